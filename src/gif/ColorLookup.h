@@ -1,0 +1,68 @@
+#pragma once
+// Colour lookups: map an RGB colour to a palette index and report the palette
+// colour chosen. A lookup with 0 colours makes the reduction give up.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Palettes.h"
+
+class TColorLookup {
+ public:
+  explicit TColorLookup(int colors) : FColors(colors) {}
+  virtual ~TColorLookup() = default;
+  virtual int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) = 0;
+  int Colors() const { return FColors; }
+
+ protected:
+  int FColors;
+};
+
+// Inverse table of 5-5-5 cells: the first colour that misses in a cell decides
+// the index of every later colour of that cell.
+class TFastColorLookup : public TColorLookup {
+ public:
+  explicit TFastColorLookup(const TPaletteEntries& palette);
+  int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+  static int Cell(uint8_t red, uint8_t green, uint8_t blue) {
+    return (red >> 3) + 32 * (green >> 3) + 1024 * (blue >> 3);
+  }
+
+ private:
+  TPaletteEntries FPalette;
+  std::vector<int16_t> FInverse;  // 32768 cells, -1 = empty
+};
+
+// The platform's nearest-index query (see NearestPaletteIndex). Results are
+// memoised per exact colour, which does not change them.
+class TSlowColorLookup : public TColorLookup {
+ public:
+  explicit TSlowColorLookup(const TPaletteEntries& palette);
+  int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+
+ private:
+  TPaletteEntries FPalette;
+  // Direct-mapped memo: key = 24-bit colour + 1 (0 = empty slot).
+  std::vector<uint32_t> FMemoKey;
+  std::vector<uint8_t> FMemoIndex;
+};
+
+// The 216-colour web cube: q = (c + 3) div 51 per channel.
+class TNetscapeColorLookup : public TColorLookup {
+ public:
+  TNetscapeColorLookup() : TColorLookup(216) {}
+  int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+};
+
+class TGrayScaleLookup : public TColorLookup {
+ public:
+  TGrayScaleLookup() : TColorLookup(256) {}
+  int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+};
+
+// White when 77R + 150G + 29B exceeds 32512, else black.
+class TMonochromeLookup : public TColorLookup {
+ public:
+  TMonochromeLookup() : TColorLookup(2) {}
+  int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+};

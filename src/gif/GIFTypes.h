@@ -1,0 +1,147 @@
+// Basic types of the GIF codec: errors, colours, notifications and byte streams.
+// Standard library only; the UI layer converts to and from Qt at its edge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Every failure the codec reports with one of its fixed messages.
+class GIFException : public std::runtime_error {
+public:
+  explicit GIFException(const std::string& Message) : std::runtime_error(Message) {}
+};
+
+// The codec's fixed message texts (errors and warnings).
+namespace GIFMsg {
+inline constexpr const char* UnsupportedVersion = "Unsupported GIF version";
+inline constexpr const char* UnsupportedClass = "Object type not supported for operation";
+inline constexpr const char* ImageWidth = "Image width too small for contained frames";
+inline constexpr const char* ImageHeight = "Image height too small for contained frames";
+inline constexpr const char* ImageSize = "Image exceeds Logical Screen size";
+inline constexpr const char* EmptyImage = "Image is empty";
+inline constexpr const char* BadPixelCoordinates = "Invalid pixel coordinates";
+inline constexpr const char* BadColorIndex = "Invalid color index";
+inline constexpr const char* EmptyColorMap = "Color table is empty";
+inline constexpr const char* TooManyColors = "Color table overflow";
+inline constexpr const char* UnknownColor = "Color not in color table";
+inline constexpr const char* NoColorTable = "No global or local color table defined";
+inline constexpr const char* InvalidStream = "Invalid stream operation";
+inline constexpr const char* NotBuilt = "not built yet";
+inline constexpr const char* Saving = "Saving...";
+inline constexpr const char* Loading = "Loading...";
+inline constexpr const char* Copying = "Copying...";
+inline constexpr const char* Converting = "Converting...";
+inline constexpr const char* Rendering = "Rendering...";
+inline constexpr const char* StreamRead = "Stream read error";
+inline constexpr const char* StreamWrite = "Stream write error";
+inline constexpr const char* ScanLineRange = "Scan line index out of range";
+}  // namespace GIFMsg
+
+// A colour as the rest of the program passes it: red in the lowest byte, then green, then blue.
+using TColor = uint32_t;
+
+// One colour-table entry, red first, exactly as it stands in a GIF file.
+struct TGIFColor {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  bool operator==(const TGIFColor&) const = default;
+};
+
+inline TGIFColor Color2RGB(TColor Color) {
+  return TGIFColor{uint8_t(Color & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t((Color >> 16) & 0xFF)};
+}
+inline TColor RGB2Color(const TGIFColor& Color) {
+  return TColor(Color.Red) | (TColor(Color.Green) << 8) | (TColor(Color.Blue) << 16);
+}
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool operator==(const TRect&) const = default;
+};
+
+// Notifications. Sender is the object that reports (document, frame, list, table, painter).
+enum TProgressStage { psStarting, psRunning, psEnding };
+using TProgressEvent = std::function<void(const void* Sender, TProgressStage Stage, int PercentDone,
+                                          bool RedrawNow, const std::string& Message)>;
+using TGIFWarning = std::function<void(const void* Sender, int Severity, const std::string& Message)>;
+using TNotifyEvent = std::function<void(const void* Sender)>;
+
+// ---------------------------------------------------------------------------------------------
+// Streams. The base refuses every operation ("Invalid stream operation"); a concrete stream
+// replaces what it supports. Sizes and positions are 64-bit.
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TGIFStream {
+public:
+  virtual ~TGIFStream() = default;
+  // Reads up to Count bytes, returns how many arrived (0 at the end).
+  virtual size_t Read(void* Buffer, size_t Count);
+  // Writes Count bytes, returns how many were written.
+  virtual size_t Write(const void* Buffer, size_t Count);
+  // Moves the position; returns the new position.
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+  virtual int64_t Size();
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+  // Whole-buffer forms: anything short raises "Stream read error" / "Stream write error".
+  void ReadBuffer(void* Buffer, size_t Count);
+  void WriteBuffer(const void* Buffer, size_t Count);
+  void WriteByte(uint8_t Value) { WriteBuffer(&Value, 1); }
+};
+
+// A growable in-memory stream; Data() is the whole content.
+class TGIFMemoryStream : public TGIFStream {
+public:
+  TGIFMemoryStream() = default;
+  explicit TGIFMemoryStream(std::vector<uint8_t> Content) : FData(std::move(Content)) {}
+  size_t Read(void* Buffer, size_t Count) override;
+  size_t Write(const void* Buffer, size_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return int64_t(FData.size()); }
+
+  const std::vector<uint8_t>& Data() const { return FData; }
+  std::vector<uint8_t>& Data() { return FData; }
+  void Clear() { FData.clear(); FPos = 0; }
+
+private:
+  std::vector<uint8_t> FData;
+  size_t FPos = 0;
+};
+
+// A buffered file stream.
+//  fmOpenRead   opens an existing file for reading;
+//  fmCreate     creates or truncates the file for writing;
+//  fmCreateSafe writes to a temporary file beside the target, which replaces the target only
+//               when Commit() is called: the file is written whole or not at all.
+enum TFileMode { fmOpenRead, fmCreate, fmCreateSafe };
+
+class TGIFFileStream : public TGIFStream {
+public:
+  TGIFFileStream(const std::string& FileName, TFileMode Mode);
+  ~TGIFFileStream() override;  // an uncommitted safe stream removes its temporary file
+  TGIFFileStream(const TGIFFileStream&) = delete;
+  TGIFFileStream& operator=(const TGIFFileStream&) = delete;
+
+  size_t Read(void* Buffer, size_t Count) override;
+  size_t Write(const void* Buffer, size_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override;
+  // Flushes, closes and (fmCreateSafe) renames the temporary file over the target.
+  void Commit();
+  const std::string& FileName() const { return FFileName; }
+
+private:
+  std::FILE* FFile = nullptr;
+  std::string FFileName;
+  std::string FTempName;  // non-empty for fmCreateSafe until committed
+};

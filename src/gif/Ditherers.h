@@ -15,6 +15,8 @@ class TDitherEngine {
   virtual int Dither(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen);
   // Reverses the direction and moves to the first column of the new row.
   virtual void NextLine();
+  // Steps over a pixel without looking it up or spreading any error.
+  void Skip() { FColumn += FDirection; }
   int Column() const { return FColumn; }
   int Direction() const { return FDirection; }
   int Width() const { return FWidth; }

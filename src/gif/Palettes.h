@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-struct TPaletteEntry {
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
-  bool operator==(const TPaletteEntry&) const = default;
-};
+#include "GIFTypes.h"
+
+using TPaletteEntry = TGIFColor;
 
 // An ordered list of at most 256 colours; index = position.
 using TPaletteEntries = std::vector<TPaletteEntry>;

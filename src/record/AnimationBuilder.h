@@ -1,0 +1,52 @@
+#pragma once
+// Assembly of a recording: captured frames -> GIF document -> stream.
+//
+//   TAnimationOptions opt;  opt.Fps = 5;  opt.Loop = true;
+//   BuildAnimation(frames, W, H, opt, stream, [](TAnimationStep s, int a, int b) { ... });
+//
+// The document is built as the recording has always built it: draw flags
+// 0x0015 (no dithering), logical screen W x H, octree reduction (with the 20
+// system colours when HighQuality), one frame per captured bitmap, with
+// Reversal the frames n-1 down to 2 appended again (re-imported from the
+// earlier frames' renderings, so they share their colours), a graphic control
+// extension with delay trunc(1000 / Fps) div 10 on every frame, and with Loop
+// a NETSCAPE2.0 block (loop forever) on frame 0 after its control extension.
+//
+// Parallel reduces the frames and encodes their pixel data on a worker pool;
+// the bytes written are exactly those of the sequential build.
+#include <functional>
+#include <vector>
+
+#include "GIFBitmap.h"
+#include "GIFTypes.h"
+
+struct TAnimationOptions {
+  double Fps = 5;            // frames per second, must be above 0
+  bool UseLZW = true;        // false: run-length coded pixel data
+  bool Loop = false;         // endless looping block
+  bool HighQuality = false;  // octree + system colours, nearest-colour lookup
+  bool Reversal = false;     // play forward and back
+  bool Parallel = true;      // same output, more cores
+};
+
+// Steps reported while building, in this order:
+//   Combine (i, n)        after frame i of n was added (i from 1)
+//   CombineReversal (k, 0) after the reversal of frame k was added (k from n-1 down to 2)
+//   SetDelay (0, 0)       after the delays were set
+//   SetLoops (0, 0)       after the looping block was added (only with Loop)
+//   Saving (0, 0)         just before the document is written
+enum class TAnimationStep { Combine, CombineReversal, SetDelay, SetLoops, Saving };
+using TAnimationProgress = std::function<void(TAnimationStep Step, int Value, int Count)>;
+
+// Builds the document from Frames (each Width x Height; any pixel format) and
+// writes it to Stream. Each frame bitmap is released (emptied) once added, to
+// keep memory low. Raises std::invalid_argument for a speed of 0 or less, for
+// no frames, or a frame of another size; GIFException for codec errors. The
+// stream may hold a partial file after an error: write to a temporary file
+// and keep it only when this returns.
+void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
+                    TGIFStream& Stream, const TAnimationProgress& Progress = nullptr);
+
+// Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
+// at most 65535.
+int AnimationFrameDelay(double Fps);

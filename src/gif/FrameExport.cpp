@@ -1,28 +1,49 @@
-// Frame -> bitmap conversion and the palettes used for drawing.
-// Placeholder until the export lands: rendering raises; cache handling works.
+// Frame export: GIF frames rendered back to 8-bit bitmaps with a transparency
+// mask, plus the palette objects cached for drawing.
+#include <algorithm>
+#include <cstring>
+
+#include "ColorLookup.h"
+#include "ColorReduction.h"
+#include "Ditherers.h"
 #include "GIFImage.h"
 
 namespace {
-[[noreturn]] void NotBuilt() { throw GIFException(GIFMsg::NotBuilt); }
+
+// Rounded a*b/c of non-negative numbers, as a multiply-divide rounds.
+int MulDivRound(int a, int b, int c) { return (2 * a * b + c) / (2 * c); }
+
+// A 1-bit mask bitmap, set bits = transparent pixels.
+std::unique_ptr<TBitmap> NewMask(int width, int height) {
+  auto mask = std::make_unique<TBitmap>(width, height, pf1bit);
+  mask->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
+  return mask;
+}
+
+void SetMaskBit(TBitmap& mask, int x, int y) { mask.ScanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
+
 }  // namespace
 
-TBitmap* TGIFSubImage::GetBitmap() { NotBuilt(); }
-bool TGIFSubImage::HasMask() { NotBuilt(); }
-HPalette TGIFSubImage::GetPalette() { NotBuilt(); }
-TBitmap* TGIFSubImage::DoGetBitmap() { NotBuilt(); }
-TBitmap* TGIFSubImage::DoGetDitherBitmap() { NotBuilt(); }
-void TGIFSubImage::AssignTo(TBitmap&) { NotBuilt(); }
-
-void TGIFSubImage::SetPalette(HPalette Value) {
-  if (Value == FPalette) return;
-  FPalette = std::move(Value);
-  if (FBitmap && FBitmap->Palette() != FPalette) {
-    FreeBitmap();
-    if (FImage) {
-      FImage->PaletteReplaced = true;
-      FImage->Changed(FImage);
-    }
+TBitmap* TGIFSubImage::GetBitmap() {
+  if (FBitmap) return FBitmap.get();
+  if (GetEmpty()) return nullptr;
+  FImage->Progress(this, psStarting, 0, false, GIFMsg::Rendering);
+  TBitmap* rendered;
+  try {
+    rendered = FImage->DoDither() ? DoGetDitherBitmap() : DoGetBitmap();
+  } catch (...) {
+    FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Rendering);
+    throw;
   }
+  FBitmap.reset(rendered);
+  FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Rendering);
+  if (FImage->PaletteReplaced) FImage->Changed(this);
+  return FBitmap.get();
+}
+
+void TGIFSubImage::AssignTo(TBitmap& Dest) {
+  TBitmap* bitmap = GetBitmap();
+  Dest = bitmap ? *bitmap : TBitmap();
 }
 
 void TGIFSubImage::FreeBitmap() { FBitmap.reset(); }
@@ -32,13 +53,184 @@ void TGIFSubImage::FreeMask() {
   FNeedMask = true;
 }
 
-TBitmap* TGIFImage::GetBitmap() { NotBuilt(); }
-HPalette TGIFImage::GetPalette() { NotBuilt(); }
+bool TGIFSubImage::HasMask() {
+  if (FNeedMask && FTransparent) {
+    FBitmap.reset();
+    GetBitmap();
+  }
+  return FMask != nullptr;
+}
+
+TBitmap* TGIFSubImage::DoGetBitmap() {
+  auto result = std::make_unique<TBitmap>();
+  const int w = Width(), h = Height();
+  if (GetEmpty()) {
+    result->SetSize(w, h);
+    HPalette pal = GetPalette();
+    result->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
+    return result.release();
+  }
+  TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+  const bool buildMask = FNeedMask && FTransparent && FGCE;
+  const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;
+  FNeedMask = false;
+  std::unique_ptr<TBitmap> mask = buildMask ? NewMask(w, h) : nullptr;
+  bool anyMasked = false;
+  for (int y = 0; y < h; ++y) {
+    if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+    const uint8_t* src = GetScanline(y);
+    std::memcpy(writer.GetScanline(y), src, size_t(w));
+    if (!mask) continue;
+    for (int x = 0; x < w; ++x)
+      if (src[x] == transparent) {
+        SetMaskBit(*mask, x, y);
+        anyMasked = true;
+      }
+  }
+  if (anyMasked) FMask = std::move(mask);
+  writer.Finish();
+  return result.release();
+}
+
+TBitmap* TGIFSubImage::DoGetDitherBitmap() {
+  auto result = std::make_unique<TBitmap>();
+  const int w = Width(), h = Height();
+  if (GetEmpty()) {
+    result->SetSize(w, h);
+    HPalette pal = GetPalette();
+    result->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
+    return result.release();
+  }
+  TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+  const bool buildMask = FNeedMask && FTransparent && FGCE;
+  const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;
+  FNeedMask = false;
+  std::unique_ptr<TBitmap> mask = buildMask ? NewMask(w, h) : nullptr;
+  bool anyMasked = false;
+
+  // Colours of the active table, looked up once per index (out-of-range
+  // indices warn once and use entry 0, as GetColor does).
+  TGIFColorMap* map = GetActiveColorMap();
+  std::array<TColor, 256> colors{};
+  std::array<bool, 256> known{};
+  auto colorOf = [&](int index) {
+    if (!known[size_t(index)]) {
+      colors[size_t(index)] = map->GetColor(index);
+      known[size_t(index)] = true;
+    }
+    return colors[size_t(index)];
+  };
+
+  uint8_t fill = 0;
+  if (mask) {
+    const TColor c = colorOf(transparent);
+    const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+    fill = uint8_t(MulDivRound(36, r, 51) + MulDivRound(6, g, 51) + b / 51 + 1);
+  }
+
+  TNetscapeColorLookup lookup;
+  TFloydSteinbergDitherer ditherer(w, &lookup);
+  for (int y = 0; y < h; ++y) {
+    if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+    const uint8_t* src = GetScanline(y);
+    uint8_t* dst = writer.GetScanline(y);
+    if (mask) std::memset(dst, fill, size_t(w));
+    for (int x = ditherer.Column(); x >= 0 && x < w; x = ditherer.Column()) {
+      if (mask && src[x] == transparent) {
+        // Not dithered: the pixel keeps the fill value and the ditherer steps on.
+        SetMaskBit(*mask, x, y);
+        anyMasked = true;
+        ditherer.Skip();
+        continue;
+      }
+      const TColor c = colorOf(src[x]);
+      TGIFColor chosen;
+      dst[x] = uint8_t(ditherer.Dither(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), chosen));
+    }
+    ditherer.NextLine();
+  }
+  if (anyMasked) FMask = std::move(mask);
+  writer.Finish();
+  return result.release();
+}
+
+HPalette TGIFSubImage::GetPalette() {
+  if (FBitmap && FBitmap->Palette()) return FBitmap->Palette();
+  if (FPalette) return FPalette;
+  if (FImage->DoDither()) {
+    FPalette = MakePalette(WebPalette());
+  } else if (ColorMap().Count() == 0) {
+    return FImage->GetPalette();  // not cached: the document's may change
+  } else {
+    FPalette = ColorMap().ExportPalette();
+  }
+  return FPalette;
+}
+
+// None only drops the cached palette object (a table changed); a real palette
+// that differs from the cached bitmap's also drops that bitmap.
+void TGIFSubImage::SetPalette(HPalette Value) {
+  if (Value != FPalette) FPalette = Value;
+  if (Value && FBitmap && (!FBitmap->Palette() || *FBitmap->Palette() != *Value)) {
+    FBitmap.reset();
+    FImage->PaletteReplaced = true;
+    FImage->Changed(this);
+  }
+}
+
+// ---- Document ------------------------------------------------------------------
+
+TBitmap* TGIFImage::GetBitmap() {
+  if (GetEmpty()) return nullptr;
+  if (!FBitmap) {
+    TGIFSubImage* first = Images().SubImages(0);
+    if (first->Width() == GetWidth() && first->Height() == GetHeight()) {
+      TBitmap* frame = first->GetBitmap();
+      FBitmap = std::make_unique<TBitmap>(frame ? *frame : TBitmap());
+    } else {
+      // The first frame at its place on the logical screen, without transparency.
+      auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+      HPalette pal = GetPalette();
+      composite->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
+      if (const TBitmap* frame = first->GetBitmap()) {
+        for (int y = 0; y < frame->Height(); ++y)
+          for (int x = 0; x < frame->Width(); ++x)
+            composite->SetPixel(first->Left() + x, first->Top() + y, frame->GetPixel(x, y));
+      }
+      FBitmap = std::move(composite);
+    }
+  }
+  return FBitmap.get();
+}
+
+HPalette TGIFImage::GetPalette() {
+  if (FBitmap && FBitmap->Palette()) return FBitmap->Palette();
+  if (FGlobalPalette) return FGlobalPalette;
+  if (DoDither()) {
+    FGlobalPalette = MakePalette(WebPalette());
+    return FGlobalPalette;
+  }
+  if (GlobalColorMap().Count() == 0) {
+    if (GetEmpty()) return nullptr;
+    // A first frame without a table asks back here: stop that loop.
+    if (FInGetPalette) throw GIFException(GIFMsg::NoColorTable);
+    FInGetPalette = true;
+    try {
+      HPalette pal = Images().SubImages(0)->GetPalette();
+      FInGetPalette = false;
+      return pal;
+    } catch (...) {
+      FInGetPalette = false;
+      throw;
+    }
+  }
+  FGlobalPalette = GlobalColorMap().ExportPalette();
+  return FGlobalPalette;
+}
 
 void TGIFImage::SetPalette(HPalette Value) {
-  if (Value == FGlobalPalette) return;
-  FGlobalPalette = std::move(Value);
-  if (FBitmap && FBitmap->Palette() != FGlobalPalette) {
+  if (Value != FGlobalPalette) FGlobalPalette = Value;
+  if (Value && FBitmap && (!FBitmap->Palette() || *FBitmap->Palette() != *Value)) {
     FBitmap.reset();
     PaletteReplaced = true;
     Changed(this);

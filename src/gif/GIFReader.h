@@ -1,0 +1,29 @@
+#pragma once
+// Reader-side settings and fixed texts. The reading code itself lives in
+// GIFReader.cpp as the LoadFromStream members of the document classes.
+#include <cstdint>
+
+namespace GIFMsg {
+inline constexpr const char* PrematureEnd = "Premature end of data";
+inline constexpr const char* BadSignature = "Invalid GIF signature";
+inline constexpr const char* UnknownExtension = "Unknown extension type";
+inline constexpr const char* BadExtensionIntroducer = "Invalid extension introducer";
+inline constexpr const char* ExtensionLabelMismatch =
+    "Internal error: Extension Instance does not match Extension Label";
+inline constexpr const char* BadAppBlockSize = "Unsupported Application Extension block size";
+inline constexpr const char* InvalidData = "Invalid GIF data";
+inline constexpr const char* CircularTable = "Circular decoder table entry";
+inline constexpr const char* UnknownBlock = "Unknown GIF block type";
+inline constexpr const char* BitBufferUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* BadTrailer = "Invalid Image trailer";
+inline constexpr const char* FrameTooLarge = "Image too large: frame exceeds the reader's size limit";
+}  // namespace GIFMsg
+
+// Bounds on the pixel memory one load may claim. A descriptor can announce
+// 65535 x 65535 pixels in ten bytes; without a bound a tiny file would make the
+// reader allocate gigabytes. The defaults hold every real GIF (see README.md).
+struct TGIFReaderLimits {
+  uint64_t MaxFramePixels = uint64_t(1) << 28;     // one frame: 268,435,456 pixels
+  uint64_t MaxDocumentPixels = uint64_t(1) << 30;  // all frames of one load together
+};
+extern TGIFReaderLimits GIFReaderLimits;

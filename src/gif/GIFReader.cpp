@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "GIFBytes.h"
 #include "GIFImage.h"
 #include "LZWDecoder.h"
 
@@ -23,11 +24,6 @@ constexpr int kWarn = 1;  // the reader's only severity
 // Pixel memory claimed by the load in progress on this thread (see TGIFReaderLimits).
 thread_local uint64_t LoadPixels = 0;
 thread_local bool LoadActive = false;
-
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t LE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // One byte, or false at the end of the stream.
 bool ReadByte(TGIFStream& Stream, uint8_t& Value) { return Stream.Read(&Value, 1) == 1; }
@@ -214,8 +210,8 @@ void TGIFHeader::LoadFromStream(TGIFStream& Stream) {
   }
   uint8_t lsd[7];
   ReadCheck(Stream, lsd, sizeof lsd);
-  FLogicalScreenDescriptor.ScreenWidth = LE16(lsd);
-  FLogicalScreenDescriptor.ScreenHeight = LE16(lsd + 2);
+  FLogicalScreenDescriptor.ScreenWidth = GetLE16(lsd);
+  FLogicalScreenDescriptor.ScreenHeight = GetLE16(lsd + 2);
   FLogicalScreenDescriptor.PackedFields = lsd[4];
   FLogicalScreenDescriptor.BackgroundColorIndex = lsd[5];
   FLogicalScreenDescriptor.AspectRatio = lsd[6];
@@ -286,10 +282,10 @@ void TGIFSubImage::LoadFromStream(TGIFStream& Stream) {
   uint8_t desc[10];
   ReadCheck(Stream, desc, sizeof desc);
   FImageDescriptor.Separator = desc[0];
-  FImageDescriptor.Left = LE16(desc + 1);
-  FImageDescriptor.Top = LE16(desc + 3);
-  FImageDescriptor.Width = LE16(desc + 5);
-  FImageDescriptor.Height = LE16(desc + 7);
+  FImageDescriptor.Left = GetLE16(desc + 1);
+  FImageDescriptor.Top = GetLE16(desc + 3);
+  FImageDescriptor.Width = GetLE16(desc + 5);
+  FImageDescriptor.Height = GetLE16(desc + 7);
   FImageDescriptor.PackedFields = desc[9];
   if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
     FImageDescriptor.Height = uint16_t(FImage->Header().Height());
@@ -452,7 +448,7 @@ void TGIFGraphicControlExtension::LoadFromStream(TGIFStream& Stream) {
   const size_t got = Stream.Read(block, sizeof block);
   FGCExtension.BlockSize = block[0];
   FGCExtension.PackedFields = block[1];
-  FGCExtension.DelayTime = LE16(block + 2);
+  FGCExtension.DelayTime = GetLE16(block + 2);
   FGCExtension.TransparentColorIndex = block[4];
   FGCExtension.Terminator = block[5];
   if (got < sizeof block) {
@@ -476,10 +472,10 @@ void TGIFTextExtension::LoadFromStream(TGIFStream& Stream) {
   uint8_t block[13];
   ReadCheck(Stream, block, sizeof block);
   FPlainTextExtension.BlockSize = block[0];
-  FPlainTextExtension.Left = LE16(block + 1);
-  FPlainTextExtension.Top = LE16(block + 3);
-  FPlainTextExtension.Width = LE16(block + 5);
-  FPlainTextExtension.Height = LE16(block + 7);
+  FPlainTextExtension.Left = GetLE16(block + 1);
+  FPlainTextExtension.Top = GetLE16(block + 3);
+  FPlainTextExtension.Width = GetLE16(block + 5);
+  FPlainTextExtension.Height = GetLE16(block + 7);
   FPlainTextExtension.CellWidth = block[9];
   FPlainTextExtension.CellHeight = block[10];
   FPlainTextExtension.TextFGColorIndex = block[11];
@@ -527,12 +523,12 @@ void TGIFAppExtNSLoop::LoadData(TGIFStream& Stream) {
     if ((id & 7) == 1) {
       if (left < 2) throw GIFException(GIFMsg::InvalidData);
       ReadCheck(Stream, value, 2);
-      FLoops = LE16(value);
+      FLoops = GetLE16(value);
       left -= 2;
     } else if ((id & 7) == 2) {
       if (left < 4) throw GIFException(GIFMsg::InvalidData);
       ReadCheck(Stream, value, 4);
-      FBufferSize = LE32(value);
+      FBufferSize = GetLE32(value);
       left -= 4;
     }
     Skip(Stream, left);

@@ -265,7 +265,9 @@ TEST(LZWDecoder, RandomCodeStreamsMatchTheClassicAlgorithm) {
     TLZWResult got;
     const Bytes out = Decode(w.Data(), minCode, count, &got);
     ASSERT_EQ(got, want) << "round " << round;
-    if (want != TLZWResult::Circular) ASSERT_EQ(out, expected) << "round " << round;
+    if (want != TLZWResult::Circular) {
+      ASSERT_EQ(out, expected) << "round " << round;
+    }
   }
 }
 

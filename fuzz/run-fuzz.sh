@@ -20,4 +20,4 @@ mkdir -p "$OUT/corpus"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$OUT/build/gif_reader_fuzzer" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$OUT/corpus" "$HERE/corpus" "$ROOT/tests/data"
+  -print_final_stats=1 -artifact_prefix="$OUT/" "$OUT/corpus" "$HERE/corpus" "$ROOT/tests/data"

@@ -50,6 +50,7 @@ bool IsSignature(const uint8_t* p) {
 // The rows of an interlaced image, in the order their data arrives: every 8th
 // row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
 void Deinterlace(const uint8_t* Src, uint8_t* Dst, size_t Width, size_t Height) {
+  if (Width == 0 || Height == 0) return;
   static constexpr size_t kStart[4] = {0, 4, 2, 1};
   static constexpr size_t kStep[4] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass) {

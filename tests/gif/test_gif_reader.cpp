@@ -176,6 +176,9 @@ std::vector<TWarningCase> WarningCases() {
        {GIFMsg::PrematureEnd}, 1},
       {"data ends without end code", Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(rtu::SubBlocks(noEnd.Data())).Trailer().B,
        {GIFMsg::BitBufferUnderrun}, 1},
+      {"interlaced frame in an empty screen",
+       TGifBuilder().Header(0, 0, 1).Descriptor(0, 0, 0, 0, 0x40).Raw({2, 2, 0x4C, 0x01, 0}).Trailer().B,
+       {GIFMsg::ImageSize}, 1},
       {"no trailer", Small().Image(0, 0, 2, 2, kPix).B, {}, 1},
       {"zero bytes between blocks", Small().Raw({0, 0}).Image(0, 0, 2, 2, kPix).Raw({0}).Trailer().B, {}, 1},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AnimationBuilder.h"
+#include "ColorReduction.h"
 #include "GIFBitmap.h"
 #include "GIFImage.h"
 
@@ -107,6 +108,33 @@ void BM_Frame_MedianCutLZW_Giflib(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_Frame_MedianCutLZW_Giflib)->Unit(benchmark::kMillisecond);
+
+// The reduction alone, without LZW: octree palette + fast lookup vs median cut.
+void BM_Frame_OctreeOnly_Pictova(benchmark::State& state) {
+  const TBitmap frame = CameraFrame(1);
+  for (auto _ : state) benchmark::DoNotOptimize(ReduceColorsOf(frame, rdOctree, dtNearest, nullptr, 8));
+}
+BENCHMARK(BM_Frame_OctreeOnly_Pictova)->Unit(benchmark::kMillisecond);
+
+void BM_Frame_MedianCutOnly_Giflib(benchmark::State& state) {
+  const TBitmap frame = CameraFrame(1);
+  const size_t n = size_t(kW) * kH;
+  std::vector<GifByteType> r(n), g(n), b(n), idx(n);
+  for (int y = 0; y < kH; ++y) {
+    const uint8_t* row = frame.ScanLine(y);
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = size_t(y) * kW + size_t(x);
+      b[i] = row[3 * x], g[i] = row[3 * x + 1], r[i] = row[3 * x + 2];
+    }
+  }
+  GifColorType map[256];
+  for (auto _ : state) {
+    int colors = 256;
+    GifQuantizeBuffer(kW, kH, &colors, r.data(), g.data(), b.data(), idx.data(), map);
+    benchmark::DoNotOptimize(idx.data());
+  }
+}
+BENCHMARK(BM_Frame_MedianCutOnly_Giflib)->Unit(benchmark::kMillisecond);
 
 const std::vector<TBitmap>& HundredFrames() {
   static const std::vector<TBitmap> frames = [] {

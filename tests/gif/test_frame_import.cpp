@@ -326,3 +326,48 @@ TEST(DocumentBitmap, CompositeIsFirstFrameRendering) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> ExtensionBytes(const TGIFSubImage& f) {
+  TGIFMemoryStream s;
+  for (int i = 0; i < f.Extensions().Count(); ++i) f.Extensions().Extensions(i)->SaveToStream(s);
+  return s.Data();
+}
+
+TEST(FrameAssign, CopiesDescriptorPixelsTableAndExtensions) {
+  TGIFImage doc;
+  TGIFSubImage& src = FrameWithIndices(doc, 4, 2, {0, 1, 2, 3, 4, 5, 6, 7}, 5);
+  src.GraphicControlExtension()->SetDelay(7);
+  auto* comment = new TGIFCommentExtension(&src);
+  src.Extensions().Add(comment);
+  comment->Text() = {"made here"};
+  auto* loop = new TGIFAppExtNSLoop(&src);
+  src.Extensions().Add(loop);
+  loop->SetLoopCount(3);
+  src.SetLeft(2);  // the document widens to 6 for the source only
+  src.GetBitmap();
+
+  TGIFImage other;
+  auto* copy = new TGIFSubImage(&other);
+  other.Add(copy);
+  copy->Assign(&src);
+  EXPECT_EQ(copy->Left(), 2);
+  EXPECT_EQ(copy->Width(), 4);
+  EXPECT_EQ(other.GetWidth(), 0);  // descriptor copied as it is, no bounds adjustment
+  EXPECT_EQ(FrameIndices(*copy), FrameIndices(src));
+  EXPECT_EQ(Table(copy->ColorMap()), Table(src.ColorMap()));
+  EXPECT_EQ(ExtensionBytes(*copy), ExtensionBytes(src));
+  ASSERT_NE(copy->GraphicControlExtension(), nullptr);
+  EXPECT_NE(copy->GraphicControlExtension(), src.GraphicControlExtension());
+  EXPECT_EQ(copy->GraphicControlExtension()->GetTransparentColorIndex(), 5);
+  EXPECT_TRUE(copy->Transparent());
+  ASSERT_NE(copy->CachedBitmap(), nullptr);
+  EXPECT_TRUE(*copy->CachedBitmap() == *src.CachedBitmap());
+
+  copy->Assign(nullptr);
+  EXPECT_TRUE(copy->GetEmpty());
+  EXPECT_EQ(copy->Extensions().Count(), 0);
+}
+
+}  // namespace

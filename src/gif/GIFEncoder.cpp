@@ -91,6 +91,16 @@ void TGIFEncoder::Output(int Value) { PutBits(Value, FBitsPerCode); }
 
 void TGIFEncoder::ColorError() { throw GIFException(GIFMsg::UnknownColor); }
 
+// A maximum over the stretch (vectorised by the compiler) spares the per-pixel test.
+const uint8_t* TGIFEncoder::FirstInvalid(const uint8_t* First, const uint8_t* Last) const {
+  if (FMaxColor > 255) return Last;
+  uint8_t Max = 0;
+  for (const uint8_t* P = First; P < Last; ++P) Max = *P > Max ? *P : Max;
+  if (Max < FMaxColor) return Last;
+  while (First < Last && *First < FMaxColor) ++First;
+  return First;
+}
+
 // Interlaced frames are visited in the four passes (every 8th row from 0, every 8th from 4,
 // every 4th from 2, every 2nd from 1). A pass that has no row inside the frame is skipped, so
 // frames of 1 to 4 rows lose no rows.

@@ -31,20 +31,38 @@ private:
   bool FOutputDirty = false;
 };
 
-// Open-addressing string table: 8009 slots, key (prefix << 8 | pixel) << 12 | code.
+// Open-addressing string table: 8192 slots (32 KB, stays in the first-level cache), linear
+// probing. An occupied slot holds key << 12 | code, the key being prefix << 8 | pixel (20 bits),
+// so every occupied slot is below 0xFFFFF000 and all ones marks an empty one. At most 4094
+// codes are live between clears: the table is never more than half full.
 class THashTable {
 public:
-  static constexpr int HashSize = 8009;
+  static constexpr int HashSize = 8192;
+  static constexpr uint32_t Mask = HashSize - 1;
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
   void Clear() { FTable.fill(Empty); }
-  // Code stored for Key, or -1.
-  int Lookup(uint32_t Key) const;
-  void Insert(uint32_t Key, int Code);
-  static int HashKey(uint32_t Key) { return int((Key ^ (Key >> 4)) % HashSize); }
-  static int NextHashKey(int Hash) {
-    int h = Hash - (HashSize - Hash);
-    if (Hash == 0) h = -1;
-    return h < 0 ? h + HashSize : h;
+  // Multiplicative hashing spreads the consecutive codes of one run over the table, which
+  // linear probing needs to avoid long clusters.
+  static uint32_t HashKey(uint32_t Prefix, uint32_t Pixel) {
+    return (((Prefix << 8) | Pixel) * 0x9E3779B1u) >> 19;
+  }
+  // Code stored for (Prefix, Pixel), or -1; Slot receives where it is or where it would go.
+  int Lookup(uint32_t Prefix, uint32_t Pixel, uint32_t& Slot) const {
+    const uint32_t Key = (Prefix << 8) | Pixel;
+    for (uint32_t h = HashKey(Prefix, Pixel);; h = (h + 1) & Mask) {
+      const uint32_t Entry = FTable[h];
+      if ((Entry >> 12) == Key) {
+        Slot = h;
+        return int(Entry & 0xFFF);
+      }
+      if (Entry == Empty) {
+        Slot = h;
+        return -1;
+      }
+    }
+  }
+  void InsertAt(uint32_t Slot, uint32_t Prefix, uint32_t Pixel, int Code) {
+    FTable[Slot] = (((Prefix << 8) | Pixel) << 12) | uint32_t(Code);
   }
 
 private:
@@ -68,6 +86,8 @@ protected:
   // one row at a time when interlaced. False when the image is done.
   bool NextSegment(const uint8_t*& First, const uint8_t*& Last);
   [[noreturn]] static void ColorError();
+  // First pixel in [First, Last) at or beyond the colour count, or Last.
+  const uint8_t* FirstInvalid(const uint8_t* First, const uint8_t* Last) const;
   void PutBits(int Value, int Width);
 
   int FMaxColor = 0;

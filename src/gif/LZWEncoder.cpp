@@ -1,21 +1,6 @@
 // LZW compression with a 12-bit code limit and an open-addressing string table.
 #include "GIFEncoder.h"
 
-int THashTable::Lookup(uint32_t Key) const {
-  const uint32_t Wanted = Key << 12;
-  for (int h = HashKey(Key);; h = NextHashKey(h)) {
-    const uint32_t Entry = FTable[size_t(h)];
-    if (Entry == Empty) return -1;
-    if ((Entry & 0xFFFFF000u) == Wanted) return int(Entry & 0xFFF);
-  }
-}
-
-void THashTable::Insert(uint32_t Key, int Code) {
-  int h = HashKey(Key);
-  while (FTable[size_t(h)] != Empty) h = NextHashKey(h);
-  FTable[size_t(h)] = (Key << 12) | uint32_t(Code);
-}
-
 void TLZWEncoder::Clear() {
   FClearFlag = true;
   Output(FClearCode);
@@ -37,37 +22,35 @@ void TLZWEncoder::Output(int Value) {
   }
 }
 
+// The hot loop keeps the prefix in a register; a miss reuses the empty slot the lookup found.
 void TLZWEncoder::DoCompress() {
   FHashTable = std::make_unique<THashTable>();
+  THashTable& Table = *FHashTable;
   Clear();
   const uint8_t *P, *Last;
-  bool First = true;
-  int Prefix = 0;
+  int Prefix = -1;
   while (NextSegment(P, Last)) {
-    if (First) {
-      Prefix = *P++;
-      if (Prefix >= FMaxColor) ColorError();
-      First = false;
-    }
-    for (; P < Last; ++P) {
-      const int Pixel = *P;
-      if (Pixel >= FMaxColor) ColorError();
-      const uint32_t Key = (uint32_t(Prefix) << 8) | uint32_t(Pixel);
-      const int Code = FHashTable->Lookup(Key);
+    const uint8_t* Stop = FirstInvalid(P, Last);
+    if (Prefix < 0 && P < Stop) Prefix = *P++;
+    for (; P < Stop; ++P) {
+      const uint32_t Pixel = *P;
+      uint32_t Slot;
+      const int Code = Table.Lookup(uint32_t(Prefix), Pixel, Slot);
       if (Code >= 0) {
         Prefix = Code;
         continue;
       }
-      Output(Prefix);
-      Prefix = Pixel;
+      TLZWEncoder::Output(Prefix);
       if (FFreeEntry >= 4095) {
         Clear();
       } else {
-        FHashTable->Insert(Key, FFreeEntry);
+        Table.InsertAt(Slot, uint32_t(Prefix), Pixel, FFreeEntry);
         ++FFreeEntry;
       }
+      Prefix = int(Pixel);
     }
+    if (Stop != Last) ColorError();
   }
-  Output(Prefix);
+  TLZWEncoder::Output(Prefix);
   FHashTable.reset();
 }

@@ -143,9 +143,9 @@ void TRLEEncoder::DoCompress() {
   FRunCount = 0;
   const uint8_t *P, *Last;
   while (NextSegment(P, Last)) {
-    for (; P < Last; ++P) {
+    const uint8_t* Stop = FirstInvalid(P, Last);
+    for (; P < Stop; ++P) {
       const int Pixel = *P;
-      if (Pixel >= FMaxColor) ColorError();
       if (FRunCount > 0 && Pixel != FRunPixel) {
         Flush(FRunCount);
         FRunCount = 0;
@@ -157,6 +157,7 @@ void TRLEEncoder::DoCompress() {
         FRunCount = 1;
       }
     }
+    if (Stop != Last) ColorError();
   }
   if (FRunCount > 0) Flush(FRunCount);
 }

@@ -1,0 +1,132 @@
+#pragma once
+// The configuration file "<executable>.ini" beside the executable, and the
+// one table of its sections, keys and defaults. Windows do not touch INI keys
+// themselves: the main window reads and writes TMainSettings /
+// TAnimationSettings, the configuration dialog TDialogSettings.
+//
+// Sections and keys:
+//   Camera  Index                            int    -1 (main window), 0 (dialog)
+//   Video   Width, Height                    int    0  (main window: 0 -> 640 x 480)
+//   Video   IdleSpeed                        int    -1 (main window: < 0 -> 50)
+//   Video   ShowVideoConfigurationOnStartup  bool   true
+//   Gallery CustomGalleryPath                string <program folder>/Gallery/
+//   Gallery SaveInAppDir                     bool   true
+//   General Language                         string "Indonesia" (loading), "" (dialog)
+//   General CaptureFrameRate                 float  5
+//   General EnableFrameLimit                 bool   false
+//   General FrameLimitRate                   int    15
+//   General ResizeAnimation                  bool   false
+//   General ResizeWidth, ResizeHeight        int    128
+//   General UseCompression                   bool   true
+//   General UnlimitedAnimationLoop           bool   true
+//   General HighQuality                      bool   false
+//   General AddReversalFrame                 bool   false
+//   General PreviewAfterCapture              bool   false
+//
+// Every function opens the file, does its reads or writes and closes it.
+// Writes raise EIniFileException (IniFile.h) when the file cannot be written;
+// the text-to-number conversions of WriteAnimationSettings raise
+// EConvertError (UnicodeAdds.h) before the key concerned is written.
+
+#include "IniFile.h"
+
+#include <QString>
+
+enum class TConfigType { Integer, Boolean, Float, String };
+
+struct TConfigKey {
+    const char* Section;
+    const char* Key;
+    TConfigType Type;
+};
+
+namespace ConfigKeys {
+inline constexpr TConfigKey CameraIndex{"Camera", "Index", TConfigType::Integer};
+inline constexpr TConfigKey VideoWidth{"Video", "Width", TConfigType::Integer};
+inline constexpr TConfigKey VideoHeight{"Video", "Height", TConfigType::Integer};
+inline constexpr TConfigKey IdleSpeed{"Video", "IdleSpeed", TConfigType::Integer};
+inline constexpr TConfigKey ShowVideoConfig{"Video", "ShowVideoConfigurationOnStartup", TConfigType::Boolean};
+inline constexpr TConfigKey CustomGalleryPath{"Gallery", "CustomGalleryPath", TConfigType::String};
+inline constexpr TConfigKey SaveInAppDir{"Gallery", "SaveInAppDir", TConfigType::Boolean};
+inline constexpr TConfigKey Language{"General", "Language", TConfigType::String};
+inline constexpr TConfigKey CaptureFrameRate{"General", "CaptureFrameRate", TConfigType::Float};
+inline constexpr TConfigKey EnableFrameLimit{"General", "EnableFrameLimit", TConfigType::Boolean};
+inline constexpr TConfigKey FrameLimitRate{"General", "FrameLimitRate", TConfigType::Integer};
+inline constexpr TConfigKey ResizeAnimation{"General", "ResizeAnimation", TConfigType::Boolean};
+inline constexpr TConfigKey ResizeWidth{"General", "ResizeWidth", TConfigType::Integer};
+inline constexpr TConfigKey ResizeHeight{"General", "ResizeHeight", TConfigType::Integer};
+inline constexpr TConfigKey UseCompression{"General", "UseCompression", TConfigType::Boolean};
+inline constexpr TConfigKey UnlimitedAnimationLoop{"General", "UnlimitedAnimationLoop", TConfigType::Boolean};
+inline constexpr TConfigKey HighQuality{"General", "HighQuality", TConfigType::Boolean};
+inline constexpr TConfigKey AddReversalFrame{"General", "AddReversalFrame", TConfigType::Boolean};
+inline constexpr TConfigKey PreviewAfterCapture{"General", "PreviewAfterCapture", TConfigType::Boolean};
+}  // namespace ConfigKeys
+
+// "<program folder>/<executable name>.ini" (ChangeFileExtW(ParamStrW(0), ".ini")).
+QString ConfigFileName();
+
+// "<program folder>/Gallery/": the gallery beside the executable.
+QString AppGalleryPath();
+
+// The name of the language to load: "General"/"Language", default "Indonesia".
+QString ReadLanguageName();
+
+// The main window's animation controls as they stand: texts for the edit
+// boxes (converted only when written), values for the rest.
+struct TAnimationSettings {
+    QString FrameRateText = QStringLiteral("5");  // edtFPS
+    bool EnableFrameLimit = false;                // cbxFrm
+    int FrameLimitRate = 15;                      // spFrm
+    bool ResizeAnimation = false;                 // cbxResz
+    QString ResizeWidthText = QStringLiteral("128");   // edtSetW
+    QString ResizeHeightText = QStringLiteral("128");  // edtSetH
+    bool UseCompression = true;                   // cbxCmprs
+    bool UnlimitedLoop = true;                    // cbxLoop
+    bool HighQuality = false;                     // cbxQa
+    bool AddReversalFrame = false;                // cbxRev
+    bool PreviewAfterCapture = false;             // cbxPrev
+};
+
+// Everything the main window reads from the file, after its corrections.
+struct TMainSettings {
+    int CamIndex = -1;         // FCamIndex; -1 = no camera chosen yet
+    int CapWidth = 640;        // FCapWidth  (0 in the file -> 640 x 480)
+    int CapHeight = 480;       // FCapHeight
+    int IdleSpeed = 50;        // FIdleSpeed (below 0 in the file -> 50)
+    bool ShowVidSet = true;    // FShowVidSet
+    QString GalleryPath;       // FGalleryPath, always ends in "/"
+    bool SaveInAppDir = true;  // FSaveInAppDir
+    TAnimationSettings Animation;
+};
+
+// Reads the whole file for the main window (missing values take their
+// defaults) and applies the corrections in memory only: a width or height of
+// 0 gives 640 x 480, a preview rate below 0 gives 50, a gallery path gets a
+// trailing "/" and an empty one means the gallery beside the executable.
+TMainSettings ReadMainSettings();
+
+// The eleven animation keys of "General", in order, as the main window
+// closes. A frame-rate or size text that does not convert raises
+// EConvertError when its key's turn comes; the keys before it stay written.
+void WriteAnimationSettings(const TAnimationSettings& settings);
+
+// The first choice of a camera.
+void WriteCameraIndex(int index);
+
+// What the configuration dialog shows and stores (its own defaults).
+struct TDialogSettings {
+    int CamIndex = 0;
+    int Width = 0;
+    int Height = 0;
+    bool ShowVidSet = true;
+    int IdleSpeed = -1;
+    QString GalleryPath;  // default: AppGalleryPath()
+    bool SaveInAppDir = true;
+    QString Language;     // default: empty
+};
+
+TDialogSettings ReadDialogSettings();
+// Writes Camera/Index, Video/Width, Height, ShowVideoConfigurationOnStartup,
+// IdleSpeed, Gallery/CustomGalleryPath, SaveInAppDir, General/Language, in
+// that order, exactly as given.
+void WriteDialogSettings(const TDialogSettings& settings);

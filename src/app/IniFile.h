@@ -1,0 +1,61 @@
+#pragma once
+// INI files read and written one key at a time, with the private-profile
+// rules the configuration file has always had:
+//  - "[Section]" lines and "Key=Value" lines; section and key names match
+//    without regard to letter case; names and values are trimmed of blanks,
+//    and a value in matching quotes ('..' or "..") loses them;
+//  - every call opens the file, does its one read or write and closes it;
+//  - a write replaces the one line (or adds it at the end of its section, or
+//    adds the section at the end of the file) and leaves every other byte of
+//    the file as it was; the first write creates the file;
+//  - a write goes to a temporary file that replaces the original only when
+//    complete; when that fails EIniFileException "Unable to write to <path>"
+//    is raised;
+//  - a missing file, section or key, or a value that does not convert, gives
+//    the caller's default; strings read are at most 2047 characters.
+// The text is UTF-8; a new file uses LF line ends, an existing one keeps its.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class EIniFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    // The value text, or `def` when the key is missing.
+    QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+    // Decimal, or hexadecimal after "0x"/"0X" (text longer than two
+    // characters) or "$"; anything else gives `def`.
+    int ReadInteger(const QString& section, const QString& ident, int def) const;
+    // An integer; any value but 0 is true; unreadable gives `def`.
+    bool ReadBool(const QString& section, const QString& ident, bool def) const;
+    // A number with the user's decimal separator; empty or unreadable gives `def`.
+    double ReadFloat(const QString& section, const QString& ident, double def) const;
+
+    // Values may not hold line breaks, keys not "=", sections not "]"
+    // (EIniFileException): they would change other keys of the file.
+    void WriteString(const QString& section, const QString& ident, const QString& value);
+    void WriteInteger(const QString& section, const QString& ident, int value);   // decimal
+    void WriteBool(const QString& section, const QString& ident, bool value);     // 1 or 0
+    void WriteFloat(const QString& section, const QString& ident, double value);  // FloatToStrW
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    // Names of the keys of a section, in file order.
+    QStringList ReadSection(const QString& section) const;
+    // Removes one key; nothing happens when it is missing.
+    void DeleteKey(const QString& section, const QString& ident);
+
+    static constexpr int MaxValueLength = 2047;
+
+private:
+    QString FFileName;
+};

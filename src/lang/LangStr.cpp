@@ -1,0 +1,207 @@
+#include "LangStr.h"
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+struct TStrDef {
+    const char* Key;
+    const char16_t* Text;
+};
+
+// Keys and English defaults, in table order (the order of TStrId).
+const TStrDef KStrDefs[KeyedStrCount] = {
+    {"ErrCap", u"Error!"},
+    {"ConfCap", u"Confirmation"},
+    {"SuccCap", u"Success!"},
+    {"Ok", u"&OK"},
+    {"Cancel", u"&Cancel"},
+    {"Pause", u"Pause"},
+    {"Resume", u"Resume"},
+    {"ErrNoWebcam", u"Sorry, you detected doesn't have any webcam! Please plug or install your webcam driver!"},
+    {"ErrStartCap", u"Error while want to recording! Maybe because you entered invalid input!"},
+    {"ConfRRun", u"Animation recording proccess still running. Do you want to exit?"},
+    {"ConfDelete", u"Do you want to delete this result?"},
+    {"DeleteOk", u"File has been deleted!"},
+    {"ReplFile", u"Are you sure to overwite file \"%s\" ?"},
+    {"CopySuccess", u"File copying \"%s\" to \"%s\" success!"},
+    {"CopyError", u"File copying \"%s\" to \"%s\" error!"},
+    {"InRecord", u"Recording time %s second, %d frame captured."},
+    {"RecPause", u"Capture paused!"},
+    {"InCombine", u"Combine frame %d of %d to GIF buffer..."},
+    {"InCombineRev", u"Combine reversal of frame %d..."},
+    {"InSetDelay", u"Setting up for animation delay..."},
+    {"InSetLoops", u"Setting up for animation loops..."},
+    {"Saving", u"Saving..."},
+    {"Finishing", u"Finishing..."},
+    {"SendImage", u"Send Image"},
+    {"RecipentEnter1", u"Enter the recipent e-Mail address!"},
+    {"RecipentEnter2", u"(e.g: someone@example.com)"},
+    {"SelImgSendDest", u"Select the destination of Device or Directory."},
+    {"Ready", u"Ready"},
+    {"Recording", u"Recording..."},
+    {"Paused", u"Paused"},
+    {"AnimSaved", u"Animation Saved!"},
+    {"CameraName", u"Camera: %s"},
+    {"SendMailHint", u"Send eMail to %s"},
+    {"WebsiteHint", u"Goto our website at %s"},
+    {"frmMain.actRec.Hint", u"Record"},
+    {"frmMain.actPause.Hint", u"Pause"},
+    {"frmMain.actStop.Hint", u"Stop"},
+    {"frmMain.actAppSet.Caption", u"&Application Settings"},
+    {"frmMain.actCamSrc.Caption", u"Webcam &Source"},
+    {"frmMain.actSetvd.Caption", u"Set &Video Settings"},
+    {"frmMain.grpSet.Caption", u"Animation Settings"},
+    {"frmMain.lblRecSpd.Caption", u"Speed (FPS)"},
+    {"frmMain.cbxFrm.Caption", u"Limit Frame"},
+    {"frmMain.cbxResz.Caption", u"Resize"},
+    {"frmMain.cbxCmprs.Caption", u"Use LZW Compression"},
+    {"frmMain.cbxLoop.Caption", u"Unlimited loops animation"},
+    {"frmMain.cbxQa.Caption", u"High Quality Result"},
+    {"frmMain.cbxRev.Caption", u"Add reversal frames"},
+    {"frmMain.grpPth.Caption", u"Save to File"},
+    {"frmMain.btnBrsSv.Caption", u"&Browse"},
+    {"frmMain.cbxPrev.Caption", u"Preview after"},
+    {"frmMain.btnPref.Caption", u"&Preferences"},
+    {"frmMain.btnAbt.Caption", u"&About"},
+    {"frmMain.btnExit.Caption", u"E&xit"},
+    {"frmCfg.Caption", u"Configuration"},
+    {"frmCfg.tbVid.Caption", u"Video"},
+    {"frmCfg.tbGaly.Caption", u"Gallery"},
+    {"frmCfg.tbLang.Caption", u"Language"},
+    {"frmCfg.grpCapDev.Caption", u"Capture Device"},
+    {"frmCfg.lblCapDevDesc.Caption", u"Select the default capture device you use"},
+    {"frmCfg.grpCapWnd.Caption", u"Capture Window"},
+    {"frmCfg.lblWndW.Caption", u"Window Width"},
+    {"frmCfg.lblWndH.Caption", u"Window Height"},
+    {"frmCfg.cbxVsstr.Caption", u"Show Video Settings when startup"},
+    {"frmCfg.grpCapSet.Caption", u"Capture Settings"},
+    {"frmCfg.lblIdleSpeed.Caption", u"Preview video speed when not recorded (FPS)"},
+    {"frmCfg.grpGalySet.Caption", u"Gallery location"},
+    {"frmCfg.lblGalySetDesc.Caption", u"Select the default location of Gallery"},
+    {"frmCfg.rdAppdir.Caption", u"In application folder"},
+    {"frmCfg.rdCusdir.Caption", u"Other location"},
+    {"frmCfg.btnBrowse.Caption", u"Browse"},
+    {"frmCfg.grpLangSet.Caption", u"Language"},
+    {"frmCfg.lblLangSetDesc.Caption", u"Select the interface language"},
+    {"frmSelCam.Caption", u"Select Webcam"},
+    {"frmSelCam.lblCamSel.Caption", u"Select webcam that do you want to use"},
+    {"frmAbt.Caption", u"About"},
+    {"frmAbt.Comments.Caption", u"Critics and feedback are open to eMail that shown in bottom or enter to our site."},
+    {"frmAbt.PhysMemDesc.Caption", u"Physical Memory Available:"},
+    {"frmAbt.FreeResDesc.Caption", u"Memory in Use:"},
+    {"frmAbt.OsNameDesc.Caption", u"Operating System:"},
+    {"frmAbt.lblUpd.Caption", u"Check and update to the lastest version now!"},
+    {"frmAbt.btnCredits.Caption", u"&Credits"},
+    {"frmPrevw.Caption", u"Preview Result"},
+    {"frmPrevw.btnDel.Caption", u"&Delete"},
+    {"frmPrevw.btnExp.Caption", u"&Open in explorer"},
+    {"frmPrevw.btnSend.Caption", u"&Send to..."},
+    {"frmSendConf.Caption", u"Send to..."},
+    {"frmSendConf.lblSendDesc.Caption", u"Select the ways to send your result!"},
+    {"frmSendConf.rbSendMail.Caption", u"Send to Mail"},
+    {"frmSendConf.lblSendMailDesc.Caption", u"Send via e-Mail through your default mail client."},
+    {"frmSendConf.rbSendDev.Caption", u"Send to portable drive"},
+    {"frmSendConf.lblSendDevDesc.Caption", u"Send to aviable portable drive from protable device you attached."},
+    {"frmMailEdt.Caption", u"Mail Editor"},
+    {"frmMailEdt.lblSubjDesc.Caption", u"Subject"},
+    {"frmMailEdt.lblBodyDesc.Caption", u"Body"},
+    {"frmMailEdt.btnClr.Caption", u"&Clear All"},
+    {"frmSetvd.Caption", u"Video Settings"},
+    {"frmSetvd.lblBrightnessDesc.Caption", u"Brightness"},
+    {"frmSetvd.lblContrastDesc.Caption", u"Contrast"},
+    {"frmSetvd.lblHueDesc.Caption", u"Hue"},
+    {"frmSetvd.lblSaturationDesc.Caption", u"Saturation"},
+    {"frmSetvd.lblSharpnessDesc.Caption", u"Sharpness"},
+    {"frmSetvd.lblGammaDesc.Caption", u"Gamma"},
+    {"frmSetvd.lblColorEnableDesc.Caption", u"Color Enable"},
+    {"frmSetvd.lblWhiteBalanceDesc.Caption", u"White Balance"},
+    {"frmSetvd.lblBacklightDesc.Caption", u"Backlight"},
+    {"frmSetvd.lblGainDesc.Caption", u"Gain"},
+};
+
+const char16_t* const KMissingKeysCap = u"Error";
+
+struct TStrTable {
+    std::mutex Lock;
+    std::array<QString, StrCount> Texts;
+    TStrTable() { Fill(); }
+    void Fill()
+    {
+        for (int i = 0; i < KeyedStrCount; ++i)
+            Texts[i] = QString::fromUtf16(KStrDefs[i].Text);
+        Texts[static_cast<int>(TStrId::MissingKeysCap)] = QString::fromUtf16(KMissingKeysCap);
+    }
+};
+
+TStrTable& Table()
+{
+    static TStrTable table;
+    return table;
+}
+
+int Index(TStrId id)
+{
+    const int i = static_cast<int>(id);
+    return (i >= 0 && i < StrCount) ? i : -1;
+}
+
+}  // namespace
+
+QString Str(TStrId id)
+{
+    const int i = Index(id);
+    if (i < 0)
+        return {};
+    TStrTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    return t.Texts[i];
+}
+
+QString StrKey(TStrId id)
+{
+    const int i = Index(id);
+    if (i < 0 || i >= KeyedStrCount)
+        return {};
+    return QString::fromLatin1(KStrDefs[i].Key);
+}
+
+QString StrDefault(TStrId id)
+{
+    const int i = Index(id);
+    if (i < 0)
+        return {};
+    if (i >= KeyedStrCount)
+        return QString::fromUtf16(KMissingKeysCap);
+    return QString::fromUtf16(KStrDefs[i].Text);
+}
+
+bool FindStrByKey(const QString& key, TStrId* id)
+{
+    for (int i = 0; i < KeyedStrCount; ++i) {
+        if (key.compare(QLatin1String(KStrDefs[i].Key), Qt::CaseInsensitive) == 0) {
+            if (id)
+                *id = static_cast<TStrId>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetStr(TStrId id, const QString& text)
+{
+    const int i = Index(id);
+    if (i < 0 || i >= KeyedStrCount)
+        return;
+    TStrTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    t.Texts[i] = text;
+}
+
+void ResetStrings()
+{
+    TStrTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    t.Fill();
+}

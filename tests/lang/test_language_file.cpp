@@ -1,0 +1,238 @@
+// The UI string table and the language file format.
+#include "LangStr.h"
+#include "LanguageFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Utf16(const QString& s, bool bigEndian)
+{
+    QByteArray out;
+    out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : s) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+    }
+    return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class LangTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetStrings();
+        ASSERT_TRUE(Dir.isValid());
+        LangDir = Dir.path() + "/";
+    }
+    void TearDown() override { ResetStrings(); }
+    QTemporaryDir Dir;
+    QString LangDir;
+};
+
+}  // namespace
+
+TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
+{
+    ResetStrings();
+    EXPECT_EQ(StrCount, 108);
+    EXPECT_EQ(KeyedStrCount, 107);
+    struct Case { TStrId Id; const char* Key; const char16_t* Text; };
+    const Case cases[] = {
+        {TStrId::ErrCap, "ErrCap", u"Error!"},
+        {TStrId::Ok, "Ok", u"&OK"},
+        {TStrId::ReplFile, "ReplFile", u"Are you sure to overwite file \"%s\" ?"},
+        {TStrId::InRecord, "InRecord", u"Recording time %s second, %d frame captured."},
+        {TStrId::frmMain_actSetvd_Caption, "frmMain.actSetvd.Caption", u"Set &Video Settings"},
+        {TStrId::frmSetvd_lblGainDesc_Caption, "frmSetvd.lblGainDesc.Caption", u"Gain"},
+        {TStrId::MissingKeysCap, "", u"Error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StrKey(c.Id), QString::fromLatin1(c.Key));
+        EXPECT_EQ(Str(c.Id), QString::fromUtf16(c.Text)) << c.Key;
+    }
+    // Every key is unique and found again without regard to case.
+    QStringList keys;
+    for (int i = 0; i < KeyedStrCount; ++i) {
+        const QString key = StrKey(TStrId(i));
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_FALSE(keys.contains(key, Qt::CaseInsensitive)) << key.toStdString();
+        keys << key;
+        TStrId found;
+        ASSERT_TRUE(FindStrByKey(key.toUpper(), &found));
+        EXPECT_EQ(found, TStrId(i));
+    }
+    EXPECT_FALSE(FindStrByKey("ErrCap ", nullptr));
+}
+
+TEST(StringTable, FixedEntryCannotBeReplaced)
+{
+    SetStr(TStrId::MissingKeysCap, "Galat");
+    EXPECT_EQ(Str(TStrId::MissingKeysCap), "Error");
+}
+
+TEST(LanguageText, DecodesByByteOrderMark)
+{
+    const QString text = QString::fromUtf8("ErrCap=Kesalahan é €\r\nOk=OK");
+    struct Case { const char* Name; QByteArray Bytes; QString Expected; };
+    const Case cases[] = {
+        {"utf16le", Utf16(text, false), text},
+        {"utf16be", Utf16(text, true), text},
+        {"utf8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), text},
+        // Without a mark the bytes are 8-bit Windows-1252 text.
+        {"cp1252", QByteArray("caf\xE9 \x80 \x93x\x94"), QString::fromUtf8("café € “x”")},
+        {"utf8 without mark", QByteArray("caf\xC3\xA9"), QString::fromUtf8("cafÃ©")},
+        {"empty", QByteArray(), QString()},
+        {"odd utf16 byte dropped", QByteArray("\xFF\xFE" "A\0B", 5), QString("A")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeLanguageText(c.Bytes), c.Expected) << c.Name;
+}
+
+TEST(LanguageText, SplitsAtEveryLineEnd)
+{
+    struct Case { QString Text; QStringList Lines; };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n", {"a"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitLanguageLines(c.Text), c.Lines) << c.Text.toStdString();
+}
+
+TEST(LanguageLines, KeyRules)
+{
+    const TLanguageLines lines(QStringList{
+        "[Any section]",
+        "errcap=small letters",        // case does not matter
+        "Ok =with a space",            // key is "Ok ": no match
+        "Cancel=a=b = c ",             // value is all after the first "="
+        "Saving=first",
+        "Saving=second",               // first wins
+        "Pause=",                      // empty counts as missing
+        "Pause=too late",
+        "remark without equals sign",
+        "Unknown.Key=ignored",
+        " Ready=leading space in key",
+    });
+    struct Case { const char* Key; const char* Value; };
+    const Case cases[] = {
+        {"ErrCap", "small letters"}, {"Ok", ""}, {"Cancel", "a=b = c "}, {"Saving", "first"},
+        {"Pause", ""}, {"Ready", ""}, {"Unknown.Key", "ignored"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines.Value(c.Key), QString(c.Value)) << c.Key;
+}
+
+TEST_F(LangTest, LoadSetsEntriesAndListsMissingKeysInTableOrder)
+{
+    WriteFile(LangDir + "Mix.ini",
+              "ErrCap=Galat!\r\nOk =spaced\r\nCancel=\r\nSaving=Menyimpan=cepat\r\nSaving=second\n"
+              "frmsetvd.lblgaindesc.caption=Penguatan\n");
+    SetStr(TStrId::Cancel, "Previous language");
+    const TLanguageLoadResult r = LoadLanguageFrom(LangDir, "Mix");
+    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    EXPECT_EQ(Str(TStrId::ErrCap), "Galat!");
+    EXPECT_EQ(Str(TStrId::Saving), "Menyimpan=cepat");
+    EXPECT_EQ(Str(TStrId::frmSetvd_lblGainDesc_Caption), "Penguatan");
+    EXPECT_EQ(Str(TStrId::Ok), "&OK");                    // kept its default
+    EXPECT_EQ(Str(TStrId::Cancel), "Previous language");  // kept the former language's text
+    ASSERT_EQ(r.Missing.size(), 107 - 3);
+    EXPECT_EQ(r.Missing.mid(0, 4), (QStringList{"ConfCap", "SuccCap", "Ok", "Cancel"}));
+    EXPECT_EQ(r.Missing.last(), "frmSetvd.lblBacklightDesc.Caption");
+}
+
+TEST_F(LangTest, EveryEncodingGivesTheSameTexts)
+{
+    const QString text = QString::fromUtf8("ErrCap=Kesalahan – ü\r\nReady=Siap ✓\r\n");
+    const std::pair<const char*, QByteArray> files[] = {
+        {"le", Utf16(text, false)},
+        {"be", Utf16(text, true)},
+        {"u8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+    };
+    for (const auto& [name, bytes] : files) {
+        ResetStrings();
+        WriteFile(LangDir + name + ".ini", bytes);
+        ASSERT_EQ(LoadLanguageFrom(LangDir, name).Status, TLanguageLoadResult::Loaded);
+        EXPECT_EQ(Str(TStrId::ErrCap), QString::fromUtf8("Kesalahan – ü")) << name;
+        EXPECT_EQ(Str(TStrId::Ready), QString::fromUtf8("Siap ✓")) << name;
+    }
+}
+
+TEST_F(LangTest, MissingFileOrFolderLeavesTableUnchanged)
+{
+    QDir(LangDir).mkdir("Folder.ini");
+    SetStr(TStrId::ErrCap, "kept");
+    for (const char* name : {"Nothing", "Folder", ""}) {
+        const TLanguageLoadResult r = LoadLanguageFrom(LangDir, name);
+        EXPECT_EQ(r.Status, TLanguageLoadResult::NotFound) << name;
+        EXPECT_EQ(r.Path, LangDir + name + ".ini");
+    }
+    EXPECT_EQ(Str(TStrId::ErrCap), "kept");
+}
+
+TEST_F(LangTest, NamesThatLeaveTheFolderAreRefused)
+{
+    // A real file one level up that must not be read.
+    QDir(LangDir).mkdir("Lang");
+    WriteFile(LangDir + "Outside.ini", "ErrCap=from outside\n");
+    WriteFile(LangDir + "Lang/Inside.ini", "ErrCap=inside\n");
+    for (const char* name : {"../Outside", "..", "a/b", "sub\\Inside", "/etc/passwd"}) {
+        const TLanguageLoadResult r = LoadLanguageFrom(LangDir + "Lang/", name);
+        EXPECT_EQ(r.Status, TLanguageLoadResult::BadName) << name;
+    }
+    EXPECT_EQ(Str(TStrId::ErrCap), "Error!");
+    EXPECT_EQ(LoadLanguageFrom(LangDir + "Lang/", "Inside").Status, TLanguageLoadResult::Loaded);
+    EXPECT_EQ(Str(TStrId::ErrCap), "inside");
+}
+
+TEST_F(LangTest, ListsIniEntriesWithoutExtension)
+{
+    WriteFile(LangDir + "English.ini", "x");
+    WriteFile(LangDir + "Indonesia.INI", "x");
+    WriteFile(LangDir + "readme.txt", "x");
+    WriteFile(LangDir + "notes.ini.bak", "x");
+    EXPECT_EQ(ListLanguages(LangDir), (QStringList{"English", "Indonesia"}));
+    EXPECT_TRUE(ListLanguages(LangDir + "missing/").isEmpty());
+}
+
+// The language files shipped with the program: complete, and with the
+// placeholders of every format entry in the same order as English.
+TEST_F(LangTest, ShippedLanguagesAreComplete)
+{
+    const QString binLang = qEnvironmentVariable("PICTOVA_BIN_DIR") + "/Lang/";
+    static const QRegularExpression placeholder("%[sd]");
+    auto placeholders = [](const QString& s) {
+        QStringList out;
+        for (auto it = placeholder.globalMatch(s); it.hasNext();)
+            out << it.next().captured();
+        return out;
+    };
+    for (const char* name : {"English", "Indonesia"}) {
+        ResetStrings();
+        const TLanguageLoadResult r = LoadLanguageFrom(binLang, name);
+        ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded) << r.Path.toStdString();
+        EXPECT_TRUE(r.Missing.isEmpty()) << r.Missing.join(",").toStdString();
+        for (int i = 0; i < KeyedStrCount; ++i)
+            EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
+                << name << " " << StrKey(TStrId(i)).toStdString();
+        if (QString(name) == "English")
+            for (int i = 0; i < KeyedStrCount; ++i)
+                EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i)));
+    }
+    EXPECT_EQ(Str(TStrId::Ready), "Siap");
+}

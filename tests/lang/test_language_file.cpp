@@ -230,9 +230,10 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
         for (int i = 0; i < KeyedStrCount; ++i)
             EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
                 << name << " " << StrKey(TStrId(i)).toStdString();
-        if (QString(name) == "English")
+        if (QString(name) == "English") {
             for (int i = 0; i < KeyedStrCount; ++i)
                 EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i)));
+        }
     }
     EXPECT_EQ(Str(TStrId::Ready), "Siap");
 }

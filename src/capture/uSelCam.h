@@ -1,0 +1,36 @@
+#pragma once
+// frmSelCam: lets the user pick one capture source by name. It only reports the choice; the
+// caller stores or applies it.
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class TfrmSelCam : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmSelCam(QWidget* parent = nullptr);
+
+  // Where each show takes the device names from (the main window's list, in device order).
+  void SetCamNamesSource(std::function<QStringList()> source);
+  // Position selected in cbxCam (0 = first device), -1 when the list is empty.
+  int SelectedIndex() const;
+
+  // Prepares the dialog; runs at every show.
+  void FormShow();
+
+  QLabel* lblCamSel;
+  QComboBox* cbxCam;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  std::function<QStringList()> FCamNames;
+};

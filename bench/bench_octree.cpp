@@ -145,11 +145,10 @@ const std::vector<TBitmap>& HundredFrames() {
   return frames;
 }
 
-// 100 frames with reversal and looping, as a recording of 20 s at 5 fps.
+// 100 frames with looping, as a recording of 20 s at 5 fps.
 void BM_Animation100(benchmark::State& state) {
   TAnimationOptions options;
   options.Parallel = state.range(0) != 0;
-  options.Reversal = true;
   options.Loop = true;
   size_t bytes = 0;
   for (auto _ : state) {

@@ -116,6 +116,13 @@ void BM_Frame_OctreeOnly_Pictova(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame_OctreeOnly_Pictova)->Unit(benchmark::kMillisecond);
 
+// "High quality": octree plus system colours, nearest-colour lookup.
+void BM_Frame_OctreeSystemOnly_Pictova(benchmark::State& state) {
+  const TBitmap frame = CameraFrame(1);
+  for (auto _ : state) benchmark::DoNotOptimize(ReduceColorsOf(frame, rdOctreeSystem, dtNearest, nullptr, 8));
+}
+BENCHMARK(BM_Frame_OctreeSystemOnly_Pictova)->Unit(benchmark::kMillisecond);
+
 void BM_Frame_MedianCutOnly_Giflib(benchmark::State& state) {
   const TBitmap frame = CameraFrame(1);
   const size_t n = size_t(kW) * kH;

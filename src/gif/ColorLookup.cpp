@@ -1,5 +1,7 @@
 #include "ColorLookup.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
@@ -45,7 +47,45 @@ TSlowColorLookup::TSlowColorLookup(const TPaletteEntries& palette)
     : TColorLookup(int(palette.size() > 256 ? 256 : palette.size())),
       FPalette(palette.begin(), palette.begin() + FColors),
       FMemoKey(kMemoSize, 0),
-      FMemoIndex(kMemoSize, 0) {}
+      FMemoIndex(kMemoSize, 0) {
+  for (int i = 0; i < FColors; ++i) FByRed.push_back(uint8_t(i));
+  std::stable_sort(FByRed.begin(), FByRed.end(),
+                   [this](uint8_t a, uint8_t b) { return FPalette[a].Red < FPalette[b].Red; });
+  int pos = 0;
+  for (int r = 0; r <= 256; ++r) {
+    while (pos < FColors && FPalette[FByRed[size_t(pos)]].Red < r) ++pos;
+    FRedStart[size_t(r)] = pos;
+  }
+}
+
+int TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blue) const {
+  int best = -1, bestDist = INT_MAX;
+  auto consider = [&](int index) {
+    const TPaletteEntry& e = FPalette[size_t(index)];
+    const int dr = int(e.Red) - red, dg = int(e.Green) - green, db = int(e.Blue) - blue;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDist || (d == bestDist && index < best)) {
+      bestDist = d;
+      best = index;
+    }
+  };
+  // Walk outward from the colour's red value on both sides; a side ends when
+  // its red distance alone is beyond the best (equal may still tie).
+  int up = FRedStart[red], down = up - 1;
+  while (up < FColors || down >= 0) {
+    if (up < FColors) {
+      const int dr = int(FPalette[FByRed[size_t(up)]].Red) - red;
+      if (dr * dr > bestDist) up = FColors;
+      else consider(FByRed[size_t(up++)]);
+    }
+    if (down >= 0) {
+      const int dr = red - int(FPalette[FByRed[size_t(down)]].Red);
+      if (dr * dr > bestDist) down = -1;
+      else consider(FByRed[size_t(down--)]);
+    }
+  }
+  return best;
+}
 
 int TSlowColorLookup::Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) {
   const uint32_t rgb = uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
@@ -58,7 +98,7 @@ int TSlowColorLookup::Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteE
   if (FMemoKey[slot] == rgb + 1) {
     index = FMemoIndex[slot];
   } else {
-    index = NearestPaletteIndex(FPalette, red, green, blue);
+    index = Nearest(red, green, blue);
     FMemoKey[slot] = rgb + 1;
     FMemoIndex[slot] = uint8_t(index);
   }

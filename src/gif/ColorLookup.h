@@ -33,15 +33,21 @@ class TFastColorLookup : public TColorLookup {
   std::vector<int16_t> FInverse;  // 32768 cells, -1 = empty
 };
 
-// The platform's nearest-index query (see NearestPaletteIndex). Results are
-// memoised per exact colour, which does not change them.
+// The platform's nearest-index query (the same answers as
+// NearestPaletteIndex). Entries are searched outward from the colour's red
+// value, stopping once the red distance alone exceeds the best match, and
+// answers are memoised per exact colour; neither changes a result.
 class TSlowColorLookup : public TColorLookup {
  public:
   explicit TSlowColorLookup(const TPaletteEntries& palette);
   int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
 
  private:
+  int Nearest(uint8_t red, uint8_t green, uint8_t blue) const;
+
   TPaletteEntries FPalette;
+  std::vector<uint8_t> FByRed;        // entry indices ordered by red, then index
+  std::array<int, 257> FRedStart{};   // first position in FByRed with red >= r
   // Direct-mapped memo: key = 24-bit colour + 1 (0 = empty slot).
   std::vector<uint32_t> FMemoKey;
   std::vector<uint8_t> FMemoIndex;

@@ -279,3 +279,30 @@ TEST(Octree, NeverExceedsMaximumOnNoise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pruned search must give exactly the plain scan's answers, ties included:
+// palettes with duplicates and clustered entries, every kind of colour.
+TEST(SlowColorLookup, SameAnswersAsFullScan) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    TPaletteEntries pal;
+    const int n = 1 + int(rng() % 256);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0 && rng() % 5 == 0) pal.push_back(pal[rng() % pal.size()]);  // duplicate
+      else if (round % 2) pal.push_back({uint8_t(rng() % 4 * 60), uint8_t(rng() % 4 * 60), uint8_t(rng() % 4 * 60)});
+      else pal.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    }
+    if (pal.size() > 256) pal.resize(256);
+    TSlowColorLookup lookup(pal);
+    for (int k = 0; k < 3000; ++k) {
+      const uint8_t r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng());
+      TPaletteEntry chosen;
+      ASSERT_EQ(lookup.Lookup(r, g, b, chosen), NearestPaletteIndex(pal, r, g, b))
+          << "round " << round << " colour " << int(r) << "," << int(g) << "," << int(b);
+    }
+  }
+}
+
+}  // namespace

@@ -93,8 +93,10 @@ void TCameraPipeline::Build(int index) {
     GstElement* sink = MakeElement("appsink", "grabber");
     gst_bin_add(GST_BIN(pipeline), sink);
 
+    // sync: a source that is not live (a file, a test pattern) plays at its own rate
+    // instead of as fast as the machine can convert.
     GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB");
-    g_object_set(sink, "caps", rgb, "max-buffers", 1u, "drop", TRUE, "sync", FALSE,
+    g_object_set(sink, "caps", rgb, "max-buffers", 1u, "drop", TRUE, "sync", TRUE,
                  "emit-signals", FALSE, "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(rgb);
     GstAppSinkCallbacks callbacks{};

@@ -26,6 +26,7 @@ protected:
   int MissingDevice() const { return Devices.CameraCount() + 4; }
   int MissingFile() const { return Devices.CameraCount() + 5; }
   int Jpeg() const { return Devices.CameraCount() + 6; }
+  int NotLive() const { return Devices.CameraCount() + 7; }
 
   void SetUp() override {
     Devices.Enumerate({
@@ -37,6 +38,7 @@ protected:
         {"Missing file",
          "filesrc location=/nonexistent/pictova.raw ! rawvideoparse width=8 height=8 format=rgb"},
         {"Jpeg", "videotestsrc is-live=true ! jpegenc"},
+        {"Not live", "videotestsrc pattern=smpte"},
     });
   }
 
@@ -176,25 +178,28 @@ TEST_F(Pipeline, BukaCameraAppliesTheFormatToTheRunningSourceOrRebinds) {
 }
 
 TEST_F(Pipeline, StopFreezesThePictureAndPlayResumes) {
-  TCameraPipeline p(Devices);
-  p.SetRequestedFormat({160, 120, 50});
-  p.SetCameraIndex(Smpte());
-  NextPicture(p);
-  p.Stop();
-  EXPECT_FALSE(p.IsPlaying());
-  const auto frozen = p.PictureCount();
-  TCapturedPicture pic;
-  EXPECT_TRUE(p.CopyLatestPicture(pic));  // the last picture stays available
-  EXPECT_EQ(pic.Sequence, frozen);
-  EXPECT_FALSE(p.WaitForPicture(frozen, 300ms));  // a stopped graph delivers nothing
-  EXPECT_EQ(p.PictureCount(), frozen);
+  for (const int source : {Smpte(), NotLive()}) {
+    SCOPED_TRACE(Devices.At(source).Name.toStdString());
+    TCameraPipeline p(Devices);
+    p.SetRequestedFormat({160, 120, 50});
+    p.SetCameraIndex(source);
+    NextPicture(p);
+    p.Stop();
+    EXPECT_FALSE(p.IsPlaying());
+    const auto frozen = p.PictureCount();
+    TCapturedPicture pic;
+    EXPECT_TRUE(p.CopyLatestPicture(pic));  // the last picture stays available
+    EXPECT_EQ(pic.Sequence, frozen);
+    EXPECT_FALSE(p.WaitForPicture(frozen, 300ms));  // a stopped graph delivers nothing
+    EXPECT_EQ(p.PictureCount(), frozen);
 
-  p.Play();
-  EXPECT_TRUE(p.IsPlaying());
-  EXPECT_TRUE(p.WaitForPicture(frozen, PictureWait));
-  EXPECT_TRUE(p.CopyLatestPicture(pic));
-  EXPECT_GT(pic.Sequence, frozen);
-  ExpectBars(pic);
+    p.Play();
+    EXPECT_TRUE(p.IsPlaying());
+    EXPECT_TRUE(p.WaitForPicture(frozen, PictureWait));
+    EXPECT_TRUE(p.CopyLatestPicture(pic));
+    EXPECT_GT(pic.Sequence, frozen);
+    ExpectBars(pic);
+  }
 }
 
 TEST_F(Pipeline, TutupCameraEmptiesTheGraph) {

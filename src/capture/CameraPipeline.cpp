@@ -15,8 +15,8 @@ constexpr int DefaultPreviewRate = 50;
 // How long Play waits for an asynchronous state change before calling it a failure.
 constexpr GstClockTime StateChangeLimit = 10 * GST_SECOND;
 
-GstCaps* RawCaps(const TCaptureFormat& f, bool size, bool rate) {
-  GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
+GstCaps* RequestCaps(const char* mediaType, const TCaptureFormat& f, bool size, bool rate) {
+  GstCaps* caps = gst_caps_new_empty_simple(mediaType);
   if (size)
     gst_caps_set_simple(caps, "width", G_TYPE_INT, f.Width, "height", G_TYPE_INT, f.Height,
                         nullptr);
@@ -85,10 +85,11 @@ void TCameraPipeline::Build(int index) {
   gst_bin_add(GST_BIN(pipeline), source);
   gst_object_unref(source);  // the bin holds it now
   GstElement* capsfilter = nullptr;
+  GstElement* convert = nullptr;
   try {
     capsfilter = MakeElement("capsfilter", "format");
     gst_bin_add(GST_BIN(pipeline), capsfilter);
-    GstElement* convert = MakeElement("videoconvert", "convert");
+    convert = MakeElement("videoconvert", "convert");
     gst_bin_add(GST_BIN(pipeline), convert);
     GstElement* sink = MakeElement("appsink", "grabber");
     gst_bin_add(GST_BIN(pipeline), sink);
@@ -144,7 +145,7 @@ void TCameraPipeline::Build(int index) {
     }
   }
   try {
-    ChooseRequest(source, capsfilter);
+    ChooseRequest(source, capsfilter, convert);
   } catch (...) {
     Teardown();
     throw;
@@ -153,38 +154,55 @@ void TCameraPipeline::Build(int index) {
 
 // Asks for size and rate together when the source offers them, else for whichever of the two
 // it offers, else for nothing: a source that refuses keeps its own format.
-void TCameraPipeline::ChooseRequest(GstElement* source, GstElement* capsfilter) {
+// Asks for size and rate together when the source offers them, else for whichever of the two
+// it offers, else for nothing: a source that refuses keeps its own format. Raw video is taken
+// as it is; JPEG (what many cameras give at their larger sizes) through a decoder.
+void TCameraPipeline::ChooseRequest(GstElement* source, GstElement* capsfilter,
+                                    GstElement* convert) {
   GstPad* pad = gst_element_get_static_pad(source, "src");
   GstCaps* offered = pad ? gst_pad_query_caps(pad, nullptr) : gst_caps_new_any();
   if (pad) gst_object_unref(pad);
 
-  GstCaps* raw = gst_caps_new_empty_simple("video/x-raw");
-  const bool givesRaw = gst_caps_can_intersect(offered, raw);
-  gst_caps_unref(raw);
-  if (!givesRaw) {
+  GstCaps* chosen = nullptr;
+  const char* chosenType = nullptr;
+  const bool tries[][2] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& t : tries) {
+    for (const char* type : {"video/x-raw", "image/jpeg"}) {
+      GstCaps* candidate = RequestCaps(type, FFormat, t[0], t[1]);
+      if (gst_caps_can_intersect(offered, candidate)) {
+        chosen = candidate;
+        chosenType = type;
+        break;
+      }
+      gst_caps_unref(candidate);
+    }
+    if (chosen) break;
+  }
+  if (!chosen) {
     gchar* text = gst_caps_to_string(offered);
-    std::string message = std::string("The source gives no raw video but ") + text;
+    std::string message = std::string("The source gives no video the program can show: ") + text;
     g_free(text);
     gst_caps_unref(offered);
     throw TCameraError(message, GST_STREAM_ERROR_WRONG_TYPE, g_quark_to_string(GST_STREAM_ERROR));
   }
-
-  GstCaps* chosen = nullptr;
-  const bool tries[][2] = {{true, true}, {true, false}, {false, true}, {false, false}};
-  for (const auto& t : tries) {
-    GstCaps* candidate = RawCaps(FFormat, t[0], t[1]);
-    if (gst_caps_can_intersect(offered, candidate)) {
-      chosen = candidate;
-      break;
-    }
-    gst_caps_unref(candidate);
-  }
   gst_caps_unref(offered);
+
   gchar* text = gst_caps_to_string(chosen);
   FRequest = QString::fromUtf8(text);
   g_free(text);
   g_object_set(capsfilter, "caps", chosen, nullptr);
   gst_caps_unref(chosen);
+
+  if (std::strcmp(chosenType, "image/jpeg") == 0) {
+    GstElement* decoder = MakeElement("jpegdec", "decoder");
+    gst_bin_add(GST_BIN(FPipeline), decoder);
+    gst_element_unlink(capsfilter, convert);
+    if (!gst_element_link_pads_full(capsfilter, "src", decoder, "sink", GST_PAD_LINK_CHECK_NOTHING) ||
+        !gst_element_link_pads_full(decoder, "src", convert, "sink", GST_PAD_LINK_CHECK_NOTHING))
+      throw TCameraError("The JPEG decoder cannot be linked", GST_CORE_ERROR_NEGOTIATION,
+                         g_quark_to_string(GST_CORE_ERROR));
+    gst_element_sync_state_with_parent(decoder);
+  }
 }
 
 void TCameraPipeline::Teardown() {

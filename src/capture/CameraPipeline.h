@@ -1,6 +1,7 @@
 #pragma once
 // The live capture graph: source (camera or configured description) ! capsfilter asking the
-// capture size and preview rate ! videoconvert ! appsink keeping the latest RGB24 picture.
+// capture size and preview rate ! [jpegdec when the source gives JPEG] ! videoconvert !
+// appsink keeping the latest RGB24 picture.
 //
 // The object belongs to one thread (the main thread in the program, the main thread of
 // pictova-cli). It needs no GLib main loop: pictures arrive through appsink callbacks and bus
@@ -102,7 +103,7 @@ public:
 private:
   void Build(int index);
   void Teardown();
-  void ChooseRequest(GstElement* source, GstElement* capsfilter);
+  void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
   [[noreturn]] void ThrowPending(const char* fallback);
   void OnSample(GstAppSink* sink);
   void OnBusMessage(GstMessage* message);

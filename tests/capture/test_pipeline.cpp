@@ -26,7 +26,8 @@ protected:
   int MissingDevice() const { return Devices.CameraCount() + 4; }
   int MissingFile() const { return Devices.CameraCount() + 5; }
   int Jpeg() const { return Devices.CameraCount() + 6; }
-  int NotLive() const { return Devices.CameraCount() + 7; }
+  int Sound() const { return Devices.CameraCount() + 7; }
+  int NotLive() const { return Devices.CameraCount() + 8; }
 
   void SetUp() override {
     Devices.Enumerate({
@@ -37,7 +38,8 @@ protected:
         {"Unplugged", "v4l2src device=/dev/pictova-no-such-camera"},
         {"Missing file",
          "filesrc location=/nonexistent/pictova.raw ! rawvideoparse width=8 height=8 format=rgb"},
-        {"Jpeg", "videotestsrc is-live=true ! jpegenc"},
+        {"Jpeg", "videotestsrc is-live=true pattern=smpte ! jpegenc"},
+        {"Sound", "audiotestsrc is-live=true"},
         {"Not live", "videotestsrc pattern=smpte"},
     });
   }
@@ -139,6 +141,16 @@ TEST_F(Pipeline, SourceThatRefusesTheFormatKeepsItsOwn) {
     EXPECT_EQ(p.NegotiationRequest().contains("framerate=(fraction)50/1"), c.AsksRate)
         << p.NegotiationRequest().toStdString();
   }
+}
+
+TEST_F(Pipeline, JpegSourcesAreDecoded) {
+  TCameraPipeline p(Devices);
+  p.SetRequestedFormat({322, 242, 25});
+  p.SetCameraIndex(Jpeg());
+  EXPECT_TRUE(p.NegotiationRequest().startsWith("image/jpeg")) << p.NegotiationRequest().toStdString();
+  const TCapturedPicture pic = NextPicture(p);
+  EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(322, 242));
+  ExpectBars(pic);
 }
 
 TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty) {
@@ -246,7 +258,7 @@ TEST_F(Pipeline, FailuresCarryTheFrameworksMessageAndCode) {
        "/dev/pictova-no-such-camera"},
       // The file opens only when the graph starts running.
       {MissingFile(), "gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND, "not found"},
-      {Jpeg(), "gst-stream-error-quark", GST_STREAM_ERROR_WRONG_TYPE, "image/jpeg"},
+      {Sound(), "gst-stream-error-quark", GST_STREAM_ERROR_WRONG_TYPE, "audio/x-raw"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());

@@ -71,22 +71,6 @@ void TGIFEncoder::Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, c
   Stream.WriteByte(0);
 }
 
-// Codes go out least significant bit first; the end code also pushes out the last partial byte.
-void TGIFEncoder::PutBits(int Value, int Width) {
-  FOutputBucket = (FOutputBucket & ((1u << FOutputBits) - 1)) | (uint32_t(Value) << FOutputBits);
-  FOutputBits += Width;
-  while (FOutputBits >= 8) {
-    FWriter->WriteByte(uint8_t(FOutputBucket));
-    FOutputBucket >>= 8;
-    FOutputBits -= 8;
-  }
-  if (Value == FEOFCode && FOutputBits > 0) {
-    FWriter->WriteByte(uint8_t(FOutputBucket));
-    FOutputBucket = 0;
-    FOutputBits = 0;
-  }
-}
-
 void TGIFEncoder::Output(int Value) { PutBits(Value, FBitsPerCode); }
 
 void TGIFEncoder::ColorError() { throw GIFException(GIFMsg::UnknownColor); }

@@ -31,42 +31,35 @@ private:
   bool FOutputDirty = false;
 };
 
-// Open-addressing string table: 8192 slots (32 KB, stays in the first-level cache), linear
-// probing. An occupied slot holds key << 12 | code, the key being prefix << 8 | pixel (20 bits),
-// so every occupied slot is below 0xFFFFF000 and all ones marks an empty one. At most 4094
-// codes are live between clears: the table is never more than half full.
+// Open-addressing string table with linear probing: 8192 slots, at most 4094 live codes
+// between clears, so never more than half full. A slot holds, in its low 32 bits, key << 12 |
+// code with key = prefix << 8 | pixel (20 bits; all ones marks an empty slot), and in its high
+// 32 bits the hash seed of the code it holds. The slot of (prefix, pixel) is the top 13 bits of
+// seed(prefix) + PixelSeed(pixel): a hit hands over the seed for the next lookup, so only an
+// add and a shift lie between one lookup and the next.
 class THashTable {
 public:
   static constexpr int HashSize = 8192;
-  static constexpr uint32_t Mask = HashSize - 1;
-  static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr uint32_t EmptyKey = 0xFFFFFFFFu;
+  static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
+  static uint32_t CodeSeed(uint32_t Code) { return Code * 0x9E3779B1u; }
+  static uint32_t PixelSeed(uint32_t Pixel) { return Pixel * 0x85EBCA77u; }
+  static uint32_t Slot(uint32_t Seed, uint32_t Pixel) { return (Seed + PixelSeed(Pixel)) >> 19; }
   void Clear() { FTable.fill(Empty); }
-  // Multiplicative hashing spreads the consecutive codes of one run over the table, which
-  // linear probing needs to avoid long clusters.
-  static uint32_t HashKey(uint32_t Prefix, uint32_t Pixel) {
-    return (((Prefix << 8) | Pixel) * 0x9E3779B1u) >> 19;
-  }
-  // Code stored for (Prefix, Pixel), or -1; Slot receives where it is or where it would go.
-  int Lookup(uint32_t Prefix, uint32_t Pixel, uint32_t& Slot) const {
-    const uint32_t Key = (Prefix << 8) | Pixel;
-    for (uint32_t h = HashKey(Prefix, Pixel);; h = (h + 1) & Mask) {
-      const uint32_t Entry = FTable[h];
-      if ((Entry >> 12) == Key) {
-        Slot = h;
-        return int(Entry & 0xFFF);
-      }
-      if (Entry == Empty) {
-        Slot = h;
-        return -1;
-      }
+  // Finds (Prefix, Pixel) starting at slot h: returns the slot contents, with h left at the
+  // match or at the empty slot where the key belongs.
+  uint64_t Find(uint32_t Key, uint32_t& h) const {
+    for (;; h = (h + 1) & (HashSize - 1)) {
+      const uint64_t Entry = FTable[h];
+      if (uint32_t(Entry) >> 12 == Key || uint32_t(Entry) == EmptyKey) return Entry;
     }
   }
-  void InsertAt(uint32_t Slot, uint32_t Prefix, uint32_t Pixel, int Code) {
-    FTable[Slot] = (((Prefix << 8) | Pixel) << 12) | uint32_t(Code);
+  void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) {
+    FTable[h] = (uint64_t(CodeSeed(Code)) << 32) | (Key << 12) | Code;
   }
 
 private:
-  std::array<uint32_t, HashSize> FTable;
+  std::array<uint64_t, HashSize> FTable;
 };
 
 class TGIFEncoder {
@@ -88,7 +81,22 @@ protected:
   [[noreturn]] static void ColorError();
   // First pixel in [First, Last) at or beyond the colour count, or Last.
   const uint8_t* FirstInvalid(const uint8_t* First, const uint8_t* Last) const;
-  void PutBits(int Value, int Width);
+  // Codes go out least significant bit first; the end code also pushes out the last partial
+  // byte. The bucket holds fewer than 8 pending bits between calls, higher bits are zero.
+  void PutBits(int Value, int Width) {
+    FOutputBucket |= uint32_t(Value) << FOutputBits;
+    FOutputBits += Width;
+    while (FOutputBits >= 8) {
+      FWriter->WriteByte(uint8_t(FOutputBucket));
+      FOutputBucket >>= 8;
+      FOutputBits -= 8;
+    }
+    if (Value == FEOFCode && FOutputBits > 0) {
+      FWriter->WriteByte(uint8_t(FOutputBucket));
+      FOutputBucket = 0;
+      FOutputBits = 0;
+    }
+  }
 
   int FMaxColor = 0;
   TGIFStream* FStream = nullptr;
@@ -111,7 +119,21 @@ protected:
 
 class TLZWEncoder : public TGIFEncoder {
 protected:
-  void Output(int Value) override;
+  void Output(int Value) override { Emit(Value); }
+  // Writes a code at the current width, then adjusts the width. The test uses NextCode before
+  // the insertion that follows the output, so the code written while NextCode equals 2^width
+  // still goes out at the old width, as decoders expect.
+  void Emit(int Value) {
+    PutBits(Value, FBitsPerCode);
+    if (FClearFlag) {
+      FBitsPerCode = FInitialBitsPerCode;
+      FMaxCode = (1 << FBitsPerCode) - 1;
+      FClearFlag = false;
+    } else if (FFreeEntry > FMaxCode) {
+      ++FBitsPerCode;
+      FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
+    }
+  }
   void Clear() override;
   void DoCompress() override;
 

@@ -8,49 +8,43 @@ void TLZWEncoder::Clear() {
   FFreeEntry = FClearCode + 2;
 }
 
-// The width test uses NextCode before the insertion that follows the output, so the code
-// written while NextCode equals 2^width still goes out at the old width, as decoders expect.
-void TLZWEncoder::Output(int Value) {
-  PutBits(Value, FBitsPerCode);
-  if (FClearFlag) {
-    FBitsPerCode = FInitialBitsPerCode;
-    FMaxCode = (1 << FBitsPerCode) - 1;
-    FClearFlag = false;
-  } else if (FFreeEntry > FMaxCode) {
-    ++FBitsPerCode;
-    FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
-  }
-}
-
-// The hot loop keeps the prefix in a register; a miss reuses the empty slot the lookup found.
+// The hot loop keeps prefix and seed in registers; a miss reuses the empty slot the lookup found.
 void TLZWEncoder::DoCompress() {
   FHashTable = std::make_unique<THashTable>();
   THashTable& Table = *FHashTable;
   Clear();
-  const uint8_t *P, *Last;
+  const uint8_t *First, *Last;
   int Prefix = -1;
-  while (NextSegment(P, Last)) {
+  uint32_t Seed = 0;
+  while (NextSegment(First, Last)) {
+    const uint8_t* P = First;  // a local the compiler can keep in a register
     const uint8_t* Stop = FirstInvalid(P, Last);
-    if (Prefix < 0 && P < Stop) Prefix = *P++;
+    if (Prefix < 0 && P < Stop) {
+      Prefix = *P++;
+      Seed = THashTable::CodeSeed(uint32_t(Prefix));
+    }
     for (; P < Stop; ++P) {
       const uint32_t Pixel = *P;
-      uint32_t Slot;
-      const int Code = Table.Lookup(uint32_t(Prefix), Pixel, Slot);
-      if (Code >= 0) {
-        Prefix = Code;
+      const uint32_t Key = (uint32_t(Prefix) << 8) | Pixel;
+      uint32_t h = THashTable::Slot(Seed, Pixel);
+      const uint64_t Entry = Table.Find(Key, h);
+      if (uint32_t(Entry) != THashTable::EmptyKey) {
+        Prefix = int(Entry & 0xFFF);
+        Seed = uint32_t(Entry >> 32);
         continue;
       }
-      TLZWEncoder::Output(Prefix);
+      Emit(Prefix);
       if (FFreeEntry >= 4095) {
         Clear();
       } else {
-        Table.InsertAt(Slot, uint32_t(Prefix), Pixel, FFreeEntry);
+        Table.InsertAt(h, Key, uint32_t(FFreeEntry));
         ++FFreeEntry;
       }
       Prefix = int(Pixel);
+      Seed = THashTable::CodeSeed(Pixel);
     }
     if (Stop != Last) ColorError();
   }
-  TLZWEncoder::Output(Prefix);
+  Emit(Prefix);
   FHashTable.reset();
 }

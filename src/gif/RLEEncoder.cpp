@@ -141,8 +141,9 @@ void TRLEEncoder::DoCompress() {
   Clear();
   FRunPixel = -1;
   FRunCount = 0;
-  const uint8_t *P, *Last;
-  while (NextSegment(P, Last)) {
+  const uint8_t *First, *Last;
+  while (NextSegment(First, Last)) {
+    const uint8_t* P = First;
     const uint8_t* Stop = FirstInvalid(P, Last);
     for (; P < Stop; ++P) {
       const int Pixel = *P;

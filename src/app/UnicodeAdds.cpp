@@ -294,6 +294,8 @@ bool TryStrToFloatW(const QString& s, double* value)
         neg = *first == '-';
         ++first;
     }
+    if (first == last || *first == '+' || *first == '-')
+        return false;
     double v = 0;
     const auto r = std::from_chars(first, last, v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))

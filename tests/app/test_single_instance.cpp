@@ -1,0 +1,140 @@
+// One running copy per executable name: a second process finds the first
+// and asks it to come forward.
+#include "MessageService.h"
+#include "SingleInstance.h"
+#include "UnicodeAdds.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWidget>
+#include "TestPrint.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// A lock name of its own for every test, so parallel runs never meet.
+QString UniqueTitle(const char* tag)
+{
+    return QStringLiteral("PictovaTest_%1_%2").arg(tag).arg(getpid());
+}
+
+// Starts this test binary as a second process in its child mode.
+QProcess* StartChild(const QString& title, bool hold)
+{
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PICTOVA_INSTANCE_CHILD", title);
+    if (hold)
+        env.insert("PICTOVA_INSTANCE_HOLD", "1");
+    p->setProcessEnvironment(env);
+    p->setProgram(QCoreApplication::applicationFilePath());
+    p->start();
+    return p;
+}
+
+// Runs the event loop (so the first instance can answer) until the child ends.
+QString FinishChild(QProcess* p)
+{
+    while (p->state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        p->waitForFinished(20);
+    }
+    const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    delete p;
+    return out;
+}
+
+QString FirstLine(QProcess* p)
+{
+    while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+        p->waitForReadyRead(1000);
+    return QString::fromUtf8(p->readLine()).trimmed();
+}
+
+}  // namespace
+
+TEST(SingleInstance, DefaultTitleFromExecutableName)
+{
+    struct Case { const char* Path; const char* Title; };
+    const Case cases[] = {
+        {"/usr/bin/pictova", "pictova"},
+        {"/x/PICTOVA.bin.exe", "Pictova"},
+        {"/x/MyCopy", "Mycopy"},
+        {"C:\\Apps\\Pictova.exe", "Pictova"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultAppTitle(c.Path), QString(c.Title)) << c.Path;
+}
+
+TEST(SingleInstance, SecondStartAsksTheFirstToComeForward)
+{
+    const QString title = UniqueTitle("second");
+    ASSERT_TRUE(TakeFirstInstanceLock(title));
+    EXPECT_TRUE(IsFirstInstance());
+    EXPECT_TRUE(TakeFirstInstanceLock(title));  // asking again gives the same outcome
+
+    int requests = 0;
+    SetActivationHandler([&] { ++requests; });
+    const QString out = FinishChild(StartChild(title, false));
+    EXPECT_EQ(out, "not first\nactivated");
+    EXPECT_EQ(requests, 1);
+
+    // Another executable name is another program: it runs beside us.
+    EXPECT_EQ(FinishChild(StartChild(title + "Copy", false)), "first");
+    EXPECT_EQ(requests, 1);
+
+    SetActivationHandler({});
+    ReleaseFirstInstanceLock();
+    EXPECT_FALSE(IsFirstInstance());
+}
+
+TEST(SingleInstance, MinimisedWindowIsRestoredAndOthersRaised)
+{
+    const QString title = UniqueTitle("restore");
+    ASSERT_TRUE(TakeFirstInstanceLock(title));
+    QWidget window;
+    window.setWindowTitle("Orvantek Pictova");
+    window.showMinimized();
+    SetActivationWindow(&window);
+    ASSERT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(FinishChild(StartChild(title, false)), "not first\nactivated");
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window.isVisible());
+    SetActivationWindow(nullptr);
+    ReleaseFirstInstanceLock();
+}
+
+TEST(SingleInstance, LockOfAProcessThatDiedDoesNotBlock)
+{
+    const QString title = UniqueTitle("crash");
+    QProcess* holder = StartChild(title, true);
+    ASSERT_EQ(FirstLine(holder), "first");
+    // While it runs we are the second instance...
+    EXPECT_EQ(FinishChild(StartChild(title, false)), "not first\nactivated");
+    // ...and once it is killed, its lock no longer counts.
+    holder->kill();
+    holder->waitForFinished(-1);
+    delete holder;
+    EXPECT_TRUE(TakeFirstInstanceLock(title));
+    EXPECT_EQ(FinishChild(StartChild(title, false)), "not first\nactivated");
+    ReleaseFirstInstanceLock();
+}
+
+TEST(SingleInstance, SecondInstanceWarnsWithTheFixedTexts)
+{
+    const QString title = UniqueTitle("warn");
+    QProcess* holder = StartChild(title, true);
+    ASSERT_EQ(FirstLine(holder), "first");
+    TDialogAnswerer answers;
+    EXPECT_FALSE(EnsureFirstInstance(title));
+    const auto requests = answers.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Caption, "Warning");
+    EXPECT_EQ(requests[0].Text, "Another instance is running!");
+    EXPECT_EQ(requests[0].Icon, TMsgIcon::Warning);
+    holder->kill();
+    holder->waitForFinished(-1);
+    delete holder;
+    ReleaseFirstInstanceLock();
+}

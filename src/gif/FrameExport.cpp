@@ -167,11 +167,16 @@ HPalette TGIFSubImage::GetPalette() {
   return FPalette;
 }
 
-// None only drops the cached palette object (a table changed); a real palette
-// that differs from the cached bitmap's also drops that bitmap.
+namespace {
+// A cached rendering stays only while its palette is the one being set.
+bool SamePalette(const HPalette& a, const HPalette& b) { return a == b || (a && b && *a == *b); }
+}  // namespace
+
+// A table's Changed sets none: that drops the cached palette object and any
+// cached rendering with a palette of its own, which no longer matches.
 void TGIFSubImage::SetPalette(HPalette Value) {
   if (Value != FPalette) FPalette = Value;
-  if (Value && FBitmap && (!FBitmap->Palette() || *FBitmap->Palette() != *Value)) {
+  if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
     FBitmap.reset();
     FImage->PaletteReplaced = true;
     FImage->Changed(this);
@@ -230,7 +235,7 @@ HPalette TGIFImage::GetPalette() {
 
 void TGIFImage::SetPalette(HPalette Value) {
   if (Value != FGlobalPalette) FGlobalPalette = Value;
-  if (Value && FBitmap && (!FBitmap->Palette() || *FBitmap->Palette() != *Value)) {
+  if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
     FBitmap.reset();
     PaletteReplaced = true;
     Changed(this);

@@ -74,24 +74,27 @@ void TGIFSubImage::Assign(const TBitmap* Source) {
   SetWidth(Source->Width());
   SetHeight(Source->Height());
 
+  // The picture becomes CachedBitmap only once its table is imported: every
+  // table change drops a cached rendering whose palette differs.
+  std::unique_ptr<TBitmap> bitmap;
   if (IsIndexedFormat(Source->PixelFormat())) {
-    FBitmap = std::make_unique<TBitmap>(*Source);
+    bitmap = std::make_unique<TBitmap>(*Source);
   } else {
-    FBitmap = ReduceColorsOf(*Source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
+    bitmap = ReduceColorsOf(*Source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
                              FImage->QuantizeBits);
   }
   NewImage();
 
   FImage->Progress(this, psStarting, 0, false, GIFMsg::Converting);
   try {
-    TPixelFormat format = FBitmap->PixelFormat();
+    TPixelFormat format = bitmap->PixelFormat();
     if (!IsIndexedFormat(format)) format = pf24bit;
-    TDIBReader reader(*FBitmap, format);
+    TDIBReader reader(*bitmap, format);
     const int w = Width(), h = Height();
     if (format == pf8bit) {
-      ColorMap().ImportDIBColors(*FBitmap);
+      ColorMap().ImportDIBColors(*bitmap);
     } else if (format != pf24bit) {
-      ColorMap().ImportPalette(FBitmap->Palette());
+      ColorMap().ImportPalette(bitmap->Palette());
     }
     TColorCache cache;
     for (int y = 0; y < h; ++y) {
@@ -116,6 +119,7 @@ void TGIFSubImage::Assign(const TBitmap* Source) {
           break;
       }
     }
+    FBitmap = std::move(bitmap);
     if (Source->Transparent()) ApplyMask(*this, Source->MaskBitmap());
   } catch (...) {
     FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Converting);

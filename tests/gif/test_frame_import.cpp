@@ -371,3 +371,22 @@ TEST(FrameAssign, CopiesDescriptorPixelsTableAndExtensions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameExport, TableChangeDropsTheCachedRendering) {
+  TGIFImage doc;
+  doc.SetDrawFlags(0x0015);
+  doc.ReductionMethod = rdOctree;
+  doc.Add(Picture(2, 1, {A, B}));
+  TGIFSubImage& f = *doc.Images().SubImages(0);
+  ASSERT_NE(f.CachedBitmap(), nullptr);  // the import keeps its picture
+  EXPECT_EQ(f.GetBitmap()->GetPixel(1, 0), RGB2Color(B));
+  ASSERT_EQ(f.GetPixel(1, 0), 1);  // octree: A's leaf before B's
+  f.ColorMap().SetColor(1, RGB2Color(C));
+  EXPECT_EQ(f.CachedBitmap(), nullptr);
+  EXPECT_TRUE(doc.PaletteReplaced);
+  EXPECT_EQ(f.GetBitmap()->GetPixel(1, 0), RGB2Color(C));
+}
+
+}  // namespace

@@ -59,9 +59,9 @@ void ApplyMask(TGIFSubImage& Frame, const TBitmap& Mask) {
     return;
   }
   auto* gce = new TGIFGraphicControlExtension(&Frame);
+  Frame.Extensions().Add(gce);  // owned by the list from here on
   gce->SetTransparent(true);
   gce->SetTransparentColorIndex(index);
-  Frame.Extensions().Add(gce);
 }
 
 }  // namespace

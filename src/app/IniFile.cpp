@@ -17,16 +17,49 @@ struct TRawLine {
 };
 
 struct TRawFile {
-    QByteArray Bom;  // a UTF-8 mark at the start, kept as it was
+    QByteArray Bom;  // a byte-order mark at the start, kept as it was
+    // A UTF-16 file is worked on as UTF-8 and encoded back when saved.
+    enum { Utf8, Utf16LE, Utf16BE } Encoding = Utf8;
     std::vector<TRawLine> Lines;
     QByteArray Eol = "\n";  // the file's line end, for lines we add
 };
 
-TRawFile Split(const QByteArray& data)
+QString FromUtf16(const QByteArray& bytes, bool bigEndian)
+{
+    QString out;
+    out.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        out.append(QChar(bigEndian ? char16_t(b0 << 8 | b1) : char16_t(b1 << 8 | b0)));
+    }
+    return out;
+}
+
+QByteArray ToUtf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+TRawFile Split(const QByteArray& raw)
 {
     TRawFile f;
+    QByteArray data = raw;
     qsizetype pos = 0;
-    if (data.startsWith("\xEF\xBB\xBF")) {
+    if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
+        const bool be = raw.startsWith("\xFE\xFF");
+        f.Encoding = be ? TRawFile::Utf16BE : TRawFile::Utf16LE;
+        f.Bom = raw.left(2);
+        data = FromUtf16(raw.mid(2), be).toUtf8();
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
         f.Bom = data.left(3);
         pos = 3;
     }
@@ -59,12 +92,14 @@ TRawFile Split(const QByteArray& data)
 
 QByteArray Join(const TRawFile& f)
 {
-    QByteArray out = f.Bom;
+    QByteArray body;
     for (const TRawLine& l : f.Lines) {
-        out += l.Text;
-        out += l.End;
+        body += l.Text;
+        body += l.End;
     }
-    return out;
+    if (f.Encoding != TRawFile::Utf8)
+        return f.Bom + ToUtf16(QString::fromUtf8(body), f.Encoding == TRawFile::Utf16BE);
+    return f.Bom + body;
 }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }

@@ -13,7 +13,9 @@
 //    is raised;
 //  - a missing file, section or key, or a value that does not convert, gives
 //    the caller's default; strings read are at most 2047 characters.
-// The text is UTF-8; a new file uses LF line ends, an existing one keeps its.
+// The text is UTF-8, or UTF-16 when the file starts with its byte-order mark
+// (kept so on writing); a new file is UTF-8 with LF line ends, an existing
+// one keeps its line ends.
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,8 @@
 #include "UnicodeAdds.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <QWidget>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +27,8 @@ const QByteArray KAck = "OK\n";
 struct TInstanceState {
     bool Taken = false;
     bool First = false;
-    QString Path;  // runtime folder + "/PREVINST:" + title: the socket; + ".lock": the lock
+    QString Path;    // runtime folder + "/PREVINST:" + title (+ ".lock": the lock)
+    QString Socket;  // where the first instance listens (SocketPathFor)
     std::unique_ptr<QLockFile> Lock;
     QPointer<QLocalServer> Server;
     std::function<void()> Handler;
@@ -44,6 +48,19 @@ QString RuntimeDir()
         dir = QDir::tempPath();
     QDir().mkpath(dir);
     return dir;
+}
+
+// Local socket paths are limited to about 108 bytes. A deep runtime folder
+// gets a short private folder of this user instead, named by a hash.
+QString SocketPathFor(const QString& path)
+{
+    if (QFile::encodeName(path).size() <= 100)
+        return path;
+    const QString dir = QDir::tempPath() + QStringLiteral("/pictova-%1").arg(getuid());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    return dir + QStringLiteral("/PREVINST-") + QString::fromLatin1(hash);
 }
 
 QWidget* ActivationTarget()
@@ -99,10 +116,10 @@ void StartServer()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;  // nothing to activate without an application object
-    QLocalServer::removeServer(s.Path);  // a socket left by a process that died
+    QLocalServer::removeServer(s.Socket);  // a socket left by a process that died
     auto* server = new QLocalServer(app);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(s.Path)) {
+    if (!server->listen(s.Socket)) {
         delete server;
         return;
     }
@@ -147,6 +164,7 @@ bool TakeFirstInstanceLock(const QString& title)
     QString t = title.isEmpty() ? DefaultAppTitle(ParamStrW(0)) : title;
     t.replace(u'/', u'_');
     s.Path = RuntimeDir() + QStringLiteral("/PREVINST:") + t;
+    s.Socket = SocketPathFor(s.Path);
     s.Lock = std::make_unique<QLockFile>(s.Path + QStringLiteral(".lock"));
     // Never stale by age: only a lock whose process is gone is taken over.
     s.Lock->setStaleLockTime(0);
@@ -171,7 +189,7 @@ bool ActivateFirstInstance()
     timer.start();
     QLocalSocket sock;
     for (;;) {
-        sock.connectToServer(s.Path);
+        sock.connectToServer(s.Socket);
         if (sock.waitForConnected(1000))
             break;
         if (timer.elapsed() > 3000)

@@ -185,3 +185,25 @@ TEST_F(IniTest, RefusesTextsThatWouldChangeOtherKeys)
         EXPECT_THROW(ini.WriteString(c.Section, c.Key, c.Value), EIniFileException) << c.Key;
     EXPECT_EQ(ReadBytes(Path), "[General]\nLanguage=English\n");
 }
+
+TEST_F(IniTest, Utf16FilesStayUtf16)
+{
+    auto utf16 = [](const QString& text, bool be) {
+        QByteArray out = be ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(be ? hi : lo);
+            out.append(be ? lo : hi);
+        }
+        return out;
+    };
+    for (bool be : {false, true}) {
+        WriteBytes(Path, utf16(QString::fromUtf8("; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\n"), be));
+        TIniFile ini(Path);
+        EXPECT_EQ(ini.ReadString("Gallery", "CustomGalleryPath", ""), QString::fromUtf8("/home/ü/"));
+        ini.WriteBool("Gallery", "SaveInAppDir", false);
+        EXPECT_EQ(ReadBytes(Path),
+                  utf16(QString::fromUtf8("; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\nSaveInAppDir=0\r\n"), be))
+            << (be ? "big-endian" : "little-endian");
+    }
+}

@@ -5,6 +5,9 @@
 #include "UnicodeAdds.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QWidget>
 #include "TestPrint.h"
@@ -137,4 +140,26 @@ TEST(SingleInstance, SecondInstanceWarnsWithTheFixedTexts)
     holder->waitForFinished(-1);
     delete holder;
     ReleaseFirstInstanceLock();
+}
+
+TEST(SingleInstance, DeepRuntimeFolderStillReachesTheFirst)
+{
+    // Socket paths have a length limit; a runtime folder this deep exceeds it.
+    QTemporaryDir base;
+    const QString deep = base.path() + "/" + QString(60, 'r') + "/" + QString(60, 'u');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+
+    const QString title = UniqueTitle("deep");
+    ASSERT_TRUE(TakeFirstInstanceLock(title));
+    EXPECT_TRUE(QFile::exists(deep + "/PREVINST:" + title + ".lock"));
+    int requests = 0;
+    SetActivationHandler([&] { ++requests; });
+    EXPECT_EQ(FinishChild(StartChild(title, false)), "not first\nactivated");
+    EXPECT_EQ(requests, 1);
+    SetActivationHandler({});
+    ReleaseFirstInstanceLock();
+    qputenv("XDG_RUNTIME_DIR", saved);
 }

@@ -63,7 +63,7 @@ void TGIFImage::SetWidth(int Value) {
     const TGIFSubImage* F = FImages->SubImages(i);
     if (F->Left() + F->Width() > Value) throw GIFException(GIFMsg::ImageWidth);
   }
-  if (Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
+  if (Value < 0 || Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
   if (Value == GetWidth()) return;
   FHeader->SetWidth(Value);
   FBitmap.reset();
@@ -75,7 +75,7 @@ void TGIFImage::SetHeight(int Value) {
     const TGIFSubImage* F = FImages->SubImages(i);
     if (F->Top() + F->Height() > Value) throw GIFException(GIFMsg::ImageHeight);
   }
-  if (Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
+  if (Value < 0 || Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
   if (Value == GetHeight()) return;
   FHeader->SetHeight(Value);
   FBitmap.reset();

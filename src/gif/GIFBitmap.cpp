@@ -241,7 +241,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Format) {
   FPalette = IsIndexedFormat(Format) ? (Source.FPalette ? Source.FPalette : DefaultPalette(Format))
                                      : Source.FPalette;
   Allocate();
-  const int Limit = 1 << BitsPerPixelOf(Format);
+  const int Limit = IsIndexedFormat(Format) ? 1 << BitsPerPixelOf(Format) : 0;
   // Only entries that the narrower format can address are candidates.
   TPalette Usable;
   if (IsIndexedFormat(Format))

@@ -31,31 +31,31 @@ private:
   bool FOutputDirty = false;
 };
 
-// Open-addressing string table with linear probing: 8192 slots, at most 4094 live codes
-// between clears, so never more than half full. A slot holds, in its low 32 bits, key << 12 |
-// code with key = prefix << 8 | pixel (20 bits; all ones marks an empty slot), and in its high
-// 32 bits the hash seed of the code it holds. The slot of (prefix, pixel) is the top 13 bits of
+// Open-addressing string table with linear probing: 16384 slots, at most 4094 live codes
+// between clears, so never more than a quarter full and misses end after few probes. A slot holds, in its high 32 bits, key << 12 |
+// code with key = prefix << 8 | pixel (20 bits; all ones marks an empty slot), and in its low
+// 32 bits the hash seed of the code it holds. The slot of (prefix, pixel) is the top 14 bits of
 // seed(prefix) + PixelSeed(pixel): a hit hands over the seed for the next lookup, so only an
 // add and a shift lie between one lookup and the next.
 class THashTable {
 public:
-  static constexpr int HashSize = 8192;
+  static constexpr int HashSize = 16384;
   static constexpr uint32_t EmptyKey = 0xFFFFFFFFu;
   static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
   static uint32_t CodeSeed(uint32_t Code) { return Code * 0x9E3779B1u; }
   static uint32_t PixelSeed(uint32_t Pixel) { return Pixel * 0x85EBCA77u; }
-  static uint32_t Slot(uint32_t Seed, uint32_t Pixel) { return (Seed + PixelSeed(Pixel)) >> 19; }
+  static uint32_t Slot(uint32_t Seed, uint32_t Pixel) { return (Seed + PixelSeed(Pixel)) >> 18; }
   void Clear() { FTable.fill(Empty); }
   // Finds (Prefix, Pixel) starting at slot h: returns the slot contents, with h left at the
   // match or at the empty slot where the key belongs.
   uint64_t Find(uint32_t Key, uint32_t& h) const {
     for (;; h = (h + 1) & (HashSize - 1)) {
       const uint64_t Entry = FTable[h];
-      if (uint32_t(Entry) >> 12 == Key || uint32_t(Entry) == EmptyKey) return Entry;
+      if (uint32_t(Entry >> 44) == Key || uint32_t(Entry >> 32) == EmptyKey) return Entry;
     }
   }
   void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) {
-    FTable[h] = (uint64_t(CodeSeed(Code)) << 32) | (Key << 12) | Code;
+    FTable[h] = (uint64_t((Key << 12) | Code) << 32) | CodeSeed(Code);
   }
 
 private:

@@ -28,9 +28,9 @@ void TLZWEncoder::DoCompress() {
       const uint32_t Key = (uint32_t(Prefix) << 8) | Pixel;
       uint32_t h = THashTable::Slot(Seed, Pixel);
       const uint64_t Entry = Table.Find(Key, h);
-      if (uint32_t(Entry) != THashTable::EmptyKey) {
-        Prefix = int(Entry & 0xFFF);
-        Seed = uint32_t(Entry >> 32);
+      if (uint32_t(Entry >> 32) != THashTable::EmptyKey) {
+        Prefix = int((Entry >> 32) & 0xFFF);
+        Seed = uint32_t(Entry);
         continue;
       }
       Emit(Prefix);

@@ -348,6 +348,11 @@ void TGIFSubImage::Decompress(TGIFStream& Stream) {
     Deinterlace(scratch.Rows.data(), FData.data(), size_t(width), size_t(height));
   }
 
+  // Keep small buffers for the next frame, but do not hold on to a huge one.
+  constexpr size_t kKeep = size_t(1) << 22;
+  if (scratch.Rows.capacity() > kKeep) std::vector<uint8_t>().swap(scratch.Rows);
+  if (data.capacity() > kKeep) std::vector<uint8_t>().swap(data);
+
   if (result == TLZWResult::Circular) throw GIFException(GIFMsg::CircularTable);
   if (truncatedAt != SIZE_MAX && (result == TLZWResult::DataEnded || decoder.BytesUsed() > truncatedAt))
     Warning(this, kWarn, GIFMsg::PrematureEnd);

@@ -90,6 +90,7 @@ struct TInteropCase {
   const char* Name;
   std::function<void(const fs::path&)> Make;
 };
+void PrintTo(const TInteropCase& C, std::ostream* Os) { *Os << C.Name; }
 
 // A small picture of our own for the peers to work on.
 void SourcePicture(const fs::path& Path, int W, int H, int Shift) {

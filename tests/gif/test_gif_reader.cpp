@@ -47,6 +47,7 @@ struct TErrorCase {
   Bytes Data;
   const char* Message;
 };
+void PrintTo(const TErrorCase& C, std::ostream* Os) { *Os << C.Name; }
 
 Bytes PixelCodes(std::initializer_list<int> Codes) {
   rtu::TCodeWriter w(2);
@@ -156,6 +157,7 @@ struct TWarningCase {
   std::vector<std::string> Warnings;
   int Frames;
 };
+void PrintTo(const TWarningCase& C, std::ostream* Os) { *Os << C.Name; }
 
 std::vector<TWarningCase> WarningCases() {
   rtu::TCodeWriter noEnd(2);
@@ -386,6 +388,7 @@ struct TAppCase {
   uint32_t Buffer;
   std::vector<Bytes> Blocks;  // unknown: data blocks held
 };
+void PrintTo(const TAppCase& C, std::ostream* Os) { *Os << C.Name; }
 
 Bytes Ident(const char* Size, const std::string& Text) {
   Bytes b{uint8_t(Size[0])};

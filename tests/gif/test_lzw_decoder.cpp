@@ -54,6 +54,9 @@ struct TGiflibCase {
   int Width, Height, Bits;
   const char* Content;
 };
+void PrintTo(const TGiflibCase& C, std::ostream* Os) {
+  *Os << C.Width << "x" << C.Height << " " << C.Bits << " bits " << C.Content;
+}
 
 class LZWMatchesGiflib : public ::testing::TestWithParam<TGiflibCase> {};
 
@@ -90,6 +93,7 @@ struct TCodeCase {
   Bytes Expected;
   TLZWResult Result;
 };
+void PrintTo(const TCodeCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class LZWCodeStreams : public ::testing::TestWithParam<TCodeCase> {};
 

@@ -60,6 +60,22 @@ namespace {
 [[noreturn]] void RaiseFileError(const char* What, const std::string& Name) {
   throw std::runtime_error(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
 }
+
+// The mode a newly created file would get: an existing target keeps its own, a new one gets
+// 0666 less the process's umask (read without changing it).
+mode_t ModeForReplacement(const std::string& Target) {
+  struct stat St;
+  if (::stat(Target.c_str(), &St) == 0) return St.st_mode & 07777;
+  mode_t Mask = 022;
+  if (std::FILE* Status = std::fopen("/proc/self/status", "r")) {
+    char Line[256];
+    unsigned Value;
+    while (std::fgets(Line, sizeof Line, Status))
+      if (std::sscanf(Line, "Umask: %o", &Value) == 1) Mask = mode_t(Value);
+    std::fclose(Status);
+  }
+  return 0666 & ~Mask;
+}
 }  // namespace
 
 TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
@@ -119,7 +135,7 @@ void TGIFFileStream::Commit() {
   FFile = nullptr;
   if (!Ok || !Closed) RaiseFileError("Cannot write file", FFileName);
   if (FTempName.empty()) return;
-  ::chmod(FTempName.c_str(), 0644);
+  ::chmod(FTempName.c_str(), ModeForReplacement(FFileName));
   if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0) RaiseFileError("Cannot replace file", FFileName);
   FTempName.clear();
 }

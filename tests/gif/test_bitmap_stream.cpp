@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
@@ -156,4 +157,19 @@ TEST(Streams, SafeFileStreamReplacesOnlyOnCommit) {
   EXPECT_EQ(F.Seek(-3, soEnd), 8);
   std::remove(Path.c_str());
   EXPECT_THROW(TGIFFileStream(Path + ".missing", fmOpenRead), std::runtime_error);
+}
+
+TEST(Streams, SafeFileStreamKeepsTheTargetsMode) {
+  const std::string Path = ::testing::TempDir() + "/pictova_stream_mode.bin";
+  { TGIFFileStream F(Path, fmCreate); }
+  ::chmod(Path.c_str(), 0640);
+  {
+    TGIFFileStream F(Path, fmCreateSafe);
+    F.WriteBuffer("x", 1);
+    F.Commit();
+  }
+  struct stat St;
+  ASSERT_EQ(::stat(Path.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0640u);
+  std::remove(Path.c_str());
 }

@@ -26,5 +26,10 @@ test: build
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
+# A longer fuzzing session of the reader (make test runs it briefly).
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@bash fuzz/run-fuzz.sh clang++ $(BUILD)/fuzz-gif $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD)

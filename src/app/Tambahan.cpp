@@ -52,7 +52,7 @@ int MulDivRound(int a, int b, int c)
 
 TColor ColorToRGB(TColor color)
 {
-    if ((color & 0xFF000000u) != 0xFF000000u)
+    if ((color & 0x80000000u) == 0)
         return color;
     const int index = static_cast<int>(color & 0xFF);
     QPalette palette;

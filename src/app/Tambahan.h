@@ -10,8 +10,8 @@ class QPainter;
 class QColor;
 
 // Colour in the layout the configuration and the windows use: red in the
-// lowest byte, then green, then blue; a value with 0xFF in the highest byte
-// names a system colour (0xFF000000 | index) and is converted by ColorToRGB.
+// lowest byte, then green, then blue; a value with the highest bit set names
+// a system colour (0xFF000000 | index) and is converted by ColorToRGB.
 using TColor = uint32_t;
 
 inline constexpr TColor GradientDark = 0x00ECCE94;   // red 148, green 206, blue 236

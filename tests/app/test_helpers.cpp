@@ -1,4 +1,5 @@
 // Path, format, file and number helpers; colours and the gradient.
+#include "GradientBox.h"
 #include "Tambahan.h"
 #include "UnicodeAdds.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <cmath>
@@ -232,5 +234,20 @@ TEST(Colours, SystemColourComesFromThePalette)
 {
     const TColor buttonFace = 0xFF00000F;
     EXPECT_EQ(ColorToRGB(buttonFace), FromQColor(QPalette().color(QPalette::Active, QPalette::Button)));
+    EXPECT_EQ(ColorToRGB(0x8000000D), FromQColor(QPalette().color(QPalette::Active, QPalette::Highlight)));
     EXPECT_EQ(ColorToRGB(GradientDark), GradientDark);
+}
+
+TEST(Colours, GradientBoxPaintsItsClientArea)
+{
+    for (bool topToBottom : {false, true}) {
+        TGradientBox box(nullptr, topToBottom);
+        box.resize(126, 63);
+        const QImage img = box.grab().toImage();
+        // Step 62's band ends at the far edge; the first band starts at 0.
+        EXPECT_EQ(img.pixelColor(0, 0), ToQColor(GradientDark));
+        EXPECT_EQ(img.pixelColor(125, 62), ToQColor(BlendRGB(GradientDark, GradientLight, 62)));
+        const QColor mid = topToBottom ? img.pixelColor(0, 31) : img.pixelColor(63, 0);
+        EXPECT_EQ(mid, ToQColor(BlendRGB(GradientDark, GradientLight, 31))) << topToBottom;
+    }
 }

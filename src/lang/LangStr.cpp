@@ -123,6 +123,21 @@ const TStrDef KStrDefs[KeyedStrCount] = {
 
 const char16_t* const KMissingKeysCap = u"Error";
 
+// Keys and English defaults of the entries after MissingKeysCap, in TStrId order.
+const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
+    {"ErrSaveAnim", u"Error while saving the animation: %s"},
+    {"ErrNoFrame", u"No frame was captured, nothing was saved."},
+};
+
+const TStrDef* Def(int i)
+{
+    if (i >= 0 && i < KeyedStrCount)
+        return &KStrDefs[i];
+    if (i >= FirstOptionalStr && i < StrCount)
+        return &KOptionalStrDefs[i - FirstOptionalStr];
+    return nullptr;
+}
+
 struct TStrTable {
     std::mutex Lock;
     std::array<QString, StrCount> Texts;
@@ -132,6 +147,8 @@ struct TStrTable {
         for (int i = 0; i < KeyedStrCount; ++i)
             Texts[i] = QString::fromUtf16(KStrDefs[i].Text);
         Texts[static_cast<int>(TStrId::MissingKeysCap)] = QString::fromUtf16(KMissingKeysCap);
+        for (int i = FirstOptionalStr; i < StrCount; ++i)
+            Texts[i] = QString::fromUtf16(KOptionalStrDefs[i - FirstOptionalStr].Text);
     }
 };
 
@@ -161,10 +178,8 @@ QString Str(TStrId id)
 
 QString StrKey(TStrId id)
 {
-    const int i = Index(id);
-    if (i < 0 || i >= KeyedStrCount)
-        return {};
-    return QString::fromLatin1(KStrDefs[i].Key);
+    const TStrDef* def = Def(Index(id));
+    return def ? QString::fromLatin1(def->Key) : QString();
 }
 
 QString StrDefault(TStrId id)
@@ -172,15 +187,15 @@ QString StrDefault(TStrId id)
     const int i = Index(id);
     if (i < 0)
         return {};
-    if (i >= KeyedStrCount)
-        return QString::fromUtf16(KMissingKeysCap);
-    return QString::fromUtf16(KStrDefs[i].Text);
+    const TStrDef* def = Def(i);
+    return def ? QString::fromUtf16(def->Text) : QString::fromUtf16(KMissingKeysCap);
 }
 
 bool FindStrByKey(const QString& key, TStrId* id)
 {
-    for (int i = 0; i < KeyedStrCount; ++i) {
-        if (key.compare(QLatin1String(KStrDefs[i].Key), Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < StrCount; ++i) {
+        const TStrDef* def = Def(i);
+        if (def && key.compare(QLatin1String(def->Key), Qt::CaseInsensitive) == 0) {
             if (id)
                 *id = static_cast<TStrId>(i);
             return true;
@@ -192,7 +207,7 @@ bool FindStrByKey(const QString& key, TStrId* id)
 void SetStr(TStrId id, const QString& text)
 {
     const int i = Index(id);
-    if (i < 0 || i >= KeyedStrCount)
+    if (!Def(i))
         return;
     TStrTable& t = Table();
     std::lock_guard<std::mutex> guard(t.Lock);

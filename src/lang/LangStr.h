@@ -128,10 +128,15 @@ enum class TStrId : int {
     // The one entry without a key: caption of the "missing keys" message.
     // It never changes.
     MissingKeysCap,
+    // Entries added after the table above was fixed. They have keys, but a language
+    // file that lacks them is not reported: older translations stay valid.
+    ErrSaveAnim,
+    ErrNoFrame,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
+inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
 inline constexpr int StrCount = static_cast<int>(TStrId::Count);                 // 108
 
 // Current text of an entry.

@@ -116,6 +116,10 @@ QStringList ApplyLanguageLines(const TLanguageLines& lines)
     QStringList missing;
     for (int i = 0; i < KeyedStrCount; ++i)
         StringLoad(lines, static_cast<TStrId>(i), missing);
+    // Later entries are taken when the file has them and never listed as missing.
+    QStringList ignored;
+    for (int i = FirstOptionalStr; i < StrCount; ++i)
+        StringLoad(lines, static_cast<TStrId>(i), ignored);
     return missing;
 }
 

@@ -46,7 +46,7 @@ protected:
 TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
-    EXPECT_EQ(StrCount, 108);
+    EXPECT_EQ(StrCount, 110);  // 108 + the two later entries
     EXPECT_EQ(KeyedStrCount, 107);
     struct Case { TStrId Id; const char* Key; const char16_t* Text; };
     const Case cases[] = {
@@ -227,7 +227,7 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
         const TLanguageLoadResult r = LoadLanguageFrom(binLang, name);
         ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded) << r.Path.toStdString();
         EXPECT_TRUE(r.Missing.isEmpty()) << r.Missing.join(",").toStdString();
-        for (int i = 0; i < KeyedStrCount; ++i)
+        for (int i = 0; i < StrCount; ++i)
             EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
                 << name << " " << StrKey(TStrId(i)).toStdString();
         if (QString(name) == "English") {
@@ -236,4 +236,32 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
         }
     }
     EXPECT_EQ(Str(TStrId::Ready), "Siap");
+}
+
+// Entries added to the table later: a file may set them, one that lacks them is still
+// complete.
+TEST_F(LangTest, LaterEntriesAreTakenButNeverReportedMissing)
+{
+    struct Case { const char* Key; TStrId Id; const char16_t* Default; };
+    const Case cases[] = {
+        {"ErrSaveAnim", TStrId::ErrSaveAnim, u"Error while saving the animation: %s"},
+        {"ErrNoFrame", TStrId::ErrNoFrame, u"No frame was captured, nothing was saved."},
+    };
+    WriteFile(LangDir + "Old.ini", "ErrCap=Oops\n");
+    TLanguageLoadResult r = LoadLanguageFrom(LangDir, "Old");
+    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    for (const Case& c : cases) {
+        EXPECT_FALSE(r.Missing.contains(c.Key)) << c.Key;
+        EXPECT_EQ(Str(c.Id), QString::fromUtf16(c.Default));
+        EXPECT_EQ(StrDefault(c.Id), QString::fromUtf16(c.Default));
+        TStrId found;
+        ASSERT_TRUE(FindStrByKey(QString(c.Key).toLower(), &found));
+        EXPECT_EQ(found, c.Id);
+    }
+    WriteFile(LangDir + "New.ini", "errsaveanim=Gagal: %s\nErrNoFrame=Kosong\n");
+    r = LoadLanguageFrom(LangDir, "New");
+    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    EXPECT_EQ(Str(TStrId::ErrSaveAnim), "Gagal: %s");
+    EXPECT_EQ(Str(TStrId::ErrNoFrame), "Kosong");
+    EXPECT_FALSE(r.Missing.contains("ErrSaveAnim"));
 }

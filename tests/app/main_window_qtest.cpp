@@ -1,0 +1,293 @@
+// The main window, headless, recording from the test pattern: enabled states, texts,
+// status panels, start errors, naming and closing while recording.
+#include "Config.h"
+#include "GifProbe.h"
+#include "LangStr.h"
+#include "MessageService.h"
+#include "UnicodeAdds.h"
+#include "VideoWindow.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+namespace {
+// Upper bound for a short recording to be written; tests never rely on it being fast.
+constexpr int kSaveWaitMs = 60000;
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir FDir;
+  QString Gallery() const { return FDir.path() + "/Gallery/"; }
+
+  // The program folder of the test: its configuration names the test pattern as the
+  // only camera.
+  void WriteConfig(const QString& extra = {}) {
+    QFile ini(FDir.path() + "/pictova.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&ini);
+    out << TestSourceConfig() << extra;
+  }
+
+  static QString TestSourceConfig();
+
+  void CheckIdle(TfrmMain& w) {
+    QCOMPARE(w.State(), TRecState::Idle);
+    QVERIFY(w.actRec->isEnabled());
+    QVERIFY(!w.actPause->isEnabled());
+    QVERIFY(!w.actStop->isEnabled());
+    QVERIFY(w.grpSet->isEnabled());
+    QVERIFY(w.grpPth->isEnabled());
+    QVERIFY(w.btnPref->isEnabled());
+    QVERIFY(w.btnExit->isEnabled());
+    QCOMPARE(w.sbPanel0->text(), QString("Ready"));
+  }
+
+  void CheckCapturing(TfrmMain& w, TRecState state, const QString& panel, const QString& pauseHint) {
+    QCOMPARE(w.State(), state);
+    QVERIFY(!w.actRec->isEnabled());
+    QVERIFY(w.actPause->isEnabled());
+    QVERIFY(w.actStop->isEnabled());
+    QVERIFY(!w.grpSet->isEnabled());
+    QVERIFY(!w.grpPth->isEnabled());
+    QVERIFY(!w.edtPath->isEnabled());
+    QVERIFY(w.btnPref->isEnabled());
+    QVERIFY(w.btnExit->isEnabled());
+    QCOMPARE(w.sbPanel0->text(), panel);
+    QCOMPARE(w.actPause->toolTip(), pauseHint);
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(FDir.isValid());
+    SetExeFileNameW(FDir.path() + "/pictova");
+  }
+
+  void init() {
+    QDir(Gallery()).removeRecursively();
+    QFile::remove(FDir.path() + "/pictova.ini");
+    WriteConfig();
+  }
+
+  void layoutAndDefaults() {
+    TfrmMain w;
+    QVERIFY(w.Created());
+    w.show();
+    QCOMPARE(w.size(), QSize(640, 640));
+    QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 640, 480));
+    QCOMPARE(w.pBwah->geometry(), QRect(0, 480, 640, 141));
+    QCOMPARE(w.sb->geometry(), QRect(0, 621, 640, 19));
+    QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 33, 25));
+    QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
+    QCOMPARE(w.edtFPS->text(), QString("5"));
+    QVERIFY(!w.cbxFrm->isChecked());
+    QCOMPARE(w.spFrm->value(), 15);
+    QVERIFY(!w.spFrm->isEnabled());
+    QCOMPARE(w.edtSetW->text(), QString("128"));
+    QVERIFY(!w.edtSetW->isEnabled());
+    QVERIFY(w.cbxCmprs->isChecked());
+    QVERIFY(w.cbxLoop->isChecked());
+    QVERIFY(!w.cbxQa->isChecked());
+    QVERIFY(!w.cbxRev->isChecked());
+    QCOMPARE(w.cbxCmprs->text(), QString("Use LZW Compression"));
+    QCOMPARE(w.btnExit->text(), QString("E&xit"));
+    QCOMPARE(w.actRec->toolTip(), QString("Record"));
+    QCOMPARE(w.lblStatr->text(), QString("Ready"));
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+    CheckIdle(w);
+    // Later windows are not there yet: their commands do nothing, so they are off.
+    QVERIFY(!w.actAppSet->isEnabled());
+    QVERIFY(!w.actSetVd->isEnabled());
+    QVERIFY(!w.btnAbt->isEnabled());
+
+    // The toggles.
+    w.cbxResz->click();
+    QVERIFY(w.edtSetW->isEnabled() && w.edtSetH->isEnabled());
+    w.edtSetW->setText("77");
+    w.cbxResz->click();
+    QVERIFY(!w.edtSetW->isEnabled() && !w.edtSetH->isEnabled());
+    QCOMPARE(w.edtSetW->text(), QString("77"));
+    w.cbxFrm->click();
+    QVERIFY(w.spFrm->isEnabled());
+    // The first choice of a camera is stored.
+    QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 0);
+  }
+
+  void recordPauseResumeStop() {
+    TfrmMain w;
+    w.show();
+    w.edtFPS->setText("10");
+    QFile::remove(Gallery() + "ANIMATION_0.GIF");
+    w.actRec->trigger();
+    CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
+    w.actPause->trigger();
+    CheckCapturing(w, TRecState::Paused, "Paused", "Resume");
+    QTRY_COMPARE_WITH_TIMEOUT(w.lblStatr->text(), QString("Capture paused!"), kSaveWaitMs);
+    w.actPause->trigger();
+    CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
+    QTRY_VERIFY_WITH_TIMEOUT(w.lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
+    w.actStop->trigger();
+    // Stop stays available (and harmless) until the file is written.
+    QVERIFY(w.actStop->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    CheckIdle(w);
+    QCOMPARE(w.lblStatr->text(), QString("Animation Saved!"));
+    QVERIFY(w.pb->isHidden());
+    QCOMPARE(w.actPause->toolTip(), QString("Pause"));
+    TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
+    QVERIFY2(p.Ok, p.Error.c_str());
+    QVERIFY(!p.Frames.empty());
+    QCOMPARE(p.Frames[0].Delay, 10);
+    QVERIFY(p.Looping);
+    QCOMPARE(p.ScreenWidth, 640);
+    QCOMPARE(p.ScreenHeight, 480);
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
+  }
+
+  void frameLimitEndsByItselfAndNamesFollow() {
+    // ANIMATION_0 and _2 exist: the first free number is 1, then 3.
+    QDir().mkpath(Gallery());
+    for (const char* name : {"ANIMATION_0.GIF", "ANIMATION_2.GIF"}) {
+      QFile f(Gallery() + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    TfrmMain w;
+    w.show();
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
+    w.edtFPS->setText("20");
+    w.cbxFrm->click();
+    w.spFrm->setValue(3);
+    w.cbxResz->click();
+    w.edtSetW->setText("32");
+    w.edtSetH->setText("24");
+    w.cbxRev->click();
+    w.actRec->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    TProbe p = ProbeGif((Gallery() + "ANIMATION_1.GIF").toStdString());
+    QVERIFY2(p.Ok, p.Error.c_str());
+    QCOMPARE(int(p.Frames.size()), 4);  // 1 2 3 2
+    QCOMPARE(p.ScreenWidth, 32);
+    QCOMPARE(p.Frames[3].Delay, 5);
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
+    CheckIdle(w);
+  }
+
+  void startErrors_data() {
+    QTest::addColumn<QString>("fps");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("letters as speed") << "abc" << false << "128" << "";
+    QTest::newRow("zero speed") << "0" << false << "128" << "";
+    QTest::newRow("negative speed") << "-2" << false << "128" << "";
+    QTest::newRow("letters as width, resize off") << "5" << false << "wide" << "";
+    QTest::newRow("width 0 when resizing") << "5" << true << "0" << "";
+    QTest::newRow("width above 65535") << "5" << true << "65536" << "";
+    QTest::newRow("empty path") << "5" << false << "128" << " ";
+  }
+
+  void startErrors() {
+    QFETCH(QString, fps);
+    QFETCH(bool, resize);
+    QFETCH(QString, width);
+    QFETCH(QString, path);
+    TfrmMain w;
+    w.show();
+    TDialogAnswerer answers;
+    w.edtFPS->setText(fps);
+    if (resize) w.cbxResz->click();
+    w.edtSetW->setText(width);
+    if (!path.isEmpty()) w.edtPath->setText(path.trimmed());
+    w.actRec->trigger();
+    QCOMPARE(answers.Requests().size(), size_t(1));
+    QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ErrStartCap));
+    QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+    QVERIFY(!w.Recording());
+    CheckIdle(w);
+    QCOMPARE(w.lblStatr->text(), QString("Ready"));
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+    QVERIFY(!QFile::exists(Gallery() + "ANIMATION_0.GIF"));
+  }
+
+  void failedRecordingIsNotReportedAsSaved() {
+    TfrmMain w;
+    w.show();
+    TDialogAnswerer answers;
+    w.edtPath->setText(FDir.path() + "/missing/dir/out.gif");
+    w.cbxFrm->click();
+    w.spFrm->setValue(2);
+    w.edtFPS->setText("50");
+    w.actRec->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    QCOMPARE(answers.Requests().size(), size_t(1));
+    QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+    QVERIFY(answers.Requests()[0].Text.startsWith("Error while saving the animation: "));
+    QVERIFY(w.lblStatr->text().startsWith("Error while saving the animation: "));
+    QVERIFY(!QFile::exists(FDir.path() + "/missing"));
+    CheckIdle(w);
+  }
+
+  void closeWhileRecording() {
+    auto* w = new TfrmMain;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmMain> alive(w);
+    w->show();
+    TDialogAnswerer answers;
+    w->actRec->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w->lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
+    // No: nothing changes.
+    answers.Push(TDialogAnswer::Button(TMsgResult::No));
+    QVERIFY(!w->close());
+    QCOMPARE(answers.Requests().size(), size_t(1));
+    QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ConfRRun));
+    QCOMPARE(answers.Requests()[0].Caption, QString("Confirmation"));
+    QVERIFY(w->Recording());
+    QVERIFY(w->isVisible());
+    // Yes: the recording is stopped, its file finished, then the window closes.
+    answers.Push(TDialogAnswer::Button(TMsgResult::Yes));
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kSaveWaitMs);
+    QCOMPARE(answers.Requests().size(), size_t(2));
+    TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
+    QVERIFY2(p.Ok, p.Error.c_str());
+    QVERIFY(!p.Frames.empty());
+    // Settings were written on the way out.
+    QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "CaptureFrameRate", "?"), QString("5"));
+  }
+
+  void closingIdleAsksNothingAndStoresSettings() {
+    auto* w = new TfrmMain;
+    w->show();
+    TDialogAnswerer answers;
+    w->edtFPS->setText("7.5");
+    w->cbxQa->click();
+    w->cbxFrm->click();
+    w->spFrm->setValue(0x10);
+    QVERIFY(w->close());
+    QVERIFY(answers.Requests().empty());
+    delete w;
+    TIniFile ini(ConfigFileName());
+    QCOMPARE(ini.ReadFloat("General", "CaptureFrameRate", 0), 7.5);
+    QCOMPARE(ini.ReadBool("General", "HighQuality", false), true);
+    QCOMPARE(ini.ReadInteger("General", "FrameLimitRate", 0), 16);
+    // and read back by the next window
+    TfrmMain again;
+    QCOMPARE(again.spFrm->value(), 16);
+    QVERIFY(again.spFrm->isEnabled());
+    QVERIFY(again.cbxQa->isChecked());
+  }
+};
+
+QString TestMainWindow::TestSourceConfig() {
+  return QStringLiteral("[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
+                        "[Video]\nShowVideoConfigurationOnStartup=0\n");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "main_window_qtest.moc"

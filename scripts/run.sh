@@ -1,8 +1,5 @@
 #!/usr/bin/env bash
-# Starts the program from its portable folder; until the window exists, a CLI demo.
+# Starts the program from its portable folder (build/bin).
 set -euo pipefail
 BUILD=${1:-build}
-if [ -x "$BUILD/bin/pictova" ]; then
-  exec "$BUILD/bin/pictova"
-fi
-exec "$BUILD/bin/pictova-cli" info tests/data/demo.gif
+exec "$BUILD/bin/pictova"

@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "SingleInstance.h"
 #include "uMain.h"
+#include "uSelCam.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     frmMain = std::make_unique<TfrmMain>();
     // No capture device: the window has said so and the program ends.
     if (!frmMain->Created()) return 0;
+    // The other windows, each created once and only shown and hidden afterwards.
+    auto* frmSelCam = new TfrmSelCam(frmMain.get());
+    frmSelCam->setObjectName("frmSelCam");
+    frmMain->SetSelCamDialog(frmSelCam);
   } catch (const std::exception& e) {
     ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
   }

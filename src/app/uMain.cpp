@@ -10,6 +10,7 @@
 #include "Tambahan.h"
 #include "UnicodeAdds.h"
 #include "VideoWindow.h"
+#include "uSelCam.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -155,7 +156,6 @@ void TfrmMain::CreateControls() {
   // yet: their commands stay disabled rather than doing nothing.
   actAppSet->setEnabled(false);
   actSetVd->setEnabled(false);
-  actCamSrc->setEnabled(false);  // until the camera selection dialog is there
 
   auto speedButton = [this](const char* name, QAction* a, int x, bool flat) {
     auto* b = new QToolButton(pBwah);
@@ -341,7 +341,7 @@ void TfrmMain::FormShow() {
   try {
     SetGifSaveLocation();
     if (FCamIndex == -1) {
-      SetCam(ChooseCamera(0));
+      SetCam(FCamNames.size() < 2 ? 0 : ChooseCamera(0));
     } else {
       SetCameraIndex(FCamIndex);
     }
@@ -465,11 +465,16 @@ void TfrmMain::btnBrsSvClick() {
     edtPath->setText(name);
 }
 
-// Asks for one of several cameras; `fallback` when there is only one or the user cancels.
+void TfrmMain::SetSelCamDialog(TfrmSelCam* dialog) { FSelCam = dialog; }
+
+// The camera selection dialog; `fallback` when the user cancels.
 int TfrmMain::ChooseCamera(int fallback) {
-  if (FCamNames.size() < 2) return fallback;
-  // The selection dialog is not part of the program yet: the first camera is used.
-  return fallback;
+  if (!FSelCam) {
+    FSelCam = new TfrmSelCam(this);
+    FSelCam->setObjectName("frmSelCam");
+  }
+  FSelCam->SetCamNamesSource([this] { return FCamNames; });
+  return FSelCam->exec() == QDialog::Accepted ? FSelCam->SelectedIndex() : fallback;
 }
 
 void TfrmMain::actCamSrcExecute() {

@@ -24,6 +24,7 @@
 class TCameraPipeline;
 class TDeviceList;
 class TVideoWindow;
+class TfrmSelCam;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
 
@@ -41,6 +42,8 @@ public:
   void SetGifSaveLocation();
   void FinishCreate(const TRecordResult& result);
   void SetCapWindow(int width, int height);
+  // The camera selection dialog of the program (made on first use when none is given).
+  void SetSelCamDialog(TfrmSelCam* dialog);
 
   // Commands, public so the program's other windows and tests can reach them.
   void actRecExecute();
@@ -153,4 +156,5 @@ private:
   std::unique_ptr<TDeviceList> FDevEnum;
   std::unique_ptr<TCameraPipeline> FCamera;
   std::unique_ptr<TWndToGIF> FRecorder;
+  TfrmSelCam* FSelCam = nullptr;
 };

@@ -7,6 +7,9 @@
 #include "UnicodeAdds.h"
 #include "VideoWindow.h"
 #include "uMain.h"
+#include "uSelCam.h"
+
+#include <QComboBox>
 
 #include <QApplication>
 #include <QFile>
@@ -28,14 +31,14 @@ private:
 
   // The program folder of the test: its configuration names the test pattern as the
   // only camera.
-  void WriteConfig(const QString& extra = {}) {
+  void WriteConfig(const QString& extra = {}, const QString& moreSources = {}) {
     QFile ini(FDir.path() + "/pictova.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QTextStream out(&ini);
-    out << TestSourceConfig() << extra;
+    out << "[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
+        << moreSources << "[Video]\nShowVideoConfigurationOnStartup=0\n"
+        << extra;
   }
-
-  static QString TestSourceConfig();
 
   void CheckIdle(TfrmMain& w) {
     QCOMPARE(w.State(), TRecState::Idle);
@@ -105,6 +108,7 @@ private slots:
     QVERIFY(!w.actAppSet->isEnabled());
     QVERIFY(!w.actSetVd->isEnabled());
     QVERIFY(!w.btnAbt->isEnabled());
+    QVERIFY(w.actCamSrc->isEnabled());
 
     // The toggles.
     w.cbxResz->click();
@@ -117,6 +121,31 @@ private slots:
     QVERIFY(w.spFrm->isEnabled());
     // The first choice of a camera is stored.
     QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 0);
+  }
+
+  // With several sources and none stored, the first show asks; the choice is stored.
+  void firstChoiceOfSeveralCameras_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("second chosen") << true << 1;
+    QTest::newRow("cancelled") << false << 0;
+  }
+
+  void firstChoiceOfSeveralCameras() {
+    QFETCH(bool, accept);
+    QFETCH(int, expected);
+    WriteConfig(QString(), QStringLiteral("Second pattern=videotestsrc pattern=ball is-live=true\n"));
+    TfrmMain w;
+    QTimer::singleShot(0, [accept] {
+      auto* dlg = qobject_cast<TfrmSelCam*>(QApplication::activeModalWidget());
+      QVERIFY(dlg);
+      QCOMPARE(dlg->cbxCam->count(), 2);
+      dlg->cbxCam->setCurrentIndex(1);
+      accept ? dlg->accept() : dlg->reject();
+    });
+    w.show();
+    QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), expected);
+    QCOMPARE(w.sbPanel1->text(), expected == 1 ? QString("Camera: Second pattern") : QString("Camera: Test pattern"));
   }
 
   void recordPauseResumeStop() {
@@ -283,11 +312,6 @@ private slots:
     QVERIFY(again.cbxQa->isChecked());
   }
 };
-
-QString TestMainWindow::TestSourceConfig() {
-  return QStringLiteral("[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
-                        "[Video]\nShowVideoConfigurationOnStartup=0\n");
-}
 
 QTEST_MAIN(TestMainWindow)
 #include "main_window_qtest.moc"

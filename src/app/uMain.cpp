@@ -397,13 +397,17 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 // Stores the animation settings and closes the camera. A speed or size text that is not
-// a number is reported and keeps the window open, with its camera still running.
+// a number is reported and keeps the window open, with its camera still running, so the
+// user can correct it. A configuration file that cannot be written is reported, and the
+// window closes all the same: the user could not fix that from here.
 bool TfrmMain::FormClose() {
   try {
     WriteAnimationSettings(AnimationSettings());
-  } catch (const std::exception& e) {
+  } catch (const EConvertError& e) {
     ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     return false;
+  } catch (const std::exception& e) {
+    ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
   }
   TutupCamera();
   return true;

@@ -290,6 +290,36 @@ private slots:
     QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "CaptureFrameRate", "?"), QString("5"));
   }
 
+  // A speed that is not a number keeps the window open (so it can be corrected); a
+  // configuration file that cannot be written does not.
+  void closingWithSettingsThatCannotBeStored() {
+    {
+      TfrmMain w;
+      w.show();
+      TDialogAnswerer answers;
+      w.edtFPS->setText("fast");
+      QVERIFY(!w.close());
+      QCOMPARE(answers.Requests().size(), size_t(1));
+      QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+      QVERIFY(answers.Requests()[0].Text.contains("fast"));
+      QVERIFY(w.isVisible());
+      w.edtFPS->setText("4");
+      QVERIFY(w.close());
+    }
+    {
+      TfrmMain w;
+      w.show();
+      TDialogAnswerer answers;
+      // The configuration file's name is taken by a folder: no write can succeed.
+      QFile::remove(ConfigFileName());
+      QVERIFY(QDir().mkdir(ConfigFileName()));
+      QVERIFY(w.close());
+      QCOMPARE(answers.Requests().size(), size_t(1));
+      QVERIFY(answers.Requests()[0].Text.contains("Unable to write"));
+      QVERIFY(QDir().rmdir(ConfigFileName()));
+    }
+  }
+
   void closingIdleAsksNothingAndStoresSettings() {
     auto* w = new TfrmMain;
     w->show();

@@ -5,6 +5,7 @@
 #include "LangStr.h"
 #include "MessageService.h"
 #include "UnicodeAdds.h"
+#include "CameraPipeline.h"
 #include "VideoWindow.h"
 #include "uMain.h"
 #include "uSelCam.h"
@@ -38,6 +39,13 @@ private:
     out << "[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
         << moreSources << "[Video]\nShowVideoConfigurationOnStartup=0\n"
         << extra;
+  }
+
+  // Recording starts once the test pattern has delivered its first picture, so the
+  // frames are pictures and not the black of a camera still starting.
+  void WaitForCamera(TfrmMain& w) {
+    QVERIFY(w.vWnd->Pipeline());
+    QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
   }
 
   void CheckIdle(TfrmMain& w) {
@@ -152,7 +160,7 @@ private slots:
     TfrmMain w;
     w.show();
     w.edtFPS->setText("10");
-    QFile::remove(Gallery() + "ANIMATION_0.GIF");
+    WaitForCamera(w);
     w.actRec->trigger();
     CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
     w.actPause->trigger();
@@ -196,6 +204,7 @@ private slots:
     w.edtSetW->setText("32");
     w.edtSetH->setText("24");
     w.cbxRev->click();
+    WaitForCamera(w);
     w.actRec->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
     TProbe p = ProbeGif((Gallery() + "ANIMATION_1.GIF").toStdString());
@@ -252,6 +261,7 @@ private slots:
     w.cbxFrm->click();
     w.spFrm->setValue(2);
     w.edtFPS->setText("50");
+    WaitForCamera(w);
     w.actRec->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
     QCOMPARE(answers.Requests().size(), size_t(1));
@@ -268,6 +278,7 @@ private slots:
     QPointer<TfrmMain> alive(w);
     w->show();
     TDialogAnswerer answers;
+    WaitForCamera(*w);
     w->actRec->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(w->lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
     // No: nothing changes.

@@ -82,9 +82,9 @@ ShowVideoConfigurationOnStartup=0
 [General]
 Language=English
 INI
-XDG_RUNTIME_DIR="$WORK/rt" 
+
 mkdir -p -m 0700 "$WORK/rt"
-XDG_RUNTIME_DIR="$WORK/rt" xvfb-run -a -s "-screen 0 1280x1024x24" "$DEMO/pictova" &
+XDG_RUNTIME_DIR="$WORK/rt" xvfb-run -a -s "-screen 0 1280x1024x24" "$DEMO/pictova" > /dev/null 2>&1 &
 xpid=$!
 pid=""
 for _ in $(seq 200); do

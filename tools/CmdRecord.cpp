@@ -53,7 +53,10 @@ bool ParseDouble(const std::string& text, double& value) {
 // synchronous calls, watches the clock and Ctrl+C, and owns the camera.
 class TCliRecordHost : public IRecordHost {
 public:
-  explicit TCliRecordHost(TCameraPipeline& camera) : FCamera(camera) {}
+  // With a duration, the recording holds the pictures taken inside it: it stops when
+  // the next picture would be due at or after the end.
+  TCliRecordHost(TCameraPipeline& camera, double seconds, std::int32_t intervalMs)
+      : FCamera(camera), FSeconds(seconds), FIntervalMs(intervalMs) {}
 
   void Synchronize(const std::function<void()>& fn) override {
     std::unique_lock<std::mutex> lock(FLock);
@@ -110,6 +113,7 @@ public:
   }
 
   bool GetShot(TShot& shot) override {
+    if (!FFirstShot) FFirstShot = std::chrono::steady_clock::now();
     TCapturedPicture pic;
     if (!FCamera.CopyLatestPicture(pic) || pic.IsEmpty()) return false;
     shot.Width = pic.Width;
@@ -120,6 +124,13 @@ public:
   }
   void GetRecStat(bool& pause, bool& stop) override {
     pause = false;
+    if (!FStop && FSeconds > 0 && FFirstShot) {
+      // Measured on the clock, so a recording that falls behind holds fewer frames.
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIntervalMs);
+      if (next >= *FFirstShot + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(FSeconds)))
+        FStop = true;
+    }
     stop = FStop;
   }
   void PausePreview() override {
@@ -151,6 +162,9 @@ private:
   std::deque<std::function<void()>> FQueue;
   bool FFinished = false;
   bool FStop = false;
+  double FSeconds;
+  std::int32_t FIntervalMs;
+  std::optional<std::chrono::steady_clock::time_point> FFirstShot;
 };
 
 int Usage(const char* why) {
@@ -256,7 +270,7 @@ int CmdRecord(const std::vector<std::string>& args) {
                    err ? ": " : "", err ? err->what() : "");
       return 1;
     }
-    TCliRecordHost host(camera);
+    TCliRecordHost host(camera, seconds, FrameIntervalMs(opt.Fps));
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# pictova-cli record from the GStreamer test pattern: frame count, delays, looping block,
+# mirrored reversal frames, run-length coding, and failures that leave nothing behind
+# and keep an existing file.
+set -u
+CLI="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+fail() { echo "FAIL: $*"; exit 1; }
+# Colour bars with a noise patch, so consecutive frames differ.
+SRC="videotestsrc is-live=true pattern=smpte"
+
+frames() { identify -format '%w %h %T|' "$1"; }
+looping() { giftext "$1" | grep -q "application block" && grep -aq "NETSCAPE2.0" "$1"; }
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+
+# Ten frames at 10 fps: delay 10 on each, looping block only when asked.
+"$CLI" record --source "$SRC" --fps 10 --frames 10 --size 80x60 --loop loop.gif > loop.log \
+  || fail "loop run failed: $(cat loop.log)"
+[ "$(frames loop.gif)" = "$(printf '80 60 10|%.0s' $(seq 10))" ] || fail "frames: $(frames loop.gif)"
+looping loop.gif || fail "no looping block"
+grep -q "Recording time 1.00 second, 10 frame captured." loop.log || fail "progress lines: $(cat loop.log)"
+grep -q "^Finishing...$" loop.log || fail "no final progress line"
+"$CLI" record --source "$SRC" --fps 5 --frames 3 --size 80x60 once.gif > /dev/null || fail "run without loop failed"
+[ "$(frames once.gif)" = "80 60 20|80 60 20|80 60 20|" ] || fail "frames: $(frames once.gif)"
+looping once.gif && fail "looping block without --loop"
+
+# Reversal: 5 frames play 1 2 3 4 5 4 3 2, the mirrored frames equal their originals.
+"$CLI" record --source "$SRC" --fps 20 --frames 5 --size 160x120 --reversal rev.gif > /dev/null || fail "reversal run failed"
+[ "$(identify rev.gif | wc -l)" = "8" ] || fail "reversal frames: $(identify rev.gif | wc -l)"
+for pair in "1 7" "2 6" "3 5"; do
+  set -- $pair
+  same "rev.gif[$1]" "rev.gif[$2]" || fail "frame $1 and $2 differ"
+done
+same "rev.gif[1]" "rev.gif[2]" && fail "consecutive frames are equal: the check above proves nothing"
+
+# Without LZW: run-length coded, still read by giflib and ImageMagick.
+"$CLI" record --source "$SRC" --fps 10 --frames 2 --size 80x60 --no-lzw rle.gif > /dev/null || fail "rle run failed"
+giftext rle.gif > /dev/null || fail "giflib rejects the run-length file"
+# The first bar is light grey (its exact value depends on the colour reduction).
+[ "$(convert 'rle.gif[0]' -format '%[fx:(p{2,2}.r>0.7 && abs(p{2,2}.r-p{2,2}.g)<0.02 && abs(p{2,2}.r-p{2,2}.b)<0.02)?1:0]' info:)" = "1" ] \
+  || fail "first bar: $(convert 'rle.gif[0]' -format '%[pixel:p{2,2}]' info:)"
+
+# Failures: exit 1 with a message, the old file kept, no temporary file left.
+printf 'old' > keep.gif
+expect_error() {  # pattern args...
+  local pattern="$1"; shift
+  local err
+  err="$("$CLI" record "$@" 2>&1 >/dev/null)"
+  local rc=$?
+  [ $rc -ne 0 ] || fail "exit 0 for: $*"
+  grep -q -- "$pattern" <<<"$err" || fail "message '$err' lacks '$pattern' for: $*"
+  [ "$(cat keep.gif)" = "old" ] || fail "keep.gif changed by: $*"
+  [ -z "$(ls -A | grep -vE '^(keep|loop|once|rev|rle)\.(gif|log)$')" ] || fail "leftover files for: $*: $(ls -A)"
+}
+expect_error "no element" --source "nosuchelement" --frames 2 keep.gif
+expect_error "Error while saving the animation" --source "$SRC" --frames 2 --size 8x8 missing/dir/out.gif
+expect_error "Error while saving the animation" --source "$SRC" --frames 2 --size 8x8 rev.gif/out.gif
+expect_error "fps" --fps 0 keep.gif
+expect_error "size" --size 0x10 keep.gif
+expect_error "no output file" --frames 2
+exit 0

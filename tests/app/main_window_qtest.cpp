@@ -4,6 +4,7 @@
 #include "GifProbe.h"
 #include "LangStr.h"
 #include "MessageService.h"
+#include "Tambahan.h"
 #include "UnicodeAdds.h"
 #include "CameraPipeline.h"
 #include "VideoWindow.h"
@@ -131,6 +132,20 @@ private slots:
     QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 0);
   }
 
+  // The window follows the capture size; the right-hand buttons keep to the right edge.
+  void windowFollowsTheCaptureSize() {
+    WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
+    TfrmMain w;
+    w.show();
+    QCOMPARE(w.size(), QSize(320, 400));
+    QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
+    QCOMPARE(w.pBwah->geometry(), QRect(0, 240, 320, 141));
+    QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
+    QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
+    QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");
+    QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+  }
+
   // With several sources and none stored, the first show asks; the choice is stored.
   void firstChoiceOfSeveralCameras_data() {
     QTest::addColumn<bool>("accept");
@@ -214,6 +229,37 @@ private slots:
     QCOMPARE(p.Frames[3].Delay, 5);
     QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
     CheckIdle(w);
+  }
+
+  // A file chosen with the browse dialog is written; then the gallery name comes back.
+  void browsedFileIsWritten() {
+    TfrmMain w;
+    w.show();
+    {
+      TDialogAnswerer answers;
+      answers.Push(TDialogAnswer::Accept(FDir.path() + "/clip"));
+      w.btnBrsSv->click();
+      QCOMPARE(answers.Requests().size(), size_t(1));
+      QCOMPARE(answers.Requests()[0].Kind, TDialogKind::Save);
+      QCOMPARE(answers.Requests()[0].Value, Gallery() + "ANIMATION_0.GIF");
+    }
+    QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+    {
+      TDialogAnswerer cancel;  // Cancel changes nothing
+      w.btnBrsSv->click();
+      QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+    }
+    w.cbxFrm->click();
+    w.spFrm->setValue(2);
+    w.edtFPS->setText("25");
+    WaitForCamera(w);
+    w.actRec->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    TProbe p = ProbeGif((FDir.path() + "/clip.gif").toStdString());
+    QVERIFY2(p.Ok, p.Error.c_str());
+    QCOMPARE(int(p.Frames.size()), 2);
+    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+    QFile::remove(FDir.path() + "/clip.gif");
   }
 
   void startErrors_data() {

@@ -32,30 +32,31 @@ private:
 };
 
 // Open-addressing string table with linear probing: 16384 slots, at most 4094 live codes
-// between clears, so never more than a quarter full and misses end after few probes. A slot holds, in its high 32 bits, key << 12 |
-// code with key = prefix << 8 | pixel (20 bits; all ones marks an empty slot), and in its low
-// 32 bits the hash seed of the code it holds. The slot of (prefix, pixel) is the top 14 bits of
-// seed(prefix) + PixelSeed(pixel): a hit hands over the seed for the next lookup, so only an
-// add and a shift lie between one lookup and the next.
+// between clears, so never more than a quarter full and misses end after few probes.
+// A string is known by an id: the slot that holds it, or RootId + pixel for a single pixel.
+// Entries never move between clears, so the id is stable. A slot holds key << 12 | code with
+// key = prefix id << 8 | pixel (all ones marks an empty slot). The next lookup's slot follows
+// from the id alone, not from the loaded entry, so the processor can start the next lookup
+// before the current one returns; the load only confirms the predicted hit.
 class THashTable {
 public:
   static constexpr int HashSize = 16384;
-  static constexpr uint32_t EmptyKey = 0xFFFFFFFFu;
+  static constexpr uint32_t RootId = HashSize;
   static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
-  static uint32_t CodeSeed(uint32_t Code) { return Code * 0x9E3779B1u; }
-  static uint32_t PixelSeed(uint32_t Pixel) { return Pixel * 0x85EBCA77u; }
-  static uint32_t Slot(uint32_t Seed, uint32_t Pixel) { return (Seed + PixelSeed(Pixel)) >> 18; }
+  static uint32_t Slot(uint32_t Id, uint32_t Pixel) {
+    return (Id * 0x9E3779B1u + Pixel * 0x85EBCA77u) >> 18;
+  }
   void Clear() { FTable.fill(Empty); }
-  // Finds (Prefix, Pixel) starting at slot h: returns the slot contents, with h left at the
-  // match or at the empty slot where the key belongs.
+  // Finds key starting at slot h: returns the slot contents, with h left at the match or at
+  // the empty slot where the key belongs.
   uint64_t Find(uint32_t Key, uint32_t& h) const {
     for (;; h = (h + 1) & (HashSize - 1)) {
       const uint64_t Entry = FTable[h];
-      if (uint32_t(Entry >> 44) == Key || uint32_t(Entry >> 32) == EmptyKey) return Entry;
+      if ((Entry >> 12) == Key || Entry == Empty) return Entry;
     }
   }
   void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) {
-    FTable[h] = (uint64_t((Key << 12) | Code) << 32) | CodeSeed(Code);
+    FTable[h] = (uint64_t(Key) << 12) | Code;
   }
 
 private:

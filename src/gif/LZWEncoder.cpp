@@ -8,29 +8,30 @@ void TLZWEncoder::Clear() {
   FFreeEntry = FClearCode + 2;
 }
 
-// The hot loop keeps prefix and seed in registers; a miss reuses the empty slot the lookup found.
+// The hot loop keeps the current string's code and id in registers; a miss reuses the empty
+// slot the lookup found.
 void TLZWEncoder::DoCompress() {
   FHashTable = std::make_unique<THashTable>();
   THashTable& Table = *FHashTable;
   Clear();
   const uint8_t *First, *Last;
-  int Prefix = -1;
-  uint32_t Seed = 0;
+  int Prefix = -1;  // code of the current string
+  uint32_t Id = 0;  // its id in the table
   while (NextSegment(First, Last)) {
     const uint8_t* P = First;  // a local the compiler can keep in a register
     const uint8_t* Stop = FirstInvalid(P, Last);
     if (Prefix < 0 && P < Stop) {
       Prefix = *P++;
-      Seed = THashTable::CodeSeed(uint32_t(Prefix));
+      Id = THashTable::RootId + uint32_t(Prefix);
     }
     for (; P < Stop; ++P) {
       const uint32_t Pixel = *P;
-      const uint32_t Key = (uint32_t(Prefix) << 8) | Pixel;
-      uint32_t h = THashTable::Slot(Seed, Pixel);
+      const uint32_t Key = (Id << 8) | Pixel;
+      uint32_t h = THashTable::Slot(Id, Pixel);
       const uint64_t Entry = Table.Find(Key, h);
-      if (uint32_t(Entry >> 32) != THashTable::EmptyKey) {
-        Prefix = int((Entry >> 32) & 0xFFF);
-        Seed = uint32_t(Entry);
+      if (Entry != THashTable::Empty) {
+        Prefix = int(Entry & 0xFFF);
+        Id = h;
         continue;
       }
       Emit(Prefix);
@@ -41,7 +42,7 @@ void TLZWEncoder::DoCompress() {
         ++FFreeEntry;
       }
       Prefix = int(Pixel);
-      Seed = THashTable::CodeSeed(Pixel);
+      Id = THashTable::RootId + Pixel;
     }
     if (Stop != Last) ColorError();
   }

@@ -61,15 +61,20 @@ bool TGIFSubImage::HasMask() {
   return FMask != nullptr;
 }
 
-TBitmap* TGIFSubImage::DoGetBitmap() {
+namespace {
+// A frame without pixels renders as a blank bitmap of its size with its own palette.
+TBitmap* EmptyRendering(int Width, int Height, const HPalette& Palette) {
   auto result = std::make_unique<TBitmap>();
+  result->SetSize(Width, Height);
+  result->SetPalette(Palette ? MakePalette(Palette->Entries()) : nullptr);
+  return result.release();
+}
+}  // namespace
+
+TBitmap* TGIFSubImage::DoGetBitmap() {
   const int w = Width(), h = Height();
-  if (GetEmpty()) {
-    result->SetSize(w, h);
-    HPalette pal = GetPalette();
-    result->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
-    return result.release();
-  }
+  if (GetEmpty()) return EmptyRendering(w, h, GetPalette());
+  auto result = std::make_unique<TBitmap>();
   TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
   const bool buildMask = FNeedMask && FTransparent && FGCE;
   const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;
@@ -93,14 +98,9 @@ TBitmap* TGIFSubImage::DoGetBitmap() {
 }
 
 TBitmap* TGIFSubImage::DoGetDitherBitmap() {
-  auto result = std::make_unique<TBitmap>();
   const int w = Width(), h = Height();
-  if (GetEmpty()) {
-    result->SetSize(w, h);
-    HPalette pal = GetPalette();
-    result->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
-    return result.release();
-  }
+  if (GetEmpty()) return EmptyRendering(w, h, GetPalette());
+  auto result = std::make_unique<TBitmap>();
   TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
   const bool buildMask = FNeedMask && FTransparent && FGCE;
   const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;

@@ -133,6 +133,23 @@ private slots:
   }
 
   // The window follows the capture size; the right-hand buttons keep to the right edge.
+  // Without a camera and without configured sources the window says so and is not created,
+  // so the program ends instead of showing a dead preview.
+  void noSourceAtAllShowsErrNoWebcam() {
+    QFile ini(FDir.path() + "/pictova.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Video]\nShowVideoConfigurationOnStartup=0\n");
+    ini.close();
+    TDialogAnswerer answers;
+    TfrmMain w;
+    if (w.Created()) QSKIP("this machine has a camera");
+    const auto requests = answers.Requests();
+    QCOMPARE(int(requests.size()), 1);
+    QCOMPARE(requests[0].Caption, Str(TStrId::ErrCap));
+    QCOMPARE(requests[0].Text, Str(TStrId::ErrNoWebcam));
+    QCOMPARE(requests[0].Icon, TMsgIcon::Error);
+  }
+
   void windowFollowsTheCaptureSize() {
     WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
     TfrmMain w;

@@ -16,6 +16,24 @@ HZ=$(getconf CLK_TCK)
 # utime + stime (clock ticks) of one task from its stat line.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1" 2>/dev/null || echo 0; }
 
+# Finds the recording thread ("pictova-rec") of process $1, samples its CPU ticks over 8 s
+# (into t0/t1 and s0/s1) and waits for the process to end.
+sample_recording_thread() {
+  local pid=$1 tid="" t
+  for _ in $(seq 100); do
+    for t in /proc/$pid/task/*; do
+      if [ "$(cat "$t/comm" 2>/dev/null)" = "pictova-rec" ]; then tid=${t##*/}; fi
+    done
+    [ -n "$tid" ] && break
+    sleep 0.05
+  done
+  sleep 1
+  t0=$(ticks /proc/$pid/task/$tid/stat); s0=$(date +%s.%N)
+  sleep 8
+  t1=$(ticks /proc/$pid/task/$tid/stat); s1=$(date +%s.%N)
+  wait "$pid"
+}
+
 echo "== machine: $(nproc) cores, $(uname -sr)"
 
 # 1. Frames held: 10 fps for 10 s from a live test pattern.
@@ -28,40 +46,14 @@ echo "frames at 10 fps for 10 s: $frames (expected 100 +- 1)"
 #    per-frame work is tiny and what is left is the waiting. Sampled over 8 s of capture.
 "$CLI" record --source "videotestsrc is-live=true pattern=smpte" --fps 1 --seconds 12 \
   --capture 320x240 --size 64x48 "$WORK/wait.gif" > /dev/null &
-pid=$!
-tid=""
-for _ in $(seq 100); do
-  for t in /proc/$pid/task/*; do
-    if [ "$(cat "$t/comm" 2>/dev/null)" = "pictova-rec" ]; then tid=${t##*/}; fi
-  done
-  [ -n "$tid" ] && break
-  sleep 0.05
-done
-sleep 1
-t0=$(ticks /proc/$pid/task/$tid/stat); s0=$(date +%s.%N)
-sleep 8
-t1=$(ticks /proc/$pid/task/$tid/stat); s1=$(date +%s.%N)
-wait $pid
+sample_recording_thread $!
 awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$HZ" \
   'BEGIN { printf "recording thread CPU while waiting (1 fps): %.2f %% of one core (%d ticks in %.1f s)\n", 100 * (b - a) / hz / (e - s), b - a, e - s }'
 
 # Same at 10 fps, 640 x 480 in and out: waiting plus one stretch per frame.
 "$CLI" record --source "videotestsrc is-live=true pattern=smpte" --fps 10 --seconds 12 \
   "$WORK/wait10.gif" > /dev/null &
-pid=$!
-tid=""
-for _ in $(seq 100); do
-  for t in /proc/$pid/task/*; do
-    if [ "$(cat "$t/comm" 2>/dev/null)" = "pictova-rec" ]; then tid=${t##*/}; fi
-  done
-  [ -n "$tid" ] && break
-  sleep 0.05
-done
-sleep 1
-t0=$(ticks /proc/$pid/task/$tid/stat); s0=$(date +%s.%N)
-sleep 8
-t1=$(ticks /proc/$pid/task/$tid/stat); s1=$(date +%s.%N)
-wait $pid
+sample_recording_thread $!
 awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$HZ" \
   'BEGIN { printf "recording thread CPU at 10 fps, 640x480: %.2f %% of one core\n", 100 * (b - a) / hz / (e - s) }'
 

@@ -22,6 +22,27 @@ std::unique_ptr<TBitmap> NewMask(int width, int height) {
 
 void SetMaskBit(TBitmap& mask, int x, int y) { mask.ScanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
 
+// Gathers the transparency mask while a rendering walks the pixels. The frame keeps it only
+// when at least one pixel really is transparent.
+class TMaskCollector {
+public:
+  TMaskCollector(bool Due, int TransparentIndex, int Width, int Height)
+      : FIndex(Due ? TransparentIndex : -1), FMask(Due ? NewMask(Width, Height) : nullptr) {}
+  bool Active() const { return FMask != nullptr; }
+  bool IsTransparent(uint8_t Index) const { return FMask && Index == FIndex; }
+  int Index() const { return FIndex; }
+  void Mark(int X, int Y) {
+    SetMaskBit(*FMask, X, Y);
+    FAny = true;
+  }
+  std::unique_ptr<TBitmap> Take() { return FAny ? std::move(FMask) : nullptr; }
+
+private:
+  int FIndex;
+  std::unique_ptr<TBitmap> FMask;
+  bool FAny = false;
+};
+
 }  // namespace
 
 TBitmap* TGIFSubImage::GetBitmap() {
@@ -77,22 +98,17 @@ TBitmap* TGIFSubImage::DoGetBitmap() {
   auto result = std::make_unique<TBitmap>();
   TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
   const bool buildMask = FNeedMask && FTransparent && FGCE;
-  const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;
+  TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
   FNeedMask = false;
-  std::unique_ptr<TBitmap> mask = buildMask ? NewMask(w, h) : nullptr;
-  bool anyMasked = false;
   for (int y = 0; y < h; ++y) {
     if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
     const uint8_t* src = GetScanline(y);
     std::memcpy(writer.GetScanline(y), src, size_t(w));
-    if (!mask) continue;
+    if (!mask.Active()) continue;
     for (int x = 0; x < w; ++x)
-      if (src[x] == transparent) {
-        SetMaskBit(*mask, x, y);
-        anyMasked = true;
-      }
+      if (mask.IsTransparent(src[x])) mask.Mark(x, y);
   }
-  if (anyMasked) FMask = std::move(mask);
+  if (auto m = mask.Take()) FMask = std::move(m);
   writer.Finish();
   return result.release();
 }
@@ -103,10 +119,8 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap() {
   auto result = std::make_unique<TBitmap>();
   TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
   const bool buildMask = FNeedMask && FTransparent && FGCE;
-  const int transparent = buildMask ? FGCE->GetTransparentColorIndex() : -1;
+  TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
   FNeedMask = false;
-  std::unique_ptr<TBitmap> mask = buildMask ? NewMask(w, h) : nullptr;
-  bool anyMasked = false;
 
   // Colours of the active table, looked up once per index (out-of-range
   // indices warn once and use entry 0, as GetColor does).
@@ -122,8 +136,8 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap() {
   };
 
   uint8_t fill = 0;
-  if (mask) {
-    const TColor c = colorOf(transparent);
+  if (mask.Active()) {
+    const TColor c = colorOf(mask.Index());
     const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
     fill = uint8_t(MulDivRound(36, r, 51) + MulDivRound(6, g, 51) + b / 51 + 1);
   }
@@ -134,12 +148,11 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap() {
     if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
     const uint8_t* src = GetScanline(y);
     uint8_t* dst = writer.GetScanline(y);
-    if (mask) std::memset(dst, fill, size_t(w));
+    if (mask.Active()) std::memset(dst, fill, size_t(w));
     for (int x = ditherer.Column(); x >= 0 && x < w; x = ditherer.Column()) {
-      if (mask && src[x] == transparent) {
+      if (mask.IsTransparent(src[x])) {
         // Not dithered: the pixel keeps the fill value and the ditherer steps on.
-        SetMaskBit(*mask, x, y);
-        anyMasked = true;
+        mask.Mark(x, y);
         ditherer.Skip();
         continue;
       }
@@ -149,7 +162,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap() {
     }
     ditherer.NextLine();
   }
-  if (anyMasked) FMask = std::move(mask);
+  if (auto m = mask.Take()) FMask = std::move(m);
   writer.Finish();
   return result.release();
 }

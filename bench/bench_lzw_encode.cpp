@@ -15,86 +15,94 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 
 // Camera-like: smooth lit gradients with sensor noise, reduced to a 3-3-2 colour cube.
-std::vector<uint8_t> CameraIndices() {
-  std::vector<uint8_t> P(size_t(kWidth) * kHeight);
-  uint32_t Seed = 12345;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      Seed = Seed * 1664525u + 1013904223u;
-      const int Noise = int((Seed >> 24) % 13) - 6;
-      const int R = std::clamp(x * 255 / kWidth + Noise, 0, 255);
-      const int G = std::clamp(y * 255 / kHeight + Noise, 0, 255);
-      const int B = std::clamp((x + y) * 255 / (kWidth + kHeight) - Noise, 0, 255);
-      P[size_t(y) * kWidth + size_t(x)] = uint8_t((R >> 5) << 5 | (G >> 5) << 2 | (B >> 6));
-    }
-  return P;
+std::vector<uint8_t> CameraIndices()
+{
+    std::vector<uint8_t> P(size_t(kWidth) * kHeight);
+    uint32_t Seed = 12345;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Seed = Seed * 1664525u + 1013904223u;
+            const int Noise = int((Seed >> 24) % 13) - 6;
+            const int R = std::clamp(x * 255 / kWidth + Noise, 0, 255);
+            const int G = std::clamp(y * 255 / kHeight + Noise, 0, 255);
+            const int B = std::clamp((x + y) * 255 / (kWidth + kHeight) - Noise, 0, 255);
+            P[size_t(y) * kWidth + size_t(x)] = uint8_t((R >> 5) << 5 | (G >> 5) << 2 | (B >> 6));
+        }
+    return P;
 }
 
 // Synthetic: flat background with a few solid rectangles and stripes.
-std::vector<uint8_t> FlatIndices() {
-  std::vector<uint8_t> P(size_t(kWidth) * kHeight, 17);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      if (x > 100 && x < 300 && y > 50 && y < 200) P[size_t(y) * kWidth + size_t(x)] = 200;
-      if ((y / 16) % 5 == 0 && x > 400) P[size_t(y) * kWidth + size_t(x)] = uint8_t(x / 8);
+std::vector<uint8_t> FlatIndices()
+{
+    std::vector<uint8_t> P(size_t(kWidth) * kHeight, 17);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (x > 100 && x < 300 && y > 50 && y < 200)
+                P[size_t(y) * kWidth + size_t(x)] = 200;
+            if ((y / 16) % 5 == 0 && x > 400)
+                P[size_t(y) * kWidth + size_t(x)] = uint8_t(x / 8);
+        }
+    return P;
+}
+
+const std::vector<uint8_t>& Frame(int Kind)
+{
+    static const std::vector<uint8_t> Camera = CameraIndices(), Flat = FlatIndices();
+    return Kind == 0 ? Camera : Flat;
+}
+
+void OursLZW(benchmark::State& State)
+{
+    const auto& Pixels = Frame(int(State.range(0)));
+    TGIFMemoryStream Out;
+    Out.Data().reserve(1 << 20);
+    for (auto _ : State) {
+        Out.Clear();
+        TLZWEncoder Encoder;
+        Encoder.Compress(Out, 8, 256, Pixels.data(), false, kWidth, kHeight);
+        benchmark::DoNotOptimize(Out.Data().data());
     }
-  return P;
-}
-
-const std::vector<uint8_t>& Frame(int Kind) {
-  static const std::vector<uint8_t> Camera = CameraIndices(), Flat = FlatIndices();
-  return Kind == 0 ? Camera : Flat;
-}
-
-void OursLZW(benchmark::State& State) {
-  const auto& Pixels = Frame(int(State.range(0)));
-  TGIFMemoryStream Out;
-  Out.Data().reserve(1 << 20);
-  for (auto _ : State) {
-    Out.Clear();
-    TLZWEncoder Encoder;
-    Encoder.Compress(Out, 8, 256, Pixels.data(), false, kWidth, kHeight);
-    benchmark::DoNotOptimize(Out.Data().data());
-  }
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pixels.size()));
-  State.counters["data_bytes"] = double(Out.Data().size());
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pixels.size()));
+    State.counters["data_bytes"] = double(Out.Data().size());
 }
 
 struct TSink {
-  std::vector<uint8_t> Bytes;
-  size_t DataStart = 0;
+    std::vector<uint8_t> Bytes;
+    size_t DataStart = 0;
 };
 
-int SinkWrite(GifFileType* Gif, const GifByteType* Data, int Count) {
-  auto* Sink = static_cast<TSink*>(Gif->UserData);
-  Sink->Bytes.insert(Sink->Bytes.end(), Data, Data + Count);
-  return Count;
+int SinkWrite(GifFileType* Gif, const GifByteType* Data, int Count)
+{
+    auto* Sink = static_cast<TSink*>(Gif->UserData);
+    Sink->Bytes.insert(Sink->Bytes.end(), Data, Data + Count);
+    return Count;
 }
 
 // giflib writes a whole file; only EGifPutLine's image data is counted as its output size.
-void GiflibLZW(benchmark::State& State) {
-  const auto& Pixels = Frame(int(State.range(0)));
-  static GifColorType Colors[256];
-  ColorMapObject* Map = GifMakeMapObject(256, Colors);
-  TSink Sink;
-  Sink.Bytes.reserve(1 << 20);
-  size_t DataBytes = 0;
-  for (auto _ : State) {
-    Sink.Bytes.clear();
-    int Error = 0;
-    GifFileType* Gif = EGifOpen(&Sink, SinkWrite, &Error);
-    EGifPutScreenDesc(Gif, kWidth, kHeight, 8, 0, nullptr);
-    EGifPutImageDesc(Gif, 0, 0, kWidth, kHeight, false, Map);
-    Sink.DataStart = Sink.Bytes.size();
-    if (EGifPutLine(Gif, const_cast<GifPixelType*>(Pixels.data()), int(Pixels.size())) != GIF_OK)
-      State.SkipWithError("EGifPutLine failed");
-    EGifCloseFile(Gif, &Error);
-    DataBytes = Sink.Bytes.size() - Sink.DataStart - 1;  // without the trailer
-    benchmark::DoNotOptimize(Sink.Bytes.data());
-  }
-  GifFreeMapObject(Map);
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pixels.size()));
-  State.counters["data_bytes"] = double(DataBytes);
+void GiflibLZW(benchmark::State& State)
+{
+    const auto& Pixels = Frame(int(State.range(0)));
+    static GifColorType Colors[256];
+    ColorMapObject* Map = GifMakeMapObject(256, Colors);
+    TSink Sink;
+    Sink.Bytes.reserve(1 << 20);
+    size_t DataBytes = 0;
+    for (auto _ : State) {
+        Sink.Bytes.clear();
+        int Error = 0;
+        GifFileType* Gif = EGifOpen(&Sink, SinkWrite, &Error);
+        EGifPutScreenDesc(Gif, kWidth, kHeight, 8, 0, nullptr);
+        EGifPutImageDesc(Gif, 0, 0, kWidth, kHeight, false, Map);
+        Sink.DataStart = Sink.Bytes.size();
+        if (EGifPutLine(Gif, const_cast<GifPixelType*>(Pixels.data()), int(Pixels.size())) != GIF_OK)
+            State.SkipWithError("EGifPutLine failed");
+        EGifCloseFile(Gif, &Error);
+        DataBytes = Sink.Bytes.size() - Sink.DataStart - 1;  // without the trailer
+        benchmark::DoNotOptimize(Sink.Bytes.data());
+    }
+    GifFreeMapObject(Map);
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pixels.size()));
+    State.counters["data_bytes"] = double(DataBytes);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 using TCliHandler = int (*)(const std::vector<std::string>& args);
 
 struct TCliCommand {
-  TCliCommand(const char* name, const char* usage, TCliHandler handler);
-  const char* Name;
-  const char* Usage;
-  TCliHandler Handler;
+    TCliCommand(const char* name, const char* usage, TCliHandler handler);
+    const char* Name;
+    const char* Usage;
+    TCliHandler Handler;
 };
 
 const std::vector<const TCliCommand*>& CliCommands();

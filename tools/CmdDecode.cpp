@@ -13,70 +13,74 @@
 namespace {
 
 // Written to a temporary file first, so a PPM is there whole or not at all.
-void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame) {
-  const int width = Frame.Width(), height = Frame.Height();
-  const TGIFColorMap* map = Frame.GetActiveColorMap();
-  const int entries = map ? map->Count() : 0;
-  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-  const uint8_t* index = Frame.Data();
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-    if (index[i] < entries) {
-      const TGIFColor& c = map->Data()[index[i]];
-      rgb[3 * i] = c.Red;
-      rgb[3 * i + 1] = c.Green;
-      rgb[3 * i + 2] = c.Blue;
+void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame)
+{
+    const int width = Frame.Width(), height = Frame.Height();
+    const TGIFColorMap* map = Frame.GetActiveColorMap();
+    const int entries = map ? map->Count() : 0;
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    const uint8_t* index = Frame.Data();
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
+        if (index[i] < entries) {
+            const TGIFColor& c = map->Data()[index[i]];
+            rgb[3 * i] = c.Red;
+            rgb[3 * i + 1] = c.Green;
+            rgb[3 * i + 2] = c.Blue;
+        }
     }
-  }
-  const std::filesystem::path temp = Path.string() + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot create " + temp.string());
-  const bool ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0 &&
-                  std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::filesystem::remove(temp);
-    throw std::runtime_error("cannot write " + Path.string());
-  }
-  std::filesystem::rename(temp, Path);
+    const std::filesystem::path temp = Path.string() + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot create " + temp.string());
+    const bool ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0
+                    && std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::filesystem::remove(temp);
+        throw std::runtime_error("cannot write " + Path.string());
+    }
+    std::filesystem::rename(temp, Path);
 }
 
-int CmdDecode(const std::vector<std::string>& Args) {
-  if (Args.size() != 2) {
-    std::fprintf(stderr, "usage: pictova-cli decode FILE OUTDIR|--null\n");
-    return 2;
-  }
-  const bool write = Args[1] != "--null";
-  TGIFImage image;
-  image.OnWarning = [](const void*, int, const std::string& Message) {
-    std::fprintf(stderr, "warning: %s\n", Message.c_str());
-  };
-  std::string error;
-  try {
-    image.LoadFromFile(Args[0]);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  try {
-    if (write) {
-      const std::filesystem::path dir(Args[1]);
-      std::filesystem::create_directories(dir);
-      int n = 0;
-      for (int i = 0; i < image.Images().Count(); ++i) {
-        TGIFSubImage* frame = image.Images().SubImages(i);
-        if (frame->GetEmpty()) continue;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%03d.ppm", n++);
-        WritePPM(dir / name, *frame);
-      }
+int CmdDecode(const std::vector<std::string>& Args)
+{
+    if (Args.size() != 2) {
+        std::fprintf(stderr, "usage: pictova-cli decode FILE OUTDIR|--null\n");
+        return 2;
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: %s\n", e.what());
-    return 1;
-  }
-  if (!error.empty()) {
-    std::fprintf(stderr, "error: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+    const bool write = Args[1] != "--null";
+    TGIFImage image;
+    image.OnWarning = [](const void*, int, const std::string& Message) {
+        std::fprintf(stderr, "warning: %s\n", Message.c_str());
+    };
+    std::string error;
+    try {
+        image.LoadFromFile(Args[0]);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    try {
+        if (write) {
+            const std::filesystem::path dir(Args[1]);
+            std::filesystem::create_directories(dir);
+            int n = 0;
+            for (int i = 0; i < image.Images().Count(); ++i) {
+                TGIFSubImage* frame = image.Images().SubImages(i);
+                if (frame->GetEmpty())
+                    continue;
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%03d.ppm", n++);
+                WritePPM(dir / name, *frame);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

@@ -28,146 +28,174 @@
 
 namespace {
 
-const char* const kUsage =
-    "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] OUT.gif IN.ppm...";
+const char* const kUsage = "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] OUT.gif IN.ppm...";
 
 struct TUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // Reads the next header token of a PPM, skipping white space and # comments.
-std::string PpmToken(const std::vector<uint8_t>& data, size_t& pos) {
-  while (pos < data.size()) {
-    if (data[pos] == '#') {
-      while (pos < data.size() && data[pos] != '\n') ++pos;
-    } else if (std::isspace(data[pos])) {
-      ++pos;
-    } else {
-      break;
+std::string PpmToken(const std::vector<uint8_t>& data, size_t& pos)
+{
+    while (pos < data.size()) {
+        if (data[pos] == '#') {
+            while (pos < data.size() && data[pos] != '\n')
+                ++pos;
+        } else if (std::isspace(data[pos])) {
+            ++pos;
+        } else {
+            break;
+        }
     }
-  }
-  std::string token;
-  while (pos < data.size() && !std::isspace(data[pos]) && data[pos] != '#') token += char(data[pos++]);
-  return token;
+    std::string token;
+    while (pos < data.size() && !std::isspace(data[pos]) && data[pos] != '#')
+        token += char(data[pos++]);
+    return token;
 }
 
-int PpmNumber(const std::vector<uint8_t>& data, size_t& pos, const std::string& file, const char* what) {
-  const std::string token = PpmToken(data, pos);
-  char* end = nullptr;
-  errno = 0;
-  const long value = token.empty() ? -1 : std::strtol(token.c_str(), &end, 10);
-  if (token.empty() || *end != '\0' || errno != 0 || value < 0 || value > 1000000)
-    throw std::runtime_error(file + ": bad PPM " + what);
-  return int(value);
+int PpmNumber(const std::vector<uint8_t>& data, size_t& pos, const std::string& file, const char* what)
+{
+    const std::string token = PpmToken(data, pos);
+    char* end = nullptr;
+    errno = 0;
+    const long value = token.empty() ? -1 : std::strtol(token.c_str(), &end, 10);
+    if (token.empty() || *end != '\0' || errno != 0 || value < 0 || value > 1000000)
+        throw std::runtime_error(file + ": bad PPM " + what);
+    return int(value);
 }
 
 // A binary PPM (P6) as a 24-bit bitmap.
-TBitmap ReadPpm(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file + ": cannot open: " + std::strerror(errno));
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t pos = 0;
-  if (PpmToken(data, pos) != "P6") throw std::runtime_error(file + ": not a binary PPM (P6) picture");
-  const int w = PpmNumber(data, pos, file, "width");
-  const int h = PpmNumber(data, pos, file, "height");
-  const int maxval = PpmNumber(data, pos, file, "maximum value");
-  if (w == 0 || h == 0) throw std::runtime_error(file + ": picture has zero size");
-  if (w > 65535 || h > 65535) throw std::runtime_error(file + ": picture larger than 65535 pixels");
-  if (maxval < 1 || maxval > 65535) throw std::runtime_error(file + ": bad PPM maximum value");
-  ++pos;  // the single white-space byte before the samples
-  const size_t sampleBytes = maxval > 255 ? 2 : 1;
-  const size_t need = size_t(w) * size_t(h) * 3 * sampleBytes;
-  if (pos > data.size() || data.size() - pos < need) throw std::runtime_error(file + ": PPM data is truncated");
+TBitmap ReadPpm(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(file + ": cannot open: " + std::strerror(errno));
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t pos = 0;
+    if (PpmToken(data, pos) != "P6")
+        throw std::runtime_error(file + ": not a binary PPM (P6) picture");
+    const int w = PpmNumber(data, pos, file, "width");
+    const int h = PpmNumber(data, pos, file, "height");
+    const int maxval = PpmNumber(data, pos, file, "maximum value");
+    if (w == 0 || h == 0)
+        throw std::runtime_error(file + ": picture has zero size");
+    if (w > 65535 || h > 65535)
+        throw std::runtime_error(file + ": picture larger than 65535 pixels");
+    if (maxval < 1 || maxval > 65535)
+        throw std::runtime_error(file + ": bad PPM maximum value");
+    ++pos;  // the single white-space byte before the samples
+    const size_t sampleBytes = maxval > 255 ? 2 : 1;
+    const size_t need = size_t(w) * size_t(h) * 3 * sampleBytes;
+    if (pos > data.size() || data.size() - pos < need)
+        throw std::runtime_error(file + ": PPM data is truncated");
 
-  TBitmap bmp(w, h, pf24bit);
-  const uint8_t* p = data.data() + pos;
-  auto sample = [&]() -> uint8_t {
-    unsigned v = *p++;
-    if (sampleBytes == 2) v = (v << 8) | *p++;
-    return maxval == 255 ? uint8_t(v) : uint8_t((v * 255 + unsigned(maxval) / 2) / unsigned(maxval));
-  };
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const uint8_t r = sample(), g = sample(), b = sample();
-      row[3 * x] = b;
-      row[3 * x + 1] = g;
-      row[3 * x + 2] = r;
+    TBitmap bmp(w, h, pf24bit);
+    const uint8_t* p = data.data() + pos;
+    auto sample = [&]() -> uint8_t {
+        unsigned v = *p++;
+        if (sampleBytes == 2)
+            v = (v << 8) | *p++;
+        return maxval == 255 ? uint8_t(v) : uint8_t((v * 255 + unsigned(maxval) / 2) / unsigned(maxval));
+    };
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = sample(), g = sample(), b = sample();
+            row[3 * x] = b;
+            row[3 * x + 1] = g;
+            row[3 * x + 2] = r;
+        }
     }
-  }
-  return bmp;
+    return bmp;
 }
 
-TBitmap Stretch(const TBitmap& src, int w, int h) {
-  if (src.Width() == w && src.Height() == h) return src;
-  TBitmap dst(w, h, pf24bit);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src.ScanLine(int(int64_t(y) * src.Height() / h));
-    uint8_t* d = dst.ScanLine(y);
-    for (int x = 0; x < w; ++x) std::memcpy(d + 3 * x, s + 3 * (int64_t(x) * src.Width() / w), 3);
-  }
-  return dst;
-}
-
-void ParseSize(const std::string& text, int& w, int& h) {
-  int consumed = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &consumed) != 2 || consumed != int(text.size()) || w <= 0 ||
-      h <= 0 || w > 65535 || h > 65535)
-    throw TUsageError("--size needs WxH with both from 1 to 65535, got '" + text + "'");
-}
-
-double ParseFps(const std::string& text) {
-  char* end = nullptr;
-  const double fps = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(fps > 0) || !std::isfinite(fps))
-    throw TUsageError("--fps needs a number above 0, got '" + text + "'");
-  return fps;
-}
-
-int CmdEncode(const std::vector<std::string>& args) {
-  try {
-    TAnimationOptions options;
-    int width = 0, height = 0;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      auto value = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
-        return args[++i];
-      };
-      if (a == "--fps") options.Fps = ParseFps(value());
-      else if (a == "--loop") options.Loop = true;
-      else if (a == "--reversal") options.Reversal = true;
-      else if (a == "--hq") options.HighQuality = true;
-      else if (a == "--rle") options.UseLZW = false;
-      else if (a == "--size") ParseSize(value(), width, height);
-      else if (a.size() > 1 && a[0] == '-') throw TUsageError("unknown option " + a);
-      else files.push_back(a);
+TBitmap Stretch(const TBitmap& src, int w, int h)
+{
+    if (src.Width() == w && src.Height() == h)
+        return src;
+    TBitmap dst(w, h, pf24bit);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src.ScanLine(int(int64_t(y) * src.Height() / h));
+        uint8_t* d = dst.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(d + 3 * x, s + 3 * (int64_t(x) * src.Width() / w), 3);
     }
-    if (files.size() < 2) throw TUsageError("need OUT.gif and at least one IN.ppm");
-    const std::string out = files.front();
+    return dst;
+}
 
-    std::vector<TBitmap> frames;
-    for (size_t i = 1; i < files.size(); ++i) {
-      TBitmap picture = ReadPpm(files[i]);
-      if (width == 0) {
-        width = picture.Width();
-        height = picture.Height();
-      }
-      frames.push_back(Stretch(picture, width, height));
+void ParseSize(const std::string& text, int& w, int& h)
+{
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &consumed) != 2 || consumed != int(text.size()) || w <= 0
+        || h <= 0 || w > 65535 || h > 65535)
+        throw TUsageError("--size needs WxH with both from 1 to 65535, got '" + text + "'");
+}
+
+double ParseFps(const std::string& text)
+{
+    char* end = nullptr;
+    const double fps = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(fps > 0) || !std::isfinite(fps))
+        throw TUsageError("--fps needs a number above 0, got '" + text + "'");
+    return fps;
+}
+
+int CmdEncode(const std::vector<std::string>& args)
+{
+    try {
+        TAnimationOptions options;
+        int width = 0, height = 0;
+        std::vector<std::string> files;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            auto value = [&]() -> const std::string& {
+                if (i + 1 >= args.size())
+                    throw TUsageError(a + " needs a value");
+                return args[++i];
+            };
+            if (a == "--fps")
+                options.Fps = ParseFps(value());
+            else if (a == "--loop")
+                options.Loop = true;
+            else if (a == "--reversal")
+                options.Reversal = true;
+            else if (a == "--hq")
+                options.HighQuality = true;
+            else if (a == "--rle")
+                options.UseLZW = false;
+            else if (a == "--size")
+                ParseSize(value(), width, height);
+            else if (a.size() > 1 && a[0] == '-')
+                throw TUsageError("unknown option " + a);
+            else
+                files.push_back(a);
+        }
+        if (files.size() < 2)
+            throw TUsageError("need OUT.gif and at least one IN.ppm");
+        const std::string out = files.front();
+
+        std::vector<TBitmap> frames;
+        for (size_t i = 1; i < files.size(); ++i) {
+            TBitmap picture = ReadPpm(files[i]);
+            if (width == 0) {
+                width = picture.Width();
+                height = picture.Height();
+            }
+            frames.push_back(Stretch(picture, width, height));
+        }
+
+        TGIFFileStream stream(out, fmCreateSafe);
+        BuildAnimation(frames, width, height, options, stream);
+        stream.Commit();
+        return 0;
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "pictova-cli encode: error: %s\nusage: pictova-cli encode %s\n", e.what(),
+                     kUsage);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pictova-cli encode: error: %s\n", e.what());
+        return 1;
     }
-
-    TGIFFileStream stream(out, fmCreateSafe);
-    BuildAnimation(frames, width, height, options, stream);
-    stream.Commit();
-    return 0;
-  } catch (const TUsageError& e) {
-    std::fprintf(stderr, "pictova-cli encode: error: %s\nusage: pictova-cli encode %s\n", e.what(), kUsage);
-    return 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pictova-cli encode: error: %s\n", e.what());
-    return 1;
-  }
 }
 
 }  // namespace

@@ -9,84 +9,96 @@
 namespace {
 
 // The version as written in the file (the document itself does not keep it).
-std::string FileVersion(const std::string& FileName) {
-  std::FILE* f = std::fopen(FileName.c_str(), "rb");
-  if (!f) return "?";
-  char head[10] = {};
-  const size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  for (size_t at : {size_t(0), size_t(4)}) {
-    if (got >= at + 6 && (head[at] & 0xDF) == 'G' && (head[at + 1] & 0xDF) == 'I' && (head[at + 2] & 0xDF) == 'F')
-      return std::string(head + at, 6);
-  }
-  return "?";
-}
-
-const TGIFAppExtNSLoop* FindLoop(const TGIFImage& Image) {
-  for (int i = 0; i < Image.Images().Count(); ++i) {
-    const TGIFExtensionList& exts = Image.Images().SubImages(i)->Extensions();
-    for (int j = 0; j < exts.Count(); ++j)
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.Extensions(j))) return loop;
-  }
-  return nullptr;
-}
-
-void PrintSummary(const std::string& FileName, TGIFImage& Image) {
-  const TGIFHeader& header = Image.Header();
-  std::printf("file: %s\n", FileName.c_str());
-  std::printf("version: %s\n", FileVersion(FileName).c_str());
-  std::printf("logical screen: %d x %d, background index %d, aspect ratio %d\n", header.Width(), header.Height(),
-              header.BackgroundColorIndex(), header.AspectRatio());
-  std::printf("global color table: %d entries\n", header.ColorMap().Count());
-  if (const TGIFAppExtNSLoop* loop = FindLoop(Image)) {
-    if (loop->LoopCount() == 0) std::printf("loop count: 0 (forever)\n");
-    else std::printf("loop count: %d\n", loop->LoopCount());
-  } else {
-    std::printf("loop count: none (plays once)\n");
-  }
-  const int count = Image.Images().Count();
-  std::printf("frames: %d\n", count);
-  for (int i = 0; i < count; ++i) {
-    TGIFSubImage* frame = Image.Images().SubImages(i);
-    std::printf("frame %d:", i);
-    if (frame->GetEmpty()) {
-      std::printf(" no image (%d extensions)\n", frame->Extensions().Count());
-      continue;
+std::string FileVersion(const std::string& FileName)
+{
+    std::FILE* f = std::fopen(FileName.c_str(), "rb");
+    if (!f)
+        return "?";
+    char head[10] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    for (size_t at : {size_t(0), size_t(4)}) {
+        if (got >= at + 6 && (head[at] & 0xDF) == 'G' && (head[at + 1] & 0xDF) == 'I'
+            && (head[at + 2] & 0xDF) == 'F')
+            return std::string(head + at, 6);
     }
-    std::printf(" at %d,%d size %dx%d interlaced %s local table %d", frame->Left(), frame->Top(), frame->Width(),
-                frame->Height(), frame->GetInterlaced() ? "yes" : "no", frame->ColorMap().Count());
-    if (const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension()) {
-      std::printf(" delay %d disposal %d transparent ", gce->GetDelay(), int(gce->GetDisposal()));
-      if (gce->GetTransparent()) std::printf("%d", gce->GetTransparentColorIndex());
-      else std::printf("none");
+    return "?";
+}
+
+const TGIFAppExtNSLoop* FindLoop(const TGIFImage& Image)
+{
+    for (int i = 0; i < Image.Images().Count(); ++i) {
+        const TGIFExtensionList& exts = Image.Images().SubImages(i)->Extensions();
+        for (int j = 0; j < exts.Count(); ++j)
+            if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.Extensions(j)))
+                return loop;
+    }
+    return nullptr;
+}
+
+void PrintSummary(const std::string& FileName, TGIFImage& Image)
+{
+    const TGIFHeader& header = Image.Header();
+    std::printf("file: %s\n", FileName.c_str());
+    std::printf("version: %s\n", FileVersion(FileName).c_str());
+    std::printf("logical screen: %d x %d, background index %d, aspect ratio %d\n", header.Width(),
+                header.Height(), header.BackgroundColorIndex(), header.AspectRatio());
+    std::printf("global color table: %d entries\n", header.ColorMap().Count());
+    if (const TGIFAppExtNSLoop* loop = FindLoop(Image)) {
+        if (loop->LoopCount() == 0)
+            std::printf("loop count: 0 (forever)\n");
+        else
+            std::printf("loop count: %d\n", loop->LoopCount());
     } else {
-      std::printf(" delay 0 disposal 0 transparent none");
+        std::printf("loop count: none (plays once)\n");
     }
-    std::printf("\n");
-  }
+    const int count = Image.Images().Count();
+    std::printf("frames: %d\n", count);
+    for (int i = 0; i < count; ++i) {
+        TGIFSubImage* frame = Image.Images().SubImages(i);
+        std::printf("frame %d:", i);
+        if (frame->GetEmpty()) {
+            std::printf(" no image (%d extensions)\n", frame->Extensions().Count());
+            continue;
+        }
+        std::printf(" at %d,%d size %dx%d interlaced %s local table %d", frame->Left(), frame->Top(),
+                    frame->Width(), frame->Height(), frame->GetInterlaced() ? "yes" : "no",
+                    frame->ColorMap().Count());
+        if (const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension()) {
+            std::printf(" delay %d disposal %d transparent ", gce->GetDelay(), int(gce->GetDisposal()));
+            if (gce->GetTransparent())
+                std::printf("%d", gce->GetTransparentColorIndex());
+            else
+                std::printf("none");
+        } else {
+            std::printf(" delay 0 disposal 0 transparent none");
+        }
+        std::printf("\n");
+    }
 }
 
-int CmdInfo(const std::vector<std::string>& Args) {
-  if (Args.size() != 1) {
-    std::fprintf(stderr, "usage: pictova-cli info FILE\n");
-    return 2;
-  }
-  TGIFImage image;
-  image.OnWarning = [](const void*, int, const std::string& Message) {
-    std::fprintf(stderr, "warning: %s\n", Message.c_str());
-  };
-  std::string error;
-  try {
-    image.LoadFromFile(Args[0]);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  PrintSummary(Args[0], image);
-  if (!error.empty()) {
-    std::fprintf(stderr, "error: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+int CmdInfo(const std::vector<std::string>& Args)
+{
+    if (Args.size() != 1) {
+        std::fprintf(stderr, "usage: pictova-cli info FILE\n");
+        return 2;
+    }
+    TGIFImage image;
+    image.OnWarning = [](const void*, int, const std::string& Message) {
+        std::fprintf(stderr, "warning: %s\n", Message.c_str());
+    };
+    std::string error;
+    try {
+        image.LoadFromFile(Args[0]);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    PrintSummary(Args[0], image);
+    if (!error.empty()) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

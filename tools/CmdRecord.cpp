@@ -25,272 +25,316 @@ namespace {
 
 std::atomic<bool> GInterrupted{false};
 
-extern "C" void OnInterrupt(int) { GInterrupted = true; }
-
-bool ParseSize(const std::string& text, int& w, int& h) {
-  char x = 0;
-  char rest = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 &&
-         h > 0 && w <= 65535 && h <= 65535;
+extern "C" void OnInterrupt(int)
+{
+    GInterrupted = true;
 }
 
-bool ParseInt(const std::string& text, long long lo, long long hi, int& value) {
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi) return false;
-  value = static_cast<int>(v);
-  return true;
+bool ParseSize(const std::string& text, int& w, int& h)
+{
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0
+           && h > 0 && w <= 65535 && h <= 65535;
 }
 
-bool ParseDouble(const std::string& text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == 0;
+bool ParseInt(const std::string& text, long long lo, long long hi, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0;
 }
 
 // The command's main thread plays the role of the window: it runs the thread's
 // synchronous calls, watches the clock and Ctrl+C, and owns the camera.
 class TCliRecordHost : public IRecordHost {
 public:
-  // With a duration, the recording holds the pictures taken inside it: it stops when
-  // the next picture would be due at or after the end.
-  TCliRecordHost(TCameraPipeline& camera, double seconds, std::int32_t intervalMs)
-      : FCamera(camera), FSeconds(seconds), FIntervalMs(intervalMs) {}
+    // With a duration, the recording holds the pictures taken inside it: it stops when
+    // the next picture would be due at or after the end.
+    TCliRecordHost(TCameraPipeline& camera, double seconds, std::int32_t intervalMs)
+        : FCamera(camera)
+        , FSeconds(seconds)
+        , FIntervalMs(intervalMs)
+    {
+    }
 
-  void Synchronize(const std::function<void()>& fn) override {
-    std::unique_lock<std::mutex> lock(FLock);
-    bool done = false;
-    std::exception_ptr error;
-    FQueue.push_back([&] {
-      try {
-        fn();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      done = true;
-    });
-    FWake.notify_all();
-    FWake.wait(lock, [&] { return done; });
-    if (error) std::rethrow_exception(error);
-  }
-
-  // Runs the thread's calls until its final stage has run. Stops the recording after
-  // `seconds` (when positive), on Ctrl+C, or when the camera fails.
-  void Run(double seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::mutex> lock(FLock);
-    while (!FFinished) {
-      // Wake for the thread's calls, for the end of the time asked, and now and then to
-      // look at Ctrl+C and the camera.
-      auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      if (seconds > 0 && !FStop) {
-        auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(seconds));
-        if (end < wake) wake = end;
-      }
-      FWake.wait_until(lock, wake, [&] { return !FQueue.empty(); });
-      while (!FQueue.empty()) {
-        auto call = std::move(FQueue.front());
-        FQueue.pop_front();
-        call();
+    void Synchronize(const std::function<void()>& fn) override
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        bool done = false;
+        std::exception_ptr error;
+        FQueue.push_back([&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+        });
         FWake.notify_all();
-      }
-      if (!FStop) {
-        if (GInterrupted) {
-          std::fprintf(stderr, "interrupted: stopping, the file is still written\n");
-          FStop = true;
-        } else if (seconds > 0 &&
-                   std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) {
-          FStop = true;
-        } else if (auto err = FCamera.TakeError()) {
-          FCameraError = err->what();
-          std::fprintf(stderr, "error: camera: %s\n", err->what());
-          FStop = true;
+        FWake.wait(lock, [&] { return done; });
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+    // Runs the thread's calls until its final stage has run. Stops the recording after
+    // `seconds` (when positive), on Ctrl+C, or when the camera fails.
+    void Run(double seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(FLock);
+        while (!FFinished) {
+            // Wake for the thread's calls, for the end of the time asked, and now and then to
+            // look at Ctrl+C and the camera.
+            auto wake = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            if (seconds > 0 && !FStop) {
+                auto end = start
+                           + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(seconds));
+                if (end < wake)
+                    wake = end;
+            }
+            FWake.wait_until(lock, wake, [&] { return !FQueue.empty(); });
+            while (!FQueue.empty()) {
+                auto call = std::move(FQueue.front());
+                FQueue.pop_front();
+                call();
+                FWake.notify_all();
+            }
+            if (!FStop) {
+                if (GInterrupted) {
+                    std::fprintf(stderr, "interrupted: stopping, the file is still written\n");
+                    FStop = true;
+                } else if (seconds > 0
+                           && std::chrono::steady_clock::now() - start
+                                  >= std::chrono::duration<double>(seconds)) {
+                    FStop = true;
+                } else if (auto err = FCamera.TakeError()) {
+                    FCameraError = err->what();
+                    std::fprintf(stderr, "error: camera: %s\n", err->what());
+                    FStop = true;
+                }
+            }
         }
-      }
     }
-  }
 
-  bool GetShot(TShot& shot) override {
-    if (!FFirstShot) FFirstShot = std::chrono::steady_clock::now();
-    TCapturedPicture pic;
-    if (!FCamera.CopyLatestPicture(pic) || pic.IsEmpty()) return false;
-    shot.Width = pic.Width;
-    shot.Height = pic.Height;
-    shot.Stride = pic.Stride;
-    shot.Pixels = std::move(pic.Pixels);
-    return true;
-  }
-  void GetRecStat(bool& pause, bool& stop) override {
-    pause = false;
-    if (!FStop && FSeconds > 0 && FFirstShot) {
-      // Measured on the clock, so a recording that falls behind holds fewer frames.
-      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIntervalMs);
-      if (next >= *FFirstShot + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(FSeconds)))
-        FStop = true;
+    bool GetShot(TShot& shot) override
+    {
+        if (!FFirstShot)
+            FFirstShot = std::chrono::steady_clock::now();
+        TCapturedPicture pic;
+        if (!FCamera.CopyLatestPicture(pic) || pic.IsEmpty())
+            return false;
+        shot.Width = pic.Width;
+        shot.Height = pic.Height;
+        shot.Stride = pic.Stride;
+        shot.Pixels = std::move(pic.Pixels);
+        return true;
     }
-    stop = FStop;
-  }
-  void PausePreview() override {
-    try {
-      FCamera.Stop();
-    } catch (const std::exception&) {
-      // The frames are taken already; a camera that will not stop does not matter now.
+    void GetRecStat(bool& pause, bool& stop) override
+    {
+        pause = false;
+        if (!FStop && FSeconds > 0 && FFirstShot) {
+            // Measured on the clock, so a recording that falls behind holds fewer frames.
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(FIntervalMs);
+            if (next >= *FFirstShot
+                            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(FSeconds)))
+                FStop = true;
+        }
+        stop = FStop;
     }
-  }
-  void UpdateStatus(const QString& caption) override {
-    std::printf("%s\n", caption.toLocal8Bit().constData());
-    std::fflush(stdout);
-  }
-  void SetProgressMax(int) override {}
-  void SetProgressPos(int) override {}
-  void ShowProgress(bool) override {}
-  void FinalStage(const TRecordResult& result) override {
-    Result = result;
-    FFinished = true;
-  }
+    void PausePreview() override
+    {
+        try {
+            FCamera.Stop();
+        } catch (const std::exception&) {
+            // The frames are taken already; a camera that will not stop does not matter now.
+        }
+    }
+    void UpdateStatus(const QString& caption) override
+    {
+        std::printf("%s\n", caption.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
+    void SetProgressMax(int) override {}
+    void SetProgressPos(int) override {}
+    void ShowProgress(bool) override {}
+    void FinalStage(const TRecordResult& result) override
+    {
+        Result = result;
+        FFinished = true;
+    }
 
-  TRecordResult Result;
-  std::string FCameraError;
+    TRecordResult Result;
+    std::string FCameraError;
 
 private:
-  TCameraPipeline& FCamera;
-  std::mutex FLock;
-  std::condition_variable FWake;
-  std::deque<std::function<void()>> FQueue;
-  bool FFinished = false;
-  bool FStop = false;
-  double FSeconds;
-  std::int32_t FIntervalMs;
-  std::optional<std::chrono::steady_clock::time_point> FFirstShot;
+    TCameraPipeline& FCamera;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<std::function<void()>> FQueue;
+    bool FFinished = false;
+    bool FStop = false;
+    double FSeconds;
+    std::int32_t FIntervalMs;
+    std::optional<std::chrono::steady_clock::time_point> FFirstShot;
 };
 
-int Usage(const char* why) {
-  std::fprintf(stderr, "error: %s\n", why);
-  std::fprintf(stderr,
-               "usage: pictova-cli record [--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N]\n"
-               "       [--seconds S] [--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw]\n"
-               "       [--sequential] OUT.gif\n");
-  return 2;
+int Usage(const char* why)
+{
+    std::fprintf(stderr, "error: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: pictova-cli record [--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N]\n"
+                 "       [--seconds S] [--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw]\n"
+                 "       [--sequential] OUT.gif\n");
+    return 2;
 }
 
-int CmdRecord(const std::vector<std::string>& args) {
-  TRecordOptions opt;
-  opt.Loop = false;
-  opt.FrameLimit = -1;
-  int device = 0;
-  std::optional<std::string> source;
-  double seconds = 0;
-  int capW = 640, capH = 480;
-  std::string out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* name) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        Usage((std::string(name) + " needs a value").c_str());
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "--device") {
-      const std::string* v = value("--device");
-      if (!v) return 2;
-      if (!ParseInt(*v, 0, 1000000, device)) return Usage("--device takes a position from 0");
-    } else if (a == "--source") {
-      const std::string* v = value("--source");
-      if (!v) return 2;
-      source = *v;
-    } else if (a == "--fps") {
-      const std::string* v = value("--fps");
-      if (!v) return 2;
-      if (!ParseDouble(*v, opt.Fps) || !(opt.Fps > 0) || !std::isfinite(opt.Fps))
-        return Usage("--fps takes a positive number");
-    } else if (a == "--frames") {
-      const std::string* v = value("--frames");
-      if (!v) return 2;
-      if (!ParseInt(*v, 1, 0x7fffffff, opt.FrameLimit)) return Usage("--frames takes a count from 1");
-    } else if (a == "--seconds") {
-      const std::string* v = value("--seconds");
-      if (!v) return 2;
-      if (!ParseDouble(*v, seconds) || !(seconds > 0)) return Usage("--seconds takes a positive number");
-    } else if (a == "--capture") {
-      const std::string* v = value("--capture");
-      if (!v) return 2;
-      if (!ParseSize(*v, capW, capH)) return Usage("--capture takes WxH, each 1 to 65535");
-    } else if (a == "--size") {
-      const std::string* v = value("--size");
-      if (!v) return 2;
-      if (!ParseSize(*v, opt.ResizeWidth, opt.ResizeHeight)) return Usage("--size takes WxH, each 1 to 65535");
-      opt.Resize = true;
-    } else if (a == "--loop") {
-      opt.Loop = true;
-    } else if (a == "--reversal") {
-      opt.Reversal = true;
-    } else if (a == "--hq") {
-      opt.HighQuality = true;
-    } else if (a == "--no-lzw") {
-      opt.UseLZW = false;
-    } else if (a == "--sequential") {
-      opt.Parallel = false;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage(("unknown option " + a).c_str());
-    } else if (out.empty()) {
-      out = a;
-    } else {
-      return Usage("only one output file");
+int CmdRecord(const std::vector<std::string>& args)
+{
+    TRecordOptions opt;
+    opt.Loop = false;
+    opt.FrameLimit = -1;
+    int device = 0;
+    std::optional<std::string> source;
+    double seconds = 0;
+    int capW = 640, capH = 480;
+    std::string out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                Usage((std::string(name) + " needs a value").c_str());
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--device") {
+            const std::string* v = value("--device");
+            if (!v)
+                return 2;
+            if (!ParseInt(*v, 0, 1000000, device))
+                return Usage("--device takes a position from 0");
+        } else if (a == "--source") {
+            const std::string* v = value("--source");
+            if (!v)
+                return 2;
+            source = *v;
+        } else if (a == "--fps") {
+            const std::string* v = value("--fps");
+            if (!v)
+                return 2;
+            if (!ParseDouble(*v, opt.Fps) || !(opt.Fps > 0) || !std::isfinite(opt.Fps))
+                return Usage("--fps takes a positive number");
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            if (!v)
+                return 2;
+            if (!ParseInt(*v, 1, 0x7fffffff, opt.FrameLimit))
+                return Usage("--frames takes a count from 1");
+        } else if (a == "--seconds") {
+            const std::string* v = value("--seconds");
+            if (!v)
+                return 2;
+            if (!ParseDouble(*v, seconds) || !(seconds > 0))
+                return Usage("--seconds takes a positive number");
+        } else if (a == "--capture") {
+            const std::string* v = value("--capture");
+            if (!v)
+                return 2;
+            if (!ParseSize(*v, capW, capH))
+                return Usage("--capture takes WxH, each 1 to 65535");
+        } else if (a == "--size") {
+            const std::string* v = value("--size");
+            if (!v)
+                return 2;
+            if (!ParseSize(*v, opt.ResizeWidth, opt.ResizeHeight))
+                return Usage("--size takes WxH, each 1 to 65535");
+            opt.Resize = true;
+        } else if (a == "--loop") {
+            opt.Loop = true;
+        } else if (a == "--reversal") {
+            opt.Reversal = true;
+        } else if (a == "--hq") {
+            opt.HighQuality = true;
+        } else if (a == "--no-lzw") {
+            opt.UseLZW = false;
+        } else if (a == "--sequential") {
+            opt.Parallel = false;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            return Usage("only one output file");
+        }
     }
-  }
-  if (out.empty()) return Usage("no output file");
-  opt.FileName = QString::fromLocal8Bit(out.c_str());
-  opt.SrcWidth = capW;
-  opt.SrcHeight = capH;
+    if (out.empty())
+        return Usage("no output file");
+    opt.FileName = QString::fromLocal8Bit(out.c_str());
+    opt.SrcWidth = capW;
+    opt.SrcHeight = capH;
 
-  try {
-    TDeviceList devices;
-    TExtraSources extra;
-    if (source) extra.emplace_back(QStringLiteral("source"), QString::fromLocal8Bit(source->c_str()));
-    devices.Enumerate(extra);
-    if (source) device = devices.Count() - 1;
-    if (device >= devices.Count()) {
-      std::fprintf(stderr, "error: no capture device at position %d (%d found)\n", device, devices.CameraCount());
-      return 1;
+    try {
+        TDeviceList devices;
+        TExtraSources extra;
+        if (source)
+            extra.emplace_back(QStringLiteral("source"), QString::fromLocal8Bit(source->c_str()));
+        devices.Enumerate(extra);
+        if (source)
+            device = devices.Count() - 1;
+        if (device >= devices.Count()) {
+            std::fprintf(stderr, "error: no capture device at position %d (%d found)\n", device,
+                         devices.CameraCount());
+            return 1;
+        }
+        if (!devices.At(device).Error.isEmpty()) {
+            std::fprintf(stderr, "error: %s\n", devices.At(device).Error.toLocal8Bit().constData());
+            return 1;
+        }
+        TCameraPipeline camera(devices);
+        camera.SetRequestedFormat({capW, capH, 50});
+        camera.SetCameraIndex(device);
+        if (!camera.WaitForPicture(0, std::chrono::seconds(10))) {
+            auto err = camera.TakeError();
+            std::fprintf(stderr, "error: no picture from %s%s%s\n",
+                         devices.At(device).Name.toLocal8Bit().constData(), err ? ": " : "",
+                         err ? err->what() : "");
+            return 1;
+        }
+        TCliRecordHost host(camera, seconds, FrameIntervalMs(opt.Fps));
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        {
+            TWndToGIF recorder(host, opt);
+            host.Run(seconds);
+        }
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        camera.TutupCamera();
+        if (!host.Result.Saved) {
+            std::fprintf(stderr, "error: %s\n", host.Result.Error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
+                    host.Result.FileFrames);
+        return host.FCameraError.empty() ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
     }
-    if (!devices.At(device).Error.isEmpty()) {
-      std::fprintf(stderr, "error: %s\n", devices.At(device).Error.toLocal8Bit().constData());
-      return 1;
-    }
-    TCameraPipeline camera(devices);
-    camera.SetRequestedFormat({capW, capH, 50});
-    camera.SetCameraIndex(device);
-    if (!camera.WaitForPicture(0, std::chrono::seconds(10))) {
-      auto err = camera.TakeError();
-      std::fprintf(stderr, "error: no picture from %s%s%s\n", devices.At(device).Name.toLocal8Bit().constData(),
-                   err ? ": " : "", err ? err->what() : "");
-      return 1;
-    }
-    TCliRecordHost host(camera, seconds, FrameIntervalMs(opt.Fps));
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    {
-      TWndToGIF recorder(host, opt);
-      host.Run(seconds);
-    }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    camera.TutupCamera();
-    if (!host.Result.Saved) {
-      std::fprintf(stderr, "error: %s\n", host.Result.Error.toLocal8Bit().constData());
-      return 1;
-    }
-    std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
-                host.Result.FileFrames);
-    return host.FCameraError.empty() ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: %s\n", e.what());
-    return 1;
-  }
 }
 
 }  // namespace

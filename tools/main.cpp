@@ -5,33 +5,44 @@
 #include <cstring>
 
 namespace {
-std::vector<const TCliCommand*>& Registry() {
-  static std::vector<const TCliCommand*> commands;
-  return commands;
+std::vector<const TCliCommand*>& Registry()
+{
+    static std::vector<const TCliCommand*> commands;
+    return commands;
 }
 
-void PrintUsage() {
-  std::fprintf(stderr, "usage: pictova-cli COMMAND ...\n");
-  for (const TCliCommand* c : Registry()) std::fprintf(stderr, "  pictova-cli %s %s\n", c->Name, c->Usage);
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: pictova-cli COMMAND ...\n");
+    for (const TCliCommand* c : Registry())
+        std::fprintf(stderr, "  pictova-cli %s %s\n", c->Name, c->Usage);
 }
 }  // namespace
 
 TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler)
-    : Name(name), Usage(usage), Handler(handler) {
-  Registry().push_back(this);
+    : Name(name)
+    , Usage(usage)
+    , Handler(handler)
+{
+    Registry().push_back(this);
 }
 
-const std::vector<const TCliCommand*>& CliCommands() { return Registry(); }
+const std::vector<const TCliCommand*>& CliCommands()
+{
+    return Registry();
+}
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    for (const TCliCommand* c : Registry()) {
+        if (std::strcmp(c->Name, argv[1]) == 0)
+            return c->Handler(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "error: unknown command '%s'\n", argv[1]);
     PrintUsage();
     return 2;
-  }
-  for (const TCliCommand* c : Registry()) {
-    if (std::strcmp(c->Name, argv[1]) == 0) return c->Handler(std::vector<std::string>(argv + 2, argv + argc));
-  }
-  std::fprintf(stderr, "error: unknown command '%s'\n", argv[1]);
-  PrintUsage();
-  return 2;
 }

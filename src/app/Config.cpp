@@ -4,17 +4,44 @@
 
 namespace {
 
-QString S(const char* s) { return QString::fromLatin1(s); }
+QString S(const char* s)
+{
+    return QString::fromLatin1(s);
+}
 
-int ReadInt(const TIniFile& ini, const TConfigKey& k, int def) { return ini.ReadInteger(S(k.Section), S(k.Key), def); }
-bool ReadBool(const TIniFile& ini, const TConfigKey& k, bool def) { return ini.ReadBool(S(k.Section), S(k.Key), def); }
-double ReadFloat(const TIniFile& ini, const TConfigKey& k, double def) { return ini.ReadFloat(S(k.Section), S(k.Key), def); }
-QString ReadStr(const TIniFile& ini, const TConfigKey& k, const QString& def) { return ini.ReadString(S(k.Section), S(k.Key), def); }
+int ReadInt(const TIniFile& ini, const TConfigKey& k, int def)
+{
+    return ini.ReadInteger(S(k.Section), S(k.Key), def);
+}
+bool ReadBool(const TIniFile& ini, const TConfigKey& k, bool def)
+{
+    return ini.ReadBool(S(k.Section), S(k.Key), def);
+}
+double ReadFloat(const TIniFile& ini, const TConfigKey& k, double def)
+{
+    return ini.ReadFloat(S(k.Section), S(k.Key), def);
+}
+QString ReadStr(const TIniFile& ini, const TConfigKey& k, const QString& def)
+{
+    return ini.ReadString(S(k.Section), S(k.Key), def);
+}
 
-void WriteInt(TIniFile& ini, const TConfigKey& k, int v) { ini.WriteInteger(S(k.Section), S(k.Key), v); }
-void WriteBool(TIniFile& ini, const TConfigKey& k, bool v) { ini.WriteBool(S(k.Section), S(k.Key), v); }
-void WriteFloat(TIniFile& ini, const TConfigKey& k, double v) { ini.WriteFloat(S(k.Section), S(k.Key), v); }
-void WriteStr(TIniFile& ini, const TConfigKey& k, const QString& v) { ini.WriteString(S(k.Section), S(k.Key), v); }
+void WriteInt(TIniFile& ini, const TConfigKey& k, int v)
+{
+    ini.WriteInteger(S(k.Section), S(k.Key), v);
+}
+void WriteBool(TIniFile& ini, const TConfigKey& k, bool v)
+{
+    ini.WriteBool(S(k.Section), S(k.Key), v);
+}
+void WriteFloat(TIniFile& ini, const TConfigKey& k, double v)
+{
+    ini.WriteFloat(S(k.Section), S(k.Key), v);
+}
+void WriteStr(TIniFile& ini, const TConfigKey& k, const QString& v)
+{
+    ini.WriteString(S(k.Section), S(k.Key), v);
+}
 
 }  // namespace
 

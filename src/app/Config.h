@@ -74,17 +74,17 @@ QString ReadLanguageName();
 // The main window's animation controls as they stand: texts for the edit
 // boxes (converted only when written), values for the rest.
 struct TAnimationSettings {
-    QString FrameRateText = QStringLiteral("5");  // edtFPS
-    bool EnableFrameLimit = false;                // cbxFrm
-    int FrameLimitRate = 15;                      // spFrm
-    bool ResizeAnimation = false;                 // cbxResz
+    QString FrameRateText = QStringLiteral("5");       // edtFPS
+    bool EnableFrameLimit = false;                     // cbxFrm
+    int FrameLimitRate = 15;                           // spFrm
+    bool ResizeAnimation = false;                      // cbxResz
     QString ResizeWidthText = QStringLiteral("128");   // edtSetW
     QString ResizeHeightText = QStringLiteral("128");  // edtSetH
-    bool UseCompression = true;                   // cbxCmprs
-    bool UnlimitedLoop = true;                    // cbxLoop
-    bool HighQuality = false;                     // cbxQa
-    bool AddReversalFrame = false;                // cbxRev
-    bool PreviewAfterCapture = false;             // cbxPrev
+    bool UseCompression = true;                        // cbxCmprs
+    bool UnlimitedLoop = true;                         // cbxLoop
+    bool HighQuality = false;                          // cbxQa
+    bool AddReversalFrame = false;                     // cbxRev
+    bool PreviewAfterCapture = false;                  // cbxPrev
 };
 
 // Everything the main window reads from the file, after its corrections.
@@ -122,7 +122,7 @@ struct TDialogSettings {
     int IdleSpeed = -1;
     QString GalleryPath;  // default: AppGalleryPath()
     bool SaveInAppDir = true;
-    QString Language;     // default: empty
+    QString Language;  // default: empty
 };
 
 TDialogSettings ReadDialogSettings();

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-TGradientBox::TGradientBox(QWidget* parent, bool topToBottom) : QWidget(parent), FTopToBottom(topToBottom)
+TGradientBox::TGradientBox(QWidget* parent, bool topToBottom)
+    : QWidget(parent)
+    , FTopToBottom(topToBottom)
 {
     // Every pixel is painted: nothing behind needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);

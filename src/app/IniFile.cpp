@@ -102,7 +102,10 @@ QByteArray Join(const TRawFile& f)
     return f.Bom + body;
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 QString TrimBlanks(const QString& s)
 {
@@ -137,7 +140,8 @@ TLineInfo Parse(const QByteArray& raw)
     info.Kind = TLineInfo::Entry;
     info.Name = TrimBlanks(line.left(eq));
     QString value = TrimBlanks(line.mid(eq + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+        && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     info.Value = value;
     return info;
@@ -228,16 +232,26 @@ void CheckNames(const QString& fileName, const QString& section, const QString& 
     const QString sec = TrimBlanks(section);
     const QString key = TrimBlanks(ident);
     if (sec.isEmpty() || hasBreak(section) || section.contains(u']'))
-        throw EIniFileException(FormatW(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section}).toStdString());
+        throw EIniFileException(
+            FormatW(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section})
+                .toStdString());
     if (key.isEmpty() || hasBreak(ident) || ident.contains(u'=') || key.startsWith(u'['))
-        throw EIniFileException(FormatW(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident}).toStdString());
+        throw EIniFileException(
+            FormatW(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident})
+                .toStdString());
     if (value && hasBreak(*value))
-        throw EIniFileException(FormatW(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"), {fileName, ident}).toStdString());
+        throw EIniFileException(
+            FormatW(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"),
+                    {fileName, ident})
+                .toStdString());
 }
 
 }  // namespace
 
-TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const QString& fileName)
+    : FFileName(fileName)
+{
+}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {

@@ -24,11 +24,16 @@ TDialogHandler& Handler()
 QMessageBox::Icon ToQtIcon(TMsgIcon icon)
 {
     switch (icon) {
-    case TMsgIcon::Information: return QMessageBox::Information;
-    case TMsgIcon::Warning: return QMessageBox::Warning;
-    case TMsgIcon::Error: return QMessageBox::Critical;
-    case TMsgIcon::Question: return QMessageBox::Question;
-    case TMsgIcon::None: break;
+    case TMsgIcon::Information:
+        return QMessageBox::Information;
+    case TMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case TMsgIcon::Error:
+        return QMessageBox::Critical;
+    case TMsgIcon::Question:
+        return QMessageBox::Question;
+    case TMsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -66,7 +71,7 @@ TDialogAnswer ShowReal(const TDialogRequest& r)
         // No windows can be shown (a command-line run): nobody answers.
         a.Accepted = false;
         a.Result = r.Buttons == TMsgButtons::YesNo ? TMsgResult::No
-                 : r.Buttons == TMsgButtons::Ok    ? TMsgResult::Ok
+                   : r.Buttons == TMsgButtons::Ok  ? TMsgResult::Ok
                                                    : TMsgResult::Cancel;
         return a;
     }
@@ -74,20 +79,34 @@ TDialogAnswer ShowReal(const TDialogRequest& r)
     case TDialogKind::Message: {
         QMessageBox::StandardButtons buttons;
         switch (r.Buttons) {
-        case TMsgButtons::Ok: buttons = QMessageBox::Ok; break;
-        case TMsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case TMsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
-        case TMsgButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case TMsgButtons::Ok:
+            buttons = QMessageBox::Ok;
+            break;
+        case TMsgButtons::OkCancel:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case TMsgButtons::YesNo:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case TMsgButtons::YesNoCancel:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
         }
         QMessageBox box(ToQtIcon(r.Icon), r.Caption, r.Text, buttons, r.Owner);
         const int pressed = box.exec();
         switch (pressed) {
-        case QMessageBox::Ok: a.Result = TMsgResult::Ok; break;
-        case QMessageBox::Yes: a.Result = TMsgResult::Yes; break;
-        case QMessageBox::No: a.Result = TMsgResult::No; break;
+        case QMessageBox::Ok:
+            a.Result = TMsgResult::Ok;
+            break;
+        case QMessageBox::Yes:
+            a.Result = TMsgResult::Yes;
+            break;
+        case QMessageBox::No:
+            a.Result = TMsgResult::No;
+            break;
         default:
             a.Result = r.Buttons == TMsgButtons::YesNo ? TMsgResult::No
-                     : r.Buttons == TMsgButtons::Ok    ? TMsgResult::Ok
+                       : r.Buttons == TMsgButtons::Ok  ? TMsgResult::Ok
                                                        : TMsgResult::Cancel;
         }
         a.Accepted = a.Result == TMsgResult::Ok || a.Result == TMsgResult::Yes;
@@ -95,7 +114,8 @@ TDialogAnswer ShowReal(const TDialogRequest& r)
     }
     case TDialogKind::Input: {
         bool ok = false;
-        const QString text = QInputDialog::getText(r.Owner, r.Caption, r.Text, QLineEdit::Normal, r.Value, &ok);
+        const QString text =
+            QInputDialog::getText(r.Owner, r.Caption, r.Text, QLineEdit::Normal, r.Value, &ok);
         a.Accepted = ok;
         a.Value = text;
         return a;
@@ -148,8 +168,8 @@ TDialogHandler SetDialogHandler(TDialogHandler handler)
     return previous;
 }
 
-TMsgResult ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                          TMsgIcon icon, TMsgButtons buttons)
+TMsgResult ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, TMsgIcon icon,
+                          TMsgButtons buttons)
 {
     TDialogRequest r;
     r.Kind = TDialogKind::Message;
@@ -176,8 +196,8 @@ bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, Q
     return a.Accepted;
 }
 
-bool SaveFileDialog(QWidget* owner, const QString& caption, QString& fileName,
-                    const QString& filter, const QString& defaultExt)
+bool SaveFileDialog(QWidget* owner, const QString& caption, QString& fileName, const QString& filter,
+                    const QString& defaultExt)
 {
     TDialogRequest r;
     r.Kind = TDialogKind::Save;
@@ -220,7 +240,7 @@ TDialogAnswerer::TDialogAnswerer()
         }
         // Nobody said otherwise: the box's safe choice.
         if (r.Kind == TDialogKind::Message)
-            return TDialogAnswer::Button(r.Buttons == TMsgButtons::Ok ? TMsgResult::Ok
+            return TDialogAnswer::Button(r.Buttons == TMsgButtons::Ok      ? TMsgResult::Ok
                                          : r.Buttons == TMsgButtons::YesNo ? TMsgResult::No
                                                                            : TMsgResult::Cancel);
         return TDialogAnswer::Cancel();

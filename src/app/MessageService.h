@@ -44,7 +44,10 @@ struct TDialogAnswer {
     bool Accepted = true;                // input/save/folder: false = Cancel
     QString Value;                       // input text, chosen file or folder
 
-    static TDialogAnswer Button(TMsgResult r) { return {r, r != TMsgResult::Cancel && r != TMsgResult::No, {}}; }
+    static TDialogAnswer Button(TMsgResult r)
+    {
+        return {r, r != TMsgResult::Cancel && r != TMsgResult::No, {}};
+    }
     static TDialogAnswer Accept(const QString& value) { return {TMsgResult::Ok, true, value}; }
     static TDialogAnswer Cancel() { return {TMsgResult::Cancel, false, {}}; }
 };
@@ -57,8 +60,8 @@ TDialogHandler SetDialogHandler(TDialogHandler handler);
 
 // Message box; returns the button pressed (closing the box counts as Cancel,
 // or No for a Yes/No question).
-TMsgResult ShowMessageBox(QWidget* owner, const QString& caption, const QString& text,
-                          TMsgIcon icon, TMsgButtons buttons = TMsgButtons::Ok);
+TMsgResult ShowMessageBox(QWidget* owner, const QString& caption, const QString& text, TMsgIcon icon,
+                          TMsgButtons buttons = TMsgButtons::Ok);
 
 // Input box with `caption` and `prompt`, starting with `value`; true and the
 // new text in `value` on OK, false (value unchanged) on Cancel.
@@ -68,8 +71,8 @@ bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt, Q
 // `fileName` (with "." + defaultExt appended when it has no extension).
 // Choosing an existing file is not questioned. `filter` is "label|pattern"
 // pairs separated by "|".
-bool SaveFileDialog(QWidget* owner, const QString& caption, QString& fileName,
-                    const QString& filter, const QString& defaultExt);
+bool SaveFileDialog(QWidget* owner, const QString& caption, QString& fileName, const QString& filter,
+                    const QString& defaultExt);
 
 // Folder dialog; the chosen folder, or empty when cancelled.
 QString FolderDialog(QWidget* owner, const QString& title, const QString& startDir = {});

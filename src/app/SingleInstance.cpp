@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -59,7 +59,8 @@ QString SocketPathFor(const QString& path)
     const QString dir = QDir::tempPath() + QStringLiteral("/pictova-%1").arg(getuid());
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
     return dir + QStringLiteral("/PREVINST-") + QString::fromLatin1(hash);
 }
 
@@ -115,7 +116,7 @@ void StartServer()
     TInstanceState& s = State();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
-        return;  // nothing to activate without an application object
+        return;                            // nothing to activate without an application object
     QLocalServer::removeServer(s.Socket);  // a socket left by a process that died
     auto* server = new QLocalServer(app);
     server->setSocketOptions(QLocalServer::UserAccessOption);

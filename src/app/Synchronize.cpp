@@ -22,8 +22,8 @@ struct TSyncCall {
 
 struct TSyncQueue {
     std::mutex Lock;
-    std::condition_variable Arrived;  // a call was queued (for CheckSynchronize)
-    std::condition_variable Finished; // a call has run (for its caller)
+    std::condition_variable Arrived;   // a call was queued (for CheckSynchronize)
+    std::condition_variable Finished;  // a call has run (for its caller)
     std::deque<TSyncCall*> Calls;
 };
 
@@ -59,7 +59,8 @@ void Synchronize(const std::function<void()>& fn)
     // Wake the main event loop; if the main thread is busy waiting for a
     // thread instead, it runs the call from CheckSynchronize.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(q.Lock);
     q.Finished.wait(lock, [&call] { return call.Done; });
     if (call.Error)

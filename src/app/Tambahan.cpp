@@ -23,22 +23,25 @@ struct TSysColorRole {
 };
 
 const TSysColorRole KSysColors[] = {
-    {5, QPalette::Active, QPalette::Base},               // window background
-    {8, QPalette::Active, QPalette::Text},               // window text
-    {13, QPalette::Active, QPalette::Highlight},         // highlight
-    {14, QPalette::Active, QPalette::HighlightedText},   // highlighted text
-    {15, QPalette::Active, QPalette::Button},            // button face
-    {16, QPalette::Active, QPalette::Dark},              // button shadow
-    {17, QPalette::Disabled, QPalette::Text},            // grey text
-    {18, QPalette::Active, QPalette::ButtonText},        // button text
-    {20, QPalette::Active, QPalette::Light},             // button highlight
-    {21, QPalette::Active, QPalette::Shadow},            // 3D dark shadow
-    {22, QPalette::Active, QPalette::Midlight},          // 3D light
-    {23, QPalette::Active, QPalette::ToolTipText},       // info text
-    {24, QPalette::Active, QPalette::ToolTipBase},       // info background
+    {5, QPalette::Active, QPalette::Base},              // window background
+    {8, QPalette::Active, QPalette::Text},              // window text
+    {13, QPalette::Active, QPalette::Highlight},        // highlight
+    {14, QPalette::Active, QPalette::HighlightedText},  // highlighted text
+    {15, QPalette::Active, QPalette::Button},           // button face
+    {16, QPalette::Active, QPalette::Dark},             // button shadow
+    {17, QPalette::Disabled, QPalette::Text},           // grey text
+    {18, QPalette::Active, QPalette::ButtonText},       // button text
+    {20, QPalette::Active, QPalette::Light},            // button highlight
+    {21, QPalette::Active, QPalette::Shadow},           // 3D dark shadow
+    {22, QPalette::Active, QPalette::Midlight},         // 3D light
+    {23, QPalette::Active, QPalette::ToolTipText},      // info text
+    {24, QPalette::Active, QPalette::ToolTipBase},      // info background
 };
 
-int Channel(TColor c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Channel(TColor c, int shift)
+{
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // Multiply then divide in 64 bits, rounding half away from zero.
 int MulDivRound(int a, int b, int c)

@@ -47,8 +47,7 @@ TColor BlendRGB(TColor start, TColor end, int step);
 // rounded to nearest, so the last band falls outside and the visible colour
 // stops one step short of `end`. Leaves the painter's pen and brush set to
 // the last band's colour.
-void DrawGradient(TColor start, TColor end, bool topToBottom, const QRect& rect,
-                  QPainter& canvas);
+void DrawGradient(TColor start, TColor end, bool topToBottom, const QRect& rect, QPainter& canvas);
 
 // Lets the user pick a folder (through the message service, so tests can
 // answer). Returns the chosen folder without a trailing "/" (except "/"

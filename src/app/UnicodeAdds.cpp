@@ -67,9 +67,8 @@ namespace {
 
 [[noreturn]] void BadFormat(const QString& fmt)
 {
-    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument")
-                            .arg(fmt)
-                            .toStdString());
+    throw EConvertError(
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt).toStdString());
 }
 
 QString Justify(const QString& s, bool left, int width)
@@ -282,7 +281,8 @@ bool TryStrToFloatW(const QString& s, double* value)
     for (QChar c : t) {
         if (c == sep)
             ascii.push_back('.');
-        else if (c.unicode() < 128 && (std::isdigit(c.unicode()) || c == u'+' || c == u'-' || c == u'e' || c == u'E'))
+        else if (c.unicode() < 128
+                 && (std::isdigit(c.unicode()) || c == u'+' || c == u'-' || c == u'e' || c == u'E'))
             ascii.push_back(static_cast<char>(c.unicode()));
         else
             return false;  // no other separator, no letters (no NAN / INF)

@@ -36,13 +36,37 @@ QString ChangeFileExtW(const QString& name, const QString& ext);
 // One argument of FormatW: a text or an integer.
 class TFormatArg {
 public:
-    TFormatArg(const QString& s) : FIsText(true), FText(s) {}
-    TFormatArg(const char* s) : FIsText(true), FText(QString::fromUtf8(s)) {}
-    TFormatArg(const char16_t* s) : FIsText(true), FText(QString::fromUtf16(s)) {}
-    TFormatArg(int v) : FInt(v) {}
-    TFormatArg(long v) : FInt(v) {}
-    TFormatArg(long long v) : FInt(v) {}
-    TFormatArg(unsigned v) : FInt(v) {}
+    TFormatArg(const QString& s)
+        : FIsText(true)
+        , FText(s)
+    {
+    }
+    TFormatArg(const char* s)
+        : FIsText(true)
+        , FText(QString::fromUtf8(s))
+    {
+    }
+    TFormatArg(const char16_t* s)
+        : FIsText(true)
+        , FText(QString::fromUtf16(s))
+    {
+    }
+    TFormatArg(int v)
+        : FInt(v)
+    {
+    }
+    TFormatArg(long v)
+        : FInt(v)
+    {
+    }
+    TFormatArg(long long v)
+        : FInt(v)
+    {
+    }
+    TFormatArg(unsigned v)
+        : FInt(v)
+    {
+    }
     bool IsText() const { return FIsText; }
     const QString& Text() const { return FText; }
     long long Int() const { return FInt; }

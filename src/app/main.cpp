@@ -1,6 +1,6 @@
 // Program entry: one instance per executable name, the language, then the main window.
-#include "Language.h"
 #include "LangStr.h"
+#include "Language.h"
 #include "MessageService.h"
 #include "SingleInstance.h"
 #include "uMain.h"
@@ -11,35 +11,39 @@
 
 #include <memory>
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  // The lock is named after the executable, before the program sets its own title.
-  if (!EnsureFirstInstance()) return 0;
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvantek Pictova"));
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The lock is named after the executable, before the program sets its own title.
+    if (!EnsureFirstInstance())
+        return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvantek Pictova"));
 
-  std::unique_ptr<TfrmMain> frmMain;
-  try {
-    LoadSetLanguage();
-    frmMain = std::make_unique<TfrmMain>();
-    // No capture device: the window has said so and the program ends.
-    if (!frmMain->Created()) return 0;
-    // The other windows, each created once and only shown and hidden afterwards.
-    auto* frmSelCam = new TfrmSelCam(frmMain.get());
-    frmSelCam->setObjectName("frmSelCam");
-    frmMain->SetSelCamDialog(frmSelCam);
-  } catch (const std::exception& e) {
-    ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
-  }
-  if (!frmMain) return 0;
-  SetActivationWindow(frmMain.get());
-  frmMain->show();
-  if (QScreen* screen = frmMain->screen()) {
-    QRect r = frmMain->frameGeometry();
-    r.moveCenter(screen->availableGeometry().center());
-    frmMain->move(r.topLeft());
-  }
-  app.exec();
-  frmMain.reset();
-  ReleaseFirstInstanceLock();
-  return 0;
+    std::unique_ptr<TfrmMain> frmMain;
+    try {
+        LoadSetLanguage();
+        frmMain = std::make_unique<TfrmMain>();
+        // No capture device: the window has said so and the program ends.
+        if (!frmMain->Created())
+            return 0;
+        // The other windows, each created once and only shown and hidden afterwards.
+        auto* frmSelCam = new TfrmSelCam(frmMain.get());
+        frmSelCam->setObjectName("frmSelCam");
+        frmMain->SetSelCamDialog(frmSelCam);
+    } catch (const std::exception& e) {
+        ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    }
+    if (!frmMain)
+        return 0;
+    SetActivationWindow(frmMain.get());
+    frmMain->show();
+    if (QScreen* screen = frmMain->screen()) {
+        QRect r = frmMain->frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        frmMain->move(r.topLeft());
+    }
+    app.exec();
+    frmMain.reset();
+    ReleaseFirstInstanceLock();
+    return 0;
 }

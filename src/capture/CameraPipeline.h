@@ -31,9 +31,9 @@ typedef struct _GstAppSink GstAppSink;
 // What is asked of the source. A source that cannot give it keeps its own format (partly:
 // a size it can give is kept even when the rate is refused, and the other way round).
 struct TCaptureFormat {
-  int Width = 640;
-  int Height = 480;
-  int Rate = 50;  // pictures per second; 0 or less means the default 50
+    int Width = 640;
+    int Height = 480;
+    int Rate = 50;  // pictures per second; 0 or less means the default 50
 };
 
 // The preview rate actually asked: values of 0 or less become 50.
@@ -41,91 +41,91 @@ int EffectivePreviewRate(int rate);
 
 class TCameraPipeline {
 public:
-  using TListener = std::function<void()>;
+    using TListener = std::function<void()>;
 
-  // The device list must outlive the pipeline.
-  explicit TCameraPipeline(const TDeviceList& devices);
-  ~TCameraPipeline();
-  TCameraPipeline(const TCameraPipeline&) = delete;
-  TCameraPipeline& operator=(const TCameraPipeline&) = delete;
+    // The device list must outlive the pipeline.
+    explicit TCameraPipeline(const TDeviceList& devices);
+    ~TCameraPipeline();
+    TCameraPipeline(const TCameraPipeline&) = delete;
+    TCameraPipeline& operator=(const TCameraPipeline&) = delete;
 
-  // Empties the graph, binds the source at that position and runs the preview. A position
-  // outside the device list binds nothing: the graph stays empty and no picture comes.
-  // Throws TCameraError when the source cannot be built or run (the graph is then empty).
-  void SetCameraIndex(int index);
+    // Empties the graph, binds the source at that position and runs the preview. A position
+    // outside the device list binds nothing: the graph stays empty and no picture comes.
+    // Throws TCameraError when the source cannot be built or run (the graph is then empty).
+    void SetCameraIndex(int index);
 
-  // Asks the bound source for the format (rebuilding the running graph); with reopen the
-  // source at camIndex is bound again first. Returns the size asked, which is the size the
-  // caller lays its window out for; pictures may come in the source's own size.
-  QSize BukaCamera(bool reopen, int camIndex, const TCaptureFormat& format);
+    // Asks the bound source for the format (rebuilding the running graph); with reopen the
+    // source at camIndex is bound again first. Returns the size asked, which is the size the
+    // caller lays its window out for; pictures may come in the source's own size.
+    QSize BukaCamera(bool reopen, int camIndex, const TCaptureFormat& format);
 
-  // Stops and empties the graph; the latest picture is forgotten.
-  void TutupCamera();
-  // Releases everything; the object may then only be destroyed or bound again.
-  void TermCamera();
+    // Stops and empties the graph; the latest picture is forgotten.
+    void TutupCamera();
+    // Releases everything; the object may then only be destroyed or bound again.
+    void TermCamera();
 
-  // Run and stop the bound graph. Stop keeps the latest picture (the preview freezes).
-  // Both throw TCameraError with the framework's message and code on failure.
-  void Play();
-  void Stop();
+    // Run and stop the bound graph. Stop keeps the latest picture (the preview freezes).
+    // Both throw TCameraError with the framework's message and code on failure.
+    void Play();
+    void Stop();
 
-  void SetRequestedFormat(const TCaptureFormat& format);  // used by the next build
-  TCaptureFormat RequestedFormat() const { return FFormat; }
-  // The caps the capsfilter asks of the source in the current graph (for diagnostics).
-  QString NegotiationRequest() const { return FRequest; }
+    void SetRequestedFormat(const TCaptureFormat& format);  // used by the next build
+    TCaptureFormat RequestedFormat() const { return FFormat; }
+    // The caps the capsfilter asks of the source in the current graph (for diagnostics).
+    QString NegotiationRequest() const { return FRequest; }
 
-  bool IsActive() const { return FPipeline != nullptr; }
-  bool IsPlaying() const { return FPlaying; }
-  int BoundIndex() const { return FBoundIndex; }
+    bool IsActive() const { return FPipeline != nullptr; }
+    bool IsPlaying() const { return FPlaying; }
+    int BoundIndex() const { return FBoundIndex; }
 
-  // Copies the latest picture; false (out unchanged) before the first picture.
-  bool CopyLatestPicture(TCapturedPicture& out) const;
-  QImage LatestImage() const;          // null before the first picture
-  QSize LatestSize() const;            // 0 x 0 before the first picture
-  std::uint64_t PictureCount() const;  // sequence number of the latest picture, 0 = none
+    // Copies the latest picture; false (out unchanged) before the first picture.
+    bool CopyLatestPicture(TCapturedPicture& out) const;
+    QImage LatestImage() const;          // null before the first picture
+    QSize LatestSize() const;            // 0 x 0 before the first picture
+    std::uint64_t PictureCount() const;  // sequence number of the latest picture, 0 = none
 
-  // Waits until a picture newer than `afterSequence` arrived or an error is pending.
-  // Meant for pictova-cli and tests; the program's preview reacts to the listener instead.
-  bool WaitForPicture(std::uint64_t afterSequence, std::chrono::milliseconds timeout) const;
+    // Waits until a picture newer than `afterSequence` arrived or an error is pending.
+    // Meant for pictova-cli and tests; the program's preview reacts to the listener instead.
+    bool WaitForPicture(std::uint64_t afterSequence, std::chrono::milliseconds timeout) const;
 
-  // The first error a streaming thread reported since the last call (a camera unplugged,
-  // a format nobody could convert, ...).
-  std::optional<TCameraError> TakeError();
+    // The first error a streaming thread reported since the last call (a camera unplugged,
+    // a format nobody could convert, ...).
+    std::optional<TCameraError> TakeError();
 
-  // Called on a streaming thread after every new picture / error; keep them short (post an
-  // event). After the setter returns the previous listener is no longer called.
-  void SetPictureListener(TListener listener);
-  void SetErrorListener(TListener listener);
+    // Called on a streaming thread after every new picture / error; keep them short (post an
+    // event). After the setter returns the previous listener is no longer called.
+    void SetPictureListener(TListener listener);
+    void SetErrorListener(TListener listener);
 
-  // Expires when the pipeline is destroyed, so widgets that outlive it can tell.
-  std::weak_ptr<void> AliveToken() const { return FAlive; }
+    // Expires when the pipeline is destroyed, so widgets that outlive it can tell.
+    std::weak_ptr<void> AliveToken() const { return FAlive; }
 
 private:
-  void Build(int index);
-  void Teardown();
-  void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
-  [[noreturn]] void ThrowPending(const char* fallback);
-  void OnSample(GstAppSink* sink);
-  void OnBusMessage(GstMessage* message);
-  static int BusSyncHandler(GstBus* bus, GstMessage* message, void* self);
-  static int NewSample(GstAppSink* sink, void* self);
+    void Build(int index);
+    void Teardown();
+    void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
+    [[noreturn]] void ThrowPending(const char* fallback);
+    void OnSample(GstAppSink* sink);
+    void OnBusMessage(GstMessage* message);
+    static int BusSyncHandler(GstBus* bus, GstMessage* message, void* self);
+    static int NewSample(GstAppSink* sink, void* self);
 
-  const TDeviceList& FDevices;
-  TCaptureFormat FFormat;
-  QString FRequest;
-  GstElement* FPipeline = nullptr;
-  int FBoundIndex = -1;
-  bool FPlaying = false;
+    const TDeviceList& FDevices;
+    TCaptureFormat FFormat;
+    QString FRequest;
+    GstElement* FPipeline = nullptr;
+    int FBoundIndex = -1;
+    bool FPlaying = false;
 
-  mutable std::mutex FPictureLock;
-  mutable std::condition_variable FPictureCond;
-  TCapturedPicture FLatest;
-  std::vector<std::uint8_t> FScratch;  // streaming thread only: the next picture's bytes
-  std::uint64_t FSequence = 0;
-  std::optional<TCameraError> FPendingError;
+    mutable std::mutex FPictureLock;
+    mutable std::condition_variable FPictureCond;
+    TCapturedPicture FLatest;
+    std::vector<std::uint8_t> FScratch;  // streaming thread only: the next picture's bytes
+    std::uint64_t FSequence = 0;
+    std::optional<TCameraError> FPendingError;
 
-  std::mutex FListenerLock;
-  TListener FPictureListener;
-  TListener FErrorListener;
-  std::shared_ptr<void> FAlive = std::make_shared<int>(0);
+    std::mutex FListenerLock;
+    TListener FPictureListener;
+    TListener FErrorListener;
+    std::shared_ptr<void> FAlive = std::make_shared<int>(0);
 };

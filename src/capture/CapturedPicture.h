@@ -7,14 +7,14 @@
 #include <vector>
 
 struct TCapturedPicture {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-  std::vector<std::uint8_t> Pixels;  // Stride * Height bytes
-  std::uint64_t Sequence = 0;        // counts pictures since the pipeline was built; 1 = first
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    std::vector<std::uint8_t> Pixels;  // Stride * Height bytes
+    std::uint64_t Sequence = 0;        // counts pictures since the pipeline was built; 1 = first
 
-  bool IsEmpty() const { return Width <= 0 || Height <= 0; }
-  const std::uint8_t* Row(int y) const { return Pixels.data() + static_cast<std::size_t>(y) * Stride; }
-  // A deep copy as a QImage (Format_RGB888); a null image for an empty picture.
-  QImage ToImage() const;
+    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    const std::uint8_t* Row(int y) const { return Pixels.data() + static_cast<std::size_t>(y) * Stride; }
+    // A deep copy as a QImage (Format_RGB888); a null image for an empty picture.
+    QImage ToImage() const;
 };

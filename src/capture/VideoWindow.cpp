@@ -6,54 +6,65 @@
 #include <QPainter>
 
 TVideoWindow::TVideoWindow(QWidget* parent)
-    : QWidget(parent), FRepaintPending(std::make_shared<std::atomic_bool>(false)) {
-  setObjectName("vWnd");
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
-  setAutoFillBackground(true);
+    : QWidget(parent)
+    , FRepaintPending(std::make_shared<std::atomic_bool>(false))
+{
+    setObjectName("vWnd");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
 }
 
-TVideoWindow::~TVideoWindow() { SetPipeline(nullptr); }
-
-void TVideoWindow::SetPipeline(TCameraPipeline* pipeline) {
-  if (TCameraPipeline* old = Pipeline()) old->SetPictureListener(nullptr);
-  FPipeline = pipeline;
-  FAlive = pipeline ? pipeline->AliveToken() : std::weak_ptr<void>();
-  if (FPipeline) {
-    // The listener runs on a streaming thread. Detaching (above, or in the destructor) waits
-    // for a running call, so `this` is alive inside it; a queued call whose context object
-    // has been destroyed is dropped by Qt.
-    auto pending = FRepaintPending;
-    FPipeline->SetPictureListener([this, pending] {
-      // Coalesce: one queued repaint at a time, however fast pictures come.
-      if (pending->exchange(true)) return;
-      QMetaObject::invokeMethod(
-          this,
-          [this, pending] {
-            pending->store(false);
-            update();
-          },
-          Qt::QueuedConnection);
-    });
-  }
-  update();
+TVideoWindow::~TVideoWindow()
+{
+    SetPipeline(nullptr);
 }
 
-void TVideoWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  TCameraPipeline* pipeline = Pipeline();
-  const QImage picture = pipeline ? pipeline->LatestImage() : QImage();
-  if (picture.isNull()) {
-    painter.fillRect(rect(), Qt::black);
-    return;
-  }
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(rect(), picture);
+void TVideoWindow::SetPipeline(TCameraPipeline* pipeline)
+{
+    if (TCameraPipeline* old = Pipeline())
+        old->SetPictureListener(nullptr);
+    FPipeline = pipeline;
+    FAlive = pipeline ? pipeline->AliveToken() : std::weak_ptr<void>();
+    if (FPipeline) {
+        // The listener runs on a streaming thread. Detaching (above, or in the destructor) waits
+        // for a running call, so `this` is alive inside it; a queued call whose context object
+        // has been destroyed is dropped by Qt.
+        auto pending = FRepaintPending;
+        FPipeline->SetPictureListener([this, pending] {
+            // Coalesce: one queued repaint at a time, however fast pictures come.
+            if (pending->exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, pending] {
+                    pending->store(false);
+                    update();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    update();
 }
 
-void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview) {
-  if (!window) return;
-  window->resize(width, height + heightBelowPreview);
+void TVideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    TCameraPipeline* pipeline = Pipeline();
+    const QImage picture = pipeline ? pipeline->LatestImage() : QImage();
+    if (picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), picture);
+}
+
+void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview)
+{
+    if (!window)
+        return;
+    window->resize(width, height + heightBelowPreview);
 }

@@ -9,25 +9,25 @@
 class TCameraPipeline;
 
 class TVideoWindow : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TVideoWindow(QWidget* parent = nullptr);
-  ~TVideoWindow() override;
+    explicit TVideoWindow(QWidget* parent = nullptr);
+    ~TVideoWindow() override;
 
-  // Shows the pictures of that pipeline (nullptr: black). The pipeline may be destroyed
-  // before the widget; the widget then shows black.
-  void SetPipeline(TCameraPipeline* pipeline);
-  TCameraPipeline* Pipeline() const { return FAlive.expired() ? nullptr : FPipeline; }
+    // Shows the pictures of that pipeline (nullptr: black). The pipeline may be destroyed
+    // before the widget; the widget then shows black.
+    void SetPipeline(TCameraPipeline* pipeline);
+    TCameraPipeline* Pipeline() const { return FAlive.expired() ? nullptr : FPipeline; }
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-  void PictureArrived();  // any thread
+    void PictureArrived();  // any thread
 
-  TCameraPipeline* FPipeline = nullptr;
-  std::weak_ptr<void> FAlive;  // expires with FPipeline
-  std::shared_ptr<std::atomic_bool> FRepaintPending;
+    TCameraPipeline* FPipeline = nullptr;
+    std::weak_ptr<void> FAlive;  // expires with FPipeline
+    std::shared_ptr<std::atomic_bool> FRepaintPending;
 };
 
 // Sizes a main window for a picture of width x height: client width = width, client height =

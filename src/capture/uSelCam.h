@@ -11,26 +11,26 @@ class QLabel;
 class QPushButton;
 
 class TfrmSelCam : public QDialog {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TfrmSelCam(QWidget* parent = nullptr);
+    explicit TfrmSelCam(QWidget* parent = nullptr);
 
-  // Where each show takes the device names from (the main window's list, in device order).
-  void SetCamNamesSource(std::function<QStringList()> source);
-  // Position selected in cbxCam (0 = first device), -1 when the list is empty.
-  int SelectedIndex() const;
+    // Where each show takes the device names from (the main window's list, in device order).
+    void SetCamNamesSource(std::function<QStringList()> source);
+    // Position selected in cbxCam (0 = first device), -1 when the list is empty.
+    int SelectedIndex() const;
 
-  // Prepares the dialog; runs at every show.
-  void FormShow();
+    // Prepares the dialog; runs at every show.
+    void FormShow();
 
-  QLabel* lblCamSel;
-  QComboBox* cbxCam;
-  QPushButton* btnOk;
-  QPushButton* btnCancel;
+    QLabel* lblCamSel;
+    QComboBox* cbxCam;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
 
 protected:
-  void showEvent(QShowEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-  std::function<QStringList()> FCamNames;
+    std::function<QStringList()> FCamNames;
 };

@@ -9,90 +9,111 @@
 
 // ---- TDIBReader ---------------------------------------------------------------
 
-TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format) : FBitmap(bitmap), FFormat(format) {
-  if (format != pf1bit && format != pf4bit && format != pf8bit && format != pf24bit)
-    throw GIFException("Unsupported PixelFormat");
-  if (bitmap.PixelFormat() != format) bitmap.SetPixelFormat(format);
+TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format)
+    : FBitmap(bitmap)
+    , FFormat(format)
+{
+    if (format != pf1bit && format != pf4bit && format != pf8bit && format != pf24bit)
+        throw GIFException("Unsupported PixelFormat");
+    if (bitmap.PixelFormat() != format)
+        bitmap.SetPixelFormat(format);
 }
 
 // ---- TDIBWriter ---------------------------------------------------------------
 
 TDIBWriter::TDIBWriter(TBitmap& target, const HPalette& palette, int width, int height, TPixelFormat format)
-    : FTarget(target), FPalette(palette), FWidth(width), FHeight(height), FFormat(format) {
-  if (format != pf8bit && format != pf24bit) throw GIFException("Unsupported PixelFormat");
-  if (width <= 0 || height <= 0) throw GIFException("Invalid image dimensions");
+    : FTarget(target)
+    , FPalette(palette)
+    , FWidth(width)
+    , FHeight(height)
+    , FFormat(format)
+{
+    if (format != pf8bit && format != pf24bit)
+        throw GIFException("Unsupported PixelFormat");
+    if (width <= 0 || height <= 0)
+        throw GIFException("Invalid image dimensions");
 }
 
-TDIBWriter::~TDIBWriter() {
-  try {
-    Finish();
-  } catch (...) {
-    // Out of memory while handing over: the target keeps what it had.
-  }
-}
-
-uint8_t* TDIBWriter::GetScanline(int y) {
-  if (FFinished) throw GIFException("Image has no DIB");
-  if (!FBuffer) {
+TDIBWriter::~TDIBWriter()
+{
     try {
-      FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
-    } catch (const std::bad_alloc&) {
-      throw std::runtime_error("Failed to allocate memory for GIF DIB");
+        Finish();
+    } catch (...) {
+        // Out of memory while handing over: the target keeps what it had.
     }
-  }
-  return FBuffer->ScanLine(y);
 }
 
-void TDIBWriter::Finish() {
-  if (FFinished) return;
-  FFinished = true;
-  if (!FBuffer) FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
-  if (FFormat == pf8bit) {
-    std::vector<TGIFColor> table(256);
-    if (FPalette)
-      for (int i = 0; i < FPalette->Count() && i < 256; ++i) table[size_t(i)] = (*FPalette)[i];
-    FBuffer->SetPalette(MakePalette(std::move(table)));
-  } else {
-    FBuffer->SetPalette(nullptr);
-  }
-  FTarget = std::move(*FBuffer);
-  FBuffer.reset();
+uint8_t* TDIBWriter::GetScanline(int y)
+{
+    if (FFinished)
+        throw GIFException("Image has no DIB");
+    if (!FBuffer) {
+        try {
+            FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("Failed to allocate memory for GIF DIB");
+        }
+    }
+    return FBuffer->ScanLine(y);
+}
+
+void TDIBWriter::Finish()
+{
+    if (FFinished)
+        return;
+    FFinished = true;
+    if (!FBuffer)
+        FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
+    if (FFormat == pf8bit) {
+        std::vector<TGIFColor> table(256);
+        if (FPalette)
+            for (int i = 0; i < FPalette->Count() && i < 256; ++i)
+                table[size_t(i)] = (*FPalette)[i];
+        FBuffer->SetPalette(MakePalette(std::move(table)));
+    } else {
+        FBuffer->SetPalette(nullptr);
+    }
+    FTarget = std::move(*FBuffer);
+    FBuffer.reset();
 }
 
 // ---- Octree palette -------------------------------------------------------------
 
 HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int colors, int colorBits,
-                                                  bool windows) {
-  std::vector<TGIFColor> entries(256);
-  int wanted = colors;
-  int offset = 0;
-  size_t count = size_t(std::clamp(colors, 0, 256));
-  if (windows) {
-    const TPaletteEntries sys = SystemPalette20();
-    for (int i = 0; i < 10; ++i) {
-      entries[size_t(i)] = sys[size_t(i)];
-      entries[size_t(246 + i)] = sys[size_t(10 + i)];
+                                                  bool windows)
+{
+    std::vector<TGIFColor> entries(256);
+    int wanted = colors;
+    int offset = 0;
+    size_t count = size_t(std::clamp(colors, 0, 256));
+    if (windows) {
+        const TPaletteEntries sys = SystemPalette20();
+        for (int i = 0; i < 10; ++i) {
+            entries[size_t(i)] = sys[size_t(i)];
+            entries[size_t(246 + i)] = sys[size_t(10 + i)];
+        }
+        wanted = 236;
+        offset = 10;
+        count = 256;
     }
-    wanted = 236;
-    offset = 10;
-    count = 256;
-  }
-  TColorQuantizer quantizer(wanted, colorBits);
-  const int w = reader.Width(), h = reader.Height();
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* p = reader.GetScanline(y);
-    for (int x = 0; x < w; ++x, p += 3) quantizer.AddPixel(p[2], p[1], p[0]);
-  }
-  const TPaletteEntries found = quantizer.GetColorTable();
-  for (size_t i = 0; i < found.size() && offset + i < 256 && int(i) < wanted; ++i)
-    entries[size_t(offset) + i] = found[i];
-  entries.resize(count);
-  return MakePalette(std::move(entries));
+    TColorQuantizer quantizer(wanted, colorBits);
+    const int w = reader.Width(), h = reader.Height();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = reader.GetScanline(y);
+        for (int x = 0; x < w; ++x, p += 3)
+            quantizer.AddPixel(p[2], p[1], p[0]);
+    }
+    const TPaletteEntries found = quantizer.GetColorTable();
+    for (size_t i = 0; i < found.size() && offset + i < 256 && int(i) < wanted; ++i)
+        entries[size_t(offset) + i] = found[i];
+    entries.resize(count);
+    return MakePalette(std::move(entries));
 }
 
-HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits, bool windows) {
-  TDIBReader reader(bitmap, pf24bit);
-  return doCreateOptimizedPaletteFromSingleBitmap(reader, colors, colorBits, windows);
+HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits, bool windows)
+{
+    TDIBReader reader(bitmap, pf24bit);
+    return doCreateOptimizedPaletteFromSingleBitmap(reader, colors, colorBits, windows);
 }
 
 // ---- ReduceColors -------------------------------------------------------------
@@ -101,74 +122,108 @@ namespace {
 
 // The work of ReduceColors on a bitmap already held at 24 bits.
 std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, TDitherMethod dither,
-                                  const HPalette& customPalette, int quantizeBits) {
-  auto result = std::make_unique<TBitmap>();
-  TDIBReader reader(source, pf24bit);
-  if (reduction > rdCustomPalette) return result;
+                                  const HPalette& customPalette, int quantizeBits)
+{
+    auto result = std::make_unique<TBitmap>();
+    TDIBReader reader(source, pf24bit);
+    if (reduction > rdCustomPalette)
+        return result;
 
-  HPalette palette;
-  switch (reduction) {
-    case rdSystem20: palette = MakePalette(SystemPalette20()); break;
-    case rdHalftone: palette = MakePalette(WindowsHalftonePalette()); break;
-    case rdGray4: palette = MakePalette(WindowsGrayScalePalette()); break;
-    case rdBlackWhite: palette = MakePalette(MonochromePalette()); break;
-    case rdGray256: palette = MakePalette(GrayScalePalette()); break;
-    case rdWeb216: palette = MakePalette(WebPalette()); break;
+    HPalette palette;
+    switch (reduction) {
+    case rdSystem20:
+        palette = MakePalette(SystemPalette20());
+        break;
+    case rdHalftone:
+        palette = MakePalette(WindowsHalftonePalette());
+        break;
+    case rdGray4:
+        palette = MakePalette(WindowsGrayScalePalette());
+        break;
+    case rdBlackWhite:
+        palette = MakePalette(MonochromePalette());
+        break;
+    case rdGray256:
+        palette = MakePalette(GrayScalePalette());
+        break;
+    case rdWeb216:
+        palette = MakePalette(WebPalette());
+        break;
     case rdOctree:
-      palette = doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
-      break;
-    case rdOctreeSystem: palette = doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true); break;
-    case rdCustomPalette: palette = customPalette ? MakePalette(customPalette->Entries()) : MakePalette({}); break;
-    default: break;
-  }
-
-  std::unique_ptr<TColorLookup> lookup;
-  switch (reduction) {
-    case rdBlackWhite: lookup = std::make_unique<TMonochromeLookup>(); break;
-    case rdGray256: lookup = std::make_unique<TGrayScaleLookup>(); break;
-    case rdWeb216: lookup = std::make_unique<TNetscapeColorLookup>(); break;
-    case rdOctree: lookup = std::make_unique<TFastColorLookup>(palette->Entries()); break;
-    default: lookup = std::make_unique<TSlowColorLookup>(palette->Entries()); break;
-  }
-  if (lookup->Colors() == 0) return result;
-
-  const int width = source.Width(), height = source.Height();
-  std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(int(dither), width, lookup.get());
-  if (!ditherer) return result;
-
-  TDIBWriter writer(*result, palette, width, height, pf8bit);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = reader.GetScanline(y);
-    uint8_t* dst = writer.GetScanline(y);
-    TGIFColor chosen;
-    for (int x = ditherer->Column(); x >= 0 && x < width; x = ditherer->Column()) {
-      const uint8_t* p = src + 3 * x;
-      dst[x] = uint8_t(ditherer->Dither(p[2], p[1], p[0], chosen));
+        palette =
+            doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
+        break;
+    case rdOctreeSystem:
+        palette = doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true);
+        break;
+    case rdCustomPalette:
+        palette = customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
+        break;
+    default:
+        break;
     }
-    ditherer->NextLine();
-  }
-  writer.Finish();
-  return result;
+
+    std::unique_ptr<TColorLookup> lookup;
+    switch (reduction) {
+    case rdBlackWhite:
+        lookup = std::make_unique<TMonochromeLookup>();
+        break;
+    case rdGray256:
+        lookup = std::make_unique<TGrayScaleLookup>();
+        break;
+    case rdWeb216:
+        lookup = std::make_unique<TNetscapeColorLookup>();
+        break;
+    case rdOctree:
+        lookup = std::make_unique<TFastColorLookup>(palette->Entries());
+        break;
+    default:
+        lookup = std::make_unique<TSlowColorLookup>(palette->Entries());
+        break;
+    }
+    if (lookup->Colors() == 0)
+        return result;
+
+    const int width = source.Width(), height = source.Height();
+    std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(int(dither), width, lookup.get());
+    if (!ditherer)
+        return result;
+
+    TDIBWriter writer(*result, palette, width, height, pf8bit);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = reader.GetScanline(y);
+        uint8_t* dst = writer.GetScanline(y);
+        TGIFColor chosen;
+        for (int x = ditherer->Column(); x >= 0 && x < width; x = ditherer->Column()) {
+            const uint8_t* p = src + 3 * x;
+            dst[x] = uint8_t(ditherer->Dither(p[2], p[1], p[0], chosen));
+        }
+        ditherer->NextLine();
+    }
+    writer.Finish();
+    return result;
 }
 
 }  // namespace
 
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
-                                      const HPalette& customPalette, int quantizeBits) {
-  if (reduction == rdTrueColor) {
-    auto result = std::make_unique<TBitmap>(bitmap);
-    result->SetPixelFormat(pf24bit);
-    return result;
-  }
-  return Reduce24(bitmap, reduction, dither, customPalette, quantizeBits);
+                                      const HPalette& customPalette, int quantizeBits)
+{
+    if (reduction == rdTrueColor) {
+        auto result = std::make_unique<TBitmap>(bitmap);
+        result->SetPixelFormat(pf24bit);
+        return result;
+    }
+    return Reduce24(bitmap, reduction, dither, customPalette, quantizeBits);
 }
 
-std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
-                                        const HPalette& customPalette, int quantizeBits) {
-  if (reduction != rdTrueColor && bitmap.PixelFormat() == pf24bit) {
-    // Reading at 24 bits changes nothing, so the caller's bitmap is safe.
-    return Reduce24(const_cast<TBitmap&>(bitmap), reduction, dither, customPalette, quantizeBits);
-  }
-  TBitmap copy(bitmap);
-  return ReduceColors(copy, reduction, dither, customPalette, quantizeBits);
+std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod reduction,
+                                        TDitherMethod dither, const HPalette& customPalette, int quantizeBits)
+{
+    if (reduction != rdTrueColor && bitmap.PixelFormat() == pf24bit) {
+        // Reading at 24 bits changes nothing, so the caller's bitmap is safe.
+        return Reduce24(const_cast<TBitmap&>(bitmap), reduction, dither, customPalette, quantizeBits);
+    }
+    TBitmap copy(bitmap);
+    return ReduceColors(copy, reduction, dither, customPalette, quantizeBits);
 }

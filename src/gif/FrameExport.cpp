@@ -11,246 +11,296 @@
 namespace {
 
 // Rounded a*b/c of non-negative numbers, as a multiply-divide rounds.
-int MulDivRound(int a, int b, int c) { return (2 * a * b + c) / (2 * c); }
-
-// A 1-bit mask bitmap, set bits = transparent pixels.
-std::unique_ptr<TBitmap> NewMask(int width, int height) {
-  auto mask = std::make_unique<TBitmap>(width, height, pf1bit);
-  mask->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
-  return mask;
+int MulDivRound(int a, int b, int c)
+{
+    return (2 * a * b + c) / (2 * c);
 }
 
-void SetMaskBit(TBitmap& mask, int x, int y) { mask.ScanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
+// A 1-bit mask bitmap, set bits = transparent pixels.
+std::unique_ptr<TBitmap> NewMask(int width, int height)
+{
+    auto mask = std::make_unique<TBitmap>(width, height, pf1bit);
+    mask->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
+    return mask;
+}
+
+void SetMaskBit(TBitmap& mask, int x, int y)
+{
+    mask.ScanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7));
+}
 
 // Gathers the transparency mask while a rendering walks the pixels. The frame keeps it only
 // when at least one pixel really is transparent.
 class TMaskCollector {
 public:
-  TMaskCollector(bool Due, int TransparentIndex, int Width, int Height)
-      : FIndex(Due ? TransparentIndex : -1), FMask(Due ? NewMask(Width, Height) : nullptr) {}
-  bool Active() const { return FMask != nullptr; }
-  bool IsTransparent(uint8_t Index) const { return FMask && Index == FIndex; }
-  int Index() const { return FIndex; }
-  void Mark(int X, int Y) {
-    SetMaskBit(*FMask, X, Y);
-    FAny = true;
-  }
-  std::unique_ptr<TBitmap> Take() { return FAny ? std::move(FMask) : nullptr; }
+    TMaskCollector(bool Due, int TransparentIndex, int Width, int Height)
+        : FIndex(Due ? TransparentIndex : -1)
+        , FMask(Due ? NewMask(Width, Height) : nullptr)
+    {
+    }
+    bool Active() const { return FMask != nullptr; }
+    bool IsTransparent(uint8_t Index) const { return FMask && Index == FIndex; }
+    int Index() const { return FIndex; }
+    void Mark(int X, int Y)
+    {
+        SetMaskBit(*FMask, X, Y);
+        FAny = true;
+    }
+    std::unique_ptr<TBitmap> Take() { return FAny ? std::move(FMask) : nullptr; }
 
 private:
-  int FIndex;
-  std::unique_ptr<TBitmap> FMask;
-  bool FAny = false;
+    int FIndex;
+    std::unique_ptr<TBitmap> FMask;
+    bool FAny = false;
 };
 
 }  // namespace
 
-TBitmap* TGIFSubImage::GetBitmap() {
-  if (FBitmap) return FBitmap.get();
-  if (GetEmpty()) return nullptr;
-  FImage->Progress(this, psStarting, 0, false, GIFMsg::Rendering);
-  TBitmap* rendered;
-  try {
-    rendered = FImage->DoDither() ? DoGetDitherBitmap() : DoGetBitmap();
-  } catch (...) {
-    FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Rendering);
-    throw;
-  }
-  FBitmap.reset(rendered);
-  FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Rendering);
-  if (FImage->PaletteReplaced) FImage->Changed(this);
-  return FBitmap.get();
+TBitmap* TGIFSubImage::GetBitmap()
+{
+    if (FBitmap)
+        return FBitmap.get();
+    if (GetEmpty())
+        return nullptr;
+    FImage->Progress(this, psStarting, 0, false, GIFMsg::Rendering);
+    TBitmap* rendered;
+    try {
+        rendered = FImage->DoDither() ? DoGetDitherBitmap() : DoGetBitmap();
+    } catch (...) {
+        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Rendering);
+        throw;
+    }
+    FBitmap.reset(rendered);
+    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Rendering);
+    if (FImage->PaletteReplaced)
+        FImage->Changed(this);
+    return FBitmap.get();
 }
 
-void TGIFSubImage::AssignTo(TBitmap& Dest) {
-  TBitmap* bitmap = GetBitmap();
-  Dest = bitmap ? *bitmap : TBitmap();
+void TGIFSubImage::AssignTo(TBitmap& Dest)
+{
+    TBitmap* bitmap = GetBitmap();
+    Dest = bitmap ? *bitmap : TBitmap();
 }
 
-void TGIFSubImage::FreeBitmap() { FBitmap.reset(); }
-
-void TGIFSubImage::FreeMask() {
-  FMask.reset();
-  FNeedMask = true;
-}
-
-bool TGIFSubImage::HasMask() {
-  if (FNeedMask && FTransparent) {
+void TGIFSubImage::FreeBitmap()
+{
     FBitmap.reset();
-    GetBitmap();
-  }
-  return FMask != nullptr;
+}
+
+void TGIFSubImage::FreeMask()
+{
+    FMask.reset();
+    FNeedMask = true;
+}
+
+bool TGIFSubImage::HasMask()
+{
+    if (FNeedMask && FTransparent) {
+        FBitmap.reset();
+        GetBitmap();
+    }
+    return FMask != nullptr;
 }
 
 namespace {
 // A frame without pixels renders as a blank bitmap of its size with its own palette.
-TBitmap* EmptyRendering(int Width, int Height, const HPalette& Palette) {
-  auto result = std::make_unique<TBitmap>();
-  result->SetSize(Width, Height);
-  result->SetPalette(Palette ? MakePalette(Palette->Entries()) : nullptr);
-  return result.release();
+TBitmap* EmptyRendering(int Width, int Height, const HPalette& Palette)
+{
+    auto result = std::make_unique<TBitmap>();
+    result->SetSize(Width, Height);
+    result->SetPalette(Palette ? MakePalette(Palette->Entries()) : nullptr);
+    return result.release();
 }
 }  // namespace
 
-TBitmap* TGIFSubImage::DoGetBitmap() {
-  const int w = Width(), h = Height();
-  if (GetEmpty()) return EmptyRendering(w, h, GetPalette());
-  auto result = std::make_unique<TBitmap>();
-  TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
-  const bool buildMask = FNeedMask && FTransparent && FGCE;
-  TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
-  FNeedMask = false;
-  for (int y = 0; y < h; ++y) {
-    if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
-    const uint8_t* src = GetScanline(y);
-    std::memcpy(writer.GetScanline(y), src, size_t(w));
-    if (!mask.Active()) continue;
-    for (int x = 0; x < w; ++x)
-      if (mask.IsTransparent(src[x])) mask.Mark(x, y);
-  }
-  if (auto m = mask.Take()) FMask = std::move(m);
-  writer.Finish();
-  return result.release();
+TBitmap* TGIFSubImage::DoGetBitmap()
+{
+    const int w = Width(), h = Height();
+    if (GetEmpty())
+        return EmptyRendering(w, h, GetPalette());
+    auto result = std::make_unique<TBitmap>();
+    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    const bool buildMask = FNeedMask && FTransparent && FGCE;
+    TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
+    FNeedMask = false;
+    for (int y = 0; y < h; ++y) {
+        if ((y & 31) == 0)
+            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+        const uint8_t* src = GetScanline(y);
+        std::memcpy(writer.GetScanline(y), src, size_t(w));
+        if (!mask.Active())
+            continue;
+        for (int x = 0; x < w; ++x)
+            if (mask.IsTransparent(src[x]))
+                mask.Mark(x, y);
+    }
+    if (auto m = mask.Take())
+        FMask = std::move(m);
+    writer.Finish();
+    return result.release();
 }
 
-TBitmap* TGIFSubImage::DoGetDitherBitmap() {
-  const int w = Width(), h = Height();
-  if (GetEmpty()) return EmptyRendering(w, h, GetPalette());
-  auto result = std::make_unique<TBitmap>();
-  TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
-  const bool buildMask = FNeedMask && FTransparent && FGCE;
-  TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
-  FNeedMask = false;
+TBitmap* TGIFSubImage::DoGetDitherBitmap()
+{
+    const int w = Width(), h = Height();
+    if (GetEmpty())
+        return EmptyRendering(w, h, GetPalette());
+    auto result = std::make_unique<TBitmap>();
+    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    const bool buildMask = FNeedMask && FTransparent && FGCE;
+    TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
+    FNeedMask = false;
 
-  // Colours of the active table, looked up once per index (out-of-range
-  // indices warn once and use entry 0, as GetColor does).
-  TGIFColorMap* map = GetActiveColorMap();
-  std::array<TColor, 256> colors{};
-  std::array<bool, 256> known{};
-  auto colorOf = [&](int index) {
-    if (!known[size_t(index)]) {
-      colors[size_t(index)] = map->GetColor(index);
-      known[size_t(index)] = true;
+    // Colours of the active table, looked up once per index (out-of-range
+    // indices warn once and use entry 0, as GetColor does).
+    TGIFColorMap* map = GetActiveColorMap();
+    std::array<TColor, 256> colors{};
+    std::array<bool, 256> known{};
+    auto colorOf = [&](int index) {
+        if (!known[size_t(index)]) {
+            colors[size_t(index)] = map->GetColor(index);
+            known[size_t(index)] = true;
+        }
+        return colors[size_t(index)];
+    };
+
+    uint8_t fill = 0;
+    if (mask.Active()) {
+        const TColor c = colorOf(mask.Index());
+        const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+        fill = uint8_t(MulDivRound(36, r, 51) + MulDivRound(6, g, 51) + b / 51 + 1);
     }
-    return colors[size_t(index)];
-  };
 
-  uint8_t fill = 0;
-  if (mask.Active()) {
-    const TColor c = colorOf(mask.Index());
-    const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
-    fill = uint8_t(MulDivRound(36, r, 51) + MulDivRound(6, g, 51) + b / 51 + 1);
-  }
-
-  TNetscapeColorLookup lookup;
-  TFloydSteinbergDitherer ditherer(w, &lookup);
-  for (int y = 0; y < h; ++y) {
-    if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
-    const uint8_t* src = GetScanline(y);
-    uint8_t* dst = writer.GetScanline(y);
-    if (mask.Active()) std::memset(dst, fill, size_t(w));
-    for (int x = ditherer.Column(); x >= 0 && x < w; x = ditherer.Column()) {
-      if (mask.IsTransparent(src[x])) {
-        // Not dithered: the pixel keeps the fill value and the ditherer steps on.
-        mask.Mark(x, y);
-        ditherer.Skip();
-        continue;
-      }
-      const TColor c = colorOf(src[x]);
-      TGIFColor chosen;
-      dst[x] = uint8_t(ditherer.Dither(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), chosen));
+    TNetscapeColorLookup lookup;
+    TFloydSteinbergDitherer ditherer(w, &lookup);
+    for (int y = 0; y < h; ++y) {
+        if ((y & 31) == 0)
+            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+        const uint8_t* src = GetScanline(y);
+        uint8_t* dst = writer.GetScanline(y);
+        if (mask.Active())
+            std::memset(dst, fill, size_t(w));
+        for (int x = ditherer.Column(); x >= 0 && x < w; x = ditherer.Column()) {
+            if (mask.IsTransparent(src[x])) {
+                // Not dithered: the pixel keeps the fill value and the ditherer steps on.
+                mask.Mark(x, y);
+                ditherer.Skip();
+                continue;
+            }
+            const TColor c = colorOf(src[x]);
+            TGIFColor chosen;
+            dst[x] = uint8_t(ditherer.Dither(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), chosen));
+        }
+        ditherer.NextLine();
     }
-    ditherer.NextLine();
-  }
-  if (auto m = mask.Take()) FMask = std::move(m);
-  writer.Finish();
-  return result.release();
+    if (auto m = mask.Take())
+        FMask = std::move(m);
+    writer.Finish();
+    return result.release();
 }
 
-HPalette TGIFSubImage::GetPalette() {
-  if (FBitmap && FBitmap->Palette()) return FBitmap->Palette();
-  if (FPalette) return FPalette;
-  if (FImage->DoDither()) {
-    FPalette = MakePalette(WebPalette());
-  } else if (ColorMap().Count() == 0) {
-    return FImage->GetPalette();  // not cached: the document's may change
-  } else {
-    FPalette = ColorMap().ExportPalette();
-  }
-  return FPalette;
+HPalette TGIFSubImage::GetPalette()
+{
+    if (FBitmap && FBitmap->Palette())
+        return FBitmap->Palette();
+    if (FPalette)
+        return FPalette;
+    if (FImage->DoDither()) {
+        FPalette = MakePalette(WebPalette());
+    } else if (ColorMap().Count() == 0) {
+        return FImage->GetPalette();  // not cached: the document's may change
+    } else {
+        FPalette = ColorMap().ExportPalette();
+    }
+    return FPalette;
 }
 
 namespace {
 // A cached rendering stays only while its palette is the one being set.
-bool SamePalette(const HPalette& a, const HPalette& b) { return a == b || (a && b && *a == *b); }
+bool SamePalette(const HPalette& a, const HPalette& b)
+{
+    return a == b || (a && b && *a == *b);
+}
 }  // namespace
 
 // A table's Changed sets none: that drops the cached palette object and any
 // cached rendering with a palette of its own, which no longer matches.
-void TGIFSubImage::SetPalette(HPalette Value) {
-  if (Value != FPalette) FPalette = Value;
-  if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
-    FBitmap.reset();
-    FImage->PaletteReplaced = true;
-    FImage->Changed(this);
-  }
+void TGIFSubImage::SetPalette(HPalette Value)
+{
+    if (Value != FPalette)
+        FPalette = Value;
+    if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
+        FBitmap.reset();
+        FImage->PaletteReplaced = true;
+        FImage->Changed(this);
+    }
 }
 
 // ---- Document ------------------------------------------------------------------
 
-TBitmap* TGIFImage::GetBitmap() {
-  if (GetEmpty()) return nullptr;
-  if (!FBitmap) {
-    TGIFSubImage* first = Images().SubImages(0);
-    if (first->Width() == GetWidth() && first->Height() == GetHeight()) {
-      TBitmap* frame = first->GetBitmap();
-      FBitmap = std::make_unique<TBitmap>(frame ? *frame : TBitmap());
-    } else {
-      // The first frame at its place on the logical screen, without transparency.
-      auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
-      HPalette pal = GetPalette();
-      composite->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
-      if (const TBitmap* frame = first->GetBitmap()) {
-        for (int y = 0; y < frame->Height(); ++y)
-          for (int x = 0; x < frame->Width(); ++x)
-            composite->SetPixel(first->Left() + x, first->Top() + y, frame->GetPixel(x, y));
-      }
-      FBitmap = std::move(composite);
+TBitmap* TGIFImage::GetBitmap()
+{
+    if (GetEmpty())
+        return nullptr;
+    if (!FBitmap) {
+        TGIFSubImage* first = Images().SubImages(0);
+        if (first->Width() == GetWidth() && first->Height() == GetHeight()) {
+            TBitmap* frame = first->GetBitmap();
+            FBitmap = std::make_unique<TBitmap>(frame ? *frame : TBitmap());
+        } else {
+            // The first frame at its place on the logical screen, without transparency.
+            auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+            HPalette pal = GetPalette();
+            composite->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
+            if (const TBitmap* frame = first->GetBitmap()) {
+                for (int y = 0; y < frame->Height(); ++y)
+                    for (int x = 0; x < frame->Width(); ++x)
+                        composite->SetPixel(first->Left() + x, first->Top() + y, frame->GetPixel(x, y));
+            }
+            FBitmap = std::move(composite);
+        }
     }
-  }
-  return FBitmap.get();
+    return FBitmap.get();
 }
 
-HPalette TGIFImage::GetPalette() {
-  if (FBitmap && FBitmap->Palette()) return FBitmap->Palette();
-  if (FGlobalPalette) return FGlobalPalette;
-  if (DoDither()) {
-    FGlobalPalette = MakePalette(WebPalette());
+HPalette TGIFImage::GetPalette()
+{
+    if (FBitmap && FBitmap->Palette())
+        return FBitmap->Palette();
+    if (FGlobalPalette)
+        return FGlobalPalette;
+    if (DoDither()) {
+        FGlobalPalette = MakePalette(WebPalette());
+        return FGlobalPalette;
+    }
+    if (GlobalColorMap().Count() == 0) {
+        if (GetEmpty())
+            return nullptr;
+        // A first frame without a table asks back here: stop that loop.
+        if (FInGetPalette)
+            throw GIFException(GIFMsg::NoColorTable);
+        FInGetPalette = true;
+        try {
+            HPalette pal = Images().SubImages(0)->GetPalette();
+            FInGetPalette = false;
+            return pal;
+        } catch (...) {
+            FInGetPalette = false;
+            throw;
+        }
+    }
+    FGlobalPalette = GlobalColorMap().ExportPalette();
     return FGlobalPalette;
-  }
-  if (GlobalColorMap().Count() == 0) {
-    if (GetEmpty()) return nullptr;
-    // A first frame without a table asks back here: stop that loop.
-    if (FInGetPalette) throw GIFException(GIFMsg::NoColorTable);
-    FInGetPalette = true;
-    try {
-      HPalette pal = Images().SubImages(0)->GetPalette();
-      FInGetPalette = false;
-      return pal;
-    } catch (...) {
-      FInGetPalette = false;
-      throw;
-    }
-  }
-  FGlobalPalette = GlobalColorMap().ExportPalette();
-  return FGlobalPalette;
 }
 
-void TGIFImage::SetPalette(HPalette Value) {
-  if (Value != FGlobalPalette) FGlobalPalette = Value;
-  if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
-    FBitmap.reset();
-    PaletteReplaced = true;
-    Changed(this);
-  }
+void TGIFImage::SetPalette(HPalette Value)
+{
+    if (Value != FGlobalPalette)
+        FGlobalPalette = Value;
+    if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
+        FBitmap.reset();
+        PaletteReplaced = true;
+        Changed(this);
+    }
 }

@@ -10,148 +10,168 @@ namespace {
 // Cache of the last 8 distinct (colour, index) pairs met while importing
 // 24-bit pixels: runs and small repetitions cost a comparison or a few.
 class TColorCache {
- public:
-  // Index of the colour, adding it to the table on a miss.
-  int IndexOf(TGIFColorMap& map, TColor color) {
-    int slot = FCursor;
-    do {
-      if (!FUsed[size_t(slot)]) break;
-      if (FColor[size_t(slot)] == color) {
-        FCursor = slot;
-        return FIndex[size_t(slot)];
-      }
-      slot = (slot + 7) & 7;  // backwards, slot 0 wraps to 7
-    } while (slot != FCursor);
-    const int index = map.AddUnique(color);
-    FCursor = (FCursor + 1) & 7;
-    FUsed[size_t(FCursor)] = true;
-    FColor[size_t(FCursor)] = color;
-    FIndex[size_t(FCursor)] = index;
-    return index;
-  }
+public:
+    // Index of the colour, adding it to the table on a miss.
+    int IndexOf(TGIFColorMap& map, TColor color)
+    {
+        int slot = FCursor;
+        do {
+            if (!FUsed[size_t(slot)])
+                break;
+            if (FColor[size_t(slot)] == color) {
+                FCursor = slot;
+                return FIndex[size_t(slot)];
+            }
+            slot = (slot + 7) & 7;  // backwards, slot 0 wraps to 7
+        } while (slot != FCursor);
+        const int index = map.AddUnique(color);
+        FCursor = (FCursor + 1) & 7;
+        FUsed[size_t(FCursor)] = true;
+        FColor[size_t(FCursor)] = color;
+        FIndex[size_t(FCursor)] = index;
+        return index;
+    }
 
- private:
-  std::array<bool, 8> FUsed{};
-  std::array<TColor, 8> FColor{};
-  std::array<int, 8> FIndex{};
-  int FCursor = 0;
+private:
+    std::array<bool, 8> FUsed{};
+    std::array<TColor, 8> FColor{};
+    std::array<int, 8> FIndex{};
+    int FCursor = 0;
 };
 
 // Marks the pixels set in a monochrome mask transparent through a new table
 // entry. A full (or empty) table cannot take one more colour: no transparency.
-void ApplyMask(TGIFSubImage& Frame, const TBitmap& Mask) {
-  Frame.ColorMap().Optimize();
-  const int count = Frame.ColorMap().Count();
-  if (count < 1 || count > 255) return;
-  const int index = Frame.ColorMap().Add(0);
-  bool changed = false;
-  const int w = std::min(Frame.Width(), Mask.Width()), h = std::min(Frame.Height(), Mask.Height());
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = Frame.GetScanline(y);
-    for (int x = 0; x < w; ++x)
-      if (Mask.GetIndex(x, y) != 0) {
-        row[x] = uint8_t(index);
-        changed = true;
-      }
-  }
-  if (!changed) {
-    Frame.ColorMap().Delete(index);
-    return;
-  }
-  auto* gce = new TGIFGraphicControlExtension(&Frame);
-  Frame.Extensions().Add(gce);  // owned by the list from here on
-  gce->SetTransparent(true);
-  gce->SetTransparentColorIndex(index);
+void ApplyMask(TGIFSubImage& Frame, const TBitmap& Mask)
+{
+    Frame.ColorMap().Optimize();
+    const int count = Frame.ColorMap().Count();
+    if (count < 1 || count > 255)
+        return;
+    const int index = Frame.ColorMap().Add(0);
+    bool changed = false;
+    const int w = std::min(Frame.Width(), Mask.Width()), h = std::min(Frame.Height(), Mask.Height());
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = Frame.GetScanline(y);
+        for (int x = 0; x < w; ++x)
+            if (Mask.GetIndex(x, y) != 0) {
+                row[x] = uint8_t(index);
+                changed = true;
+            }
+    }
+    if (!changed) {
+        Frame.ColorMap().Delete(index);
+        return;
+    }
+    auto* gce = new TGIFGraphicControlExtension(&Frame);
+    Frame.Extensions().Add(gce);  // owned by the list from here on
+    gce->SetTransparent(true);
+    gce->SetTransparentColorIndex(index);
 }
 
 }  // namespace
 
-void TGIFSubImage::Assign(std::nullptr_t) { Clear(); }
+void TGIFSubImage::Assign(std::nullptr_t)
+{
+    Clear();
+}
 
-void TGIFSubImage::Assign(const TBitmap* Source) {
-  Clear();
-  if (!Source || Source->Empty()) return;
-  SetWidth(Source->Width());
-  SetHeight(Source->Height());
+void TGIFSubImage::Assign(const TBitmap* Source)
+{
+    Clear();
+    if (!Source || Source->Empty())
+        return;
+    SetWidth(Source->Width());
+    SetHeight(Source->Height());
 
-  // The picture becomes CachedBitmap only once its table is imported: every
-  // table change drops a cached rendering whose palette differs.
-  std::unique_ptr<TBitmap> bitmap;
-  if (IsIndexedFormat(Source->PixelFormat())) {
-    bitmap = std::make_unique<TBitmap>(*Source);
-  } else {
-    bitmap = ReduceColorsOf(*Source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
-                             FImage->QuantizeBits);
-  }
-  NewImage();
-
-  FImage->Progress(this, psStarting, 0, false, GIFMsg::Converting);
-  try {
-    TPixelFormat format = bitmap->PixelFormat();
-    if (!IsIndexedFormat(format)) format = pf24bit;
-    TDIBReader reader(*bitmap, format);
-    const int w = Width(), h = Height();
-    if (format == pf8bit) {
-      ColorMap().ImportDIBColors(*bitmap);
-    } else if (format != pf24bit) {
-      ColorMap().ImportPalette(bitmap->Palette());
+    // The picture becomes CachedBitmap only once its table is imported: every
+    // table change drops a cached rendering whose palette differs.
+    std::unique_ptr<TBitmap> bitmap;
+    if (IsIndexedFormat(Source->PixelFormat())) {
+        bitmap = std::make_unique<TBitmap>(*Source);
+    } else {
+        bitmap = ReduceColorsOf(*Source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
+                                FImage->QuantizeBits);
     }
-    TColorCache cache;
-    for (int y = 0; y < h; ++y) {
-      if ((y & 31) == 0) FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Converting);
-      const uint8_t* src = reader.GetScanline(y);
-      uint8_t* dst = GetScanline(y);
-      switch (format) {
-        case pf1bit:
-          for (int x = 0; x < w; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-          break;
-        case pf4bit:
-          for (int x = 0; x < w; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-          break;
-        case pf8bit:
-          std::memcpy(dst, src, size_t(w));
-          break;
-        default:
-          for (int x = 0; x < w; ++x, src += 3) {
-            const TColor c = TColor(src[2]) | TColor(src[1]) << 8 | TColor(src[0]) << 16;
-            dst[x] = uint8_t(cache.IndexOf(ColorMap(), c));
-          }
-          break;
-      }
+    NewImage();
+
+    FImage->Progress(this, psStarting, 0, false, GIFMsg::Converting);
+    try {
+        TPixelFormat format = bitmap->PixelFormat();
+        if (!IsIndexedFormat(format))
+            format = pf24bit;
+        TDIBReader reader(*bitmap, format);
+        const int w = Width(), h = Height();
+        if (format == pf8bit) {
+            ColorMap().ImportDIBColors(*bitmap);
+        } else if (format != pf24bit) {
+            ColorMap().ImportPalette(bitmap->Palette());
+        }
+        TColorCache cache;
+        for (int y = 0; y < h; ++y) {
+            if ((y & 31) == 0)
+                FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Converting);
+            const uint8_t* src = reader.GetScanline(y);
+            uint8_t* dst = GetScanline(y);
+            switch (format) {
+            case pf1bit:
+                for (int x = 0; x < w; ++x)
+                    dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+                break;
+            case pf4bit:
+                for (int x = 0; x < w; ++x)
+                    dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+                break;
+            case pf8bit:
+                std::memcpy(dst, src, size_t(w));
+                break;
+            default:
+                for (int x = 0; x < w; ++x, src += 3) {
+                    const TColor c = TColor(src[2]) | TColor(src[1]) << 8 | TColor(src[0]) << 16;
+                    dst[x] = uint8_t(cache.IndexOf(ColorMap(), c));
+                }
+                break;
+            }
+        }
+        FBitmap = std::move(bitmap);
+        if (Source->Transparent())
+            ApplyMask(*this, Source->MaskBitmap());
+    } catch (...) {
+        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Converting);
+        throw;
     }
-    FBitmap = std::move(bitmap);
-    if (Source->Transparent()) ApplyMask(*this, Source->MaskBitmap());
-  } catch (...) {
-    FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Converting);
-    throw;
-  }
-  FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Converting);
+    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Converting);
 }
 
-void TGIFSubImage::Assign(const TGIFSubImage* Source) {
-  Clear();
-  if (!Source || Source->GetEmpty()) return;
-  FImageDescriptor = Source->ImageDescriptor();
-  FTransparent = Source->Transparent();
-  FData = Source->FData;
-  ColorMap().Assign(Source->ColorMap());
-  if (Source->Extensions().Count() > 0) {
-    // The reader recreates the extensions on this frame from their bytes.
-    TGIFMemoryStream stream;
-    for (int i = 0; i < Source->Extensions().Count(); ++i) Source->Extensions().Extensions(i)->SaveToStream(stream);
-    stream.SetPosition(0);
-    Extensions().LoadFromStream(stream, this);
-  }
-  if (Source->CachedBitmap()) FBitmap = std::make_unique<TBitmap>(*Source->CachedBitmap());
+void TGIFSubImage::Assign(const TGIFSubImage* Source)
+{
+    Clear();
+    if (!Source || Source->GetEmpty())
+        return;
+    FImageDescriptor = Source->ImageDescriptor();
+    FTransparent = Source->Transparent();
+    FData = Source->FData;
+    ColorMap().Assign(Source->ColorMap());
+    if (Source->Extensions().Count() > 0) {
+        // The reader recreates the extensions on this frame from their bytes.
+        TGIFMemoryStream stream;
+        for (int i = 0; i < Source->Extensions().Count(); ++i)
+            Source->Extensions().Extensions(i)->SaveToStream(stream);
+        stream.SetPosition(0);
+        Extensions().LoadFromStream(stream, this);
+    }
+    if (Source->CachedBitmap())
+        FBitmap = std::make_unique<TBitmap>(*Source->CachedBitmap());
 }
 
-int TGIFImage::Add(const TBitmap& Bitmap) {
-  auto frame = std::make_unique<TGIFSubImage>(this);
-  frame->Assign(&Bitmap);
-  return Add(frame.release());
+int TGIFImage::Add(const TBitmap& Bitmap)
+{
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->Assign(&Bitmap);
+    return Add(frame.release());
 }
 
-void TGIFColorMap::ImportDIBColors(const TBitmap& Bitmap) {
-  // Our bitmaps keep their colour table as the palette, up to 256 entries.
-  ImportPalette(Bitmap.Palette());
+void TGIFColorMap::ImportDIBColors(const TBitmap& Bitmap)
+{
+    // Our bitmaps keep their colour table as the palette, up to 256 entries.
+    ImportPalette(Bitmap.Palette());
 }

@@ -14,21 +14,26 @@
 // once; a partial one when the writer is flushed or destroyed. No empty block is ever written.
 class TGIFWriter : public TGIFStream {
 public:
-  explicit TGIFWriter(TGIFStream& Stream) : FStream(Stream) {}
-  ~TGIFWriter() override;
-  size_t Write(const void* Buffer, size_t Count) override;
-  void WriteByte(uint8_t Value) {
-    FOutputDirty = true;
-    FBuffer[size_t(FBufferCount++)] = Value;
-    if (FBufferCount == 256) FlushBuffer();
-  }
-  void FlushBuffer();
+    explicit TGIFWriter(TGIFStream& Stream)
+        : FStream(Stream)
+    {
+    }
+    ~TGIFWriter() override;
+    size_t Write(const void* Buffer, size_t Count) override;
+    void WriteByte(uint8_t Value)
+    {
+        FOutputDirty = true;
+        FBuffer[size_t(FBufferCount++)] = Value;
+        if (FBufferCount == 256)
+            FlushBuffer();
+    }
+    void FlushBuffer();
 
 private:
-  TGIFStream& FStream;
-  std::array<uint8_t, 256> FBuffer{};  // [0] is the length byte
-  int FBufferCount = 1;
-  bool FOutputDirty = false;
+    TGIFStream& FStream;
+    std::array<uint8_t, 256> FBuffer{};  // [0] is the length byte
+    int FBufferCount = 1;
+    bool FOutputDirty = false;
 };
 
 // Open-addressing string table with linear probing: 16384 slots, at most 4094 live codes
@@ -40,133 +45,138 @@ private:
 // before the current one returns; the load only confirms the predicted hit.
 class THashTable {
 public:
-  static constexpr int HashSize = 16384;
-  static constexpr uint32_t RootId = HashSize;
-  static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
-  static uint32_t Slot(uint32_t Id, uint32_t Pixel) {
-    return (Id * 0x9E3779B1u + Pixel * 0x85EBCA77u) >> 18;
-  }
-  void Clear() { FTable.fill(Empty); }
-  // Finds key starting at slot h: returns the slot contents, with h left at the match or at
-  // the empty slot where the key belongs.
-  uint64_t Find(uint32_t Key, uint32_t& h) const {
-    for (;; h = (h + 1) & (HashSize - 1)) {
-      const uint64_t Entry = FTable[h];
-      if ((Entry >> 12) == Key || Entry == Empty) return Entry;
+    static constexpr int HashSize = 16384;
+    static constexpr uint32_t RootId = HashSize;
+    static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
+    static uint32_t Slot(uint32_t Id, uint32_t Pixel)
+    {
+        return (Id * 0x9E3779B1u + Pixel * 0x85EBCA77u) >> 18;
     }
-  }
-  void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) {
-    FTable[h] = (uint64_t(Key) << 12) | Code;
-  }
+    void Clear() { FTable.fill(Empty); }
+    // Finds key starting at slot h: returns the slot contents, with h left at the match or at
+    // the empty slot where the key belongs.
+    uint64_t Find(uint32_t Key, uint32_t& h) const
+    {
+        for (;; h = (h + 1) & (HashSize - 1)) {
+            const uint64_t Entry = FTable[h];
+            if ((Entry >> 12) == Key || Entry == Empty)
+                return Entry;
+        }
+    }
+    void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) { FTable[h] = (uint64_t(Key) << 12) | Code; }
 
 private:
-  std::array<uint64_t, HashSize> FTable;
+    std::array<uint64_t, HashSize> FTable;
 };
 
 class TGIFEncoder {
 public:
-  virtual ~TGIFEncoder() = default;
-  // Writes the minimum code size, the data sub-blocks and the terminator for one frame.
-  // A pixel at or beyond MaxColor raises "Color not in color table".
-  void Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, const uint8_t* Data,
-                bool Interlace, int Width, int Height);
+    virtual ~TGIFEncoder() = default;
+    // Writes the minimum code size, the data sub-blocks and the terminator for one frame.
+    // A pixel at or beyond MaxColor raises "Color not in color table".
+    void Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, const uint8_t* Data, bool Interlace,
+                  int Width, int Height);
 
 protected:
-  virtual void Output(int Value);
-  virtual void Clear() = 0;
-  virtual void DoCompress() = 0;
+    virtual void Output(int Value);
+    virtual void Clear() = 0;
+    virtual void DoCompress() = 0;
 
-  // The next stretch of pixels that lie one after another in scan order: the whole buffer, or
-  // one row at a time when interlaced. False when the image is done.
-  bool NextSegment(const uint8_t*& First, const uint8_t*& Last);
-  [[noreturn]] static void ColorError();
-  // First pixel in [First, Last) at or beyond the colour count, or Last.
-  const uint8_t* FirstInvalid(const uint8_t* First, const uint8_t* Last) const;
-  // Codes go out least significant bit first; the end code also pushes out the last partial
-  // byte. The bucket holds fewer than 8 pending bits between calls, higher bits are zero.
-  void PutBits(int Value, int Width) {
-    FOutputBucket |= uint32_t(Value) << FOutputBits;
-    FOutputBits += Width;
-    while (FOutputBits >= 8) {
-      FWriter->WriteByte(uint8_t(FOutputBucket));
-      FOutputBucket >>= 8;
-      FOutputBits -= 8;
+    // The next stretch of pixels that lie one after another in scan order: the whole buffer, or
+    // one row at a time when interlaced. False when the image is done.
+    bool NextSegment(const uint8_t*& First, const uint8_t*& Last);
+    [[noreturn]] static void ColorError();
+    // First pixel in [First, Last) at or beyond the colour count, or Last.
+    const uint8_t* FirstInvalid(const uint8_t* First, const uint8_t* Last) const;
+    // Codes go out least significant bit first; the end code also pushes out the last partial
+    // byte. The bucket holds fewer than 8 pending bits between calls, higher bits are zero.
+    void PutBits(int Value, int Width)
+    {
+        FOutputBucket |= uint32_t(Value) << FOutputBits;
+        FOutputBits += Width;
+        while (FOutputBits >= 8) {
+            FWriter->WriteByte(uint8_t(FOutputBucket));
+            FOutputBucket >>= 8;
+            FOutputBits -= 8;
+        }
+        if (Value == FEOFCode && FOutputBits > 0) {
+            FWriter->WriteByte(uint8_t(FOutputBucket));
+            FOutputBucket = 0;
+            FOutputBits = 0;
+        }
     }
-    if (Value == FEOFCode && FOutputBits > 0) {
-      FWriter->WriteByte(uint8_t(FOutputBucket));
-      FOutputBucket = 0;
-      FOutputBits = 0;
-    }
-  }
 
-  int FMaxColor = 0;
-  TGIFStream* FStream = nullptr;
-  int FBitsPerPixel = 0;
-  int FWidth = 0, FHeight = 0;
-  bool FInterlace = false;
-  const uint8_t* FData = nullptr;
-  int FInitialBitsPerCode = 0;
-  int FBitsPerCode = 0;
-  int FMaxCode = 0;
-  int FClearCode = 0, FEOFCode = 0, FBaseCode = 0;
-  uint32_t FOutputBucket = 0;
-  int FOutputBits = 0;
-  int64_t FPixelsLeft = 0;
-  int FRow = 0, FPass = 0;
-  bool FDone = false;
-  TGIFWriter* FWriter = nullptr;
-  bool FClearFlag = false;
+    int FMaxColor = 0;
+    TGIFStream* FStream = nullptr;
+    int FBitsPerPixel = 0;
+    int FWidth = 0, FHeight = 0;
+    bool FInterlace = false;
+    const uint8_t* FData = nullptr;
+    int FInitialBitsPerCode = 0;
+    int FBitsPerCode = 0;
+    int FMaxCode = 0;
+    int FClearCode = 0, FEOFCode = 0, FBaseCode = 0;
+    uint32_t FOutputBucket = 0;
+    int FOutputBits = 0;
+    int64_t FPixelsLeft = 0;
+    int FRow = 0, FPass = 0;
+    bool FDone = false;
+    TGIFWriter* FWriter = nullptr;
+    bool FClearFlag = false;
 };
 
 class TLZWEncoder : public TGIFEncoder {
 protected:
-  void Output(int Value) override { Emit(Value); }
-  // Writes a code at the current width, then adjusts the width. The test uses NextCode before
-  // the insertion that follows the output, so the code written while NextCode equals 2^width
-  // still goes out at the old width, as decoders expect.
-  void Emit(int Value) {
-    PutBits(Value, FBitsPerCode);
-    if (FClearFlag) {
-      FBitsPerCode = FInitialBitsPerCode;
-      FMaxCode = (1 << FBitsPerCode) - 1;
-      FClearFlag = false;
-    } else if (FFreeEntry > FMaxCode) {
-      ++FBitsPerCode;
-      FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
+    void Output(int Value) override { Emit(Value); }
+    // Writes a code at the current width, then adjusts the width. The test uses NextCode before
+    // the insertion that follows the output, so the code written while NextCode equals 2^width
+    // still goes out at the old width, as decoders expect.
+    void Emit(int Value)
+    {
+        PutBits(Value, FBitsPerCode);
+        if (FClearFlag) {
+            FBitsPerCode = FInitialBitsPerCode;
+            FMaxCode = (1 << FBitsPerCode) - 1;
+            FClearFlag = false;
+        } else if (FFreeEntry > FMaxCode) {
+            ++FBitsPerCode;
+            FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
+        }
     }
-  }
-  void Clear() override;
-  void DoCompress() override;
+    void Clear() override;
+    void DoCompress() override;
 
 private:
-  std::unique_ptr<THashTable> FHashTable;
-  int FPrefix = 0;
-  int FFreeEntry = 0;   // NextCode
+    std::unique_ptr<THashTable> FHashTable;
+    int FPrefix = 0;
+    int FFreeEntry = 0;  // NextCode
 };
 
 class TRLEEncoder : public TGIFEncoder {
 protected:
-  void Clear() override;
-  void DoCompress() override;
+    void Clear() override;
+    void DoCompress() override;
 
 private:
-  void OutputPlain(int Value);
-  void Flush(int64_t Count);
-  void FlushFromClear(int64_t Count);
-  void FlushClearOrRepeat(int64_t Count);
-  void FlushWithTable(int64_t Count);
-  void ResetOutClear();
-  void WriteRun(int64_t Length) { OutputPlain(FBaseCode + int(Length) - 2); }
+    void OutputPlain(int Value);
+    void Flush(int64_t Count);
+    void FlushFromClear(int64_t Count);
+    void FlushClearOrRepeat(int64_t Count);
+    void FlushWithTable(int64_t Count);
+    void ResetOutClear();
+    void WriteRun(int64_t Length) { OutputPlain(FBaseCode + int(Length) - 2); }
+
 public:
-  static int64_t ComputeTriangleCount(int64_t Count, int64_t NRepCodes);
-  static int64_t IntSqrt(int64_t X);
+    static int64_t ComputeTriangleCount(int64_t Count, int64_t NRepCodes);
+    static int64_t IntSqrt(int64_t X);
+
 private:
-  int FRunPixel = -1;     // current pixel
-  int64_t FRunCount = 0;
-  int FMaxOCodes = 0;
-  int FRLTableMax = 0;    // longest run the decoder's table holds
-  int FRLTablePixel = 0;
-  int FOutCount = 0;
-  int FOutBump = 0, FOutBumpInit = 0;
-  int FOutClear = 0, FOutClearInit = 0;
+    int FRunPixel = -1;  // current pixel
+    int64_t FRunCount = 0;
+    int FMaxOCodes = 0;
+    int FRLTableMax = 0;  // longest run the decoder's table holds
+    int FRLTablePixel = 0;
+    int FOutCount = 0;
+    int FOutBump = 0, FOutBumpInit = 0;
+    int FOutClear = 0, FOutClearInit = 0;
 };

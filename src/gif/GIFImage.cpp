@@ -3,212 +3,268 @@
 
 #include "GIFImage.h"
 
-bool AutoDitherNeeded = false;   // true-colour screens are the rule here
+bool AutoDitherNeeded = false;  // true-colour screens are the rule here
 const TGIFImageDefaults GIFImageDefaults{};
 
 TGIFImage::TGIFImage()
-    : FImages(std::make_unique<TGIFImageList>(this)), FHeader(std::make_unique<TGIFHeader>(this)),
-      FPainters(std::make_unique<TGIFPainterList>()), FDrawOptions(GIFImageDefaults.DrawFlags) {
-  ReductionMethod = GIFImageDefaults.ReductionMethod;
-  QuantizeBits = GIFImageDefaults.QuantizeBits;
-  DitherMethod = GIFImageDefaults.DitherMethod;
-  PixelCoding = GIFImageDefaults.PixelCoding;
-  PainterPriority = GIFImageDefaults.PainterPriority;
-  SpeedPercent = GIFImageDefaults.SpeedPercent;
-  ShownFrame = GIFImageDefaults.ShownFrame;
-  PaintBackground = GIFImageDefaults.PaintBackground;
-  Clear();
+    : FImages(std::make_unique<TGIFImageList>(this))
+    , FHeader(std::make_unique<TGIFHeader>(this))
+    , FPainters(std::make_unique<TGIFPainterList>())
+    , FDrawOptions(GIFImageDefaults.DrawFlags)
+{
+    ReductionMethod = GIFImageDefaults.ReductionMethod;
+    QuantizeBits = GIFImageDefaults.QuantizeBits;
+    DitherMethod = GIFImageDefaults.DitherMethod;
+    PixelCoding = GIFImageDefaults.PixelCoding;
+    PainterPriority = GIFImageDefaults.PainterPriority;
+    SpeedPercent = GIFImageDefaults.SpeedPercent;
+    ShownFrame = GIFImageDefaults.ShownFrame;
+    PaintBackground = GIFImageDefaults.PaintBackground;
+    Clear();
 }
 
-TGIFImage::~TGIFImage() {
-  StopDraw();
-  {
-    std::lock_guard<std::mutex> Lock(FPainters->Lock());
-    FPainters->Items().clear();  // painters keep no pointer back once detached
-  }
-  Clear();
+TGIFImage::~TGIFImage()
+{
+    StopDraw();
+    {
+        std::lock_guard<std::mutex> Lock(FPainters->Lock());
+        FPainters->Items().clear();  // painters keep no pointer back once detached
+    }
+    Clear();
 }
 
-void TGIFImage::Clear() {
-  StopDraw();
-  FBitmap.reset();
-  FImages->Clear();
-  FHeader->ColorMap().Clear();
-  FHeader->SetWidth(0);
-  FHeader->SetHeight(0);
-  FHeader->Prepare();
-  FGlobalPalette.reset();
+void TGIFImage::Clear()
+{
+    StopDraw();
+    FBitmap.reset();
+    FImages->Clear();
+    FHeader->ColorMap().Clear();
+    FHeader->SetWidth(0);
+    FHeader->SetHeight(0);
+    FHeader->Prepare();
+    FGlobalPalette.reset();
 }
 
 // No display painters exist yet; the seam for them is here.
-void TGIFImage::StopDraw() { FPainter = nullptr; }
-
-void TGIFImage::SetDrawFlags(TDrawFlags Value) {
-  if (Value == FDrawOptions) return;
-  StopDraw();
-  FDrawOptions = Value;
-  Changed(this);
+void TGIFImage::StopDraw()
+{
+    FPainter = nullptr;
 }
 
-bool TGIFImage::DoDither() const {
-  return HasDrawFlag(FDrawOptions, dfDither) &&
-         (!HasDrawFlag(FDrawOptions, dfDitherOnLowColor) || AutoDitherNeeded);
+void TGIFImage::SetDrawFlags(TDrawFlags Value)
+{
+    if (Value == FDrawOptions)
+        return;
+    StopDraw();
+    FDrawOptions = Value;
+    Changed(this);
 }
 
-int TGIFImage::GetWidth() const { return FHeader->Width(); }
-int TGIFImage::GetHeight() const { return FHeader->Height(); }
-
-void TGIFImage::SetWidth(int Value) {
-  for (int i = 0; i < FImages->Count(); ++i) {
-    const TGIFSubImage* F = FImages->SubImages(i);
-    if (F->Left() + F->Width() > Value) throw GIFException(GIFMsg::ImageWidth);
-  }
-  if (Value < 0 || Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
-  if (Value == GetWidth()) return;
-  FHeader->SetWidth(Value);
-  FBitmap.reset();
-  Changed(this);
+bool TGIFImage::DoDither() const
+{
+    return HasDrawFlag(FDrawOptions, dfDither)
+           && (!HasDrawFlag(FDrawOptions, dfDitherOnLowColor) || AutoDitherNeeded);
 }
 
-void TGIFImage::SetHeight(int Value) {
-  for (int i = 0; i < FImages->Count(); ++i) {
-    const TGIFSubImage* F = FImages->SubImages(i);
-    if (F->Top() + F->Height() > Value) throw GIFException(GIFMsg::ImageHeight);
-  }
-  if (Value < 0 || Value > 0xFFFF) throw std::out_of_range("Invalid image dimensions");
-  if (Value == GetHeight()) return;
-  FHeader->SetHeight(Value);
-  FBitmap.reset();
-  Changed(this);
+int TGIFImage::GetWidth() const
+{
+    return FHeader->Width();
+}
+int TGIFImage::GetHeight() const
+{
+    return FHeader->Height();
+}
+
+void TGIFImage::SetWidth(int Value)
+{
+    for (int i = 0; i < FImages->Count(); ++i) {
+        const TGIFSubImage* F = FImages->SubImages(i);
+        if (F->Left() + F->Width() > Value)
+            throw GIFException(GIFMsg::ImageWidth);
+    }
+    if (Value < 0 || Value > 0xFFFF)
+        throw std::out_of_range("Invalid image dimensions");
+    if (Value == GetWidth())
+        return;
+    FHeader->SetWidth(Value);
+    FBitmap.reset();
+    Changed(this);
+}
+
+void TGIFImage::SetHeight(int Value)
+{
+    for (int i = 0; i < FImages->Count(); ++i) {
+        const TGIFSubImage* F = FImages->SubImages(i);
+        if (F->Top() + F->Height() > Value)
+            throw GIFException(GIFMsg::ImageHeight);
+    }
+    if (Value < 0 || Value > 0xFFFF)
+        throw std::out_of_range("Invalid image dimensions");
+    if (Value == GetHeight())
+        return;
+    FHeader->SetHeight(Value);
+    FBitmap.reset();
+    Changed(this);
 }
 
 // A frame of another document is moved here, with its extensions.
-int TGIFImage::Add(TGIFSubImage* Frame) {
-  if (!Frame) throw GIFException(GIFMsg::UnsupportedClass);
-  if (Frame->FImage != this) {
-    if (Frame->FImage) Frame->FImage->Images().Remove(Frame);
-    Frame->FImage = this;
-    Frame->FExtensions->FImage = this;
-    for (TGIFItem* Ext : Frame->FExtensions->FItems) Ext->FImage = this;
-  }
-  const int Index = FImages->IndexOf(Frame) >= 0 ? FImages->IndexOf(Frame) : FImages->Add(Frame);
-  FBitmap.reset();
-  Changed(this);
-  return Index;
+int TGIFImage::Add(TGIFSubImage* Frame)
+{
+    if (!Frame)
+        throw GIFException(GIFMsg::UnsupportedClass);
+    if (Frame->FImage != this) {
+        if (Frame->FImage)
+            Frame->FImage->Images().Remove(Frame);
+        Frame->FImage = this;
+        Frame->FExtensions->FImage = this;
+        for (TGIFItem* Ext : Frame->FExtensions->FItems)
+            Ext->FImage = this;
+    }
+    const int Index = FImages->IndexOf(Frame) >= 0 ? FImages->IndexOf(Frame) : FImages->Add(Frame);
+    FBitmap.reset();
+    Changed(this);
+    return Index;
 }
 
-void TGIFImage::Assign(std::nullptr_t) { Clear(); }
-
-void TGIFImage::Assign(const TBitmap* Source) {
-  Clear();
-  if (Source) Add(*Source);
+void TGIFImage::Assign(std::nullptr_t)
+{
+    Clear();
 }
 
-void TGIFImage::AssignTo(TBitmap& Dest) {
-  const TBitmap* Composite = GetBitmap();
-  Dest = Composite ? *Composite : TBitmap();
+void TGIFImage::Assign(const TBitmap* Source)
+{
+    Clear();
+    if (Source)
+        Add(*Source);
+}
+
+void TGIFImage::AssignTo(TBitmap& Dest)
+{
+    const TBitmap* Composite = GetBitmap();
+    Dest = Composite ? *Composite : TBitmap();
 }
 
 // Copies the other document's content and display settings; the coding settings
 // (QuantizeBits, PixelCoding, SpeedPercent) stay this document's. The source's handlers serve
 // only during the copy.
-void TGIFImage::Assign(const TGIFImage* Source) {
-  if (Source == this) return;
-  Clear();
-  if (!Source) return;
-  OnProgress = Source->OnProgress;
-  OnWarning = Source->OnWarning;
-  try {
-    Progress(this, psStarting, 0, false, GIFMsg::Copying);
-    FHeader->Assign(Source->Header());
-    PainterPriority = Source->PainterPriority;
-    PaintBackground = Source->PaintBackground;
-    FDrawOptions = Source->FDrawOptions;
-    ReductionMethod = Source->ReductionMethod;
-    DitherMethod = Source->DitherMethod;
-    ShownFrame = Source->ShownFrame;
-    OnPlayStart = Source->OnPlayStart;
-    OnFramePaint = Source->OnFramePaint;
-    OnFramePainted = Source->OnFramePainted;
-    OnPassStart = Source->OnPassStart;
-    OnPlayEnd = Source->OnPlayEnd;
-    const int Total = Source->Images().Count();
-    for (int i = 0; i < Total; ++i) {
-      auto Frame = std::make_unique<TGIFSubImage>(this);
-      Frame->Assign(Source->Images().SubImages(i));
-      Add(Frame.release());
-      Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Copying);
+void TGIFImage::Assign(const TGIFImage* Source)
+{
+    if (Source == this)
+        return;
+    Clear();
+    if (!Source)
+        return;
+    OnProgress = Source->OnProgress;
+    OnWarning = Source->OnWarning;
+    try {
+        Progress(this, psStarting, 0, false, GIFMsg::Copying);
+        FHeader->Assign(Source->Header());
+        PainterPriority = Source->PainterPriority;
+        PaintBackground = Source->PaintBackground;
+        FDrawOptions = Source->FDrawOptions;
+        ReductionMethod = Source->ReductionMethod;
+        DitherMethod = Source->DitherMethod;
+        ShownFrame = Source->ShownFrame;
+        OnPlayStart = Source->OnPlayStart;
+        OnFramePaint = Source->OnFramePaint;
+        OnFramePainted = Source->OnFramePainted;
+        OnPassStart = Source->OnPassStart;
+        OnPlayEnd = Source->OnPlayEnd;
+        const int Total = Source->Images().Count();
+        for (int i = 0; i < Total; ++i) {
+            auto Frame = std::make_unique<TGIFSubImage>(this);
+            Frame->Assign(Source->Images().SubImages(i));
+            Add(Frame.release());
+            Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Copying);
+        }
+        for (int i = 0; i < FImages->Count(); ++i) {
+            const TRect B = FImages->SubImages(i)->GetBounds();
+            if (B.Right > FHeader->Width())
+                FHeader->SetWidth(B.Right);
+            if (B.Bottom > FHeader->Height())
+                FHeader->SetHeight(B.Bottom);
+        }
+        Progress(this, psEnding, 100, false, GIFMsg::Copying);
+    } catch (...) {
+        Progress(this, psEnding, 0, false, GIFMsg::Copying);
+        OnProgress = nullptr;
+        OnWarning = nullptr;
+        throw;
     }
-    for (int i = 0; i < FImages->Count(); ++i) {
-      const TRect B = FImages->SubImages(i)->GetBounds();
-      if (B.Right > FHeader->Width()) FHeader->SetWidth(B.Right);
-      if (B.Bottom > FHeader->Height()) FHeader->SetHeight(B.Bottom);
-    }
-    Progress(this, psEnding, 100, false, GIFMsg::Copying);
-  } catch (...) {
-    Progress(this, psEnding, 0, false, GIFMsg::Copying);
     OnProgress = nullptr;
     OnWarning = nullptr;
-    throw;
-  }
-  OnProgress = nullptr;
-  OnWarning = nullptr;
 }
 
 // The first frame that needs 89a decides; the header's own needs are not consulted.
-TGIFVersion TGIFImage::GetVersion() const {
-  if (FImages->Count() == 0) return gvUnknown;
-  TGIFVersion Version = gv87a;
-  for (int i = 0; i < FImages->Count() && Version != gv89a; ++i)
-    Version = std::max(Version, FImages->SubImages(i)->GetVersion());
-  return Version;
+TGIFVersion TGIFImage::GetVersion() const
+{
+    if (FImages->Count() == 0)
+        return gvUnknown;
+    TGIFVersion Version = gv87a;
+    for (int i = 0; i < FImages->Count() && Version != gv89a; ++i)
+        Version = std::max(Version, FImages->SubImages(i)->GetVersion());
+    return Version;
 }
 
-int TGIFImage::GetBitsPerPixel() const {
-  int Bits = FHeader->ColorMap().GetBitsPerPixel();
-  for (int i = 0; i < FImages->Count(); ++i) Bits = std::max(Bits, FImages->SubImages(i)->GetBitsPerPixel());
-  return Bits;
+int TGIFImage::GetBitsPerPixel() const
+{
+    int Bits = FHeader->ColorMap().GetBitsPerPixel();
+    for (int i = 0; i < FImages->Count(); ++i)
+        Bits = std::max(Bits, FImages->SubImages(i)->GetBitsPerPixel());
+    return Bits;
 }
 
-int TGIFImage::GetColorResolution() const {
-  int Resolution = FHeader->ColorMap().GetBitsPerPixel() - 1;
-  for (int i = 0; i < FImages->Count(); ++i)
-    Resolution = std::max(Resolution, FImages->SubImages(i)->GetColorResolution());
-  return Resolution;
+int TGIFImage::GetColorResolution() const
+{
+    int Resolution = FHeader->ColorMap().GetBitsPerPixel() - 1;
+    for (int i = 0; i < FImages->Count(); ++i)
+        Resolution = std::max(Resolution, FImages->SubImages(i)->GetColorResolution());
+    return Resolution;
 }
 
-TColor TGIFImage::GetBackgroundColor() { return FHeader->GetBackgroundColor(); }
+TColor TGIFImage::GetBackgroundColor()
+{
+    return FHeader->GetBackgroundColor();
+}
 
 //  header | frames (extensions, descriptor, table, data) | 0x3B
-void TGIFImage::SaveToStream(TGIFStream& Stream) {
-  Progress(this, psStarting, 0, false, GIFMsg::Saving);
-  try {
-    FHeader->SaveToStream(Stream);
-    FImages->SaveToStream(Stream);
-    TGIFTrailer Trailer(this);
-    Trailer.SaveToStream(Stream);
-  } catch (...) {
-    Progress(this, psEnding, 0, false, GIFMsg::Saving);
-    throw;
-  }
-  Progress(this, psEnding, 100, false, GIFMsg::Saving);
+void TGIFImage::SaveToStream(TGIFStream& Stream)
+{
+    Progress(this, psStarting, 0, false, GIFMsg::Saving);
+    try {
+        FHeader->SaveToStream(Stream);
+        FImages->SaveToStream(Stream);
+        TGIFTrailer Trailer(this);
+        Trailer.SaveToStream(Stream);
+    } catch (...) {
+        Progress(this, psEnding, 0, false, GIFMsg::Saving);
+        throw;
+    }
+    Progress(this, psEnding, 100, false, GIFMsg::Saving);
 }
 
-void TGIFImage::SaveToFile(const std::string& FileName) {
-  TGIFFileStream Stream(FileName, fmCreateSafe);
-  SaveToStream(Stream);
-  Stream.Commit();
+void TGIFImage::SaveToFile(const std::string& FileName)
+{
+    TGIFFileStream Stream(FileName, fmCreateSafe);
+    SaveToStream(Stream);
+    Stream.Commit();
 }
 
-void TGIFImage::Warning(const void* Sender, int Severity, const std::string& Message) {
-  if (OnWarning) OnWarning(Sender, Severity, Message);
+void TGIFImage::Warning(const void* Sender, int Severity, const std::string& Message)
+{
+    if (OnWarning)
+        OnWarning(Sender, Severity, Message);
 }
 
 void TGIFImage::Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
-                         const std::string& Message) {
-  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, Message);
+                         const std::string& Message)
+{
+    if (OnProgress)
+        OnProgress(Sender, Stage, PercentDone, RedrawNow, Message);
 }
 
-void TGIFImage::Changed(const void* Sender) {
-  if (OnChange) OnChange(Sender);
+void TGIFImage::Changed(const void* Sender)
+{
+    if (OnChange)
+        OnChange(Sender);
 }

@@ -33,24 +33,51 @@ class TGIFPainter;
 enum TGIFVersion { gvUnknown = 0, gv87a = 1, gv89a = 2 };
 
 enum TReductionMethod : uint8_t {
-  rdTrueColor = 0, rdSystem20 = 1, rdHalftone = 2, rdGray4 = 3, rdBlackWhite = 4,
-  rdGray256 = 5, rdWeb216 = 6, rdOctree = 7, rdOctreeSystem = 8, rdCustomPalette = 9
+    rdTrueColor = 0,
+    rdSystem20 = 1,
+    rdHalftone = 2,
+    rdGray4 = 3,
+    rdBlackWhite = 4,
+    rdGray256 = 5,
+    rdWeb216 = 6,
+    rdOctree = 7,
+    rdOctreeSystem = 8,
+    rdCustomPalette = 9
 };
 enum TDitherMethod : uint8_t {
-  dtNearest = 0, dtFloydSteinberg = 1, dtStucki = 2, dtSierra = 3, dtJarvisJudiceNinke = 4,
-  dtStevensonArce = 5, dtBurkes = 6
+    dtNearest = 0,
+    dtFloydSteinberg = 1,
+    dtStucki = 2,
+    dtSierra = 3,
+    dtJarvisJudiceNinke = 4,
+    dtStevensonArce = 5,
+    dtBurkes = 6
 };
 enum TPixelCoding : uint8_t { pcLZW = 0, pcRunLength = 1 };
 
 // Draw flags: bit numbers of a 16-bit set.
 enum TDrawFlag {
-  dfThreaded = 0, dfMasked = 1, dfAnimate = 2, dfRepeat = 3, dfRepeatForever = 4,
-  dfCheckTarget = 5, dfPaintDirect = 6, dfClearEachPass = 7, dfTile = 8, dfDither = 9,
-  dfDitherOnLowColor = 10
+    dfThreaded = 0,
+    dfMasked = 1,
+    dfAnimate = 2,
+    dfRepeat = 3,
+    dfRepeatForever = 4,
+    dfCheckTarget = 5,
+    dfPaintDirect = 6,
+    dfClearEachPass = 7,
+    dfTile = 8,
+    dfDither = 9,
+    dfDitherOnLowColor = 10
 };
 using TDrawFlags = uint16_t;
-constexpr TDrawFlags DrawFlag(TDrawFlag Flag) { return TDrawFlags(1u << Flag); }
-constexpr bool HasDrawFlag(TDrawFlags Flags, TDrawFlag Flag) { return (Flags & DrawFlag(Flag)) != 0; }
+constexpr TDrawFlags DrawFlag(TDrawFlag Flag)
+{
+    return TDrawFlags(1u << Flag);
+}
+constexpr bool HasDrawFlag(TDrawFlags Flags, TDrawFlag Flag)
+{
+    return (Flags & DrawFlag(Flag)) != 0;
+}
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
@@ -60,46 +87,46 @@ extern bool AutoDitherNeeded;
 // ---------------------------------------------------------------------------------------------
 // Fixed-size records, in the byte order of the file.
 
-struct TLogicalScreenDescriptor {   // 7 bytes
-  uint16_t ScreenWidth = 0;
-  uint16_t ScreenHeight = 0;
-  uint8_t PackedFields = 0;
-  uint8_t BackgroundColorIndex = 0;
-  uint8_t AspectRatio = 0;
+struct TLogicalScreenDescriptor {  // 7 bytes
+    uint16_t ScreenWidth = 0;
+    uint16_t ScreenHeight = 0;
+    uint8_t PackedFields = 0;
+    uint8_t BackgroundColorIndex = 0;
+    uint8_t AspectRatio = 0;
 };
 
-struct TImageDescriptor {           // 10 bytes
-  uint8_t Separator = 0x2C;
-  uint16_t Left = 0;
-  uint16_t Top = 0;
-  uint16_t Width = 0;
-  uint16_t Height = 0;
-  uint8_t PackedFields = 0;
+struct TImageDescriptor {  // 10 bytes
+    uint8_t Separator = 0x2C;
+    uint16_t Left = 0;
+    uint16_t Top = 0;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    uint8_t PackedFields = 0;
 };
 
-struct TGraphicControlBlock {       // 6 bytes after the label
-  uint8_t BlockSize = 4;
-  uint8_t PackedFields = 0;
-  uint16_t DelayTime = 0;
-  uint8_t TransparentColorIndex = 0;
-  uint8_t Terminator = 0;
+struct TGraphicControlBlock {  // 6 bytes after the label
+    uint8_t BlockSize = 4;
+    uint8_t PackedFields = 0;
+    uint16_t DelayTime = 0;
+    uint8_t TransparentColorIndex = 0;
+    uint8_t Terminator = 0;
 };
 
-struct TPlainTextBlock {            // 13 bytes after the label
-  uint8_t BlockSize = 12;
-  uint16_t Left = 0;
-  uint16_t Top = 0;
-  uint16_t Width = 0;
-  uint16_t Height = 0;
-  uint8_t CellWidth = 0;
-  uint8_t CellHeight = 0;
-  uint8_t TextFGColorIndex = 0;
-  uint8_t TextBGColorIndex = 0;
+struct TPlainTextBlock {  // 13 bytes after the label
+    uint8_t BlockSize = 12;
+    uint16_t Left = 0;
+    uint16_t Top = 0;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    uint8_t CellWidth = 0;
+    uint8_t CellHeight = 0;
+    uint8_t TextFGColorIndex = 0;
+    uint8_t TextBGColorIndex = 0;
 };
 
-struct TGIFApplicationRec {         // 11 bytes after the block size 0x0B
-  std::array<uint8_t, 8> Identifier{};
-  std::array<uint8_t, 3> Authentication{};
+struct TGIFApplicationRec {  // 11 bytes after the block size 0x0B
+    std::array<uint8_t, 8> Identifier{};
+    std::array<uint8_t, 3> Authentication{};
 };
 
 // Packed-field bits.
@@ -135,155 +162,161 @@ void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines);
 
 class TGIFItem {
 public:
-  explicit TGIFItem(TGIFImage* GIFImage);
-  virtual ~TGIFItem() = default;
-  TGIFItem(const TGIFItem&) = delete;
-  TGIFItem& operator=(const TGIFItem&) = delete;
+    explicit TGIFItem(TGIFImage* GIFImage);
+    virtual ~TGIFItem() = default;
+    TGIFItem(const TGIFItem&) = delete;
+    TGIFItem& operator=(const TGIFItem&) = delete;
 
-  virtual TGIFVersion GetVersion() const { return gv87a; }
-  virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-  virtual void SaveToStream(TGIFStream& Stream) = 0;
-  virtual void LoadFromStream(TGIFStream& Stream) = 0;
-  // Written whole or not at all: a temporary file replaces the target when complete.
-  void SaveToFile(const std::string& FileName);
-  void LoadFromFile(const std::string& FileName);
+    virtual TGIFVersion GetVersion() const { return gv87a; }
+    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
+    virtual void SaveToStream(TGIFStream& Stream) = 0;
+    virtual void LoadFromStream(TGIFStream& Stream) = 0;
+    // Written whole or not at all: a temporary file replaces the target when complete.
+    void SaveToFile(const std::string& FileName);
+    void LoadFromFile(const std::string& FileName);
 
-  TGIFImage* Image() const { return FImage; }
+    TGIFImage* Image() const { return FImage; }
 
 protected:
-  friend class TGIFImage;
-  TGIFImage* FImage;  // not owned
+    friend class TGIFImage;
+    TGIFImage* FImage;  // not owned
 };
 
 class TGIFList {
 public:
-  explicit TGIFList(TGIFImage* Image);
-  virtual ~TGIFList();
-  TGIFList(const TGIFList&) = delete;
-  TGIFList& operator=(const TGIFList&) = delete;
+    explicit TGIFList(TGIFImage* Image);
+    virtual ~TGIFList();
+    TGIFList(const TGIFList&) = delete;
+    TGIFList& operator=(const TGIFList&) = delete;
 
-  int Add(TGIFItem* Item);            // appends, returns the index
-  void Insert(int Index, TGIFItem* Item);
-  void Delete(int Index);             // takes the item out and frees it
-  void Clear();                       // deletes from index 0 until empty
-  int Remove(TGIFItem* Item);         // takes it out without freeing; returns old index or -1
-  int IndexOf(const TGIFItem* Item) const;
-  int Count() const { return int(FItems.size()); }
-  TGIFItem* Items(int Index) const { return FItems.at(size_t(Index)); }
+    int Add(TGIFItem* Item);  // appends, returns the index
+    void Insert(int Index, TGIFItem* Item);
+    void Delete(int Index);      // takes the item out and frees it
+    void Clear();                // deletes from index 0 until empty
+    int Remove(TGIFItem* Item);  // takes it out without freeing; returns old index or -1
+    int IndexOf(const TGIFItem* Item) const;
+    int Count() const { return int(FItems.size()); }
+    TGIFItem* Items(int Index) const { return FItems.at(size_t(Index)); }
 
-  virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-  virtual void SaveToStream(TGIFStream& Stream);
+    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
+    virtual void SaveToStream(TGIFStream& Stream);
 
-  TGIFImage* Image() const { return FImage; }
+    TGIFImage* Image() const { return FImage; }
 
 protected:
-  friend class TGIFImage;
-  std::vector<TGIFItem*> FItems;
-  TGIFImage* FImage;
+    friend class TGIFImage;
+    std::vector<TGIFItem*> FItems;
+    TGIFImage* FImage;
 };
 
 class TGIFImageList : public TGIFList {
 public:
-  using TGIFList::TGIFList;
-  TGIFSubImage* SubImages(int Index) const;
-  void SaveToStream(TGIFStream& Stream) override;          // adds progress reports
-  void LoadFromStream(TGIFStream& Stream, TGIFImage* Parent);
+    using TGIFList::TGIFList;
+    TGIFSubImage* SubImages(int Index) const;
+    void SaveToStream(TGIFStream& Stream) override;  // adds progress reports
+    void LoadFromStream(TGIFStream& Stream, TGIFImage* Parent);
 };
 
 class TGIFExtensionList : public TGIFList {
 public:
-  using TGIFList::TGIFList;
-  TGIFExtension* Extensions(int Index) const;
-  void LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent);
+    using TGIFList::TGIFList;
+    TGIFExtension* Extensions(int Index) const;
+    void LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent);
 };
 
 // ---------------------------------------------------------------------------------------------
 // Colour tables.
 
 struct TUsageCount {
-  int Count = 0;
-  int Index = 0;
+    int Count = 0;
+    int Index = 0;
 };
 using TColormapHistogram = std::array<TUsageCount, 256>;
 using TColormapReverse = std::array<uint8_t, 256>;
 
 class TGIFColorMap {
 public:
-  static constexpr int MaxColors = 256;
+    static constexpr int MaxColors = 256;
 
-  TGIFColorMap() = default;
-  virtual ~TGIFColorMap() = default;
-  TGIFColorMap(const TGIFColorMap&) = delete;
-  TGIFColorMap& operator=(const TGIFColorMap&) = delete;
+    TGIFColorMap() = default;
+    virtual ~TGIFColorMap() = default;
+    TGIFColorMap(const TGIFColorMap&) = delete;
+    TGIFColorMap& operator=(const TGIFColorMap&) = delete;
 
-  virtual void Assign(const TGIFColorMap& Source);
-  void Clear();
-  int Add(TColor Color);
-  int AddUnique(TColor Color);
-  int IndexOf(TColor Color) const;
-  void Delete(int Index);
-  TColor GetColor(int Index);
-  void SetColor(int Index, TColor Color);   // "Invalid color index" (error) out of range
-  void SetCapacity(int Size);
-  int GetBitsPerPixel() const;
+    virtual void Assign(const TGIFColorMap& Source);
+    void Clear();
+    int Add(TColor Color);
+    int AddUnique(TColor Color);
+    int IndexOf(TColor Color) const;
+    void Delete(int Index);
+    TColor GetColor(int Index);
+    void SetColor(int Index, TColor Color);  // "Invalid color index" (error) out of range
+    void SetCapacity(int Size);
+    int GetBitsPerPixel() const;
 
-  void ImportPalette(const HPalette& Palette);
-  // Count 4-byte entries stored blue, green, red, unused.
-  void ImportColorTable(const void* ColorTable, int Count);
-  // The colour table of an indexed bitmap.
-  void ImportDIBColors(const TBitmap& Bitmap);
-  HPalette ExportPalette() const;
+    void ImportPalette(const HPalette& Palette);
+    // Count 4-byte entries stored blue, green, red, unused.
+    void ImportColorTable(const void* ColorTable, int Count);
+    // The colour table of an indexed bitmap.
+    void ImportDIBColors(const TBitmap& Bitmap);
+    HPalette ExportPalette() const;
 
-  void SaveToStream(TGIFStream& Stream);                 // padded with black to 2^bits entries
-  void LoadFromStream(TGIFStream& Stream, int Count);
+    void SaveToStream(TGIFStream& Stream);  // padded with black to 2^bits entries
+    void LoadFromStream(TGIFStream& Stream, int Count);
 
-  int Count() const { return FCount; }
-  int Capacity() const { return FCapacity; }
-  const TGIFColor* Data() const { return FColors.data(); }
-  const TGIFColor& Entry(int Index) const { return FColors.at(size_t(Index)); }
-  bool Sorted() const { return FOptimized; }
-  void SetSorted(bool Value) { FOptimized = Value; }
+    int Count() const { return FCount; }
+    int Capacity() const { return FCapacity; }
+    const TGIFColor* Data() const { return FColors.data(); }
+    const TGIFColor& Entry(int Index) const { return FColors.at(size_t(Index)); }
+    bool Sorted() const { return FOptimized; }
+    void SetSorted(bool Value) { FOptimized = Value; }
 
-  virtual void Warning(int Severity, const std::string& Message) = 0;
-  virtual int BuildHistogram(TColormapHistogram& Histogram) = 0;
-  virtual void MapImages(TColormapReverse& Map) = 0;
-  virtual bool Optimize() = 0;
-  virtual void Changed() = 0;
-  bool DoOptimize();
+    virtual void Warning(int Severity, const std::string& Message) = 0;
+    virtual int BuildHistogram(TColormapHistogram& Histogram) = 0;
+    virtual void MapImages(TColormapReverse& Map) = 0;
+    virtual bool Optimize() = 0;
+    virtual void Changed() = 0;
+    bool DoOptimize();
 
 protected:
-  std::vector<TGIFColor> FColors;  // FCapacity entries, the first FCount used
-  int FCount = 0;
-  int FCapacity = 0;
-  bool FOptimized = false;
+    std::vector<TGIFColor> FColors;  // FCapacity entries, the first FCount used
+    int FCount = 0;
+    int FCapacity = 0;
+    bool FOptimized = false;
 };
 
 class TGIFGlobalColorMap : public TGIFColorMap {
 public:
-  explicit TGIFGlobalColorMap(TGIFHeader* Header) : FHeader(Header) {}
-  void Warning(int Severity, const std::string& Message) override;
-  int BuildHistogram(TColormapHistogram& Histogram) override;
-  void MapImages(TColormapReverse& Map) override;
-  bool Optimize() override;
-  void Changed() override;
-  TGIFHeader* Header() const { return FHeader; }
+    explicit TGIFGlobalColorMap(TGIFHeader* Header)
+        : FHeader(Header)
+    {
+    }
+    void Warning(int Severity, const std::string& Message) override;
+    int BuildHistogram(TColormapHistogram& Histogram) override;
+    void MapImages(TColormapReverse& Map) override;
+    bool Optimize() override;
+    void Changed() override;
+    TGIFHeader* Header() const { return FHeader; }
 
 private:
-  TGIFHeader* FHeader;
+    TGIFHeader* FHeader;
 };
 
 class TGIFLocalColorMap : public TGIFColorMap {
 public:
-  explicit TGIFLocalColorMap(TGIFSubImage* SubImage) : FSubImage(SubImage) {}
-  void Warning(int Severity, const std::string& Message) override;
-  int BuildHistogram(TColormapHistogram& Histogram) override;
-  void MapImages(TColormapReverse& Map) override;
-  bool Optimize() override;
-  void Changed() override;
-  TGIFSubImage* SubImage() const { return FSubImage; }
+    explicit TGIFLocalColorMap(TGIFSubImage* SubImage)
+        : FSubImage(SubImage)
+    {
+    }
+    void Warning(int Severity, const std::string& Message) override;
+    int BuildHistogram(TColormapHistogram& Histogram) override;
+    void MapImages(TColormapReverse& Map) override;
+    bool Optimize() override;
+    void Changed() override;
+    TGIFSubImage* SubImage() const { return FSubImage; }
 
 private:
-  TGIFSubImage* FSubImage;
+    TGIFSubImage* FSubImage;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -291,41 +324,41 @@ private:
 
 class TGIFHeader : public TGIFItem {
 public:
-  explicit TGIFHeader(TGIFImage* Image);
-  ~TGIFHeader() override;
+    explicit TGIFHeader(TGIFImage* Image);
+    ~TGIFHeader() override;
 
-  void Assign(const TGIFHeader& Source);
-  void Assign(const TGIFColorMap& Source);
-  void Clear();
-  void Prepare();
-  TGIFVersion GetVersion() const override;
-  TColor GetBackgroundColor();
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
+    void Assign(const TGIFHeader& Source);
+    void Assign(const TGIFColorMap& Source);
+    void Clear();
+    void Prepare();
+    TGIFVersion GetVersion() const override;
+    TColor GetBackgroundColor();
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
 
-  TLogicalScreenDescriptor& ScreenDescriptor() { return FLogicalScreenDescriptor; }
-  const TLogicalScreenDescriptor& ScreenDescriptor() const { return FLogicalScreenDescriptor; }
-  TGIFGlobalColorMap& ColorMap() { return *FColorMap; }
-  const TGIFGlobalColorMap& ColorMap() const { return *FColorMap; }
-  int Width() const { return FLogicalScreenDescriptor.ScreenWidth; }
-  int Height() const { return FLogicalScreenDescriptor.ScreenHeight; }
-  void SetWidth(int Value) { FLogicalScreenDescriptor.ScreenWidth = uint16_t(Value); }
-  void SetHeight(int Value) { FLogicalScreenDescriptor.ScreenHeight = uint16_t(Value); }
-  uint8_t BackgroundColorIndex() const { return FLogicalScreenDescriptor.BackgroundColorIndex; }
-  void SetBackgroundColorIndex(uint8_t Value) { FLogicalScreenDescriptor.BackgroundColorIndex = Value; }
-  uint8_t AspectRatio() const { return FLogicalScreenDescriptor.AspectRatio; }
-  void SetAspectRatio(uint8_t Value) { FLogicalScreenDescriptor.AspectRatio = Value; }
+    TLogicalScreenDescriptor& ScreenDescriptor() { return FLogicalScreenDescriptor; }
+    const TLogicalScreenDescriptor& ScreenDescriptor() const { return FLogicalScreenDescriptor; }
+    TGIFGlobalColorMap& ColorMap() { return *FColorMap; }
+    const TGIFGlobalColorMap& ColorMap() const { return *FColorMap; }
+    int Width() const { return FLogicalScreenDescriptor.ScreenWidth; }
+    int Height() const { return FLogicalScreenDescriptor.ScreenHeight; }
+    void SetWidth(int Value) { FLogicalScreenDescriptor.ScreenWidth = uint16_t(Value); }
+    void SetHeight(int Value) { FLogicalScreenDescriptor.ScreenHeight = uint16_t(Value); }
+    uint8_t BackgroundColorIndex() const { return FLogicalScreenDescriptor.BackgroundColorIndex; }
+    void SetBackgroundColorIndex(uint8_t Value) { FLogicalScreenDescriptor.BackgroundColorIndex = Value; }
+    uint8_t AspectRatio() const { return FLogicalScreenDescriptor.AspectRatio; }
+    void SetAspectRatio(uint8_t Value) { FLogicalScreenDescriptor.AspectRatio = Value; }
 
 private:
-  TLogicalScreenDescriptor FLogicalScreenDescriptor;
-  std::unique_ptr<TGIFGlobalColorMap> FColorMap;
+    TLogicalScreenDescriptor FLogicalScreenDescriptor;
+    std::unique_ptr<TGIFGlobalColorMap> FColorMap;
 };
 
 class TGIFTrailer : public TGIFItem {
 public:
-  using TGIFItem::TGIFItem;
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
+    using TGIFItem::TGIFItem;
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -333,88 +366,88 @@ public:
 
 class TGIFSubImage : public TGIFItem {
 public:
-  explicit TGIFSubImage(TGIFImage* Image);
-  ~TGIFSubImage() override;   // takes itself out of the document's frame list
+    explicit TGIFSubImage(TGIFImage* Image);
+    ~TGIFSubImage() override;  // takes itself out of the document's frame list
 
-  // Bounds.
-  TRect GetBounds() const;
-  int Left() const { return FImageDescriptor.Left; }
-  int Top() const { return FImageDescriptor.Top; }
-  int Width() const { return FImageDescriptor.Width; }
-  int Height() const { return FImageDescriptor.Height; }
-  void SetLeft(int Value);
-  void SetTop(int Value);
-  void SetWidth(int Value);
-  void SetHeight(int Value);
-  void SetBounds(int Left, int Top, int Width, int Height) { DoSetBounds(Left, Top, Width, Height); }
-  void DoSetBounds(int Left, int Top, int Width, int Height);
+    // Bounds.
+    TRect GetBounds() const;
+    int Left() const { return FImageDescriptor.Left; }
+    int Top() const { return FImageDescriptor.Top; }
+    int Width() const { return FImageDescriptor.Width; }
+    int Height() const { return FImageDescriptor.Height; }
+    void SetLeft(int Value);
+    void SetTop(int Value);
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    void SetBounds(int Left, int Top, int Width, int Height) { DoSetBounds(Left, Top, Width, Height); }
+    void DoSetBounds(int Left, int Top, int Width, int Height);
 
-  // Pixels: one colour index per pixel, rows from the top.
-  bool GetEmpty() const;
-  void NewImage();
-  void FreeImage();
-  void NeedImage();
-  uint8_t* GetScanline(int Y);
-  uint8_t GetPixel(int X, int Y);
-  uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
-  const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
-  size_t DataSize() const { return FData.size(); }
+    // Pixels: one colour index per pixel, rows from the top.
+    bool GetEmpty() const;
+    void NewImage();
+    void FreeImage();
+    void NeedImage();
+    uint8_t* GetScanline(int Y);
+    uint8_t GetPixel(int X, int Y);
+    uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
+    const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
+    size_t DataSize() const { return FData.size(); }
 
-  bool GetInterlaced() const { return (FImageDescriptor.PackedFields & idInterlaced) != 0; }
-  void SetInterlaced(bool Value);
-  int GetBitsPerPixel() const;
-  int GetColorResolution() const { return GetBitsPerPixel() - 1; }
-  TGIFColorMap* GetActiveColorMap();
+    bool GetInterlaced() const { return (FImageDescriptor.PackedFields & idInterlaced) != 0; }
+    void SetInterlaced(bool Value);
+    int GetBitsPerPixel() const;
+    int GetColorResolution() const { return GetBitsPerPixel() - 1; }
+    TGIFColorMap* GetActiveColorMap();
 
-  void Clear();      // empty frame: no pixels, table, extensions or caches; descriptor reset
-  void Prepare();
-  void Compress(TGIFStream& Stream);
-  void Decompress(TGIFStream& Stream);
-  TGIFVersion GetVersion() const override;
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
+    void Clear();  // empty frame: no pixels, table, extensions or caches; descriptor reset
+    void Prepare();
+    void Compress(TGIFStream& Stream);
+    void Decompress(TGIFStream& Stream);
+    TGIFVersion GetVersion() const override;
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
 
-  // Conversion to and from bitmaps.
-  void Assign(std::nullptr_t);
-  void Assign(const TGIFSubImage* Source);
-  void Assign(const TBitmap* Source);
-  void AssignTo(TBitmap& Dest);
-  TBitmap* GetBitmap();
-  bool HasMask();
-  HPalette GetPalette();
-  void SetPalette(HPalette Value);
-  void FreeBitmap();
-  void FreeMask();
-  TBitmap* DoGetBitmap();
-  TBitmap* DoGetDitherBitmap();
+    // Conversion to and from bitmaps.
+    void Assign(std::nullptr_t);
+    void Assign(const TGIFSubImage* Source);
+    void Assign(const TBitmap* Source);
+    void AssignTo(TBitmap& Dest);
+    TBitmap* GetBitmap();
+    bool HasMask();
+    HPalette GetPalette();
+    void SetPalette(HPalette Value);
+    void FreeBitmap();
+    void FreeMask();
+    TBitmap* DoGetBitmap();
+    TBitmap* DoGetDitherBitmap();
 
-  TGIFLocalColorMap& ColorMap() { return *FLocalPalette; }
-  const TGIFLocalColorMap& ColorMap() const { return *FLocalPalette; }
-  TGIFExtensionList& Extensions() { return *FExtensions; }
-  const TGIFExtensionList& Extensions() const { return *FExtensions; }
-  TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
-  const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
-  bool Transparent() const { return FTransparent; }
-  void SetTransparent(bool Value) { FTransparent = Value; }
-  TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
-  void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
-  TBitmap* CachedBitmap() const { return FBitmap.get(); }
-  TBitmap* MaskHandle() const { return FMask.get(); }
-  bool MaskPending() const { return FNeedMask; }
+    TGIFLocalColorMap& ColorMap() { return *FLocalPalette; }
+    const TGIFLocalColorMap& ColorMap() const { return *FLocalPalette; }
+    TGIFExtensionList& Extensions() { return *FExtensions; }
+    const TGIFExtensionList& Extensions() const { return *FExtensions; }
+    TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
+    const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value) { FTransparent = Value; }
+    TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
+    void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
+    TBitmap* CachedBitmap() const { return FBitmap.get(); }
+    TBitmap* MaskHandle() const { return FMask.get(); }
+    bool MaskPending() const { return FNeedMask; }
 
 protected:
-  friend class TGIFGraphicControlExtension;
-  friend class TGIFImage;
-  std::unique_ptr<TBitmap> FBitmap;              // CachedBitmap
-  std::unique_ptr<TBitmap> FMask;                // MaskHandle
-  bool FNeedMask = true;                         // MaskPending
-  HPalette FPalette;                             // FramePalette
-  std::vector<uint8_t> FData;                    // PixelBuffer
-  std::unique_ptr<TGIFLocalColorMap> FLocalPalette;
-  TImageDescriptor FImageDescriptor;
-  std::unique_ptr<TGIFExtensionList> FExtensions;
-  bool FTransparent = false;                     // HasTransparency
-  TGIFGraphicControlExtension* FGCE = nullptr;   // ControlExtension, owned through FExtensions
+    friend class TGIFGraphicControlExtension;
+    friend class TGIFImage;
+    std::unique_ptr<TBitmap> FBitmap;  // CachedBitmap
+    std::unique_ptr<TBitmap> FMask;    // MaskHandle
+    bool FNeedMask = true;             // MaskPending
+    HPalette FPalette;                 // FramePalette
+    std::vector<uint8_t> FData;        // PixelBuffer
+    std::unique_ptr<TGIFLocalColorMap> FLocalPalette;
+    TImageDescriptor FImageDescriptor;
+    std::unique_ptr<TGIFExtensionList> FExtensions;
+    bool FTransparent = false;                    // HasTransparency
+    TGIFGraphicControlExtension* FGCE = nullptr;  // ControlExtension, owned through FExtensions
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -425,182 +458,185 @@ struct TGIFExtensionClassRec;
 // A class reference: the reader creates extensions through it.
 using TGIFExtensionClass = const TGIFExtensionClassRec*;
 struct TGIFExtensionClassRec {
-  const char* ClassName;
-  TGIFExtension* (*Create)(TGIFSubImage* SubImage);
-  // May name a more specific class after looking past the label; the stream position is kept.
-  TGIFExtensionClass (*FindSubExtension)(TGIFExtensionClass Self, TGIFStream& Stream);
+    const char* ClassName;
+    TGIFExtension* (*Create)(TGIFSubImage* SubImage);
+    // May name a more specific class after looking past the label; the stream position is kept.
+    TGIFExtensionClass (*FindSubExtension)(TGIFExtensionClass Self, TGIFStream& Stream);
 };
 
 class TGIFExtension : public TGIFItem {
 public:
-  explicit TGIFExtension(TGIFSubImage* SubImage);
-  ~TGIFExtension() override;   // takes itself out of its frame's extension list
+    explicit TGIFExtension(TGIFSubImage* SubImage);
+    ~TGIFExtension() override;  // takes itself out of its frame's extension list
 
-  virtual uint8_t GetExtensionType() const = 0;
-  virtual TGIFExtensionClass ClassType() const = 0;
-  TGIFVersion GetVersion() const override { return gv89a; }
-  void SaveToStream(TGIFStream& Stream) override;      // introducer and label
-  void LoadFromStream(TGIFStream& Stream) override;
-  void DoReadFromStream(TGIFStream& Stream);           // reads and checks introducer and label
+    virtual uint8_t GetExtensionType() const = 0;
+    virtual TGIFExtensionClass ClassType() const = 0;
+    TGIFVersion GetVersion() const override { return gv89a; }
+    void SaveToStream(TGIFStream& Stream) override;  // introducer and label
+    void LoadFromStream(TGIFStream& Stream) override;
+    void DoReadFromStream(TGIFStream& Stream);  // reads and checks introducer and label
 
-  // The class for the extension whose label is at the stream position, or none.
-  static TGIFExtensionClass FindExtension(TGIFStream& Stream);
-  static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
+    // The class for the extension whose label is at the stream position, or none.
+    static TGIFExtensionClass FindExtension(TGIFStream& Stream);
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
 
-  TGIFSubImage* SubImage() const { return FSubImage; }
+    TGIFSubImage* SubImage() const { return FSubImage; }
 
 protected:
-  TGIFSubImage* FSubImage;  // not owned
+    TGIFSubImage* FSubImage;  // not owned
 };
 
 class TGIFGraphicControlExtension : public TGIFExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  explicit TGIFGraphicControlExtension(TGIFSubImage* SubImage);
-  ~TGIFGraphicControlExtension() override;
-  uint8_t GetExtensionType() const override { return bsGraphicControlExtension; }
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
+    static const TGIFExtensionClassRec ClassRec;
+    explicit TGIFGraphicControlExtension(TGIFSubImage* SubImage);
+    ~TGIFGraphicControlExtension() override;
+    uint8_t GetExtensionType() const override { return bsGraphicControlExtension; }
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
 
-  int GetDelay() const { return FGCExtension.DelayTime; }
-  void SetDelay(int Value) { FGCExtension.DelayTime = uint16_t(Value); }
-  TDisposalMethod GetDisposal() const;
-  void SetDisposal(TDisposalMethod Value);
-  bool GetUserInput() const { return (FGCExtension.PackedFields & 0x02) != 0; }
-  void SetUserInput(bool Value);
-  bool GetTransparent() const { return (FGCExtension.PackedFields & 0x01) != 0; }
-  void SetTransparent(bool Value);
-  int GetTransparentColorIndex() const { return FGCExtension.TransparentColorIndex; }
-  void SetTransparentColorIndex(int Value);
-  TColor GetTransparentColor();
+    int GetDelay() const { return FGCExtension.DelayTime; }
+    void SetDelay(int Value) { FGCExtension.DelayTime = uint16_t(Value); }
+    TDisposalMethod GetDisposal() const;
+    void SetDisposal(TDisposalMethod Value);
+    bool GetUserInput() const { return (FGCExtension.PackedFields & 0x02) != 0; }
+    void SetUserInput(bool Value);
+    bool GetTransparent() const { return (FGCExtension.PackedFields & 0x01) != 0; }
+    void SetTransparent(bool Value);
+    int GetTransparentColorIndex() const { return FGCExtension.TransparentColorIndex; }
+    void SetTransparentColorIndex(int Value);
+    TColor GetTransparentColor();
 
-  TGraphicControlBlock& ControlBlock() { return FGCExtension; }
-  const TGraphicControlBlock& ControlBlock() const { return FGCExtension; }
+    TGraphicControlBlock& ControlBlock() { return FGCExtension; }
+    const TGraphicControlBlock& ControlBlock() const { return FGCExtension; }
 
 private:
-  TGraphicControlBlock FGCExtension;
+    TGraphicControlBlock FGCExtension;
 };
 
 class TGIFCommentExtension : public TGIFExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  using TGIFExtension::TGIFExtension;
-  uint8_t GetExtensionType() const override { return bsCommentExtension; }
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
-  std::vector<std::string>& Text() { return FText; }
-  const std::vector<std::string>& Text() const { return FText; }
+    static const TGIFExtensionClassRec ClassRec;
+    using TGIFExtension::TGIFExtension;
+    uint8_t GetExtensionType() const override { return bsCommentExtension; }
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
+    std::vector<std::string>& Text() { return FText; }
+    const std::vector<std::string>& Text() const { return FText; }
 
 private:
-  std::vector<std::string> FText;  // TextLines
+    std::vector<std::string> FText;  // TextLines
 };
 
 class TGIFTextExtension : public TGIFExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  using TGIFExtension::TGIFExtension;
-  uint8_t GetExtensionType() const override { return bsPlainTextExtension; }
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveToStream(TGIFStream& Stream) override;
-  void LoadFromStream(TGIFStream& Stream) override;
-  std::vector<std::string>& Text() { return FText; }
-  const std::vector<std::string>& Text() const { return FText; }
-  TPlainTextBlock& PlainTextBlock() { return FPlainTextExtension; }
-  const TPlainTextBlock& PlainTextBlock() const { return FPlainTextExtension; }
+    static const TGIFExtensionClassRec ClassRec;
+    using TGIFExtension::TGIFExtension;
+    uint8_t GetExtensionType() const override { return bsPlainTextExtension; }
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
+    std::vector<std::string>& Text() { return FText; }
+    const std::vector<std::string>& Text() const { return FText; }
+    TPlainTextBlock& PlainTextBlock() { return FPlainTextExtension; }
+    const TPlainTextBlock& PlainTextBlock() const { return FPlainTextExtension; }
 
 private:
-  TPlainTextBlock FPlainTextExtension;
-  std::vector<std::string> FText;  // TextLines
+    TPlainTextBlock FPlainTextExtension;
+    std::vector<std::string> FText;  // TextLines
 };
 
 class TGIFApplicationExtension : public TGIFExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  using TGIFExtension::TGIFExtension;
-  uint8_t GetExtensionType() const override { return bsApplicationExtension; }
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveToStream(TGIFStream& Stream) override;      // header, identifier, SaveData
-  void LoadFromStream(TGIFStream& Stream) override;
-  virtual void SaveData(TGIFStream& Stream) = 0;
-  virtual void LoadData(TGIFStream& Stream) = 0;
-  // Reads the identifier after the label and looks it up in the application registry.
-  static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
+    static const TGIFExtensionClassRec ClassRec;
+    using TGIFExtension::TGIFExtension;
+    uint8_t GetExtensionType() const override { return bsApplicationExtension; }
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveToStream(TGIFStream& Stream) override;  // header, identifier, SaveData
+    void LoadFromStream(TGIFStream& Stream) override;
+    virtual void SaveData(TGIFStream& Stream) = 0;
+    virtual void LoadData(TGIFStream& Stream) = 0;
+    // Reads the identifier after the label and looks it up in the application registry.
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
 
-  TGIFApplicationRec& AppIdent() { return FIdent; }
-  const TGIFApplicationRec& AppIdent() const { return FIdent; }
-  std::string Identifier() const;      // the 11 bytes as text
-  void SetIdentifier(const std::string& Ident11);  // first 11 bytes, zero-padded
+    TGIFApplicationRec& AppIdent() { return FIdent; }
+    const TGIFApplicationRec& AppIdent() const { return FIdent; }
+    std::string Identifier() const;                  // the 11 bytes as text
+    void SetIdentifier(const std::string& Ident11);  // first 11 bytes, zero-padded
 
 protected:
-  TGIFApplicationRec FIdent;
+    TGIFApplicationRec FIdent;
 };
 
 class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  explicit TGIFAppExtNSLoop(TGIFSubImage* SubImage);
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveData(TGIFStream& Stream) override;
-  void LoadData(TGIFStream& Stream) override;
-  int LoopCount() const { return FLoops; }
-  void SetLoopCount(int Value) { FLoops = uint16_t(Value); }
-  uint32_t BufferHint() const { return FBufferSize; }
-  void SetBufferHint(uint32_t Value) { FBufferSize = Value; }
+    static const TGIFExtensionClassRec ClassRec;
+    explicit TGIFAppExtNSLoop(TGIFSubImage* SubImage);
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveData(TGIFStream& Stream) override;
+    void LoadData(TGIFStream& Stream) override;
+    int LoopCount() const { return FLoops; }
+    void SetLoopCount(int Value) { FLoops = uint16_t(Value); }
+    uint32_t BufferHint() const { return FBufferSize; }
+    void SetBufferHint(uint32_t Value) { FBufferSize = Value; }
 
 private:
-  uint16_t FLoops = 0;
-  uint32_t FBufferSize = 0;
+    uint16_t FLoops = 0;
+    uint32_t FBufferSize = 0;
 };
 
 // One data sub-block: a size byte and that many bytes.
 class TGIFBlock {
 public:
-  TGIFBlock() = default;
-  explicit TGIFBlock(std::vector<uint8_t> Bytes) : FData(std::move(Bytes)) {}
-  void SaveToStream(TGIFStream& Stream) const;
-  void LoadFromStream(TGIFStream& Stream);
-  const std::vector<uint8_t>& Data() const { return FData; }
-  std::vector<uint8_t>& Data() { return FData; }
-  int Size() const { return int(FData.size()); }
+    TGIFBlock() = default;
+    explicit TGIFBlock(std::vector<uint8_t> Bytes)
+        : FData(std::move(Bytes))
+    {
+    }
+    void SaveToStream(TGIFStream& Stream) const;
+    void LoadFromStream(TGIFStream& Stream);
+    const std::vector<uint8_t>& Data() const { return FData; }
+    std::vector<uint8_t>& Data() { return FData; }
+    int Size() const { return int(FData.size()); }
 
 private:
-  std::vector<uint8_t> FData;
+    std::vector<uint8_t> FData;
 };
 
 class TGIFUnknownAppExtension : public TGIFApplicationExtension {
 public:
-  static const TGIFExtensionClassRec ClassRec;
-  using TGIFApplicationExtension::TGIFApplicationExtension;
-  TGIFExtensionClass ClassType() const override { return &ClassRec; }
-  void SaveData(TGIFStream& Stream) override;
-  void LoadData(TGIFStream& Stream) override;
-  std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() { return FBlocks; }
-  const std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() const { return FBlocks; }
+    static const TGIFExtensionClassRec ClassRec;
+    using TGIFApplicationExtension::TGIFApplicationExtension;
+    TGIFExtensionClass ClassType() const override { return &ClassRec; }
+    void SaveData(TGIFStream& Stream) override;
+    void LoadData(TGIFStream& Stream) override;
+    std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() { return FBlocks; }
+    const std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() const { return FBlocks; }
 
 private:
-  std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
+    std::vector<std::unique_ptr<TGIFBlock>> FBlocks;
 };
 
 // Registries the reader consults: label -> class, application identifier -> class. Searched
 // from the last entry added backwards, so a later entry for the same key wins.
 class TExtensionList {
 public:
-  void Add(uint8_t Label, TGIFExtensionClass Class);
-  TGIFExtensionClass FindExt(uint8_t Label) const;
+    void Add(uint8_t Label, TGIFExtensionClass Class);
+    TGIFExtensionClass FindExt(uint8_t Label) const;
 
 private:
-  std::vector<std::pair<uint8_t, TGIFExtensionClass>> FItems;
+    std::vector<std::pair<uint8_t, TGIFExtensionClass>> FItems;
 };
 
 class TAppExtensionList {
 public:
-  void Add(const std::string& Ident11, TGIFExtensionClass Class);
-  TGIFExtensionClass FindExt(const TGIFApplicationRec& Ident) const;
+    void Add(const std::string& Ident11, TGIFExtensionClass Class);
+    TGIFExtensionClass FindExt(const TGIFApplicationRec& Ident) const;
 
 private:
-  std::vector<std::pair<std::array<uint8_t, 11>, TGIFExtensionClass>> FItems;
+    std::vector<std::pair<std::array<uint8_t, 11>, TGIFExtensionClass>> FItems;
 };
 
 TExtensionList& GetExtensionList();
@@ -611,13 +647,13 @@ TAppExtensionList& GetAppExtensionList();
 
 class TGIFPainterList {
 public:
-  std::mutex& Lock() { return FLock; }
-  std::vector<TGIFPainter*>& Items() { return FItems; }
-  bool Empty() const { return FItems.empty(); }
+    std::mutex& Lock() { return FLock; }
+    std::vector<TGIFPainter*>& Items() { return FItems; }
+    bool Empty() const { return FItems.empty(); }
 
 private:
-  std::mutex FLock;
-  std::vector<TGIFPainter*> FItems;
+    std::mutex FLock;
+    std::vector<TGIFPainter*> FItems;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -625,105 +661,105 @@ private:
 
 class TGIFImage {
 public:
-  TGIFImage();
-  virtual ~TGIFImage();
-  TGIFImage(const TGIFImage&) = delete;
-  TGIFImage& operator=(const TGIFImage&) = delete;
+    TGIFImage();
+    virtual ~TGIFImage();
+    TGIFImage(const TGIFImage&) = delete;
+    TGIFImage& operator=(const TGIFImage&) = delete;
 
-  void Clear();
+    void Clear();
 
-  // Size of the logical screen.
-  int GetWidth() const;
-  int GetHeight() const;
-  void SetWidth(int Value);
-  void SetHeight(int Value);
-  bool GetEmpty() const { return FImages->Count() == 0; }
-  bool Equals(const TGIFImage* Other) const { return Other == this; }
+    // Size of the logical screen.
+    int GetWidth() const;
+    int GetHeight() const;
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    bool GetEmpty() const { return FImages->Count() == 0; }
+    bool Equals(const TGIFImage* Other) const { return Other == this; }
 
-  int Add(TGIFSubImage* Frame);       // the frame becomes the document's
-  int Add(const TBitmap& Bitmap);     // imported into a new frame
-  void Assign(std::nullptr_t);
-  void Assign(const TGIFImage* Source);
-  void Assign(const TBitmap* Source);
-  void AssignTo(TBitmap& Dest);
+    int Add(TGIFSubImage* Frame);    // the frame becomes the document's
+    int Add(const TBitmap& Bitmap);  // imported into a new frame
+    void Assign(std::nullptr_t);
+    void Assign(const TGIFImage* Source);
+    void Assign(const TBitmap* Source);
+    void AssignTo(TBitmap& Dest);
 
-  TGIFVersion GetVersion() const;
-  int GetBitsPerPixel() const;
-  int GetColorResolution() const;
-  TColor GetBackgroundColor();
+    TGIFVersion GetVersion() const;
+    int GetBitsPerPixel() const;
+    int GetColorResolution() const;
+    TColor GetBackgroundColor();
 
-  void SaveToStream(TGIFStream& Stream);
-  void SaveToFile(const std::string& FileName);   // whole file or nothing
-  void LoadFromStream(TGIFStream& Stream);
-  void LoadFromFile(const std::string& FileName);
-  void FixHeaderWidthHeight();
+    void SaveToStream(TGIFStream& Stream);
+    void SaveToFile(const std::string& FileName);  // whole file or nothing
+    void LoadFromStream(TGIFStream& Stream);
+    void LoadFromFile(const std::string& FileName);
+    void FixHeaderWidthHeight();
 
-  // Rendering (frame import/export).
-  TBitmap* GetBitmap();               // composite of the whole document
-  HPalette GetPalette();
-  void SetPalette(HPalette Value);
-  bool DoDither() const;              // frames are rendered dithered to the web palette
+    // Rendering (frame import/export).
+    TBitmap* GetBitmap();  // composite of the whole document
+    HPalette GetPalette();
+    void SetPalette(HPalette Value);
+    bool DoDither() const;  // frames are rendered dithered to the web palette
 
-  // Notifications.
-  virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-  void Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
-                const std::string& Message);
-  void Changed(const void* Sender);
-  TGIFWarning OnWarning;              // OnGIFWarning
-  TProgressEvent OnProgress;
-  TNotifyEvent OnChange;
-  TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
+    // Notifications.
+    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
+    void Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
+                  const std::string& Message);
+    void Changed(const void* Sender);
+    TGIFWarning OnWarning;  // OnGIFWarning
+    TProgressEvent OnProgress;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
 
-  // Display (painters come later).
-  TDrawFlags DrawFlags() const { return FDrawOptions; }
-  void SetDrawFlags(TDrawFlags Value);
-  void StopDraw();
-  TGIFPainterList& Painters() { return *FPainters; }
-  TGIFPainter* ActivePainter() const { return FPainter; }
+    // Display (painters come later).
+    TDrawFlags DrawFlags() const { return FDrawOptions; }
+    void SetDrawFlags(TDrawFlags Value);
+    void StopDraw();
+    TGIFPainterList& Painters() { return *FPainters; }
+    TGIFPainter* ActivePainter() const { return FPainter; }
 
-  // Parts.
-  TGIFImageList& Images() { return *FImages; }
-  const TGIFImageList& Images() const { return *FImages; }
-  TGIFHeader& Header() { return *FHeader; }
-  const TGIFHeader& Header() const { return *FHeader; }
-  TGIFColorMap& GlobalColorMap() { return FHeader->ColorMap(); }
+    // Parts.
+    TGIFImageList& Images() { return *FImages; }
+    const TGIFImageList& Images() const { return *FImages; }
+    TGIFHeader& Header() { return *FHeader; }
+    const TGIFHeader& Header() const { return *FHeader; }
+    TGIFColorMap& GlobalColorMap() { return FHeader->ColorMap(); }
 
-  // Document properties.
-  TReductionMethod ReductionMethod = rdWeb216;
-  int QuantizeBits = 8;
-  TDitherMethod DitherMethod = dtNearest;
-  TPixelCoding PixelCoding = pcLZW;
-  TThreadPriority PainterPriority = tpNormal;
-  int SpeedPercent = 100;
-  int ShownFrame = -1;
-  TColor PaintBackground = 0x1FFFFFFF;
-  bool PaletteReplaced = false;
+    // Document properties.
+    TReductionMethod ReductionMethod = rdWeb216;
+    int QuantizeBits = 8;
+    TDitherMethod DitherMethod = dtNearest;
+    TPixelCoding PixelCoding = pcLZW;
+    TThreadPriority PainterPriority = tpNormal;
+    int SpeedPercent = 100;
+    int ShownFrame = -1;
+    TColor PaintBackground = 0x1FFFFFFF;
+    bool PaletteReplaced = false;
 
-  TBitmap* CompositeBitmap() const { return FBitmap.get(); }
-  void FreeBitmap() { FBitmap.reset(); }
+    TBitmap* CompositeBitmap() const { return FBitmap.get(); }
+    void FreeBitmap() { FBitmap.reset(); }
 
 protected:
-  bool FInDraw = false;
-  bool FInGetPalette = false;
-  std::unique_ptr<TGIFImageList> FImages;
-  std::unique_ptr<TGIFHeader> FHeader;
-  HPalette FGlobalPalette;                 // DocPalette
-  std::unique_ptr<TGIFPainterList> FPainters;
-  TDrawFlags FDrawOptions;
-  std::unique_ptr<TBitmap> FBitmap;        // CompositeBitmap
-  TGIFPainter* FPainter = nullptr;         // ActivePainter
+    bool FInDraw = false;
+    bool FInGetPalette = false;
+    std::unique_ptr<TGIFImageList> FImages;
+    std::unique_ptr<TGIFHeader> FHeader;
+    HPalette FGlobalPalette;  // DocPalette
+    std::unique_ptr<TGIFPainterList> FPainters;
+    TDrawFlags FDrawOptions;
+    std::unique_ptr<TBitmap> FBitmap;  // CompositeBitmap
+    TGIFPainter* FPainter = nullptr;   // ActivePainter
 };
 
 // The defaults every new document copies.
 struct TGIFImageDefaults {
-  TDrawFlags DrawFlags = 0x068F;
-  TReductionMethod ReductionMethod = rdWeb216;
-  int QuantizeBits = 8;
-  TDitherMethod DitherMethod = dtNearest;
-  TPixelCoding PixelCoding = pcLZW;
-  TThreadPriority PainterPriority = tpNormal;
-  int SpeedPercent = 100;
-  int ShownFrame = -1;
-  TColor PaintBackground = 0x1FFFFFFF;
+    TDrawFlags DrawFlags = 0x068F;
+    TReductionMethod ReductionMethod = rdWeb216;
+    int QuantizeBits = 8;
+    TDitherMethod DitherMethod = dtNearest;
+    TPixelCoding PixelCoding = pcLZW;
+    TThreadPriority PainterPriority = tpNormal;
+    int SpeedPercent = 100;
+    int ShownFrame = -1;
+    TColor PaintBackground = 0x1FFFFFFF;
 };
 extern const TGIFImageDefaults GIFImageDefaults;

@@ -3,74 +3,103 @@
 
 #include "GIFImage.h"
 
-TGIFItem::TGIFItem(TGIFImage* GIFImage) : FImage(GIFImage) {}
-
-void TGIFItem::Warning(const void* Sender, int Severity, const std::string& Message) {
-  if (FImage) FImage->Warning(Sender, Severity, Message);
+TGIFItem::TGIFItem(TGIFImage* GIFImage)
+    : FImage(GIFImage)
+{
 }
 
-void TGIFItem::SaveToFile(const std::string& FileName) {
-  TGIFFileStream Stream(FileName, fmCreateSafe);
-  SaveToStream(Stream);
-  Stream.Commit();
+void TGIFItem::Warning(const void* Sender, int Severity, const std::string& Message)
+{
+    if (FImage)
+        FImage->Warning(Sender, Severity, Message);
 }
 
-TGIFList::TGIFList(TGIFImage* Image) : FImage(Image) {}
-
-TGIFList::~TGIFList() { Clear(); }
-
-int TGIFList::Add(TGIFItem* Item) {
-  FItems.push_back(Item);
-  return Count() - 1;
+void TGIFItem::SaveToFile(const std::string& FileName)
+{
+    TGIFFileStream Stream(FileName, fmCreateSafe);
+    SaveToStream(Stream);
+    Stream.Commit();
 }
 
-void TGIFList::Insert(int Index, TGIFItem* Item) {
-  if (Index < 0 || Index > Count()) throw std::out_of_range("List index out of bounds");
-  FItems.insert(FItems.begin() + Index, Item);
+TGIFList::TGIFList(TGIFImage* Image)
+    : FImage(Image)
+{
+}
+
+TGIFList::~TGIFList()
+{
+    Clear();
+}
+
+int TGIFList::Add(TGIFItem* Item)
+{
+    FItems.push_back(Item);
+    return Count() - 1;
+}
+
+void TGIFList::Insert(int Index, TGIFItem* Item)
+{
+    if (Index < 0 || Index > Count())
+        throw std::out_of_range("List index out of bounds");
+    FItems.insert(FItems.begin() + Index, Item);
 }
 
 // The item leaves the list before it is freed, so its own destructor finds nothing to remove.
-void TGIFList::Delete(int Index) {
-  TGIFItem* Item = FItems.at(size_t(Index));
-  FItems.erase(FItems.begin() + Index);
-  delete Item;
+void TGIFList::Delete(int Index)
+{
+    TGIFItem* Item = FItems.at(size_t(Index));
+    FItems.erase(FItems.begin() + Index);
+    delete Item;
 }
 
-void TGIFList::Clear() {
-  while (!FItems.empty()) Delete(0);
+void TGIFList::Clear()
+{
+    while (!FItems.empty())
+        Delete(0);
 }
 
-int TGIFList::Remove(TGIFItem* Item) {
-  const int Index = IndexOf(Item);
-  if (Index >= 0) FItems.erase(FItems.begin() + Index);
-  return Index;
+int TGIFList::Remove(TGIFItem* Item)
+{
+    const int Index = IndexOf(Item);
+    if (Index >= 0)
+        FItems.erase(FItems.begin() + Index);
+    return Index;
 }
 
-int TGIFList::IndexOf(const TGIFItem* Item) const {
-  const auto It = std::find(FItems.begin(), FItems.end(), Item);
-  return It == FItems.end() ? -1 : int(It - FItems.begin());
+int TGIFList::IndexOf(const TGIFItem* Item) const
+{
+    const auto It = std::find(FItems.begin(), FItems.end(), Item);
+    return It == FItems.end() ? -1 : int(It - FItems.begin());
 }
 
-void TGIFList::Warning(const void* Sender, int Severity, const std::string& Message) {
-  if (FImage) FImage->Warning(Sender, Severity, Message);
+void TGIFList::Warning(const void* Sender, int Severity, const std::string& Message)
+{
+    if (FImage)
+        FImage->Warning(Sender, Severity, Message);
 }
 
-void TGIFList::SaveToStream(TGIFStream& Stream) {
-  for (TGIFItem* Item : FItems) Item->SaveToStream(Stream);
+void TGIFList::SaveToStream(TGIFStream& Stream)
+{
+    for (TGIFItem* Item : FItems)
+        Item->SaveToStream(Stream);
 }
 
-TGIFSubImage* TGIFImageList::SubImages(int Index) const {
-  return static_cast<TGIFSubImage*>(Items(Index));
+TGIFSubImage* TGIFImageList::SubImages(int Index) const
+{
+    return static_cast<TGIFSubImage*>(Items(Index));
 }
 
-void TGIFImageList::SaveToStream(TGIFStream& Stream) {
-  const int Total = Count();
-  for (int i = 0; i < Total; ++i) {
-    Items(i)->SaveToStream(Stream);
-    if (FImage) FImage->Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Saving);
-  }
+void TGIFImageList::SaveToStream(TGIFStream& Stream)
+{
+    const int Total = Count();
+    for (int i = 0; i < Total; ++i) {
+        Items(i)->SaveToStream(Stream);
+        if (FImage)
+            FImage->Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Saving);
+    }
 }
 
-TGIFExtension* TGIFExtensionList::Extensions(int Index) const {
-  return static_cast<TGIFExtension*>(Items(Index));
+TGIFExtension* TGIFExtensionList::Extensions(int Index) const
+{
+    return static_cast<TGIFExtension*>(Items(Index));
 }

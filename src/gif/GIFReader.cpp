@@ -26,51 +26,64 @@ thread_local uint64_t LoadPixels = 0;
 thread_local bool LoadActive = false;
 
 // One byte, or false at the end of the stream.
-bool ReadByte(TGIFStream& Stream, uint8_t& Value) { return Stream.Read(&Value, 1) == 1; }
+bool ReadByte(TGIFStream& Stream, uint8_t& Value)
+{
+    return Stream.Read(&Value, 1) == 1;
+}
 
 // A single byte whose absence means "nothing more": the end of the stream reads as 0.
-uint8_t ReadByteOrZero(TGIFStream& Stream) {
-  uint8_t b = 0;
-  return ReadByte(Stream, b) ? b : 0;
+uint8_t ReadByteOrZero(TGIFStream& Stream)
+{
+    uint8_t b = 0;
+    return ReadByte(Stream, b) ? b : 0;
 }
 
-void PutBack(TGIFStream& Stream, int64_t Count = 1) { Stream.Seek(-Count, soCurrent); }
+void PutBack(TGIFStream& Stream, int64_t Count = 1)
+{
+    Stream.Seek(-Count, soCurrent);
+}
 
 // Moves forward by Count bytes, never past the end of the stream.
-void Skip(TGIFStream& Stream, int64_t Count) {
-  if (Count <= 0) return;
-  const int64_t pos = Stream.Position();
-  Stream.SetPosition(std::min(pos + Count, std::max(pos, Stream.Size())));
+void Skip(TGIFStream& Stream, int64_t Count)
+{
+    if (Count <= 0)
+        return;
+    const int64_t pos = Stream.Position();
+    Stream.SetPosition(std::min(pos + Count, std::max(pos, Stream.Size())));
 }
 
-bool IsSignature(const uint8_t* p) {
-  return (p[0] & 0xDF) == 'G' && (p[1] & 0xDF) == 'I' && (p[2] & 0xDF) == 'F';
+bool IsSignature(const uint8_t* p)
+{
+    return (p[0] & 0xDF) == 'G' && (p[1] & 0xDF) == 'I' && (p[2] & 0xDF) == 'F';
 }
 
 // The rows of an interlaced image, in the order their data arrives: every 8th
 // row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
-void Deinterlace(const uint8_t* Src, uint8_t* Dst, size_t Width, size_t Height) {
-  if (Width == 0 || Height == 0) return;
-  static constexpr size_t kStart[4] = {0, 4, 2, 1};
-  static constexpr size_t kStep[4] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (size_t y = kStart[pass]; y < Height; y += kStep[pass]) {
-      std::memcpy(Dst + y * Width, Src, Width);
-      Src += Width;
+void Deinterlace(const uint8_t* Src, uint8_t* Dst, size_t Width, size_t Height)
+{
+    if (Width == 0 || Height == 0)
+        return;
+    static constexpr size_t kStart[4] = {0, 4, 2, 1};
+    static constexpr size_t kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (size_t y = kStart[pass]; y < Height; y += kStep[pass]) {
+            std::memcpy(Dst + y * Width, Src, Width);
+            Src += Width;
+        }
     }
-  }
 }
 
 // Buffers reused from frame to frame: the joined data sub-blocks, the
 // interlace scratch and the decoder's tables.
 struct TDecodeScratch {
-  std::vector<uint8_t> Data;
-  std::vector<uint8_t> Rows;
-  std::unique_ptr<TLZWDecoder> Decoder = std::make_unique<TLZWDecoder>();
+    std::vector<uint8_t> Data;
+    std::vector<uint8_t> Rows;
+    std::unique_ptr<TLZWDecoder> Decoder = std::make_unique<TLZWDecoder>();
 };
-TDecodeScratch& Scratch() {
-  thread_local TDecodeScratch scratch;
-  return scratch;
+TDecodeScratch& Scratch()
+{
+    thread_local TDecodeScratch scratch;
+    return scratch;
 }
 
 }  // namespace
@@ -78,120 +91,141 @@ TDecodeScratch& Scratch() {
 // ---------------------------------------------------------------------------------------------
 // Byte-level helpers.
 
-void ReadCheck(TGIFStream& Stream, void* Buffer, size_t Count) {
-  if (Stream.Read(Buffer, Count) != Count) throw GIFException(GIFMsg::PrematureEnd);
+void ReadCheck(TGIFStream& Stream, void* Buffer, size_t Count)
+{
+    if (Stream.Read(Buffer, Count) != Count)
+        throw GIFException(GIFMsg::PrematureEnd);
 }
 
 // Data sub-blocks as text lines, one line per sub-block, each cut at its first 0 byte:
 //   +------+------------------+       +---+
 //   | size | size bytes ...   | ...   | 0 |
 //   +------+------------------+       +---+
-void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines) {
-  Lines.clear();
-  uint8_t size;
-  char buffer[255];
-  while (ReadByte(Stream, size) && size != 0) {
-    ReadCheck(Stream, buffer, size);
-    Lines.emplace_back(buffer, ::strnlen(buffer, size));
-  }
+void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines)
+{
+    Lines.clear();
+    uint8_t size;
+    char buffer[255];
+    while (ReadByte(Stream, size) && size != 0) {
+        ReadCheck(Stream, buffer, size);
+        Lines.emplace_back(buffer, ::strnlen(buffer, size));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Registries.
 
-void TExtensionList::Add(uint8_t Label, TGIFExtensionClass Class) { FItems.emplace_back(Label, Class); }
-
-TGIFExtensionClass TExtensionList::FindExt(uint8_t Label) const {
-  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-    if (it->first == Label) return it->second;
-  return nullptr;
+void TExtensionList::Add(uint8_t Label, TGIFExtensionClass Class)
+{
+    FItems.emplace_back(Label, Class);
 }
 
-void TAppExtensionList::Add(const std::string& Ident11, TGIFExtensionClass Class) {
-  std::array<uint8_t, 11> key{};
-  std::memcpy(key.data(), Ident11.data(), std::min<size_t>(Ident11.size(), key.size()));
-  FItems.emplace_back(key, Class);
+TGIFExtensionClass TExtensionList::FindExt(uint8_t Label) const
+{
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+        if (it->first == Label)
+            return it->second;
+    return nullptr;
 }
 
-TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& Ident) const {
-  std::array<uint8_t, 11> key{};
-  std::memcpy(key.data(), Ident.Identifier.data(), 8);
-  std::memcpy(key.data() + 8, Ident.Authentication.data(), 3);
-  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-    if (it->first == key) return it->second;
-  return nullptr;
+void TAppExtensionList::Add(const std::string& Ident11, TGIFExtensionClass Class)
+{
+    std::array<uint8_t, 11> key{};
+    std::memcpy(key.data(), Ident11.data(), std::min<size_t>(Ident11.size(), key.size()));
+    FItems.emplace_back(key, Class);
 }
 
-TExtensionList& GetExtensionList() {
-  static TExtensionList list = [] {
-    TExtensionList l;
-    l.Add(bsPlainTextExtension, &TGIFTextExtension::ClassRec);
-    l.Add(bsGraphicControlExtension, &TGIFGraphicControlExtension::ClassRec);
-    l.Add(bsCommentExtension, &TGIFCommentExtension::ClassRec);
-    l.Add(bsApplicationExtension, &TGIFApplicationExtension::ClassRec);
-    return l;
-  }();
-  return list;
+TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& Ident) const
+{
+    std::array<uint8_t, 11> key{};
+    std::memcpy(key.data(), Ident.Identifier.data(), 8);
+    std::memcpy(key.data() + 8, Ident.Authentication.data(), 3);
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+        if (it->first == key)
+            return it->second;
+    return nullptr;
 }
 
-TAppExtensionList& GetAppExtensionList() {
-  static TAppExtensionList list = [] {
-    TAppExtensionList l;
-    l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::ClassRec);
-    l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::ClassRec);
-    return l;
-  }();
-  return list;
+TExtensionList& GetExtensionList()
+{
+    static TExtensionList list = [] {
+        TExtensionList l;
+        l.Add(bsPlainTextExtension, &TGIFTextExtension::ClassRec);
+        l.Add(bsGraphicControlExtension, &TGIFGraphicControlExtension::ClassRec);
+        l.Add(bsCommentExtension, &TGIFCommentExtension::ClassRec);
+        l.Add(bsApplicationExtension, &TGIFApplicationExtension::ClassRec);
+        return l;
+    }();
+    return list;
+}
+
+TAppExtensionList& GetAppExtensionList()
+{
+    static TAppExtensionList list = [] {
+        TAppExtensionList l;
+        l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::ClassRec);
+        l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::ClassRec);
+        return l;
+    }();
+    return list;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Document.
 
-void TGIFItem::LoadFromFile(const std::string& FileName) {
-  TGIFFileStream stream(FileName, fmOpenRead);
-  LoadFromStream(stream);
+void TGIFItem::LoadFromFile(const std::string& FileName)
+{
+    TGIFFileStream stream(FileName, fmOpenRead);
+    LoadFromStream(stream);
 }
 
-void TGIFImage::LoadFromFile(const std::string& FileName) {
-  TGIFFileStream stream(FileName, fmOpenRead);
-  LoadFromStream(stream);
+void TGIFImage::LoadFromFile(const std::string& FileName)
+{
+    TGIFFileStream stream(FileName, fmOpenRead);
+    LoadFromStream(stream);
 }
 
 // Header, frames, trailer. On an error the stream goes back to where the load
 // began; the frames read completely before it stay.
-void TGIFImage::LoadFromStream(TGIFStream& Stream) {
-  Progress(this, psStarting, 0, false, GIFMsg::Loading);
-  const bool outer = !LoadActive;
-  if (outer) {
-    LoadActive = true;
-    LoadPixels = 0;
-  }
-  const int64_t start = Stream.Position();
-  try {
-    Clear();
-    FHeader->LoadFromStream(Stream);
-    FImages->LoadFromStream(Stream, this);
-    FixHeaderWidthHeight();
-    TGIFTrailer trailer(this);
-    trailer.LoadFromStream(Stream);
-  } catch (...) {
-    if (outer) LoadActive = false;
-    Stream.SetPosition(start);
-    Progress(this, psEnding, 0, false, GIFMsg::Loading);
-    throw;
-  }
-  if (outer) LoadActive = false;
-  Progress(this, psEnding, 100, false, GIFMsg::Loading);
+void TGIFImage::LoadFromStream(TGIFStream& Stream)
+{
+    Progress(this, psStarting, 0, false, GIFMsg::Loading);
+    const bool outer = !LoadActive;
+    if (outer) {
+        LoadActive = true;
+        LoadPixels = 0;
+    }
+    const int64_t start = Stream.Position();
+    try {
+        Clear();
+        FHeader->LoadFromStream(Stream);
+        FImages->LoadFromStream(Stream, this);
+        FixHeaderWidthHeight();
+        TGIFTrailer trailer(this);
+        trailer.LoadFromStream(Stream);
+    } catch (...) {
+        if (outer)
+            LoadActive = false;
+        Stream.SetPosition(start);
+        Progress(this, psEnding, 0, false, GIFMsg::Loading);
+        throw;
+    }
+    if (outer)
+        LoadActive = false;
+    Progress(this, psEnding, 100, false, GIFMsg::Loading);
 }
 
 // The logical screen grows to hold every frame; it never shrinks.
-void TGIFImage::FixHeaderWidthHeight() {
-  TLogicalScreenDescriptor& lsd = FHeader->ScreenDescriptor();
-  for (int i = 0; i < FImages->Count(); ++i) {
-    const TGIFSubImage* frame = FImages->SubImages(i);
-    lsd.ScreenWidth = uint16_t(std::max<int>(lsd.ScreenWidth, std::min(0xFFFF, frame->Left() + frame->Width())));
-    lsd.ScreenHeight = uint16_t(std::max<int>(lsd.ScreenHeight, std::min(0xFFFF, frame->Top() + frame->Height())));
-  }
+void TGIFImage::FixHeaderWidthHeight()
+{
+    TLogicalScreenDescriptor& lsd = FHeader->ScreenDescriptor();
+    for (int i = 0; i < FImages->Count(); ++i) {
+        const TGIFSubImage* frame = FImages->SubImages(i);
+        lsd.ScreenWidth =
+            uint16_t(std::max<int>(lsd.ScreenWidth, std::min(0xFFFF, frame->Left() + frame->Width())));
+        lsd.ScreenHeight =
+            uint16_t(std::max<int>(lsd.ScreenHeight, std::min(0xFFFF, frame->Top() + frame->Height())));
+    }
 }
 
 // Signature and logical screen descriptor, then the global colour table:
@@ -200,66 +234,75 @@ void TGIFImage::FixHeaderWidthHeight() {
 //   | width | height | packed | background | aspect     |   packed: 0x80 table present,
 //   | 16 LE | 16 LE  |        | index      | ratio      |           0x07 size n (2^(n+1))
 //   +-------+--------+--------+------------+------------+
-void TGIFHeader::LoadFromStream(TGIFStream& Stream) {
-  const int64_t start = Stream.Position();
-  uint8_t sig[6];
-  ReadCheck(Stream, sig, sizeof sig);
-  if (!IsSignature(sig)) {
-    Stream.SetPosition(start + 4);
+void TGIFHeader::LoadFromStream(TGIFStream& Stream)
+{
+    const int64_t start = Stream.Position();
+    uint8_t sig[6];
     ReadCheck(Stream, sig, sizeof sig);
-    if (!IsSignature(sig)) throw GIFException(GIFMsg::BadSignature);
-  }
-  uint8_t lsd[7];
-  ReadCheck(Stream, lsd, sizeof lsd);
-  FLogicalScreenDescriptor.ScreenWidth = GetLE16(lsd);
-  FLogicalScreenDescriptor.ScreenHeight = GetLE16(lsd + 2);
-  FLogicalScreenDescriptor.PackedFields = lsd[4];
-  FLogicalScreenDescriptor.BackgroundColorIndex = lsd[5];
-  FLogicalScreenDescriptor.AspectRatio = lsd[6];
-  if (lsd[4] & lsdGlobalColorTable)
-    FColorMap->LoadFromStream(Stream, 2 << (lsd[4] & lsdColorTableSize));
-  else
-    FColorMap->Clear();
+    if (!IsSignature(sig)) {
+        Stream.SetPosition(start + 4);
+        ReadCheck(Stream, sig, sizeof sig);
+        if (!IsSignature(sig))
+            throw GIFException(GIFMsg::BadSignature);
+    }
+    uint8_t lsd[7];
+    ReadCheck(Stream, lsd, sizeof lsd);
+    FLogicalScreenDescriptor.ScreenWidth = GetLE16(lsd);
+    FLogicalScreenDescriptor.ScreenHeight = GetLE16(lsd + 2);
+    FLogicalScreenDescriptor.PackedFields = lsd[4];
+    FLogicalScreenDescriptor.BackgroundColorIndex = lsd[5];
+    FLogicalScreenDescriptor.AspectRatio = lsd[6];
+    if (lsd[4] & lsdGlobalColorTable)
+        FColorMap->LoadFromStream(Stream, 2 << (lsd[4] & lsdColorTableSize));
+    else
+        FColorMap->Clear();
 }
 
 // Count entries of red, green, blue.
-void TGIFColorMap::LoadFromStream(TGIFStream& Stream, int Count) {
-  Clear();
-  uint8_t rgb[TGIFColorMap::MaxColors * 3];
-  ReadCheck(Stream, rgb, size_t(Count) * 3);
-  SetCapacity(Count);
-  for (int i = 0; i < Count; ++i) FColors[size_t(i)] = TGIFColor{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-  FCount = Count;
-  Changed();
+void TGIFColorMap::LoadFromStream(TGIFStream& Stream, int Count)
+{
+    Clear();
+    uint8_t rgb[TGIFColorMap::MaxColors * 3];
+    ReadCheck(Stream, rgb, size_t(Count) * 3);
+    SetCapacity(Count);
+    for (int i = 0; i < Count; ++i)
+        FColors[size_t(i)] = TGIFColor{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    FCount = Count;
+    Changed();
 }
 
 // A trailer byte ";" should follow the last frame; a missing one is no problem.
-void TGIFTrailer::LoadFromStream(TGIFStream& Stream) {
-  uint8_t b;
-  if (ReadByte(Stream, b) && b != bsTrailer) Warning(this, kWarn, GIFMsg::BadTrailer);
+void TGIFTrailer::LoadFromStream(TGIFStream& Stream)
+{
+    uint8_t b;
+    if (ReadByte(Stream, b) && b != bsTrailer)
+        Warning(this, kWarn, GIFMsg::BadTrailer);
 }
 
 // Frames until the trailer, the end of the stream or a byte that starts no block.
 // Zero bytes between blocks are passed over.
-void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent) {
-  for (;;) {
-    uint8_t b;
-    do {
-      if (!ReadByte(Stream, b)) return;
-    } while (b == 0);
-    PutBack(Stream);
-    if (b == bsTrailer) return;
-    if (b != bsExtensionIntroducer && b != bsImageDescriptor) {
-      Warning(this, kWarn, GIFMsg::UnknownBlock);
-      return;
+void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent)
+{
+    for (;;) {
+        uint8_t b;
+        do {
+            if (!ReadByte(Stream, b))
+                return;
+        } while (b == 0);
+        PutBack(Stream);
+        if (b == bsTrailer)
+            return;
+        if (b != bsExtensionIntroducer && b != bsImageDescriptor) {
+            Warning(this, kWarn, GIFMsg::UnknownBlock);
+            return;
+        }
+        auto frame = std::make_unique<TGIFSubImage>(Parent);
+        frame->LoadFromStream(Stream);
+        Add(frame.release());
+        const int64_t size = Stream.Size();
+        Parent->Progress(this, psRunning, size > 0 ? int(Stream.Position() * 100 / size) : 100, false,
+                         GIFMsg::Loading);
     }
-    auto frame = std::make_unique<TGIFSubImage>(Parent);
-    frame->LoadFromStream(Stream);
-    Add(frame.release());
-    const int64_t size = Stream.Size();
-    Parent->Progress(this, psRunning, size > 0 ? int(Stream.Position() * 100 / size) : 100, false,
-                     GIFMsg::Loading);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,92 +314,105 @@ void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent) {
 //   | 2C | left | top | width | height | packed |           0x40 interlaced,
 //   |    | 16LE | 16LE| 16 LE | 16 LE  |        |           0x07 size n (2^(n+1))
 //   +----+------+-----+-------+--------+--------+
-void TGIFSubImage::LoadFromStream(TGIFStream& Stream) {
-  Clear();
-  FExtensions->LoadFromStream(Stream, this);
+void TGIFSubImage::LoadFromStream(TGIFStream& Stream)
+{
+    Clear();
+    FExtensions->LoadFromStream(Stream, this);
 
-  uint8_t b;
-  if (!ReadByte(Stream, b)) return;
-  PutBack(Stream);
-  if (b == bsTrailer || b == 0) return;  // extensions before the trailer: a frame without image
+    uint8_t b;
+    if (!ReadByte(Stream, b))
+        return;
+    PutBack(Stream);
+    if (b == bsTrailer || b == 0)
+        return;  // extensions before the trailer: a frame without image
 
-  uint8_t desc[10];
-  ReadCheck(Stream, desc, sizeof desc);
-  FImageDescriptor.Separator = desc[0];
-  FImageDescriptor.Left = GetLE16(desc + 1);
-  FImageDescriptor.Top = GetLE16(desc + 3);
-  FImageDescriptor.Width = GetLE16(desc + 5);
-  FImageDescriptor.Height = GetLE16(desc + 7);
-  FImageDescriptor.PackedFields = desc[9];
-  if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
-    FImageDescriptor.Height = uint16_t(FImage->Header().Height());
-    FImageDescriptor.Width = uint16_t(FImage->Header().Width());
-    Warning(this, kWarn, GIFMsg::ImageSize);
-  }
-  if (desc[9] & idLocalColorTable) FLocalPalette->LoadFromStream(Stream, 2 << (desc[9] & idColorTableSize));
-  Decompress(Stream);
+    uint8_t desc[10];
+    ReadCheck(Stream, desc, sizeof desc);
+    FImageDescriptor.Separator = desc[0];
+    FImageDescriptor.Left = GetLE16(desc + 1);
+    FImageDescriptor.Top = GetLE16(desc + 3);
+    FImageDescriptor.Width = GetLE16(desc + 5);
+    FImageDescriptor.Height = GetLE16(desc + 7);
+    FImageDescriptor.PackedFields = desc[9];
+    if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
+        FImageDescriptor.Height = uint16_t(FImage->Header().Height());
+        FImageDescriptor.Width = uint16_t(FImage->Header().Width());
+        Warning(this, kWarn, GIFMsg::ImageSize);
+    }
+    if (desc[9] & idLocalColorTable)
+        FLocalPalette->LoadFromStream(Stream, 2 << (desc[9] & idColorTableSize));
+    Decompress(Stream);
 }
 
 // Pixel data: the LZW minimum code size, then data sub-blocks up to a 0 byte.
 // Pixels the data does not cover keep the transparent index (or 0).
-void TGIFSubImage::Decompress(TGIFStream& Stream) {
-  const uint64_t width = FImageDescriptor.Width, height = FImageDescriptor.Height;
-  const uint64_t count = width * height;
-  if (count > GIFReaderLimits.MaxFramePixels ||
-      (LoadActive && LoadPixels + count > GIFReaderLimits.MaxDocumentPixels))
-    throw GIFException(GIFMsg::FrameTooLarge);
-  if (LoadActive) LoadPixels += count;
+void TGIFSubImage::Decompress(TGIFStream& Stream)
+{
+    const uint64_t width = FImageDescriptor.Width, height = FImageDescriptor.Height;
+    const uint64_t count = width * height;
+    if (count > GIFReaderLimits.MaxFramePixels
+        || (LoadActive && LoadPixels + count > GIFReaderLimits.MaxDocumentPixels))
+        throw GIFException(GIFMsg::FrameTooLarge);
+    if (LoadActive)
+        LoadPixels += count;
 
-  const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
-  FData.assign(size_t(count), fill);
+    const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
+    FData.assign(size_t(count), fill);
 
-  uint8_t minCodeSize;
-  if (!ReadByte(Stream, minCodeSize)) return;
+    uint8_t minCodeSize;
+    if (!ReadByte(Stream, minCodeSize))
+        return;
 
-  // Join the data sub-blocks; their boundaries mean nothing to the bit stream.
-  TDecodeScratch& scratch = Scratch();
-  std::vector<uint8_t>& data = scratch.Data;
-  data.clear();
-  bool terminated = false;
-  size_t truncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
-  for (;;) {
-    uint8_t size;
-    if (!ReadByte(Stream, size)) break;
-    if (size == 0) {
-      terminated = true;
-      break;
+    // Join the data sub-blocks; their boundaries mean nothing to the bit stream.
+    TDecodeScratch& scratch = Scratch();
+    std::vector<uint8_t>& data = scratch.Data;
+    data.clear();
+    bool terminated = false;
+    size_t truncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
+    for (;;) {
+        uint8_t size;
+        if (!ReadByte(Stream, size))
+            break;
+        if (size == 0) {
+            terminated = true;
+            break;
+        }
+        const size_t old = data.size();
+        data.resize(old + size);
+        const size_t got = Stream.Read(data.data() + old, size);
+        if (got < size) {
+            data.resize(old + got);
+            truncatedAt = old;
+            break;
+        }
     }
-    const size_t old = data.size();
-    data.resize(old + size);
-    const size_t got = Stream.Read(data.data() + old, size);
-    if (got < size) {
-      data.resize(old + got);
-      truncatedAt = old;
-      break;
+
+    TLZWDecoder& decoder = *scratch.Decoder;
+    TLZWResult result;
+    if (!GetInterlaced()) {
+        result = decoder.Decode(data.data(), data.size(), minCodeSize, FData.data(), size_t(count));
+        std::fill(FData.begin() + ptrdiff_t(decoder.Produced()), FData.end(), fill);
+    } else {
+        scratch.Rows.resize(size_t(count));
+        result = decoder.Decode(data.data(), data.size(), minCodeSize, scratch.Rows.data(), size_t(count));
+        std::fill(scratch.Rows.begin() + ptrdiff_t(decoder.Produced()),
+                  scratch.Rows.begin() + ptrdiff_t(count), fill);
+        Deinterlace(scratch.Rows.data(), FData.data(), size_t(width), size_t(height));
     }
-  }
 
-  TLZWDecoder& decoder = *scratch.Decoder;
-  TLZWResult result;
-  if (!GetInterlaced()) {
-    result = decoder.Decode(data.data(), data.size(), minCodeSize, FData.data(), size_t(count));
-    std::fill(FData.begin() + ptrdiff_t(decoder.Produced()), FData.end(), fill);
-  } else {
-    scratch.Rows.resize(size_t(count));
-    result = decoder.Decode(data.data(), data.size(), minCodeSize, scratch.Rows.data(), size_t(count));
-    std::fill(scratch.Rows.begin() + ptrdiff_t(decoder.Produced()), scratch.Rows.begin() + ptrdiff_t(count), fill);
-    Deinterlace(scratch.Rows.data(), FData.data(), size_t(width), size_t(height));
-  }
+    // Keep small buffers for the next frame, but do not hold on to a huge one.
+    constexpr size_t kKeep = size_t(1) << 22;
+    if (scratch.Rows.capacity() > kKeep)
+        std::vector<uint8_t>().swap(scratch.Rows);
+    if (data.capacity() > kKeep)
+        std::vector<uint8_t>().swap(data);
 
-  // Keep small buffers for the next frame, but do not hold on to a huge one.
-  constexpr size_t kKeep = size_t(1) << 22;
-  if (scratch.Rows.capacity() > kKeep) std::vector<uint8_t>().swap(scratch.Rows);
-  if (data.capacity() > kKeep) std::vector<uint8_t>().swap(data);
-
-  if (result == TLZWResult::Circular) throw GIFException(GIFMsg::CircularTable);
-  if (truncatedAt != SIZE_MAX && (result == TLZWResult::DataEnded || decoder.BytesUsed() > truncatedAt))
-    Warning(this, kWarn, GIFMsg::PrematureEnd);
-  if (result == TLZWResult::DataEnded && terminated) Warning(this, kWarn, GIFMsg::BitBufferUnderrun);
+    if (result == TLZWResult::Circular)
+        throw GIFException(GIFMsg::CircularTable);
+    if (truncatedAt != SIZE_MAX && (result == TLZWResult::DataEnded || decoder.BytesUsed() > truncatedAt))
+        Warning(this, kWarn, GIFMsg::PrematureEnd);
+    if (result == TLZWResult::DataEnded && terminated)
+        Warning(this, kWarn, GIFMsg::BitBufferUnderrun);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,46 +420,55 @@ void TGIFSubImage::Decompress(TGIFStream& Stream) {
 
 // Extensions until an image descriptor or the trailer. A stray byte ends the
 // list with a warning and is left for the frame to read as its descriptor.
-void TGIFExtensionList::LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent) {
-  uint8_t b;
-  if (!ReadByte(Stream, b)) return;
-  while (b != bsImageDescriptor && b != bsTrailer) {
-    if (b != bsExtensionIntroducer) {
-      Warning(this, kWarn, GIFMsg::BadExtensionIntroducer);
-      PutBack(Stream);
-      return;
+void TGIFExtensionList::LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent)
+{
+    uint8_t b;
+    if (!ReadByte(Stream, b))
+        return;
+    while (b != bsImageDescriptor && b != bsTrailer) {
+        if (b != bsExtensionIntroducer) {
+            Warning(this, kWarn, GIFMsg::BadExtensionIntroducer);
+            PutBack(Stream);
+            return;
+        }
+        TGIFExtensionClass cls = TGIFExtension::FindExtension(Stream);
+        if (!cls)
+            throw GIFException(GIFMsg::UnknownExtension);
+        PutBack(Stream);
+        std::unique_ptr<TGIFExtension> ext(cls->Create(Parent));
+        ext->LoadFromStream(Stream);
+        Add(ext.release());
+        if (!ReadByte(Stream, b))
+            return;
     }
-    TGIFExtensionClass cls = TGIFExtension::FindExtension(Stream);
-    if (!cls) throw GIFException(GIFMsg::UnknownExtension);
     PutBack(Stream);
-    std::unique_ptr<TGIFExtension> ext(cls->Create(Parent));
-    ext->LoadFromStream(Stream);
-    Add(ext.release());
-    if (!ReadByte(Stream, b)) return;
-  }
-  PutBack(Stream);
 }
 
 // The class for the extension whose label stands at the stream position; the
 // position is the same afterwards.
-TGIFExtensionClass TGIFExtension::FindExtension(TGIFStream& Stream) {
-  const int64_t start = Stream.Position();
-  uint8_t label;
-  TGIFExtensionClass cls = nullptr;
-  if (ReadByte(Stream, label)) {
-    cls = GetExtensionList().FindExt(label);
-    // Each class may name a more specific one; stop when it names itself.
-    while (cls) {
-      TGIFExtensionClass sub = cls->FindSubExtension(cls, Stream);
-      if (sub == cls) break;
-      cls = sub;
+TGIFExtensionClass TGIFExtension::FindExtension(TGIFStream& Stream)
+{
+    const int64_t start = Stream.Position();
+    uint8_t label;
+    TGIFExtensionClass cls = nullptr;
+    if (ReadByte(Stream, label)) {
+        cls = GetExtensionList().FindExt(label);
+        // Each class may name a more specific one; stop when it names itself.
+        while (cls) {
+            TGIFExtensionClass sub = cls->FindSubExtension(cls, Stream);
+            if (sub == cls)
+                break;
+            cls = sub;
+        }
     }
-  }
-  Stream.SetPosition(start);
-  return cls;
+    Stream.SetPosition(start);
+    return cls;
 }
 
-TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream&) { return Self; }
+TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream&)
+{
+    return Self;
+}
 
 // Application extension header after the label:
 //   +----+--------------------+----------------+
@@ -412,35 +477,42 @@ TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass Self, TGIF
 // The class comes from the application registry; an unregistered identifier,
 // a block of 10 bytes or one longer than 11 is held as an unknown application
 // extension. The stream position is kept, so asking again gives the same answer.
-TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream) {
-  const int64_t start = Stream.Position();
-  TGIFExtensionClass result = Self;
-  uint8_t size;
-  uint8_t ident[11];
-  if (!ReadByte(Stream, size)) {
-    result = nullptr;
-  } else if (size == 10) {
-    result = Stream.Read(ident, 10) == 10 ? &TGIFUnknownAppExtension::ClassRec : nullptr;
-  } else if (size >= 11 && Stream.Read(ident, 11) == 11) {
-    TGIFApplicationRec rec;
-    std::memcpy(rec.Identifier.data(), ident, 8);
-    std::memcpy(rec.Authentication.data(), ident + 8, 3);
-    TGIFExtensionClass found = size == 11 ? GetAppExtensionList().FindExt(rec) : nullptr;
-    result = found ? found : &TGIFUnknownAppExtension::ClassRec;
-  }
-  Stream.SetPosition(start);
-  return result;
+TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream)
+{
+    const int64_t start = Stream.Position();
+    TGIFExtensionClass result = Self;
+    uint8_t size;
+    uint8_t ident[11];
+    if (!ReadByte(Stream, size)) {
+        result = nullptr;
+    } else if (size == 10) {
+        result = Stream.Read(ident, 10) == 10 ? &TGIFUnknownAppExtension::ClassRec : nullptr;
+    } else if (size >= 11 && Stream.Read(ident, 11) == 11) {
+        TGIFApplicationRec rec;
+        std::memcpy(rec.Identifier.data(), ident, 8);
+        std::memcpy(rec.Authentication.data(), ident + 8, 3);
+        TGIFExtensionClass found = size == 11 ? GetAppExtensionList().FindExt(rec) : nullptr;
+        result = found ? found : &TGIFUnknownAppExtension::ClassRec;
+    }
+    Stream.SetPosition(start);
+    return result;
 }
 
 // "!" and the label, which must be this class's own.
-void TGIFExtension::DoReadFromStream(TGIFStream& Stream) {
-  uint8_t head[2];
-  ReadCheck(Stream, head, sizeof head);
-  if (head[0] != bsExtensionIntroducer) throw GIFException(GIFMsg::BadExtensionIntroducer);
-  if (head[1] != GetExtensionType()) throw GIFException(GIFMsg::ExtensionLabelMismatch);
+void TGIFExtension::DoReadFromStream(TGIFStream& Stream)
+{
+    uint8_t head[2];
+    ReadCheck(Stream, head, sizeof head);
+    if (head[0] != bsExtensionIntroducer)
+        throw GIFException(GIFMsg::BadExtensionIntroducer);
+    if (head[1] != GetExtensionType())
+        throw GIFException(GIFMsg::ExtensionLabelMismatch);
 }
 
-void TGIFExtension::LoadFromStream(TGIFStream& Stream) { DoReadFromStream(Stream); }
+void TGIFExtension::LoadFromStream(TGIFStream& Stream)
+{
+    DoReadFromStream(Stream);
+}
 
 // Graphic control block after the label:
 //   +----+--------+-------+-------------+---+   packed: 0x01 transparent,
@@ -448,114 +520,129 @@ void TGIFExtension::LoadFromStream(TGIFStream& Stream) { DoReadFromStream(Stream
 //   |    |        | 16 LE | index       |   |           0x1C disposal
 //   +----+--------+-------+-------------+---+
 // A short block keeps the values of a new extension where bytes are missing.
-void TGIFGraphicControlExtension::LoadFromStream(TGIFStream& Stream) {
-  DoReadFromStream(Stream);
-  uint8_t block[6] = {4, 0, 0, 0, 0, 0};
-  const size_t got = Stream.Read(block, sizeof block);
-  FGCExtension.BlockSize = block[0];
-  FGCExtension.PackedFields = block[1];
-  FGCExtension.DelayTime = GetLE16(block + 2);
-  FGCExtension.TransparentColorIndex = block[4];
-  FGCExtension.Terminator = block[5];
-  if (got < sizeof block) {
-    Warning(this, kWarn, GIFMsg::PrematureEnd);
-    return;
-  }
-  if (block[1] & 0x01) FSubImage->SetTransparent(true);
+void TGIFGraphicControlExtension::LoadFromStream(TGIFStream& Stream)
+{
+    DoReadFromStream(Stream);
+    uint8_t block[6] = {4, 0, 0, 0, 0, 0};
+    const size_t got = Stream.Read(block, sizeof block);
+    FGCExtension.BlockSize = block[0];
+    FGCExtension.PackedFields = block[1];
+    FGCExtension.DelayTime = GetLE16(block + 2);
+    FGCExtension.TransparentColorIndex = block[4];
+    FGCExtension.Terminator = block[5];
+    if (got < sizeof block) {
+        Warning(this, kWarn, GIFMsg::PrematureEnd);
+        return;
+    }
+    if (block[1] & 0x01)
+        FSubImage->SetTransparent(true);
 }
 
-void TGIFCommentExtension::LoadFromStream(TGIFStream& Stream) {
-  DoReadFromStream(Stream);
-  ReadStrings(Stream, FText);
+void TGIFCommentExtension::LoadFromStream(TGIFStream& Stream)
+{
+    DoReadFromStream(Stream);
+    ReadStrings(Stream, FText);
 }
 
 // Plain text block after the label, then the text as data sub-blocks:
 //   +----+------+-----+-------+--------+-------+-------+----+----+
 //   | 0C | left | top | width | height | cellW | cellH | fg | bg |   (16 LE each, bytes)
 //   +----+------+-----+-------+--------+-------+-------+----+----+
-void TGIFTextExtension::LoadFromStream(TGIFStream& Stream) {
-  DoReadFromStream(Stream);
-  uint8_t block[13];
-  ReadCheck(Stream, block, sizeof block);
-  FPlainTextExtension.BlockSize = block[0];
-  FPlainTextExtension.Left = GetLE16(block + 1);
-  FPlainTextExtension.Top = GetLE16(block + 3);
-  FPlainTextExtension.Width = GetLE16(block + 5);
-  FPlainTextExtension.Height = GetLE16(block + 7);
-  FPlainTextExtension.CellWidth = block[9];
-  FPlainTextExtension.CellHeight = block[10];
-  FPlainTextExtension.TextFGColorIndex = block[11];
-  FPlainTextExtension.TextBGColorIndex = block[12];
-  ReadStrings(Stream, FText);
+void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
+{
+    DoReadFromStream(Stream);
+    uint8_t block[13];
+    ReadCheck(Stream, block, sizeof block);
+    FPlainTextExtension.BlockSize = block[0];
+    FPlainTextExtension.Left = GetLE16(block + 1);
+    FPlainTextExtension.Top = GetLE16(block + 3);
+    FPlainTextExtension.Width = GetLE16(block + 5);
+    FPlainTextExtension.Height = GetLE16(block + 7);
+    FPlainTextExtension.CellWidth = block[9];
+    FPlainTextExtension.CellHeight = block[10];
+    FPlainTextExtension.TextFGColorIndex = block[11];
+    FPlainTextExtension.TextBGColorIndex = block[12];
+    ReadStrings(Stream, FText);
 }
 
 // Block size, identifier and authentication code, then LoadData. A block of 10
 // bytes (some old writers) reads the first data size byte into the last
 // identifier byte and then again as a size. Bytes of a header longer than 11
 // are kept as the first data block of an unknown application extension.
-void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream) {
-  DoReadFromStream(Stream);
-  const uint8_t size = ReadByteOrZero(Stream);
-  if (size == 10) FIdent = TGIFApplicationRec{};
-  if (size < 11 && size != 10) throw GIFException(GIFMsg::BadAppBlockSize);
-  uint8_t ident[11];
-  ReadCheck(Stream, ident, sizeof ident);
-  std::memcpy(FIdent.Identifier.data(), ident, 8);
-  std::memcpy(FIdent.Authentication.data(), ident + 8, 3);
-  std::vector<uint8_t> extra;
-  if (size == 10) {
-    PutBack(Stream);
-  } else if (size > 11) {
-    extra.resize(size - 11u);
-    ReadCheck(Stream, extra.data(), extra.size());
-  }
-  LoadData(Stream);
-  if (!extra.empty()) {
-    if (auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(this))
-      unknown->DataBlocks().insert(unknown->DataBlocks().begin(), std::make_unique<TGIFBlock>(std::move(extra)));
-  }
+void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
+{
+    DoReadFromStream(Stream);
+    const uint8_t size = ReadByteOrZero(Stream);
+    if (size == 10)
+        FIdent = TGIFApplicationRec{};
+    if (size < 11 && size != 10)
+        throw GIFException(GIFMsg::BadAppBlockSize);
+    uint8_t ident[11];
+    ReadCheck(Stream, ident, sizeof ident);
+    std::memcpy(FIdent.Identifier.data(), ident, 8);
+    std::memcpy(FIdent.Authentication.data(), ident + 8, 3);
+    std::vector<uint8_t> extra;
+    if (size == 10) {
+        PutBack(Stream);
+    } else if (size > 11) {
+        extra.resize(size - 11u);
+        ReadCheck(Stream, extra.data(), extra.size());
+    }
+    LoadData(Stream);
+    if (!extra.empty()) {
+        if (auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(this))
+            unknown->DataBlocks().insert(unknown->DataBlocks().begin(),
+                                         std::make_unique<TGIFBlock>(std::move(extra)));
+    }
 }
 
 // Looping sub-blocks: size, id, then by id & 7:
 //   1: loop count, 16 LE (0 = for ever)      2: buffer size, 32 LE
 // Other ids and what is left of a sub-block are passed over.
-void TGIFAppExtNSLoop::LoadData(TGIFStream& Stream) {
-  for (;;) {
-    const uint8_t size = ReadByteOrZero(Stream);
-    if (size == 0) return;
-    const uint8_t id = ReadByteOrZero(Stream);
-    int left = size - 1;
-    uint8_t value[4];
-    if ((id & 7) == 1) {
-      if (left < 2) throw GIFException(GIFMsg::InvalidData);
-      ReadCheck(Stream, value, 2);
-      FLoops = GetLE16(value);
-      left -= 2;
-    } else if ((id & 7) == 2) {
-      if (left < 4) throw GIFException(GIFMsg::InvalidData);
-      ReadCheck(Stream, value, 4);
-      FBufferSize = GetLE32(value);
-      left -= 4;
+void TGIFAppExtNSLoop::LoadData(TGIFStream& Stream)
+{
+    for (;;) {
+        const uint8_t size = ReadByteOrZero(Stream);
+        if (size == 0)
+            return;
+        const uint8_t id = ReadByteOrZero(Stream);
+        int left = size - 1;
+        uint8_t value[4];
+        if ((id & 7) == 1) {
+            if (left < 2)
+                throw GIFException(GIFMsg::InvalidData);
+            ReadCheck(Stream, value, 2);
+            FLoops = GetLE16(value);
+            left -= 2;
+        } else if ((id & 7) == 2) {
+            if (left < 4)
+                throw GIFException(GIFMsg::InvalidData);
+            ReadCheck(Stream, value, 4);
+            FBufferSize = GetLE32(value);
+            left -= 4;
+        }
+        Skip(Stream, left);
     }
-    Skip(Stream, left);
-  }
 }
 
 // Data sub-blocks kept as they are, so that writing reproduces them.
-void TGIFUnknownAppExtension::LoadData(TGIFStream& Stream) {
-  FBlocks.clear();
-  uint8_t size;
-  while (ReadByte(Stream, size) && size != 0) {
-    PutBack(Stream);
-    auto block = std::make_unique<TGIFBlock>();
-    block->LoadFromStream(Stream);
-    FBlocks.push_back(std::move(block));
-  }
+void TGIFUnknownAppExtension::LoadData(TGIFStream& Stream)
+{
+    FBlocks.clear();
+    uint8_t size;
+    while (ReadByte(Stream, size) && size != 0) {
+        PutBack(Stream);
+        auto block = std::make_unique<TGIFBlock>();
+        block->LoadFromStream(Stream);
+        FBlocks.push_back(std::move(block));
+    }
 }
 
 // Size byte (0 at the end of the stream) and that many bytes.
-void TGIFBlock::LoadFromStream(TGIFStream& Stream) {
-  const uint8_t size = ReadByteOrZero(Stream);
-  FData.resize(size);
-  if (size) ReadCheck(Stream, FData.data(), size);
+void TGIFBlock::LoadFromStream(TGIFStream& Stream)
+{
+    const uint8_t size = ReadByteOrZero(Stream);
+    FData.resize(size);
+    if (size)
+        ReadCheck(Stream, FData.data(), size);
 }

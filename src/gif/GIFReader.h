@@ -23,7 +23,7 @@ inline constexpr const char* FrameTooLarge = "Image too large: frame exceeds the
 // 65535 x 65535 pixels in ten bytes; without a bound a tiny file would make the
 // reader allocate gigabytes. The defaults hold every real GIF (see README.md).
 struct TGIFReaderLimits {
-  uint64_t MaxFramePixels = uint64_t(1) << 28;     // one frame: 268,435,456 pixels
-  uint64_t MaxDocumentPixels = uint64_t(1) << 30;  // all frames of one load together
+    uint64_t MaxFramePixels = uint64_t(1) << 28;     // one frame: 268,435,456 pixels
+    uint64_t MaxDocumentPixels = uint64_t(1) << 30;  // all frames of one load together
 };
 extern TGIFReaderLimits GIFReaderLimits;

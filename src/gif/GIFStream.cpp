@@ -7,135 +7,182 @@
 
 #include "GIFTypes.h"
 
-size_t TGIFStream::Read(void*, size_t) { throw GIFException(GIFMsg::InvalidStream); }
-size_t TGIFStream::Write(const void*, size_t) { throw GIFException(GIFMsg::InvalidStream); }
-int64_t TGIFStream::Seek(int64_t, TSeekOrigin) { throw GIFException(GIFMsg::InvalidStream); }
-
-int64_t TGIFStream::Size() {
-  const int64_t Here = Seek(0, soCurrent);
-  const int64_t End = Seek(0, soEnd);
-  Seek(Here, soBeginning);
-  return End;
+size_t TGIFStream::Read(void*, size_t)
+{
+    throw GIFException(GIFMsg::InvalidStream);
+}
+size_t TGIFStream::Write(const void*, size_t)
+{
+    throw GIFException(GIFMsg::InvalidStream);
+}
+int64_t TGIFStream::Seek(int64_t, TSeekOrigin)
+{
+    throw GIFException(GIFMsg::InvalidStream);
 }
 
-void TGIFStream::ReadBuffer(void* Buffer, size_t Count) {
-  if (Count != 0 && Read(Buffer, Count) != Count) throw std::runtime_error(GIFMsg::StreamRead);
+int64_t TGIFStream::Size()
+{
+    const int64_t Here = Seek(0, soCurrent);
+    const int64_t End = Seek(0, soEnd);
+    Seek(Here, soBeginning);
+    return End;
 }
 
-void TGIFStream::WriteBuffer(const void* Buffer, size_t Count) {
-  if (Count != 0 && Write(Buffer, Count) != Count) throw std::runtime_error(GIFMsg::StreamWrite);
+void TGIFStream::ReadBuffer(void* Buffer, size_t Count)
+{
+    if (Count != 0 && Read(Buffer, Count) != Count)
+        throw std::runtime_error(GIFMsg::StreamRead);
+}
+
+void TGIFStream::WriteBuffer(const void* Buffer, size_t Count)
+{
+    if (Count != 0 && Write(Buffer, Count) != Count)
+        throw std::runtime_error(GIFMsg::StreamWrite);
 }
 
 // --- memory -----------------------------------------------------------------------------------
 
-size_t TGIFMemoryStream::Read(void* Buffer, size_t Count) {
-  if (FPos >= FData.size()) return 0;
-  const size_t N = std::min(Count, FData.size() - FPos);
-  std::memcpy(Buffer, FData.data() + FPos, N);
-  FPos += N;
-  return N;
+size_t TGIFMemoryStream::Read(void* Buffer, size_t Count)
+{
+    if (FPos >= FData.size())
+        return 0;
+    const size_t N = std::min(Count, FData.size() - FPos);
+    std::memcpy(Buffer, FData.data() + FPos, N);
+    FPos += N;
+    return N;
 }
 
-size_t TGIFMemoryStream::Write(const void* Buffer, size_t Count) {
-  if (Count == 0) return 0;
-  if (FPos + Count > FData.size()) FData.resize(FPos + Count);
-  std::memcpy(FData.data() + FPos, Buffer, Count);
-  FPos += Count;
-  return Count;
+size_t TGIFMemoryStream::Write(const void* Buffer, size_t Count)
+{
+    if (Count == 0)
+        return 0;
+    if (FPos + Count > FData.size())
+        FData.resize(FPos + Count);
+    std::memcpy(FData.data() + FPos, Buffer, Count);
+    FPos += Count;
+    return Count;
 }
 
-int64_t TGIFMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Base = 0;
-  if (Origin == soCurrent) Base = int64_t(FPos);
-  if (Origin == soEnd) Base = int64_t(FData.size());
-  const int64_t Target = Base + Offset;
-  if (Target < 0) throw std::runtime_error("Invalid stream position");
-  FPos = size_t(Target);
-  return Target;
+int64_t TGIFMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    int64_t Base = 0;
+    if (Origin == soCurrent)
+        Base = int64_t(FPos);
+    if (Origin == soEnd)
+        Base = int64_t(FData.size());
+    const int64_t Target = Base + Offset;
+    if (Target < 0)
+        throw std::runtime_error("Invalid stream position");
+    FPos = size_t(Target);
+    return Target;
 }
 
 // --- file -------------------------------------------------------------------------------------
 
 namespace {
-[[noreturn]] void RaiseFileError(const char* What, const std::string& Name) {
-  throw std::runtime_error(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
+[[noreturn]] void RaiseFileError(const char* What, const std::string& Name)
+{
+    throw std::runtime_error(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
 }
 
 // The mode a newly created file would get: an existing target keeps its own, a new one gets
 // 0666 less the process's umask (read without changing it).
-mode_t ModeForReplacement(const std::string& Target) {
-  struct stat St;
-  if (::stat(Target.c_str(), &St) == 0) return St.st_mode & 07777;
-  mode_t Mask = 022;
-  if (std::FILE* Status = std::fopen("/proc/self/status", "r")) {
-    char Line[256];
-    unsigned Value;
-    while (std::fgets(Line, sizeof Line, Status))
-      if (std::sscanf(Line, "Umask: %o", &Value) == 1) Mask = mode_t(Value);
-    std::fclose(Status);
-  }
-  return 0666 & ~Mask;
+mode_t ModeForReplacement(const std::string& Target)
+{
+    struct stat St;
+    if (::stat(Target.c_str(), &St) == 0)
+        return St.st_mode & 07777;
+    mode_t Mask = 022;
+    if (std::FILE* Status = std::fopen("/proc/self/status", "r")) {
+        char Line[256];
+        unsigned Value;
+        while (std::fgets(Line, sizeof Line, Status))
+            if (std::sscanf(Line, "Umask: %o", &Value) == 1)
+                Mask = mode_t(Value);
+        std::fclose(Status);
+    }
+    return 0666 & ~Mask;
 }
 }  // namespace
 
-TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
-  if (Mode == fmOpenRead) {
-    FFile = std::fopen(FileName.c_str(), "rb");
-    if (!FFile) RaiseFileError("Cannot open file", FileName);
-  } else if (Mode == fmCreate) {
-    FFile = std::fopen(FileName.c_str(), "wb");
-    if (!FFile) RaiseFileError("Cannot create file", FileName);
-  } else {
-    std::string Temp = FileName + ".XXXXXX";
-    const int Fd = mkstemp(Temp.data());
-    if (Fd < 0) RaiseFileError("Cannot create file", FileName);
-    FFile = fdopen(Fd, "wb");
-    if (!FFile) {
-      ::close(Fd);
-      ::unlink(Temp.c_str());
-      RaiseFileError("Cannot create file", FileName);
+TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
+    : FFileName(FileName)
+{
+    if (Mode == fmOpenRead) {
+        FFile = std::fopen(FileName.c_str(), "rb");
+        if (!FFile)
+            RaiseFileError("Cannot open file", FileName);
+    } else if (Mode == fmCreate) {
+        FFile = std::fopen(FileName.c_str(), "wb");
+        if (!FFile)
+            RaiseFileError("Cannot create file", FileName);
+    } else {
+        std::string Temp = FileName + ".XXXXXX";
+        const int Fd = mkstemp(Temp.data());
+        if (Fd < 0)
+            RaiseFileError("Cannot create file", FileName);
+        FFile = fdopen(Fd, "wb");
+        if (!FFile) {
+            ::close(Fd);
+            ::unlink(Temp.c_str());
+            RaiseFileError("Cannot create file", FileName);
+        }
+        FTempName = Temp;
     }
-    FTempName = Temp;
-  }
-  std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }
 
-TGIFFileStream::~TGIFFileStream() {
-  if (FFile) std::fclose(FFile);
-  if (!FTempName.empty()) ::unlink(FTempName.c_str());
+TGIFFileStream::~TGIFFileStream()
+{
+    if (FFile)
+        std::fclose(FFile);
+    if (!FTempName.empty())
+        ::unlink(FTempName.c_str());
 }
 
-size_t TGIFFileStream::Read(void* Buffer, size_t Count) {
-  if (!FFile) throw GIFException(GIFMsg::InvalidStream);
-  return std::fread(Buffer, 1, Count, FFile);
+size_t TGIFFileStream::Read(void* Buffer, size_t Count)
+{
+    if (!FFile)
+        throw GIFException(GIFMsg::InvalidStream);
+    return std::fread(Buffer, 1, Count, FFile);
 }
 
-size_t TGIFFileStream::Write(const void* Buffer, size_t Count) {
-  if (!FFile) throw GIFException(GIFMsg::InvalidStream);
-  return std::fwrite(Buffer, 1, Count, FFile);
+size_t TGIFFileStream::Write(const void* Buffer, size_t Count)
+{
+    if (!FFile)
+        throw GIFException(GIFMsg::InvalidStream);
+    return std::fwrite(Buffer, 1, Count, FFile);
 }
 
-int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  if (!FFile) throw GIFException(GIFMsg::InvalidStream);
-  const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  if (!(Origin == soCurrent && Offset == 0) && fseeko(FFile, off_t(Offset), Whence) != 0)
-    RaiseFileError("Cannot seek in file", FFileName);
-  return int64_t(ftello(FFile));
+int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    if (!FFile)
+        throw GIFException(GIFMsg::InvalidStream);
+    const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    if (!(Origin == soCurrent && Offset == 0) && fseeko(FFile, off_t(Offset), Whence) != 0)
+        RaiseFileError("Cannot seek in file", FFileName);
+    return int64_t(ftello(FFile));
 }
 
-int64_t TGIFFileStream::Size() {
-  std::fflush(FFile);
-  return TGIFStream::Size();
+int64_t TGIFFileStream::Size()
+{
+    std::fflush(FFile);
+    return TGIFStream::Size();
 }
 
-void TGIFFileStream::Commit() {
-  if (!FFile) return;
-  const bool Ok = std::fflush(FFile) == 0 && (FTempName.empty() || fsync(fileno(FFile)) == 0);
-  const bool Closed = std::fclose(FFile) == 0;
-  FFile = nullptr;
-  if (!Ok || !Closed) RaiseFileError("Cannot write file", FFileName);
-  if (FTempName.empty()) return;
-  ::chmod(FTempName.c_str(), ModeForReplacement(FFileName));
-  if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0) RaiseFileError("Cannot replace file", FFileName);
-  FTempName.clear();
+void TGIFFileStream::Commit()
+{
+    if (!FFile)
+        return;
+    const bool Ok = std::fflush(FFile) == 0 && (FTempName.empty() || fsync(fileno(FFile)) == 0);
+    const bool Closed = std::fclose(FFile) == 0;
+    FFile = nullptr;
+    if (!Ok || !Closed)
+        RaiseFileError("Cannot write file", FFileName);
+    if (FTempName.empty())
+        return;
+    ::chmod(FTempName.c_str(), ModeForReplacement(FFileName));
+    if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0)
+        RaiseFileError("Cannot replace file", FFileName);
+    FTempName.clear();
 }

@@ -13,7 +13,10 @@
 // Every failure the codec reports with one of its fixed messages.
 class GIFException : public std::runtime_error {
 public:
-  explicit GIFException(const std::string& Message) : std::runtime_error(Message) {}
+    explicit GIFException(const std::string& Message)
+        : std::runtime_error(Message)
+    {
+    }
 };
 
 // The codec's fixed message texts (errors and warnings).
@@ -47,24 +50,26 @@ using TColor = uint32_t;
 
 // One colour-table entry, red first, exactly as it stands in a GIF file.
 struct TGIFColor {
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
-  bool operator==(const TGIFColor&) const = default;
+    uint8_t Red = 0;
+    uint8_t Green = 0;
+    uint8_t Blue = 0;
+    bool operator==(const TGIFColor&) const = default;
 };
 
-inline TGIFColor Color2RGB(TColor Color) {
-  return TGIFColor{uint8_t(Color & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t((Color >> 16) & 0xFF)};
+inline TGIFColor Color2RGB(TColor Color)
+{
+    return TGIFColor{uint8_t(Color & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t((Color >> 16) & 0xFF)};
 }
-inline TColor RGB2Color(const TGIFColor& Color) {
-  return TColor(Color.Red) | (TColor(Color.Green) << 8) | (TColor(Color.Blue) << 16);
+inline TColor RGB2Color(const TGIFColor& Color)
+{
+    return TColor(Color.Red) | (TColor(Color.Green) << 8) | (TColor(Color.Blue) << 16);
 }
 
 struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const TRect&) const = default;
 };
 
 // Notifications. Sender is the object that reports (document, frame, list, table, painter).
@@ -82,40 +87,47 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TGIFStream {
 public:
-  virtual ~TGIFStream() = default;
-  // Reads up to Count bytes, returns how many arrived (0 at the end).
-  virtual size_t Read(void* Buffer, size_t Count);
-  // Writes Count bytes, returns how many were written.
-  virtual size_t Write(const void* Buffer, size_t Count);
-  // Moves the position; returns the new position.
-  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin);
-  virtual int64_t Size();
+    virtual ~TGIFStream() = default;
+    // Reads up to Count bytes, returns how many arrived (0 at the end).
+    virtual size_t Read(void* Buffer, size_t Count);
+    // Writes Count bytes, returns how many were written.
+    virtual size_t Write(const void* Buffer, size_t Count);
+    // Moves the position; returns the new position.
+    virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+    virtual int64_t Size();
 
-  int64_t Position() { return Seek(0, soCurrent); }
-  void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
-  // Whole-buffer forms: anything short raises "Stream read error" / "Stream write error".
-  void ReadBuffer(void* Buffer, size_t Count);
-  void WriteBuffer(const void* Buffer, size_t Count);
-  void WriteByte(uint8_t Value) { WriteBuffer(&Value, 1); }
+    int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+    // Whole-buffer forms: anything short raises "Stream read error" / "Stream write error".
+    void ReadBuffer(void* Buffer, size_t Count);
+    void WriteBuffer(const void* Buffer, size_t Count);
+    void WriteByte(uint8_t Value) { WriteBuffer(&Value, 1); }
 };
 
 // A growable in-memory stream; Data() is the whole content.
 class TGIFMemoryStream : public TGIFStream {
 public:
-  TGIFMemoryStream() = default;
-  explicit TGIFMemoryStream(std::vector<uint8_t> Content) : FData(std::move(Content)) {}
-  size_t Read(void* Buffer, size_t Count) override;
-  size_t Write(const void* Buffer, size_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t Size() override { return int64_t(FData.size()); }
+    TGIFMemoryStream() = default;
+    explicit TGIFMemoryStream(std::vector<uint8_t> Content)
+        : FData(std::move(Content))
+    {
+    }
+    size_t Read(void* Buffer, size_t Count) override;
+    size_t Write(const void* Buffer, size_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return int64_t(FData.size()); }
 
-  const std::vector<uint8_t>& Data() const { return FData; }
-  std::vector<uint8_t>& Data() { return FData; }
-  void Clear() { FData.clear(); FPos = 0; }
+    const std::vector<uint8_t>& Data() const { return FData; }
+    std::vector<uint8_t>& Data() { return FData; }
+    void Clear()
+    {
+        FData.clear();
+        FPos = 0;
+    }
 
 private:
-  std::vector<uint8_t> FData;
-  size_t FPos = 0;
+    std::vector<uint8_t> FData;
+    size_t FPos = 0;
 };
 
 // A buffered file stream.
@@ -127,21 +139,21 @@ enum TFileMode { fmOpenRead, fmCreate, fmCreateSafe };
 
 class TGIFFileStream : public TGIFStream {
 public:
-  TGIFFileStream(const std::string& FileName, TFileMode Mode);
-  ~TGIFFileStream() override;  // an uncommitted safe stream removes its temporary file
-  TGIFFileStream(const TGIFFileStream&) = delete;
-  TGIFFileStream& operator=(const TGIFFileStream&) = delete;
+    TGIFFileStream(const std::string& FileName, TFileMode Mode);
+    ~TGIFFileStream() override;  // an uncommitted safe stream removes its temporary file
+    TGIFFileStream(const TGIFFileStream&) = delete;
+    TGIFFileStream& operator=(const TGIFFileStream&) = delete;
 
-  size_t Read(void* Buffer, size_t Count) override;
-  size_t Write(const void* Buffer, size_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t Size() override;
-  // Flushes, closes and (fmCreateSafe) renames the temporary file over the target.
-  void Commit();
-  const std::string& FileName() const { return FFileName; }
+    size_t Read(void* Buffer, size_t Count) override;
+    size_t Write(const void* Buffer, size_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override;
+    // Flushes, closes and (fmCreateSafe) renames the temporary file over the target.
+    void Commit();
+    const std::string& FileName() const { return FFileName; }
 
 private:
-  std::FILE* FFile = nullptr;
-  std::string FFileName;
-  std::string FTempName;  // non-empty for fmCreateSafe until committed
+    std::FILE* FFile = nullptr;
+    std::string FFileName;
+    std::string FTempName;  // non-empty for fmCreateSafe until committed
 };

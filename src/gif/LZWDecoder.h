@@ -8,41 +8,41 @@
 #include <cstdint>
 
 enum class TLZWResult {
-  Complete,  // every requested value was produced
-  EndCode,   // the data held an end code before the last value
-  DataEnded, // the bits ran out without an end code
-  Circular,  // a prefix chain looped (corrupt table)
+    Complete,   // every requested value was produced
+    EndCode,    // the data held an end code before the last value
+    DataEnded,  // the bits ran out without an end code
+    Circular,   // a prefix chain looped (corrupt table)
 };
 
 class TLZWDecoder {
- public:
-  static constexpr int MaxCodes = 4096;
+public:
+    static constexpr int MaxCodes = 4096;
 
-  TLZWDecoder();
+    TLZWDecoder();
 
-  // Decodes up to `count` colour indices from `data` into `out`. The minimum
-  // code size is the byte from the file; values above 8 are taken as 8.
-  TLZWResult Decode(const uint8_t* data, size_t size, int minCodeSize, uint8_t* out, size_t count);
+    // Decodes up to `count` colour indices from `data` into `out`. The minimum
+    // code size is the byte from the file; values above 8 are taken as 8.
+    TLZWResult Decode(const uint8_t* data, size_t size, int minCodeSize, uint8_t* out, size_t count);
 
-  // Values written by the last Decode.
-  size_t Produced() const { return FProduced; }
-  // Bytes of `data` whose bits the last Decode needed (for late warnings about
-  // truncated sub-blocks).
-  size_t BytesUsed() const { return FBytesUsed; }
+    // Values written by the last Decode.
+    size_t Produced() const { return FProduced; }
+    // Bytes of `data` whose bits the last Decode needed (for late warnings about
+    // truncated sub-blocks).
+    size_t BytesUsed() const { return FBytesUsed; }
 
- private:
-  void ResetTable(uint32_t clearCode);
+private:
+    void ResetTable(uint32_t clearCode);
 
-  // Literal table: prefix code and last character of every string.
-  uint16_t FPrefix[MaxCodes];
-  uint8_t FSuffix[MaxCodes];
-  // Fast path: where each string already stands in the output, and its length.
-  uint32_t FPos[MaxCodes];
-  uint16_t FLen[MaxCodes];
-  // Strings decoded through the literal table are built back to front here.
-  uint8_t FStack[2 * MaxCodes + 8];
-  uint32_t FHighWater = MaxCodes;  // slots at or above the clear code that may hold stale entries
-  uint32_t FTableClear = 0;        // clear code the literal table was last set up for
-  size_t FProduced = 0;
-  size_t FBytesUsed = 0;
+    // Literal table: prefix code and last character of every string.
+    uint16_t FPrefix[MaxCodes];
+    uint8_t FSuffix[MaxCodes];
+    // Fast path: where each string already stands in the output, and its length.
+    uint32_t FPos[MaxCodes];
+    uint16_t FLen[MaxCodes];
+    // Strings decoded through the literal table are built back to front here.
+    uint8_t FStack[2 * MaxCodes + 8];
+    uint32_t FHighWater = MaxCodes;  // slots at or above the clear code that may hold stale entries
+    uint32_t FTableClear = 0;        // clear code the literal table was last set up for
+    size_t FProduced = 0;
+    size_t FBytesUsed = 0;
 };

@@ -9,10 +9,9 @@ namespace {
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unused
 // positions map to the C1 controls of the same value, as Windows does.
 const char16_t KCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString DecodeCp1252(const QByteArray& bytes)
@@ -85,7 +84,10 @@ QStringList SplitLanguageLines(const QString& text)
     return lines;
 }
 
-TLanguageLines::TLanguageLines(QStringList lines) : FLines(std::move(lines)) {}
+TLanguageLines::TLanguageLines(QStringList lines)
+    : FLines(std::move(lines))
+{
+}
 
 QString TLanguageLines::Value(const QString& key) const
 {
@@ -144,14 +146,12 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
     }
     QFile file(result.Path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ELanguageFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(result.Path, file.errorString())
-                                     .toStdString());
+        throw ELanguageFileError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(result.Path, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ELanguageFileError(QStringLiteral("Cannot read file \"%1\". %2")
-                                     .arg(result.Path, file.errorString())
-                                     .toStdString());
+        throw ELanguageFileError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(result.Path, file.errorString()).toStdString());
     const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(bytes)));
     result.Missing = ApplyLanguageLines(lines);
     result.Status = TLanguageLoadResult::Loaded;
@@ -165,8 +165,7 @@ QStringList ListLanguages(const QString& langDir)
     if (!dir.exists())
         return names;
     const QStringList entries = dir.entryList(
-        {QStringLiteral("*.ini")},
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        {QStringLiteral("*.ini")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDir::Name | QDir::IgnoreCase);
     for (const QString& entry : entries)
         names.append(entry.left(entry.size() - 4));  // drop ".ini"

@@ -22,162 +22,179 @@ constexpr TDrawFlags kRecordingDrawFlags = 0x0015;  // flags 0, 2, 4: never dith
 // Ready(i) on the calling thread strictly in index order, each as soon as job
 // i is done. The first error (in index order) stops the pool and is rethrown.
 class TOrderedPool {
- public:
-  TOrderedPool(int count, std::function<void(int)> job) : FJob(std::move(job)), FDone(size_t(count), 0),
-                                                          FErrors(size_t(count)), FCount(count) {
-    const int workers = std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
-    for (int t = 0; t < std::min(workers, count); ++t) FThreads.emplace_back([this] { Work(); });
-  }
-  ~TOrderedPool() {
-    FStop = true;
-    for (std::thread& t : FThreads) t.join();
-  }
-
-  void ForEachInOrder(const std::function<void(int)>& ready) {
-    for (int i = 0; i < FCount; ++i) {
-      {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FCond.wait(lock, [&] { return FDone[size_t(i)] != 0; });
-      }
-      if (FErrors[size_t(i)]) {
+public:
+    TOrderedPool(int count, std::function<void(int)> job)
+        : FJob(std::move(job))
+        , FDone(size_t(count), 0)
+        , FErrors(size_t(count))
+        , FCount(count)
+    {
+        const int workers = std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+        for (int t = 0; t < std::min(workers, count); ++t)
+            FThreads.emplace_back([this] { Work(); });
+    }
+    ~TOrderedPool()
+    {
         FStop = true;
-        std::rethrow_exception(FErrors[size_t(i)]);
-      }
-      ready(i);
+        for (std::thread& t : FThreads)
+            t.join();
     }
-  }
 
- private:
-  void Work() {
-    for (int i = FNext++; i < FCount && !FStop; i = FNext++) {
-      try {
-        FJob(i);
-      } catch (...) {
-        FErrors[size_t(i)] = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(FMutex);
-      FDone[size_t(i)] = 1;
-      FCond.notify_all();
+    void ForEachInOrder(const std::function<void(int)>& ready)
+    {
+        for (int i = 0; i < FCount; ++i) {
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FCond.wait(lock, [&] { return FDone[size_t(i)] != 0; });
+            }
+            if (FErrors[size_t(i)]) {
+                FStop = true;
+                std::rethrow_exception(FErrors[size_t(i)]);
+            }
+            ready(i);
+        }
     }
-  }
 
-  std::function<void(int)> FJob;
-  std::vector<char> FDone;
-  std::vector<std::exception_ptr> FErrors;
-  int FCount;
-  std::atomic<int> FNext{0};
-  std::atomic<bool> FStop{false};
-  std::mutex FMutex;
-  std::condition_variable FCond;
-  std::vector<std::thread> FThreads;
+private:
+    void Work()
+    {
+        for (int i = FNext++; i < FCount && !FStop; i = FNext++) {
+            try {
+                FJob(i);
+            } catch (...) {
+                FErrors[size_t(i)] = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(FMutex);
+            FDone[size_t(i)] = 1;
+            FCond.notify_all();
+        }
+    }
+
+    std::function<void(int)> FJob;
+    std::vector<char> FDone;
+    std::vector<std::exception_ptr> FErrors;
+    int FCount;
+    std::atomic<int> FNext{0};
+    std::atomic<bool> FStop{false};
+    std::mutex FMutex;
+    std::condition_variable FCond;
+    std::vector<std::thread> FThreads;
 };
 
-void Report(const TAnimationProgress& progress, TAnimationStep step, int value, int count) {
-  if (progress) progress(step, value, count);
+void Report(const TAnimationProgress& progress, TAnimationStep step, int value, int count)
+{
+    if (progress)
+        progress(step, value, count);
 }
 
 // The document's own SaveToStream, with the frames serialised side by side:
 // each frame's bytes depend only on that frame, so the file is the same.
-void SaveParallel(TGIFImage& doc, TGIFStream& stream) {
-  doc.Header().SaveToStream(stream);
-  const int n = doc.Images().Count();
-  std::vector<std::unique_ptr<TGIFMemoryStream>> parts(static_cast<size_t>(n));
-  TOrderedPool pool(n, [&](int i) {
-    auto part = std::make_unique<TGIFMemoryStream>();
-    doc.Images().SubImages(i)->SaveToStream(*part);
-    parts[size_t(i)] = std::move(part);
-  });
-  pool.ForEachInOrder([&](int i) {
-    const std::vector<uint8_t>& bytes = parts[size_t(i)]->Data();
-    stream.WriteBuffer(bytes.data(), bytes.size());
-    parts[size_t(i)].reset();
-  });
-  TGIFTrailer trailer(&doc);
-  trailer.SaveToStream(stream);
+void SaveParallel(TGIFImage& doc, TGIFStream& stream)
+{
+    doc.Header().SaveToStream(stream);
+    const int n = doc.Images().Count();
+    std::vector<std::unique_ptr<TGIFMemoryStream>> parts(static_cast<size_t>(n));
+    TOrderedPool pool(n, [&](int i) {
+        auto part = std::make_unique<TGIFMemoryStream>();
+        doc.Images().SubImages(i)->SaveToStream(*part);
+        parts[size_t(i)] = std::move(part);
+    });
+    pool.ForEachInOrder([&](int i) {
+        const std::vector<uint8_t>& bytes = parts[size_t(i)]->Data();
+        stream.WriteBuffer(bytes.data(), bytes.size());
+        parts[size_t(i)].reset();
+    });
+    TGIFTrailer trailer(&doc);
+    trailer.SaveToStream(stream);
 }
 
 }  // namespace
 
-int AnimationFrameDelay(double Fps) {
-  if (!(Fps > 0) || !std::isfinite(Fps)) throw std::invalid_argument("Frames per second must be above 0");
-  // The frame interval is a whole number of milliseconds, truncated.
-  // The file holds 16 bits: a slower speed than that gets the longest delay.
-  const double interval = std::trunc(1000.0 / Fps);
-  return interval >= 655360.0 ? 65535 : int(interval) / 10;
+int AnimationFrameDelay(double Fps)
+{
+    if (!(Fps > 0) || !std::isfinite(Fps))
+        throw std::invalid_argument("Frames per second must be above 0");
+    // The frame interval is a whole number of milliseconds, truncated.
+    // The file holds 16 bits: a slower speed than that gets the longest delay.
+    const double interval = std::trunc(1000.0 / Fps);
+    return interval >= 655360.0 ? 65535 : int(interval) / 10;
 }
 
 void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
-                    TGIFStream& Stream, const TAnimationProgress& Progress) {
-  const int delay = AnimationFrameDelay(Options.Fps);
-  if (Frames.empty()) throw std::invalid_argument("No frames to write");
-  if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
-    throw std::invalid_argument("Invalid animation size");
-  for (const TBitmap& f : Frames)
-    if (f.Width() != Width || f.Height() != Height)
-      throw std::invalid_argument("Every frame must have the animation's size");
+                    TGIFStream& Stream, const TAnimationProgress& Progress)
+{
+    const int delay = AnimationFrameDelay(Options.Fps);
+    if (Frames.empty())
+        throw std::invalid_argument("No frames to write");
+    if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
+        throw std::invalid_argument("Invalid animation size");
+    for (const TBitmap& f : Frames)
+        if (f.Width() != Width || f.Height() != Height)
+            throw std::invalid_argument("Every frame must have the animation's size");
 
-  TGIFImage doc;
-  doc.SetDrawFlags(kRecordingDrawFlags);
-  doc.SetWidth(Width);
-  doc.SetHeight(Height);
-  doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
-  doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    TGIFImage doc;
+    doc.SetDrawFlags(kRecordingDrawFlags);
+    doc.SetWidth(Width);
+    doc.SetHeight(Height);
+    doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
+    doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
 
-  const int n = int(Frames.size());
-  if (Options.Parallel) {
-    // Reducing a frame needs nothing of the document but its settings; the
-    // reduced 8-bit frame imports exactly as the true-colour one would.
-    std::vector<std::unique_ptr<TBitmap>> reduced(static_cast<size_t>(n));
-    const TReductionMethod method = doc.ReductionMethod;
-    const TDitherMethod dither = doc.DitherMethod;
-    const int bits = doc.QuantizeBits;
-    TOrderedPool pool(n, [&](int i) {
-      reduced[size_t(i)] = ReduceColorsOf(Frames[size_t(i)], method, dither, nullptr, bits);
-      Frames[size_t(i)] = TBitmap();
-    });
-    pool.ForEachInOrder([&](int i) {
-      doc.Add(*reduced[size_t(i)]);
-      reduced[size_t(i)].reset();
-      Report(Progress, TAnimationStep::Combine, i + 1, n);
-    });
-  } else {
-    for (int i = 0; i < n; ++i) {
-      doc.Add(Frames[size_t(i)]);
-      Frames[size_t(i)] = TBitmap();
-      Report(Progress, TAnimationStep::Combine, i + 1, n);
+    const int n = int(Frames.size());
+    if (Options.Parallel) {
+        // Reducing a frame needs nothing of the document but its settings; the
+        // reduced 8-bit frame imports exactly as the true-colour one would.
+        std::vector<std::unique_ptr<TBitmap>> reduced(static_cast<size_t>(n));
+        const TReductionMethod method = doc.ReductionMethod;
+        const TDitherMethod dither = doc.DitherMethod;
+        const int bits = doc.QuantizeBits;
+        TOrderedPool pool(n, [&](int i) {
+            reduced[size_t(i)] = ReduceColorsOf(Frames[size_t(i)], method, dither, nullptr, bits);
+            Frames[size_t(i)] = TBitmap();
+        });
+        pool.ForEachInOrder([&](int i) {
+            doc.Add(*reduced[size_t(i)]);
+            reduced[size_t(i)].reset();
+            Report(Progress, TAnimationStep::Combine, i + 1, n);
+        });
+    } else {
+        for (int i = 0; i < n; ++i) {
+            doc.Add(Frames[size_t(i)]);
+            Frames[size_t(i)] = TBitmap();
+            Report(Progress, TAnimationStep::Combine, i + 1, n);
+        }
     }
-  }
 
-  if (Options.Reversal) {
-    for (int k = n - 1; k >= 2; --k) {
-      // Frame k (from 1) rendered back: its reduced bitmap, re-imported as is.
-      const TBitmap* earlier = doc.Images().SubImages(k - 1)->GetBitmap();
-      if (!earlier) throw GIFException(GIFMsg::EmptyImage);
-      const TBitmap copy(*earlier);
-      doc.Add(copy);
-      Report(Progress, TAnimationStep::CombineReversal, k, 0);
+    if (Options.Reversal) {
+        for (int k = n - 1; k >= 2; --k) {
+            // Frame k (from 1) rendered back: its reduced bitmap, re-imported as is.
+            const TBitmap* earlier = doc.Images().SubImages(k - 1)->GetBitmap();
+            if (!earlier)
+                throw GIFException(GIFMsg::EmptyImage);
+            const TBitmap copy(*earlier);
+            doc.Add(copy);
+            Report(Progress, TAnimationStep::CombineReversal, k, 0);
+        }
     }
-  }
 
-  for (int i = 0; i < doc.Images().Count(); ++i) {
-    TGIFSubImage* frame = doc.Images().SubImages(i);
-    auto* gce = new TGIFGraphicControlExtension(frame);
-    frame->Extensions().Add(gce);
-    gce->SetDelay(delay);
-  }
-  Report(Progress, TAnimationStep::SetDelay, 0, 0);
+    for (int i = 0; i < doc.Images().Count(); ++i) {
+        TGIFSubImage* frame = doc.Images().SubImages(i);
+        auto* gce = new TGIFGraphicControlExtension(frame);
+        frame->Extensions().Add(gce);
+        gce->SetDelay(delay);
+    }
+    Report(Progress, TAnimationStep::SetDelay, 0, 0);
 
-  if (Options.Loop) {
-    TGIFSubImage* first = doc.Images().SubImages(0);
-    auto* loop = new TGIFAppExtNSLoop(first);
-    first->Extensions().Add(loop);
-    loop->SetLoopCount(0);
-    Report(Progress, TAnimationStep::SetLoops, 0, 0);
-  }
+    if (Options.Loop) {
+        TGIFSubImage* first = doc.Images().SubImages(0);
+        auto* loop = new TGIFAppExtNSLoop(first);
+        first->Extensions().Add(loop);
+        loop->SetLoopCount(0);
+        Report(Progress, TAnimationStep::SetLoops, 0, 0);
+    }
 
-  Report(Progress, TAnimationStep::Saving, 0, 0);
-  if (Options.Parallel)
-    SaveParallel(doc, Stream);
-  else
-    doc.SaveToStream(Stream);
+    Report(Progress, TAnimationStep::Saving, 0, 0);
+    if (Options.Parallel)
+        SaveParallel(doc, Stream);
+    else
+        doc.SaveToStream(Stream);
 }

@@ -21,12 +21,12 @@
 #include "GIFTypes.h"
 
 struct TAnimationOptions {
-  double Fps = 5;            // frames per second, must be above 0
-  bool UseLZW = true;        // false: run-length coded pixel data
-  bool Loop = false;         // endless looping block
-  bool HighQuality = false;  // octree + system colours, nearest-colour lookup
-  bool Reversal = false;     // play forward and back
-  bool Parallel = true;      // same output, more cores
+    double Fps = 5;            // frames per second, must be above 0
+    bool UseLZW = true;        // false: run-length coded pixel data
+    bool Loop = false;         // endless looping block
+    bool HighQuality = false;  // octree + system colours, nearest-colour lookup
+    bool Reversal = false;     // play forward and back
+    bool Parallel = true;      // same output, more cores
 };
 
 // Steps reported while building, in this order:

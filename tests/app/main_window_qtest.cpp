@@ -1,12 +1,12 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
+#include "CameraPipeline.h"
 #include "Config.h"
 #include "GifProbe.h"
 #include "LangStr.h"
 #include "MessageService.h"
 #include "Tambahan.h"
 #include "UnicodeAdds.h"
-#include "CameraPipeline.h"
 #include "VideoWindow.h"
 #include "uMain.h"
 #include "uSelCam.h"
@@ -25,396 +25,427 @@ constexpr int kSaveWaitMs = 60000;
 }  // namespace
 
 class TestMainWindow : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
 private:
-  QTemporaryDir FDir;
-  QString Gallery() const { return FDir.path() + "/Gallery/"; }
+    QTemporaryDir FDir;
+    QString Gallery() const { return FDir.path() + "/Gallery/"; }
 
-  // The program folder of the test: its configuration names the test pattern as the
-  // only camera.
-  void WriteConfig(const QString& extra = {}, const QString& moreSources = {}) {
-    QFile ini(FDir.path() + "/pictova.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream out(&ini);
-    out << "[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
-        << moreSources << "[Video]\nShowVideoConfigurationOnStartup=0\n"
-        << extra;
-  }
+    // The program folder of the test: its configuration names the test pattern as the
+    // only camera.
+    void WriteConfig(const QString& extra = {}, const QString& moreSources = {})
+    {
+        QFile ini(FDir.path() + "/pictova.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream out(&ini);
+        out << "[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
+            << moreSources << "[Video]\nShowVideoConfigurationOnStartup=0\n"
+            << extra;
+    }
 
-  // Recording starts once the test pattern has delivered its first picture, so the
-  // frames are pictures and not the black of a camera still starting.
-  void WaitForCamera(TfrmMain& w) {
-    QVERIFY(w.vWnd->Pipeline());
-    QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
-  }
+    // Recording starts once the test pattern has delivered its first picture, so the
+    // frames are pictures and not the black of a camera still starting.
+    void WaitForCamera(TfrmMain& w)
+    {
+        QVERIFY(w.vWnd->Pipeline());
+        QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
+    }
 
-  void CheckIdle(TfrmMain& w) {
-    QCOMPARE(w.State(), TRecState::Idle);
-    QVERIFY(w.actRec->isEnabled());
-    QVERIFY(!w.actPause->isEnabled());
-    QVERIFY(!w.actStop->isEnabled());
-    QVERIFY(w.grpSet->isEnabled());
-    QVERIFY(w.grpPth->isEnabled());
-    QVERIFY(w.btnPref->isEnabled());
-    QVERIFY(w.btnExit->isEnabled());
-    QCOMPARE(w.sbPanel0->text(), QString("Ready"));
-  }
+    void CheckIdle(TfrmMain& w)
+    {
+        QCOMPARE(w.State(), TRecState::Idle);
+        QVERIFY(w.actRec->isEnabled());
+        QVERIFY(!w.actPause->isEnabled());
+        QVERIFY(!w.actStop->isEnabled());
+        QVERIFY(w.grpSet->isEnabled());
+        QVERIFY(w.grpPth->isEnabled());
+        QVERIFY(w.btnPref->isEnabled());
+        QVERIFY(w.btnExit->isEnabled());
+        QCOMPARE(w.sbPanel0->text(), QString("Ready"));
+    }
 
-  void CheckCapturing(TfrmMain& w, TRecState state, const QString& panel, const QString& pauseHint) {
-    QCOMPARE(w.State(), state);
-    QVERIFY(!w.actRec->isEnabled());
-    QVERIFY(w.actPause->isEnabled());
-    QVERIFY(w.actStop->isEnabled());
-    QVERIFY(!w.grpSet->isEnabled());
-    QVERIFY(!w.grpPth->isEnabled());
-    QVERIFY(!w.edtPath->isEnabled());
-    QVERIFY(w.btnPref->isEnabled());
-    QVERIFY(w.btnExit->isEnabled());
-    QCOMPARE(w.sbPanel0->text(), panel);
-    QCOMPARE(w.actPause->toolTip(), pauseHint);
-  }
+    void CheckCapturing(TfrmMain& w, TRecState state, const QString& panel, const QString& pauseHint)
+    {
+        QCOMPARE(w.State(), state);
+        QVERIFY(!w.actRec->isEnabled());
+        QVERIFY(w.actPause->isEnabled());
+        QVERIFY(w.actStop->isEnabled());
+        QVERIFY(!w.grpSet->isEnabled());
+        QVERIFY(!w.grpPth->isEnabled());
+        QVERIFY(!w.edtPath->isEnabled());
+        QVERIFY(w.btnPref->isEnabled());
+        QVERIFY(w.btnExit->isEnabled());
+        QCOMPARE(w.sbPanel0->text(), panel);
+        QCOMPARE(w.actPause->toolTip(), pauseHint);
+    }
 
 private slots:
-  void initTestCase() {
-    QVERIFY(FDir.isValid());
-    SetExeFileNameW(FDir.path() + "/pictova");
-  }
-
-  void init() {
-    QDir(Gallery()).removeRecursively();
-    QFile::remove(FDir.path() + "/pictova.ini");
-    WriteConfig();
-  }
-
-  void layoutAndDefaults() {
-    TfrmMain w;
-    QVERIFY(w.Created());
-    w.show();
-    QCOMPARE(w.size(), QSize(640, 640));
-    QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 640, 480));
-    QCOMPARE(w.pBwah->geometry(), QRect(0, 480, 640, 141));
-    QCOMPARE(w.sb->geometry(), QRect(0, 621, 640, 19));
-    QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 33, 25));
-    QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
-    QCOMPARE(w.edtFPS->text(), QString("5"));
-    QVERIFY(!w.cbxFrm->isChecked());
-    QCOMPARE(w.spFrm->value(), 15);
-    QVERIFY(!w.spFrm->isEnabled());
-    QCOMPARE(w.edtSetW->text(), QString("128"));
-    QVERIFY(!w.edtSetW->isEnabled());
-    QVERIFY(w.cbxCmprs->isChecked());
-    QVERIFY(w.cbxLoop->isChecked());
-    QVERIFY(!w.cbxQa->isChecked());
-    QVERIFY(!w.cbxRev->isChecked());
-    QCOMPARE(w.cbxCmprs->text(), QString("Use LZW Compression"));
-    QCOMPARE(w.btnExit->text(), QString("E&xit"));
-    QCOMPARE(w.actRec->toolTip(), QString("Record"));
-    QCOMPARE(w.lblStatr->text(), QString("Ready"));
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
-    CheckIdle(w);
-    // Later windows are not there yet: their commands do nothing, so they are off.
-    QVERIFY(!w.actAppSet->isEnabled());
-    QVERIFY(!w.actSetVd->isEnabled());
-    QVERIFY(!w.btnAbt->isEnabled());
-    QVERIFY(w.actCamSrc->isEnabled());
-
-    // The toggles.
-    w.cbxResz->click();
-    QVERIFY(w.edtSetW->isEnabled() && w.edtSetH->isEnabled());
-    w.edtSetW->setText("77");
-    w.cbxResz->click();
-    QVERIFY(!w.edtSetW->isEnabled() && !w.edtSetH->isEnabled());
-    QCOMPARE(w.edtSetW->text(), QString("77"));
-    w.cbxFrm->click();
-    QVERIFY(w.spFrm->isEnabled());
-    // The first choice of a camera is stored.
-    QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 0);
-  }
-
-  // The window follows the capture size; the right-hand buttons keep to the right edge.
-  // Without a camera and without configured sources the window says so and is not created,
-  // so the program ends instead of showing a dead preview.
-  void noSourceAtAllShowsErrNoWebcam() {
-    QFile ini(FDir.path() + "/pictova.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Video]\nShowVideoConfigurationOnStartup=0\n");
-    ini.close();
-    TDialogAnswerer answers;
-    TfrmMain w;
-    if (w.Created()) QSKIP("this machine has a camera");
-    const auto requests = answers.Requests();
-    QCOMPARE(int(requests.size()), 1);
-    QCOMPARE(requests[0].Caption, Str(TStrId::ErrCap));
-    QCOMPARE(requests[0].Text, Str(TStrId::ErrNoWebcam));
-    QCOMPARE(requests[0].Icon, TMsgIcon::Error);
-  }
-
-  void windowFollowsTheCaptureSize() {
-    WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
-    TfrmMain w;
-    w.show();
-    QCOMPARE(w.size(), QSize(320, 400));
-    QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
-    QCOMPARE(w.pBwah->geometry(), QRect(0, 240, 320, 141));
-    QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
-    QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
-    QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");
-    QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
-  }
-
-  // With several sources and none stored, the first show asks; the choice is stored.
-  void firstChoiceOfSeveralCameras_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("second chosen") << true << 1;
-    QTest::newRow("cancelled") << false << 0;
-  }
-
-  void firstChoiceOfSeveralCameras() {
-    QFETCH(bool, accept);
-    QFETCH(int, expected);
-    WriteConfig(QString(), QStringLiteral("Second pattern=videotestsrc pattern=ball is-live=true\n"));
-    TfrmMain w;
-    QTimer::singleShot(0, [accept] {
-      auto* dlg = qobject_cast<TfrmSelCam*>(QApplication::activeModalWidget());
-      QVERIFY(dlg);
-      QCOMPARE(dlg->cbxCam->count(), 2);
-      dlg->cbxCam->setCurrentIndex(1);
-      accept ? dlg->accept() : dlg->reject();
-    });
-    w.show();
-    QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), expected);
-    QCOMPARE(w.sbPanel1->text(), expected == 1 ? QString("Camera: Second pattern") : QString("Camera: Test pattern"));
-  }
-
-  void recordPauseResumeStop() {
-    TfrmMain w;
-    w.show();
-    w.edtFPS->setText("10");
-    WaitForCamera(w);
-    w.actRec->trigger();
-    CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
-    w.actPause->trigger();
-    CheckCapturing(w, TRecState::Paused, "Paused", "Resume");
-    QTRY_COMPARE_WITH_TIMEOUT(w.lblStatr->text(), QString("Capture paused!"), kSaveWaitMs);
-    w.actPause->trigger();
-    CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
-    QTRY_VERIFY_WITH_TIMEOUT(w.lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
-    w.actStop->trigger();
-    // Stop stays available (and harmless) until the file is written.
-    QVERIFY(w.actStop->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
-    CheckIdle(w);
-    QCOMPARE(w.lblStatr->text(), QString("Animation Saved!"));
-    QVERIFY(w.pb->isHidden());
-    QCOMPARE(w.actPause->toolTip(), QString("Pause"));
-    TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
-    QVERIFY2(p.Ok, p.Error.c_str());
-    QVERIFY(!p.Frames.empty());
-    QCOMPARE(p.Frames[0].Delay, 10);
-    QVERIFY(p.Looping);
-    QCOMPARE(p.ScreenWidth, 640);
-    QCOMPARE(p.ScreenHeight, 480);
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
-  }
-
-  void frameLimitEndsByItselfAndNamesFollow() {
-    // ANIMATION_0 and _2 exist: the first free number is 1, then 3.
-    QDir().mkpath(Gallery());
-    for (const char* name : {"ANIMATION_0.GIF", "ANIMATION_2.GIF"}) {
-      QFile f(Gallery() + name);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    TfrmMain w;
-    w.show();
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
-    w.edtFPS->setText("20");
-    w.cbxFrm->click();
-    w.spFrm->setValue(3);
-    w.cbxResz->click();
-    w.edtSetW->setText("32");
-    w.edtSetH->setText("24");
-    w.cbxRev->click();
-    WaitForCamera(w);
-    w.actRec->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
-    TProbe p = ProbeGif((Gallery() + "ANIMATION_1.GIF").toStdString());
-    QVERIFY2(p.Ok, p.Error.c_str());
-    QCOMPARE(int(p.Frames.size()), 4);  // 1 2 3 2
-    QCOMPARE(p.ScreenWidth, 32);
-    QCOMPARE(p.Frames[3].Delay, 5);
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
-    CheckIdle(w);
-  }
-
-  // A file chosen with the browse dialog is written; then the gallery name comes back.
-  void browsedFileIsWritten() {
-    TfrmMain w;
-    w.show();
+    void initTestCase()
     {
-      TDialogAnswerer answers;
-      answers.Push(TDialogAnswer::Accept(FDir.path() + "/clip"));
-      w.btnBrsSv->click();
-      QCOMPARE(answers.Requests().size(), size_t(1));
-      QCOMPARE(answers.Requests()[0].Kind, TDialogKind::Save);
-      QCOMPARE(answers.Requests()[0].Value, Gallery() + "ANIMATION_0.GIF");
+        QVERIFY(FDir.isValid());
+        SetExeFileNameW(FDir.path() + "/pictova");
     }
-    QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+
+    void init()
     {
-      TDialogAnswerer cancel;  // Cancel changes nothing
-      w.btnBrsSv->click();
-      QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+        QDir(Gallery()).removeRecursively();
+        QFile::remove(FDir.path() + "/pictova.ini");
+        WriteConfig();
     }
-    w.cbxFrm->click();
-    w.spFrm->setValue(2);
-    w.edtFPS->setText("25");
-    WaitForCamera(w);
-    w.actRec->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
-    TProbe p = ProbeGif((FDir.path() + "/clip.gif").toStdString());
-    QVERIFY2(p.Ok, p.Error.c_str());
-    QCOMPARE(int(p.Frames.size()), 2);
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
-    QFile::remove(FDir.path() + "/clip.gif");
-  }
 
-  void startErrors_data() {
-    QTest::addColumn<QString>("fps");
-    QTest::addColumn<bool>("resize");
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("letters as speed") << "abc" << false << "128" << "";
-    QTest::newRow("zero speed") << "0" << false << "128" << "";
-    QTest::newRow("negative speed") << "-2" << false << "128" << "";
-    QTest::newRow("letters as width, resize off") << "5" << false << "wide" << "";
-    QTest::newRow("width 0 when resizing") << "5" << true << "0" << "";
-    QTest::newRow("width above 65535") << "5" << true << "65536" << "";
-    QTest::newRow("empty path") << "5" << false << "128" << " ";
-  }
-
-  void startErrors() {
-    QFETCH(QString, fps);
-    QFETCH(bool, resize);
-    QFETCH(QString, width);
-    QFETCH(QString, path);
-    TfrmMain w;
-    w.show();
-    TDialogAnswerer answers;
-    w.edtFPS->setText(fps);
-    if (resize) w.cbxResz->click();
-    w.edtSetW->setText(width);
-    if (!path.isEmpty()) w.edtPath->setText(path.trimmed());
-    w.actRec->trigger();
-    QCOMPARE(answers.Requests().size(), size_t(1));
-    QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ErrStartCap));
-    QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
-    QVERIFY(!w.Recording());
-    CheckIdle(w);
-    QCOMPARE(w.lblStatr->text(), QString("Ready"));
-    QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
-    QVERIFY(!QFile::exists(Gallery() + "ANIMATION_0.GIF"));
-  }
-
-  void failedRecordingIsNotReportedAsSaved() {
-    TfrmMain w;
-    w.show();
-    TDialogAnswerer answers;
-    w.edtPath->setText(FDir.path() + "/missing/dir/out.gif");
-    w.cbxFrm->click();
-    w.spFrm->setValue(2);
-    w.edtFPS->setText("50");
-    WaitForCamera(w);
-    w.actRec->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
-    QCOMPARE(answers.Requests().size(), size_t(1));
-    QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
-    QVERIFY(answers.Requests()[0].Text.startsWith("Error while saving the animation: "));
-    QVERIFY(w.lblStatr->text().startsWith("Error while saving the animation: "));
-    QVERIFY(!QFile::exists(FDir.path() + "/missing"));
-    CheckIdle(w);
-  }
-
-  void closeWhileRecording() {
-    auto* w = new TfrmMain;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TfrmMain> alive(w);
-    w->show();
-    TDialogAnswerer answers;
-    WaitForCamera(*w);
-    w->actRec->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(w->lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
-    // No: nothing changes.
-    answers.Push(TDialogAnswer::Button(TMsgResult::No));
-    QVERIFY(!w->close());
-    QCOMPARE(answers.Requests().size(), size_t(1));
-    QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ConfRRun));
-    QCOMPARE(answers.Requests()[0].Caption, QString("Confirmation"));
-    QVERIFY(w->Recording());
-    QVERIFY(w->isVisible());
-    // Yes: the recording is stopped, its file finished, then the window closes.
-    answers.Push(TDialogAnswer::Button(TMsgResult::Yes));
-    w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kSaveWaitMs);
-    QCOMPARE(answers.Requests().size(), size_t(2));
-    TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
-    QVERIFY2(p.Ok, p.Error.c_str());
-    QVERIFY(!p.Frames.empty());
-    // Settings were written on the way out.
-    QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "CaptureFrameRate", "?"), QString("5"));
-  }
-
-  // A speed that is not a number keeps the window open (so it can be corrected); a
-  // configuration file that cannot be written does not.
-  void closingWithSettingsThatCannotBeStored() {
+    void layoutAndDefaults()
     {
-      TfrmMain w;
-      w.show();
-      TDialogAnswerer answers;
-      w.edtFPS->setText("fast");
-      QVERIFY(!w.close());
-      QCOMPARE(answers.Requests().size(), size_t(1));
-      QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
-      QVERIFY(answers.Requests()[0].Text.contains("fast"));
-      QVERIFY(w.isVisible());
-      w.edtFPS->setText("4");
-      QVERIFY(w.close());
-    }
-    {
-      TfrmMain w;
-      w.show();
-      TDialogAnswerer answers;
-      // The configuration file's name is taken by a folder: no write can succeed.
-      QFile::remove(ConfigFileName());
-      QVERIFY(QDir().mkdir(ConfigFileName()));
-      QVERIFY(w.close());
-      QCOMPARE(answers.Requests().size(), size_t(1));
-      QVERIFY(answers.Requests()[0].Text.contains("Unable to write"));
-      QVERIFY(QDir().rmdir(ConfigFileName()));
-    }
-  }
+        TfrmMain w;
+        QVERIFY(w.Created());
+        w.show();
+        QCOMPARE(w.size(), QSize(640, 640));
+        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(w.pBwah->geometry(), QRect(0, 480, 640, 141));
+        QCOMPARE(w.sb->geometry(), QRect(0, 621, 640, 19));
+        QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 33, 25));
+        QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
+        QCOMPARE(w.edtFPS->text(), QString("5"));
+        QVERIFY(!w.cbxFrm->isChecked());
+        QCOMPARE(w.spFrm->value(), 15);
+        QVERIFY(!w.spFrm->isEnabled());
+        QCOMPARE(w.edtSetW->text(), QString("128"));
+        QVERIFY(!w.edtSetW->isEnabled());
+        QVERIFY(w.cbxCmprs->isChecked());
+        QVERIFY(w.cbxLoop->isChecked());
+        QVERIFY(!w.cbxQa->isChecked());
+        QVERIFY(!w.cbxRev->isChecked());
+        QCOMPARE(w.cbxCmprs->text(), QString("Use LZW Compression"));
+        QCOMPARE(w.btnExit->text(), QString("E&xit"));
+        QCOMPARE(w.actRec->toolTip(), QString("Record"));
+        QCOMPARE(w.lblStatr->text(), QString("Ready"));
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+        CheckIdle(w);
+        // Later windows are not there yet: their commands do nothing, so they are off.
+        QVERIFY(!w.actAppSet->isEnabled());
+        QVERIFY(!w.actSetVd->isEnabled());
+        QVERIFY(!w.btnAbt->isEnabled());
+        QVERIFY(w.actCamSrc->isEnabled());
 
-  void closingIdleAsksNothingAndStoresSettings() {
-    auto* w = new TfrmMain;
-    w->show();
-    TDialogAnswerer answers;
-    w->edtFPS->setText("7.5");
-    w->cbxQa->click();
-    w->cbxFrm->click();
-    w->spFrm->setValue(0x10);
-    QVERIFY(w->close());
-    QVERIFY(answers.Requests().empty());
-    delete w;
-    TIniFile ini(ConfigFileName());
-    QCOMPARE(ini.ReadFloat("General", "CaptureFrameRate", 0), 7.5);
-    QCOMPARE(ini.ReadBool("General", "HighQuality", false), true);
-    QCOMPARE(ini.ReadInteger("General", "FrameLimitRate", 0), 16);
-    // and read back by the next window
-    TfrmMain again;
-    QCOMPARE(again.spFrm->value(), 16);
-    QVERIFY(again.spFrm->isEnabled());
-    QVERIFY(again.cbxQa->isChecked());
-  }
+        // The toggles.
+        w.cbxResz->click();
+        QVERIFY(w.edtSetW->isEnabled() && w.edtSetH->isEnabled());
+        w.edtSetW->setText("77");
+        w.cbxResz->click();
+        QVERIFY(!w.edtSetW->isEnabled() && !w.edtSetH->isEnabled());
+        QCOMPARE(w.edtSetW->text(), QString("77"));
+        w.cbxFrm->click();
+        QVERIFY(w.spFrm->isEnabled());
+        // The first choice of a camera is stored.
+        QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 0);
+    }
+
+    // The window follows the capture size; the right-hand buttons keep to the right edge.
+    // Without a camera and without configured sources the window says so and is not created,
+    // so the program ends instead of showing a dead preview.
+    void noSourceAtAllShowsErrNoWebcam()
+    {
+        QFile ini(FDir.path() + "/pictova.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Video]\nShowVideoConfigurationOnStartup=0\n");
+        ini.close();
+        TDialogAnswerer answers;
+        TfrmMain w;
+        if (w.Created())
+            QSKIP("this machine has a camera");
+        const auto requests = answers.Requests();
+        QCOMPARE(int(requests.size()), 1);
+        QCOMPARE(requests[0].Caption, Str(TStrId::ErrCap));
+        QCOMPARE(requests[0].Text, Str(TStrId::ErrNoWebcam));
+        QCOMPARE(requests[0].Icon, TMsgIcon::Error);
+    }
+
+    void windowFollowsTheCaptureSize()
+    {
+        WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
+        TfrmMain w;
+        w.show();
+        QCOMPARE(w.size(), QSize(320, 400));
+        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
+        QCOMPARE(w.pBwah->geometry(), QRect(0, 240, 320, 141));
+        QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
+        QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
+        QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");
+        QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+    }
+
+    // With several sources and none stored, the first show asks; the choice is stored.
+    void firstChoiceOfSeveralCameras_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("second chosen") << true << 1;
+        QTest::newRow("cancelled") << false << 0;
+    }
+
+    void firstChoiceOfSeveralCameras()
+    {
+        QFETCH(bool, accept);
+        QFETCH(int, expected);
+        WriteConfig(QString(), QStringLiteral("Second pattern=videotestsrc pattern=ball is-live=true\n"));
+        TfrmMain w;
+        QTimer::singleShot(0, [accept] {
+            auto* dlg = qobject_cast<TfrmSelCam*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->cbxCam->count(), 2);
+            dlg->cbxCam->setCurrentIndex(1);
+            accept ? dlg->accept() : dlg->reject();
+        });
+        w.show();
+        QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), expected);
+        QCOMPARE(w.sbPanel1->text(),
+                 expected == 1 ? QString("Camera: Second pattern") : QString("Camera: Test pattern"));
+    }
+
+    void recordPauseResumeStop()
+    {
+        TfrmMain w;
+        w.show();
+        w.edtFPS->setText("10");
+        WaitForCamera(w);
+        w.actRec->trigger();
+        CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
+        w.actPause->trigger();
+        CheckCapturing(w, TRecState::Paused, "Paused", "Resume");
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblStatr->text(), QString("Capture paused!"), kSaveWaitMs);
+        w.actPause->trigger();
+        CheckCapturing(w, TRecState::Recording, "Recording...", "Pause");
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
+        w.actStop->trigger();
+        // Stop stays available (and harmless) until the file is written.
+        QVERIFY(w.actStop->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        CheckIdle(w);
+        QCOMPARE(w.lblStatr->text(), QString("Animation Saved!"));
+        QVERIFY(w.pb->isHidden());
+        QCOMPARE(w.actPause->toolTip(), QString("Pause"));
+        TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QVERIFY(!p.Frames.empty());
+        QCOMPARE(p.Frames[0].Delay, 10);
+        QVERIFY(p.Looping);
+        QCOMPARE(p.ScreenWidth, 640);
+        QCOMPARE(p.ScreenHeight, 480);
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
+    }
+
+    void frameLimitEndsByItselfAndNamesFollow()
+    {
+        // ANIMATION_0 and _2 exist: the first free number is 1, then 3.
+        QDir().mkpath(Gallery());
+        for (const char* name : {"ANIMATION_0.GIF", "ANIMATION_2.GIF"}) {
+            QFile f(Gallery() + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TfrmMain w;
+        w.show();
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
+        w.edtFPS->setText("20");
+        w.cbxFrm->click();
+        w.spFrm->setValue(3);
+        w.cbxResz->click();
+        w.edtSetW->setText("32");
+        w.edtSetH->setText("24");
+        w.cbxRev->click();
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        TProbe p = ProbeGif((Gallery() + "ANIMATION_1.GIF").toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QCOMPARE(int(p.Frames.size()), 4);  // 1 2 3 2
+        QCOMPARE(p.ScreenWidth, 32);
+        QCOMPARE(p.Frames[3].Delay, 5);
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
+        CheckIdle(w);
+    }
+
+    // A file chosen with the browse dialog is written; then the gallery name comes back.
+    void browsedFileIsWritten()
+    {
+        TfrmMain w;
+        w.show();
+        {
+            TDialogAnswerer answers;
+            answers.Push(TDialogAnswer::Accept(FDir.path() + "/clip"));
+            w.btnBrsSv->click();
+            QCOMPARE(answers.Requests().size(), size_t(1));
+            QCOMPARE(answers.Requests()[0].Kind, TDialogKind::Save);
+            QCOMPARE(answers.Requests()[0].Value, Gallery() + "ANIMATION_0.GIF");
+        }
+        QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+        {
+            TDialogAnswerer cancel;  // Cancel changes nothing
+            w.btnBrsSv->click();
+            QCOMPARE(w.edtPath->text(), FDir.path() + "/clip.gif");
+        }
+        w.cbxFrm->click();
+        w.spFrm->setValue(2);
+        w.edtFPS->setText("25");
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        TProbe p = ProbeGif((FDir.path() + "/clip.gif").toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QCOMPARE(int(p.Frames.size()), 2);
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+        QFile::remove(FDir.path() + "/clip.gif");
+    }
+
+    void startErrors_data()
+    {
+        QTest::addColumn<QString>("fps");
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("letters as speed") << "abc" << false << "128"
+                                          << "";
+        QTest::newRow("zero speed") << "0" << false << "128"
+                                    << "";
+        QTest::newRow("negative speed") << "-2" << false << "128"
+                                        << "";
+        QTest::newRow("letters as width, resize off") << "5" << false << "wide"
+                                                      << "";
+        QTest::newRow("width 0 when resizing") << "5" << true << "0"
+                                               << "";
+        QTest::newRow("width above 65535") << "5" << true << "65536"
+                                           << "";
+        QTest::newRow("empty path") << "5" << false << "128"
+                                    << " ";
+    }
+
+    void startErrors()
+    {
+        QFETCH(QString, fps);
+        QFETCH(bool, resize);
+        QFETCH(QString, width);
+        QFETCH(QString, path);
+        TfrmMain w;
+        w.show();
+        TDialogAnswerer answers;
+        w.edtFPS->setText(fps);
+        if (resize)
+            w.cbxResz->click();
+        w.edtSetW->setText(width);
+        if (!path.isEmpty())
+            w.edtPath->setText(path.trimmed());
+        w.actRec->trigger();
+        QCOMPARE(answers.Requests().size(), size_t(1));
+        QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ErrStartCap));
+        QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+        QVERIFY(!w.Recording());
+        CheckIdle(w);
+        QCOMPARE(w.lblStatr->text(), QString("Ready"));
+        QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
+        QVERIFY(!QFile::exists(Gallery() + "ANIMATION_0.GIF"));
+    }
+
+    void failedRecordingIsNotReportedAsSaved()
+    {
+        TfrmMain w;
+        w.show();
+        TDialogAnswerer answers;
+        w.edtPath->setText(FDir.path() + "/missing/dir/out.gif");
+        w.cbxFrm->click();
+        w.spFrm->setValue(2);
+        w.edtFPS->setText("50");
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        QCOMPARE(answers.Requests().size(), size_t(1));
+        QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+        QVERIFY(answers.Requests()[0].Text.startsWith("Error while saving the animation: "));
+        QVERIFY(w.lblStatr->text().startsWith("Error while saving the animation: "));
+        QVERIFY(!QFile::exists(FDir.path() + "/missing"));
+        CheckIdle(w);
+    }
+
+    void closeWhileRecording()
+    {
+        auto* w = new TfrmMain;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TfrmMain> alive(w);
+        w->show();
+        TDialogAnswerer answers;
+        WaitForCamera(*w);
+        w->actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w->lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
+        // No: nothing changes.
+        answers.Push(TDialogAnswer::Button(TMsgResult::No));
+        QVERIFY(!w->close());
+        QCOMPARE(answers.Requests().size(), size_t(1));
+        QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ConfRRun));
+        QCOMPARE(answers.Requests()[0].Caption, QString("Confirmation"));
+        QVERIFY(w->Recording());
+        QVERIFY(w->isVisible());
+        // Yes: the recording is stopped, its file finished, then the window closes.
+        answers.Push(TDialogAnswer::Button(TMsgResult::Yes));
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kSaveWaitMs);
+        QCOMPARE(answers.Requests().size(), size_t(2));
+        TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QVERIFY(!p.Frames.empty());
+        // Settings were written on the way out.
+        QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "CaptureFrameRate", "?"), QString("5"));
+    }
+
+    // A speed that is not a number keeps the window open (so it can be corrected); a
+    // configuration file that cannot be written does not.
+    void closingWithSettingsThatCannotBeStored()
+    {
+        {
+            TfrmMain w;
+            w.show();
+            TDialogAnswerer answers;
+            w.edtFPS->setText("fast");
+            QVERIFY(!w.close());
+            QCOMPARE(answers.Requests().size(), size_t(1));
+            QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
+            QVERIFY(answers.Requests()[0].Text.contains("fast"));
+            QVERIFY(w.isVisible());
+            w.edtFPS->setText("4");
+            QVERIFY(w.close());
+        }
+        {
+            TfrmMain w;
+            w.show();
+            TDialogAnswerer answers;
+            // The configuration file's name is taken by a folder: no write can succeed.
+            QFile::remove(ConfigFileName());
+            QVERIFY(QDir().mkdir(ConfigFileName()));
+            QVERIFY(w.close());
+            QCOMPARE(answers.Requests().size(), size_t(1));
+            QVERIFY(answers.Requests()[0].Text.contains("Unable to write"));
+            QVERIFY(QDir().rmdir(ConfigFileName()));
+        }
+    }
+
+    void closingIdleAsksNothingAndStoresSettings()
+    {
+        auto* w = new TfrmMain;
+        w->show();
+        TDialogAnswerer answers;
+        w->edtFPS->setText("7.5");
+        w->cbxQa->click();
+        w->cbxFrm->click();
+        w->spFrm->setValue(0x10);
+        QVERIFY(w->close());
+        QVERIFY(answers.Requests().empty());
+        delete w;
+        TIniFile ini(ConfigFileName());
+        QCOMPARE(ini.ReadFloat("General", "CaptureFrameRate", 0), 7.5);
+        QCOMPARE(ini.ReadBool("General", "HighQuality", false), true);
+        QCOMPARE(ini.ReadInteger("General", "FrameLimitRate", 0), 16);
+        // and read back by the next window
+        TfrmMain again;
+        QCOMPARE(again.spFrm->value(), 16);
+        QVERIFY(again.spFrm->isEnabled());
+        QVERIFY(again.cbxQa->isChecked());
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -3,9 +3,9 @@
 #include "Config.h"
 #include "UnicodeAdds.h"
 
+#include "TestPrint.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,11 +149,19 @@ TEST_F(ConfigTest, AnimationSettingsRoundTripUnderACommaSeparator)
 
 TEST_F(ConfigTest, BadTextStopsTheWriteAtItsKey)
 {
-    struct Case { const char* Fps; const char* W; const char* H; QByteArray Written; };
+    struct Case {
+        const char* Fps;
+        const char* W;
+        const char* H;
+        QByteArray Written;
+    };
     const Case cases[] = {
         {"fast", "128", "128", ""},
-        {"10", "wide", "128", "[General]\nCaptureFrameRate=10\nEnableFrameLimit=0\nFrameLimitRate=15\nResizeAnimation=0\n"},
-        {"10", "64", "", "[General]\nCaptureFrameRate=10\nEnableFrameLimit=0\nFrameLimitRate=15\nResizeAnimation=0\nResizeWidth=64\n"},
+        {"10", "wide", "128",
+         "[General]\nCaptureFrameRate=10\nEnableFrameLimit=0\nFrameLimitRate=15\nResizeAnimation=0\n"},
+        {"10", "64", "",
+         "[General]\nCaptureFrameRate=10\nEnableFrameLimit=0\nFrameLimitRate=15\nResizeAnimation="
+         "0\nResizeWidth=64\n"},
     };
     for (const Case& c : cases) {
         QFile::remove(ConfigFileName());
@@ -181,10 +189,9 @@ TEST_F(ConfigTest, DialogSettingsAndCameraIndex)
     d.SaveInAppDir = false;
     d.Language = "English";
     WriteDialogSettings(d);
-    EXPECT_EQ(IniBytes(),
-              "; mine\n[General]\nCaptureFrameRate=9\nLanguage=English\n[Camera]\nIndex=-1\n"
-              "[Video]\nWidth=800\nHeight=600\nShowVideoConfigurationOnStartup=0\nIdleSpeed=25\n"
-              "[Gallery]\nCustomGalleryPath=/data/gifs\nSaveInAppDir=0\n");
+    EXPECT_EQ(IniBytes(), "; mine\n[General]\nCaptureFrameRate=9\nLanguage=English\n[Camera]\nIndex=-1\n"
+                          "[Video]\nWidth=800\nHeight=600\nShowVideoConfigurationOnStartup=0\nIdleSpeed=25\n"
+                          "[Gallery]\nCustomGalleryPath=/data/gifs\nSaveInAppDir=0\n");
     const TDialogSettings r = ReadDialogSettings();
     EXPECT_EQ(r.CamIndex, -1);
     EXPECT_EQ(r.GalleryPath, "/data/gifs");  // the dialog shows it as stored

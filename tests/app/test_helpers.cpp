@@ -3,16 +3,16 @@
 #include "Tambahan.h"
 #include "UnicodeAdds.h"
 
+#include "TestPrint.h"
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <cmath>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -20,14 +20,18 @@
 
 TEST(PathHelpers, SplitAtEachDelimiter)
 {
-    struct Case { const char* Path; const char* Name; const char* Dir; };
+    struct Case {
+        const char* Path;
+        const char* Name;
+        const char* Dir;
+    };
     const Case cases[] = {
         {"C:\\a\\b.gif", "b.gif", "C:\\a\\"},
         {"C:/a/b.gif", "b.gif", "C:/a/"},
         {"/home/u/Gallery/ANIMATION_0.GIF", "ANIMATION_0.GIF", "/home/u/Gallery/"},
         {"b.gif", "b.gif", ""},
-        {"C:b.gif", "C:b.gif", "C:"},   // ":" ends the folder part only
-        {"a/b.gif", "b.gif", "a/"},      // "/" counts for both here
+        {"C:b.gif", "C:b.gif", "C:"},  // ":" ends the folder part only
+        {"a/b.gif", "b.gif", "a/"},    // "/" counts for both here
         {"/dir/", "", "/dir/"},
         {"", "", ""},
     };
@@ -39,7 +43,11 @@ TEST(PathHelpers, SplitAtEachDelimiter)
 
 TEST(PathHelpers, ChangeFileExt)
 {
-    struct Case { const char* Name; const char* Ext; const char* Result; };
+    struct Case {
+        const char* Name;
+        const char* Ext;
+        const char* Result;
+    };
     const Case cases[] = {
         {"C:\\x.y\\name", ".ini", "C:\\x.y\\name.ini"},
         {"/opt/x.y/pictova", ".ini", "/opt/x.y/pictova.ini"},
@@ -63,13 +71,17 @@ TEST(FormatW, Placeholders)
     EXPECT_EQ(FormatW("File copying \"%s\" to \"%s\" error!", {u"/a/é.gif", "/media/x"}),
               QString::fromUtf8("File copying \"/a/é.gif\" to \"/media/x\" error!"));
     EXPECT_EQ(FormatW("100%% of %d", {-5}), "100% of -5");
-    EXPECT_EQ(FormatW("[%5d][%-4s][%.3d][%x][%.2s]", {42, "ab", 7, 255, "xyz"}), "[   42][ab  ][007][FF][xy]");
+    EXPECT_EQ(FormatW("[%5d][%-4s][%.3d][%x][%.2s]", {42, "ab", 7, 255, "xyz"}),
+              "[   42][ab  ][007][FF][xy]");
     EXPECT_EQ(FormatW("no placeholders", {1, "extra"}), "no placeholders");
 }
 
 TEST(FormatW, MismatchesAreErrors)
 {
-    struct Case { const char* Fmt; std::initializer_list<TFormatArg> Args; };
+    struct Case {
+        const char* Fmt;
+        std::initializer_list<TFormatArg> Args;
+    };
     const Case cases[] = {
         {"%d", {"text"}}, {"%s", {3}}, {"%s and %s", {"one"}}, {"%q", {1}}, {"ends with %", {}},
     };
@@ -86,9 +98,17 @@ TEST(FileHelpers, ExistsOnlyForFiles)
     f.close();
     // A fixed local time: 2024-03-05 14:31:10.
     struct tm t {};
-    t.tm_year = 124; t.tm_mon = 2; t.tm_mday = 5; t.tm_hour = 14; t.tm_min = 31; t.tm_sec = 10; t.tm_isdst = -1;
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 31;
+    t.tm_sec = 10;
+    t.tm_isdst = -1;
     const time_t when = mktime(&t);
-    struct utimbuf times { when, when };
+    struct utimbuf times {
+        when, when
+    };
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
     const int32_t expected = int32_t(((2024 - 1980) << 9 | 3 << 5 | 5) << 16 | (14 << 11 | 31 << 5 | 5));
     EXPECT_EQ(FileAgeW(file), expected);
@@ -102,7 +122,9 @@ TEST(FileHelpers, ExistsOnlyForFiles)
     EXPECT_FALSE(FileExistsW(""));
 
     // A file too old for the packed time still exists: its name is taken.
-    struct utimbuf old { 0, 0 };
+    struct utimbuf old {
+        0, 0
+    };
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &old), 0);
     EXPECT_EQ(FileAgeW(file), -1);
     EXPECT_TRUE(FileExistsW(file));
@@ -128,10 +150,19 @@ TEST(ProgramHelpers, ExecutablePathAndArguments)
 
 TEST(Numbers, FloatTextWithEachSeparator)
 {
-    struct Case { QChar Sep; double Value; const char* Text; };
+    struct Case {
+        QChar Sep;
+        double Value;
+        const char* Text;
+    };
     const Case cases[] = {
-        {'.', 5, "5"}, {'.', 7.5, "7.5"}, {',', 7.5, "7,5"}, {'.', -0.25, "-0.25"},
-        {'.', 1.0 / 3, "0.333333333333333"}, {'.', 1e20, "1E20"}, {'.', 1.5e-7, "1.5E-7"},
+        {'.', 5, "5"},
+        {'.', 7.5, "7.5"},
+        {',', 7.5, "7,5"},
+        {'.', -0.25, "-0.25"},
+        {'.', 1.0 / 3, "0.333333333333333"},
+        {'.', 1e20, "1E20"},
+        {'.', 1.5e-7, "1.5E-7"},
     };
     for (const Case& c : cases) {
         SetDecimalSeparator(c.Sep);
@@ -154,13 +185,29 @@ TEST(Numbers, FloatTextWithEachSeparator)
 
 TEST(Numbers, IntegerText)
 {
-    struct Case { const char* Text; bool Ok; int Value; };
+    struct Case {
+        const char* Text;
+        bool Ok;
+        int Value;
+    };
     const Case cases[] = {
-        {"128", true, 128}, {"-5", true, -5}, {"+7", true, 7}, {" 3 ", true, 3},
-        {"0x10", true, 16}, {"0XfF", true, 255}, {"$1A", true, 26}, {"0xFFFFFFFF", true, -1},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0}, {"0x", false, 0}, {"yes", false, 0}, {"1.5", false, 0},
-        {"", false, 0}, {"12a", false, 0}, {"0x123456789", false, 0},
+        {"128", true, 128},
+        {"-5", true, -5},
+        {"+7", true, 7},
+        {" 3 ", true, 3},
+        {"0x10", true, 16},
+        {"0XfF", true, 255},
+        {"$1A", true, 26},
+        {"0xFFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"0x", false, 0},
+        {"yes", false, 0},
+        {"1.5", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"0x123456789", false, 0},
     };
     for (const Case& c : cases) {
         int v = 0;
@@ -174,10 +221,13 @@ TEST(Numbers, IntegerText)
 
 TEST(Version, FourNumbers)
 {
-    struct Case { const char* In; const char* Out; };
+    struct Case {
+        const char* In;
+        const char* Out;
+    };
     const Case cases[] = {
-        {"0.8.2.156", "0.8.2.156"}, {"1.0.0", "1.0.0.0"}, {"2", "2.0.0.0"},
-        {"", "0.0.0.0"}, {"1.x", "0.0.0.0"}, {"1.2.3.4.5", "0.0.0.0"},
+        {"0.8.2.156", "0.8.2.156"}, {"1.0.0", "1.0.0.0"},     {"2", "2.0.0.0"}, {"", "0.0.0.0"},
+        {"1.x", "0.0.0.0"},         {"1.2.3.4.5", "0.0.0.0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatAppVer(c.In), QString(c.Out)) << c.In;
@@ -188,7 +238,10 @@ TEST(Version, FourNumbers)
 
 TEST(Colours, Blend)
 {
-    struct Case { int Step; TColor Expected; };
+    struct Case {
+        int Step;
+        TColor Expected;
+    };
     const Case cases[] = {
         {0, GradientDark},
         {63, GradientLight},

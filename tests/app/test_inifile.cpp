@@ -2,10 +2,10 @@
 #include "IniFile.h"
 #include "UnicodeAdds.h"
 
+#include "TestPrint.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,24 +35,30 @@ protected:
 
 TEST_F(IniTest, ReadsValuesByTheirRules)
 {
-    WriteBytes(Path,
-               "[general]\n"
-               "Int=42\nNeg=-7\nHex=0x10\nHexBig=0XFF\nBad=yes\nTwo=2\nZero=0\nEmpty=\n"
-               "Spaced  =  padded value  \nQuoted=\"in quotes\"\nFloat=7.5\nComma=7,5\n"
-               "[Other]\nInt=1\n");
+    WriteBytes(Path, "[general]\n"
+                     "Int=42\nNeg=-7\nHex=0x10\nHexBig=0XFF\nBad=yes\nTwo=2\nZero=0\nEmpty=\n"
+                     "Spaced  =  padded value  \nQuoted=\"in quotes\"\nFloat=7.5\nComma=7,5\n"
+                     "[Other]\nInt=1\n");
     TIniFile ini(Path);
-    struct IntCase { const char* Key; int Expected; };
+    struct IntCase {
+        const char* Key;
+        int Expected;
+    };
     const IntCase ints[] = {
-        {"Int", 42}, {"NEG", -7}, {"hex", 16}, {"HexBig", 255}, {"Bad", -1}, {"Empty", -1},
-        {"Missing", -1}, {"Float", -1},
+        {"Int", 42}, {"NEG", -7},   {"hex", 16},     {"HexBig", 255},
+        {"Bad", -1}, {"Empty", -1}, {"Missing", -1}, {"Float", -1},
     };
     for (const IntCase& c : ints)
         EXPECT_EQ(ini.ReadInteger("General", c.Key, -1), c.Expected) << c.Key;
 
-    struct BoolCase { const char* Key; bool Def; bool Expected; };
+    struct BoolCase {
+        const char* Key;
+        bool Def;
+        bool Expected;
+    };
     const BoolCase bools[] = {
-        {"Two", false, true}, {"Zero", true, false}, {"Bad", false, false}, {"Bad", true, true},
-        {"Missing", true, true}, {"Neg", false, true},
+        {"Two", false, true}, {"Zero", true, false},   {"Bad", false, false},
+        {"Bad", true, true},  {"Missing", true, true}, {"Neg", false, true},
     };
     for (const BoolCase& c : bools)
         EXPECT_EQ(ini.ReadBool("General", c.Key, c.Def), c.Expected) << c.Key;
@@ -90,39 +96,44 @@ TEST_F(IniTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt)
     SetDecimalSeparator(',');
     ini.WriteFloat("General", "CaptureFrameRate", 7.5);
     ini.WriteFloat("General", "Whole", 5);
-    EXPECT_EQ(ReadBytes(Path),
-              "[Camera]\nIndex=0\n[Video]\nShowVideoConfigurationOnStartup=0\n"
-              "[Gallery]\nSaveInAppDir=1\n[General]\nCaptureFrameRate=7,5\nWhole=5\n");
+    EXPECT_EQ(ReadBytes(Path), "[Camera]\nIndex=0\n[Video]\nShowVideoConfigurationOnStartup=0\n"
+                               "[Gallery]\nSaveInAppDir=1\n[General]\nCaptureFrameRate=7,5\nWhole=5\n");
     EXPECT_EQ(ini.ReadFloat("General", "CaptureFrameRate", 0), 7.5);
 }
 
 TEST_F(IniTest, WriteKeepsEverythingElseByteForByte)
 {
     // Windows line ends, comments, blank lines, a non-UTF-8 byte, odd spacing.
-    const QByteArray original =
-        "; settings of my camera\r\n"
-        "[Camera]\r\n"
-        "Index = 2\r\n"
-        "\r\n"
-        "; video: hand-tuned \xE9t\xE9\r\n"
-        "[video]\r\n"
-        "WIDTH=800\r\n"
-        "Height=600\r\n"
-        "\r\n"
-        "[General]\r\n"
-        "Language=English";  // no line end at the end
-    struct Case { const char* Section; const char* Key; const char* Value; QByteArray Expected; };
+    const QByteArray original = "; settings of my camera\r\n"
+                                "[Camera]\r\n"
+                                "Index = 2\r\n"
+                                "\r\n"
+                                "; video: hand-tuned \xE9t\xE9\r\n"
+                                "[video]\r\n"
+                                "WIDTH=800\r\n"
+                                "Height=600\r\n"
+                                "\r\n"
+                                "[General]\r\n"
+                                "Language=English";  // no line end at the end
+    struct Case {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+        QByteArray Expected;
+    };
     const Case cases[] = {
         // Replacing keeps the key as the file spells it and the line end.
         {"VIDEO", "width", "1024", QByteArray(original).replace("WIDTH=800", "WIDTH=1024")},
         {"camera", "INDEX", "0", QByteArray(original).replace("Index = 2", "Index=0")},
         // A new key goes after the last line of its section, before the blank line.
-        {"Video", "IdleSpeed", "30", QByteArray(original).replace("Height=600\r\n", "Height=600\r\nIdleSpeed=30\r\n")},
+        {"Video", "IdleSpeed", "30",
+         QByteArray(original).replace("Height=600\r\n", "Height=600\r\nIdleSpeed=30\r\n")},
         // ...also in the last section that has no line end yet.
         {"General", "HighQuality", "1", original + "\r\nHighQuality=1\r\n"},
         // A new section goes at the end.
         {"Gallery", "SaveInAppDir", "1", original + "\r\n[Gallery]\r\nSaveInAppDir=1\r\n"},
-        {"General", "Language", "Indonesia", QByteArray(original).replace("Language=English", "Language=Indonesia")},
+        {"General", "Language", "Indonesia",
+         QByteArray(original).replace("Language=English", "Language=Indonesia")},
     };
     for (const Case& c : cases) {
         WriteBytes(Path, original);
@@ -172,7 +183,11 @@ TEST_F(IniTest, RefusesTextsThatWouldChangeOtherKeys)
 {
     WriteBytes(Path, "[General]\nLanguage=English\n");
     TIniFile ini(Path);
-    struct Case { const char* Section; const char* Key; const char* Value; };
+    struct Case {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+    };
     const Case cases[] = {
         {"General", "Language", "x\n[Camera]\nIndex=5"},
         {"General", "Language", "x\rIndex=5"},
@@ -198,12 +213,15 @@ TEST_F(IniTest, Utf16FilesStayUtf16)
         return out;
     };
     for (bool be : {false, true}) {
-        WriteBytes(Path, utf16(QString::fromUtf8("; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\n"), be));
+        WriteBytes(Path,
+                   utf16(QString::fromUtf8("; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\n"), be));
         TIniFile ini(Path);
         EXPECT_EQ(ini.ReadString("Gallery", "CustomGalleryPath", ""), QString::fromUtf8("/home/ü/"));
         ini.WriteBool("Gallery", "SaveInAppDir", false);
         EXPECT_EQ(ReadBytes(Path),
-                  utf16(QString::fromUtf8("; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\nSaveInAppDir=0\r\n"), be))
+                  utf16(QString::fromUtf8(
+                            "; Galeri ✓\r\n[Gallery]\r\nCustomGalleryPath=/home/ü/\r\nSaveInAppDir=0\r\n"),
+                        be))
             << (be ? "big-endian" : "little-endian");
     }
 }

@@ -5,10 +5,10 @@
 #include "MessageService.h"
 #include "UnicodeAdds.h"
 
+#include "TestPrint.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,9 +95,8 @@ TEST_F(LanguageTest, MissingKeysAreListedInOneMessage)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Caption, "Error");
     EXPECT_EQ(requests[0].Icon, TMsgIcon::Error);
-    EXPECT_EQ(requests[0].Text,
-              "Error while reading language with the following ID in file \"Partial.ini\". "
-              "Please check it, maybe missing or nulled!\n\nErrCap\nOk\nfrmAbt.Caption\n");
+    EXPECT_EQ(requests[0].Text, "Error while reading language with the following ID in file \"Partial.ini\". "
+                                "Please check it, maybe missing or nulled!\n\nErrCap\nOk\nfrmAbt.Caption\n");
     EXPECT_EQ(Str(TStrId::ErrCap), "Error!");
     EXPECT_EQ(Str(TStrId::Ok), "&OK");
     EXPECT_EQ(Str(TStrId::Cancel), "[Cancel]");
@@ -129,7 +128,8 @@ TEST(ShippedLanguage, IndonesiaLoadsFromTheProgramFolder)
     LoadLanguage("Indonesia");
     EXPECT_TRUE(answers.Requests().empty());
     EXPECT_EQ(Str(TStrId::Ready), "Siap");
-    EXPECT_EQ(FormatW(Str(TStrId::InCombine), {2, 10}), "Menggabungkan bingkai 2 dari 10 ke dalam penyangga GIF...");
+    EXPECT_EQ(FormatW(Str(TStrId::InCombine), {2, 10}),
+              "Menggabungkan bingkai 2 dari 10 ke dalam penyangga GIF...");
     SetExeFileNameW({});
     ResetStrings();
 }

@@ -3,10 +3,10 @@
 #include "Synchronize.h"
 #include "Tambahan.h"
 
+#include "TestPrint.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -39,7 +39,10 @@ TEST(MessageService, AnswersComeFromTheQueue)
 TEST(MessageService, SaveDialogAddsTheDefaultExtension)
 {
     TDialogAnswerer answers;
-    struct Case { const char* Chosen; const char* Result; };
+    struct Case {
+        const char* Chosen;
+        const char* Result;
+    };
     const Case cases[] = {
         {"/tmp/out/clip", "/tmp/out/clip.gif"},
         {"/tmp/out/clip.gif", "/tmp/out/clip.gif"},

@@ -4,13 +4,13 @@
 #include "SingleInstance.h"
 #include "UnicodeAdds.h"
 
+#include "TestPrint.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
-#include "TestPrint.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -59,7 +59,10 @@ QString FirstLine(QProcess* p)
 
 TEST(SingleInstance, DefaultTitleFromExecutableName)
 {
-    struct Case { const char* Path; const char* Title; };
+    struct Case {
+        const char* Path;
+        const char* Title;
+    };
     const Case cases[] = {
         {"/usr/bin/pictova", "pictova"},
         {"/x/PICTOVA.bin.exe", "Pictova"},

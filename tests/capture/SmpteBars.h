@@ -7,25 +7,33 @@
 #include <array>
 
 struct TBar {
-  const char* Name;
-  int R, G, B;
+    const char* Name;
+    int R, G, B;
 };
 
 inline constexpr std::array<TBar, 7> SmpteBars{{{"white", 191, 191, 191},
-                                                 {"yellow", 191, 191, 0},
-                                                 {"cyan", 0, 191, 191},
-                                                 {"green", 0, 191, 0},
-                                                 {"magenta", 191, 0, 191},
-                                                 {"red", 191, 0, 0},
-                                                 {"blue", 0, 0, 191}}};
+                                                {"yellow", 191, 191, 0},
+                                                {"cyan", 0, 191, 191},
+                                                {"green", 0, 191, 0},
+                                                {"magenta", 191, 0, 191},
+                                                {"red", 191, 0, 0},
+                                                {"blue", 0, 0, 191}}};
 
-inline bool ChannelMatches(int expected, int value) {
-  return expected ? value >= 150 : value <= 60;
+inline bool ChannelMatches(int expected, int value)
+{
+    return expected ? value >= 150 : value <= 60;
 }
-inline bool NearBar(const TBar& bar, int r, int g, int b) {
-  return ChannelMatches(bar.R, r) && ChannelMatches(bar.G, g) && ChannelMatches(bar.B, b);
+inline bool NearBar(const TBar& bar, int r, int g, int b)
+{
+    return ChannelMatches(bar.R, r) && ChannelMatches(bar.G, g) && ChannelMatches(bar.B, b);
 }
 
 // Centre of bar i in a picture of that size, at a third of the height.
-inline int BarX(int i, int width) { return (2 * i + 1) * width / 14; }
-inline int BarY(int height) { return height / 3; }
+inline int BarX(int i, int width)
+{
+    return (2 * i + 1) * width / 14;
+}
+inline int BarY(int height)
+{
+    return height / 3;
+}

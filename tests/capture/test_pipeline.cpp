@@ -18,285 +18,299 @@ constexpr auto PictureWait = 10s;
 
 class Pipeline : public ::testing::Test {
 protected:
-  // Positions of the configured sources below, after whatever cameras the machine has.
-  int Smpte() const { return Devices.CameraCount() + 0; }
-  int Fixed320() const { return Devices.CameraCount() + 1; }
-  int Fixed10Fps() const { return Devices.CameraCount() + 2; }
-  int NoPictures() const { return Devices.CameraCount() + 3; }
-  int MissingDevice() const { return Devices.CameraCount() + 4; }
-  int MissingFile() const { return Devices.CameraCount() + 5; }
-  int Jpeg() const { return Devices.CameraCount() + 6; }
-  int Sound() const { return Devices.CameraCount() + 7; }
-  int NotLive() const { return Devices.CameraCount() + 8; }
+    // Positions of the configured sources below, after whatever cameras the machine has.
+    int Smpte() const { return Devices.CameraCount() + 0; }
+    int Fixed320() const { return Devices.CameraCount() + 1; }
+    int Fixed10Fps() const { return Devices.CameraCount() + 2; }
+    int NoPictures() const { return Devices.CameraCount() + 3; }
+    int MissingDevice() const { return Devices.CameraCount() + 4; }
+    int MissingFile() const { return Devices.CameraCount() + 5; }
+    int Jpeg() const { return Devices.CameraCount() + 6; }
+    int Sound() const { return Devices.CameraCount() + 7; }
+    int NotLive() const { return Devices.CameraCount() + 8; }
 
-  void SetUp() override {
-    Devices.Enumerate({
-        {"Bars", "videotestsrc is-live=true pattern=smpte"},
-        {"Bars 320", "videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240"},
-        {"Bars 10", "videotestsrc is-live=true pattern=smpte ! video/x-raw,framerate=10/1"},
-        {"Nothing", "videotestsrc is-live=true num-buffers=0"},
-        {"Unplugged", "v4l2src device=/dev/pictova-no-such-camera"},
-        {"Missing file",
-         "filesrc location=/nonexistent/pictova.raw ! rawvideoparse width=8 height=8 format=rgb"},
-        {"Jpeg", "videotestsrc is-live=true pattern=smpte ! jpegenc"},
-        {"Sound", "audiotestsrc is-live=true"},
-        {"Not live", "videotestsrc pattern=smpte"},
-    });
-  }
+    void SetUp() override
+    {
+        Devices.Enumerate({
+            {"Bars", "videotestsrc is-live=true pattern=smpte"},
+            {"Bars 320", "videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240"},
+            {"Bars 10", "videotestsrc is-live=true pattern=smpte ! video/x-raw,framerate=10/1"},
+            {"Nothing", "videotestsrc is-live=true num-buffers=0"},
+            {"Unplugged", "v4l2src device=/dev/pictova-no-such-camera"},
+            {"Missing file",
+             "filesrc location=/nonexistent/pictova.raw ! rawvideoparse width=8 height=8 format=rgb"},
+            {"Jpeg", "videotestsrc is-live=true pattern=smpte ! jpegenc"},
+            {"Sound", "audiotestsrc is-live=true"},
+            {"Not live", "videotestsrc pattern=smpte"},
+        });
+    }
 
-  TCapturedPicture NextPicture(TCameraPipeline& p) {
-    const auto before = p.PictureCount();
-    EXPECT_TRUE(p.WaitForPicture(before, PictureWait)) << "no picture came";
-    TCapturedPicture picture;
-    EXPECT_TRUE(p.CopyLatestPicture(picture));
-    return picture;
-  }
+    TCapturedPicture NextPicture(TCameraPipeline& p)
+    {
+        const auto before = p.PictureCount();
+        EXPECT_TRUE(p.WaitForPicture(before, PictureWait)) << "no picture came";
+        TCapturedPicture picture;
+        EXPECT_TRUE(p.CopyLatestPicture(picture));
+        return picture;
+    }
 
-  TDeviceList Devices;
+    TDeviceList Devices;
 };
 
-void ExpectBars(const TCapturedPicture& pic) {
-  ASSERT_FALSE(pic.IsEmpty());
-  for (int i = 0; i < 7; ++i) {
-    const std::uint8_t* px = pic.Row(BarY(pic.Height)) + BarX(i, pic.Width) * 3;
-    EXPECT_TRUE(NearBar(SmpteBars[i], px[0], px[1], px[2]))
-        << SmpteBars[i].Name << " bar at x=" << BarX(i, pic.Width) << " is " << int(px[0])
-        << "," << int(px[1]) << "," << int(px[2]) << " in " << pic.Width << "x" << pic.Height;
-  }
+void ExpectBars(const TCapturedPicture& pic)
+{
+    ASSERT_FALSE(pic.IsEmpty());
+    for (int i = 0; i < 7; ++i) {
+        const std::uint8_t* px = pic.Row(BarY(pic.Height)) + BarX(i, pic.Width) * 3;
+        EXPECT_TRUE(NearBar(SmpteBars[i], px[0], px[1], px[2]))
+            << SmpteBars[i].Name << " bar at x=" << BarX(i, pic.Width) << " is " << int(px[0]) << ","
+            << int(px[1]) << "," << int(px[2]) << " in " << pic.Width << "x" << pic.Height;
+    }
 }
 
-TEST_F(Pipeline, CopyFailsBeforeTheFirstPictureAndLeavesTheTargetAlone) {
-  TCameraPipeline p(Devices);
-  TCapturedPicture target;
-  target.Width = 7;
-  target.Pixels.assign(5, 42);
-  EXPECT_FALSE(p.CopyLatestPicture(target));  // nothing bound yet
+TEST_F(Pipeline, CopyFailsBeforeTheFirstPictureAndLeavesTheTargetAlone)
+{
+    TCameraPipeline p(Devices);
+    TCapturedPicture target;
+    target.Width = 7;
+    target.Pixels.assign(5, 42);
+    EXPECT_FALSE(p.CopyLatestPicture(target));  // nothing bound yet
 
-  p.SetCameraIndex(NoPictures());  // runs, but its source ends before giving a picture
-  EXPECT_TRUE(p.IsActive());
-  EXPECT_FALSE(p.WaitForPicture(0, 200ms));
-  EXPECT_FALSE(p.CopyLatestPicture(target));
-  EXPECT_EQ(target.Width, 7);
-  EXPECT_EQ(target.Pixels, std::vector<std::uint8_t>(5, 42));
-  EXPECT_TRUE(p.LatestImage().isNull());
-  EXPECT_EQ(p.LatestSize(), QSize(0, 0));
+    p.SetCameraIndex(NoPictures());  // runs, but its source ends before giving a picture
+    EXPECT_TRUE(p.IsActive());
+    EXPECT_FALSE(p.WaitForPicture(0, 200ms));
+    EXPECT_FALSE(p.CopyLatestPicture(target));
+    EXPECT_EQ(target.Width, 7);
+    EXPECT_EQ(target.Pixels, std::vector<std::uint8_t>(5, 42));
+    EXPECT_TRUE(p.LatestImage().isNull());
+    EXPECT_EQ(p.LatestSize(), QSize(0, 0));
 }
 
 struct TSizeCase {
-  int Width, Height;
+    int Width, Height;
 };
 
 class PipelineSize : public Pipeline, public ::testing::WithParamInterface<TSizeCase> {};
 
 // Odd widths make GStreamer pad its rows: a copy that assumes width * 3 shears the bars.
-TEST_P(PipelineSize, DeliversTheAskedSizeWithCorrectRows) {
-  const auto [w, h] = GetParam();
-  TCameraPipeline p(Devices);
-  p.SetRequestedFormat({w, h, 30});
-  p.SetCameraIndex(Smpte());
-  const TCapturedPicture pic = NextPicture(p);
-  ASSERT_EQ(pic.Width, w);
-  ASSERT_EQ(pic.Height, h);
-  EXPECT_EQ(pic.Stride, (w * 3 + 3) & ~3);
-  EXPECT_EQ(pic.Pixels.size(), static_cast<std::size_t>(pic.Stride) * h);
-  ExpectBars(pic);
-  // The last row belongs to the lower part of the pattern, not to a sheared bar; the bottom
-  // left corner of the smpte pattern is dark blue-ish (-I), never one of the bright bars.
-  const QImage image = pic.ToImage();
-  ASSERT_EQ(image.size(), QSize(w, h));
-  for (int i = 0; i < 7; ++i) {
-    const QColor c = image.pixelColor(BarX(i, w), BarY(h));
-    EXPECT_TRUE(NearBar(SmpteBars[i], c.red(), c.green(), c.blue())) << SmpteBars[i].Name;
-  }
+TEST_P(PipelineSize, DeliversTheAskedSizeWithCorrectRows)
+{
+    const auto [w, h] = GetParam();
+    TCameraPipeline p(Devices);
+    p.SetRequestedFormat({w, h, 30});
+    p.SetCameraIndex(Smpte());
+    const TCapturedPicture pic = NextPicture(p);
+    ASSERT_EQ(pic.Width, w);
+    ASSERT_EQ(pic.Height, h);
+    EXPECT_EQ(pic.Stride, (w * 3 + 3) & ~3);
+    EXPECT_EQ(pic.Pixels.size(), static_cast<std::size_t>(pic.Stride) * h);
+    ExpectBars(pic);
+    // The last row belongs to the lower part of the pattern, not to a sheared bar; the bottom
+    // left corner of the smpte pattern is dark blue-ish (-I), never one of the bright bars.
+    const QImage image = pic.ToImage();
+    ASSERT_EQ(image.size(), QSize(w, h));
+    for (int i = 0; i < 7; ++i) {
+        const QColor c = image.pixelColor(BarX(i, w), BarY(h));
+        EXPECT_TRUE(NearBar(SmpteBars[i], c.red(), c.green(), c.blue())) << SmpteBars[i].Name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipelineSize,
-                         ::testing::Values(TSizeCase{640, 480}, TSizeCase{322, 242},
-                                           TSizeCase{321, 241}, TSizeCase{97, 63}),
+                         ::testing::Values(TSizeCase{640, 480}, TSizeCase{322, 242}, TSizeCase{321, 241},
+                                           TSizeCase{97, 63}),
                          [](const auto& info) {
-                           return std::to_string(info.param.Width) + "x" +
-                                  std::to_string(info.param.Height);
+                             return std::to_string(info.param.Width) + "x"
+                                    + std::to_string(info.param.Height);
                          });
 
-TEST_F(Pipeline, SourceThatRefusesTheFormatKeepsItsOwn) {
-  struct TCase {
-    int Index;
-    QSize Expected;
-    bool AsksSize, AsksRate;
-  };
-  const TCase cases[] = {
-      {Fixed320(), QSize(320, 240), false, true},   // size refused, rate taken
-      {Fixed10Fps(), QSize(640, 480), true, false},  // rate refused, size taken
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
+TEST_F(Pipeline, SourceThatRefusesTheFormatKeepsItsOwn)
+{
+    struct TCase {
+        int Index;
+        QSize Expected;
+        bool AsksSize, AsksRate;
+    };
+    const TCase cases[] = {
+        {Fixed320(), QSize(320, 240), false, true},    // size refused, rate taken
+        {Fixed10Fps(), QSize(640, 480), true, false},  // rate refused, size taken
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
+        TCameraPipeline p(Devices);
+        p.SetRequestedFormat({640, 480, 50});
+        p.SetCameraIndex(c.Index);
+        const TCapturedPicture pic = NextPicture(p);
+        EXPECT_EQ(QSize(pic.Width, pic.Height), c.Expected);
+        ExpectBars(pic);
+        EXPECT_EQ(p.NegotiationRequest().contains("width=(int)640"), c.AsksSize)
+            << p.NegotiationRequest().toStdString();
+        EXPECT_EQ(p.NegotiationRequest().contains("framerate=(fraction)50/1"), c.AsksRate)
+            << p.NegotiationRequest().toStdString();
+    }
+}
+
+TEST_F(Pipeline, JpegSourcesAreDecoded)
+{
     TCameraPipeline p(Devices);
-    p.SetRequestedFormat({640, 480, 50});
-    p.SetCameraIndex(c.Index);
+    p.SetRequestedFormat({322, 242, 25});
+    p.SetCameraIndex(Jpeg());
+    EXPECT_TRUE(p.NegotiationRequest().startsWith("image/jpeg")) << p.NegotiationRequest().toStdString();
     const TCapturedPicture pic = NextPicture(p);
-    EXPECT_EQ(QSize(pic.Width, pic.Height), c.Expected);
+    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(322, 242));
     ExpectBars(pic);
-    EXPECT_EQ(p.NegotiationRequest().contains("width=(int)640"), c.AsksSize)
-        << p.NegotiationRequest().toStdString();
-    EXPECT_EQ(p.NegotiationRequest().contains("framerate=(fraction)50/1"), c.AsksRate)
-        << p.NegotiationRequest().toStdString();
-  }
 }
 
-TEST_F(Pipeline, JpegSourcesAreDecoded) {
-  TCameraPipeline p(Devices);
-  p.SetRequestedFormat({322, 242, 25});
-  p.SetCameraIndex(Jpeg());
-  EXPECT_TRUE(p.NegotiationRequest().startsWith("image/jpeg")) << p.NegotiationRequest().toStdString();
-  const TCapturedPicture pic = NextPicture(p);
-  EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(322, 242));
-  ExpectBars(pic);
+TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty)
+{
+    struct TCase {
+        int Given, Asked;
+    };
+    for (const TCase c : {TCase{0, 50}, TCase{-5, 50}, TCase{15, 15}, TCase{50, 50}}) {
+        SCOPED_TRACE(c.Given);
+        EXPECT_EQ(EffectivePreviewRate(c.Given), c.Asked);
+        TCameraPipeline p(Devices);
+        p.SetCameraIndex(Smpte());
+        p.BukaCamera(false, Smpte(), {320, 240, c.Given});
+        EXPECT_EQ(p.RequestedFormat().Rate, c.Asked);
+        EXPECT_TRUE(p.NegotiationRequest().contains(QString("framerate=(fraction)%1/1").arg(c.Asked)))
+            << p.NegotiationRequest().toStdString();
+        EXPECT_TRUE(p.IsPlaying());
+        const TCapturedPicture pic = NextPicture(p);
+        EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
+    }
 }
 
-TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty) {
-  struct TCase {
-    int Given, Asked;
-  };
-  for (const TCase c : {TCase{0, 50}, TCase{-5, 50}, TCase{15, 15}, TCase{50, 50}}) {
-    SCOPED_TRACE(c.Given);
-    EXPECT_EQ(EffectivePreviewRate(c.Given), c.Asked);
+TEST_F(Pipeline, BukaCameraAppliesTheFormatToTheRunningSourceOrRebinds)
+{
     TCameraPipeline p(Devices);
     p.SetCameraIndex(Smpte());
-    p.BukaCamera(false, Smpte(), {320, 240, c.Given});
-    EXPECT_EQ(p.RequestedFormat().Rate, c.Asked);
-    EXPECT_TRUE(p.NegotiationRequest().contains(QString("framerate=(fraction)%1/1").arg(c.Asked)))
-        << p.NegotiationRequest().toStdString();
-    EXPECT_TRUE(p.IsPlaying());
-    const TCapturedPicture pic = NextPicture(p);
+    EXPECT_EQ(QSize(NextPicture(p).Width, NextPicture(p).Height), QSize(640, 480));
+
+    EXPECT_EQ(p.BukaCamera(false, Smpte(), {320, 240, 25}), QSize(320, 240));
+    EXPECT_EQ(p.BoundIndex(), Smpte());
+    TCapturedPicture pic = NextPicture(p);
     EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
-  }
+
+    // Reopen binds the given position again, here a source with its own fixed size.
+    EXPECT_EQ(p.BukaCamera(true, Fixed320(), {160, 120, 25}), QSize(160, 120));
+    EXPECT_EQ(p.BoundIndex(), Fixed320());
+    pic = NextPicture(p);
+    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
 }
 
-TEST_F(Pipeline, BukaCameraAppliesTheFormatToTheRunningSourceOrRebinds) {
-  TCameraPipeline p(Devices);
-  p.SetCameraIndex(Smpte());
-  EXPECT_EQ(QSize(NextPicture(p).Width, NextPicture(p).Height), QSize(640, 480));
+TEST_F(Pipeline, StopFreezesThePictureAndPlayResumes)
+{
+    for (const int source : {Smpte(), NotLive()}) {
+        SCOPED_TRACE(Devices.At(source).Name.toStdString());
+        TCameraPipeline p(Devices);
+        p.SetRequestedFormat({160, 120, 50});
+        p.SetCameraIndex(source);
+        NextPicture(p);
+        p.Stop();
+        EXPECT_FALSE(p.IsPlaying());
+        const auto frozen = p.PictureCount();
+        TCapturedPicture pic;
+        EXPECT_TRUE(p.CopyLatestPicture(pic));  // the last picture stays available
+        EXPECT_EQ(pic.Sequence, frozen);
+        EXPECT_FALSE(p.WaitForPicture(frozen, 300ms));  // a stopped graph delivers nothing
+        EXPECT_EQ(p.PictureCount(), frozen);
 
-  EXPECT_EQ(p.BukaCamera(false, Smpte(), {320, 240, 25}), QSize(320, 240));
-  EXPECT_EQ(p.BoundIndex(), Smpte());
-  TCapturedPicture pic = NextPicture(p);
-  EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
-
-  // Reopen binds the given position again, here a source with its own fixed size.
-  EXPECT_EQ(p.BukaCamera(true, Fixed320(), {160, 120, 25}), QSize(160, 120));
-  EXPECT_EQ(p.BoundIndex(), Fixed320());
-  pic = NextPicture(p);
-  EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
+        p.Play();
+        EXPECT_TRUE(p.IsPlaying());
+        EXPECT_TRUE(p.WaitForPicture(frozen, PictureWait));
+        EXPECT_TRUE(p.CopyLatestPicture(pic));
+        EXPECT_GT(pic.Sequence, frozen);
+        ExpectBars(pic);
+    }
 }
 
-TEST_F(Pipeline, StopFreezesThePictureAndPlayResumes) {
-  for (const int source : {Smpte(), NotLive()}) {
-    SCOPED_TRACE(Devices.At(source).Name.toStdString());
+TEST_F(Pipeline, TutupCameraEmptiesTheGraph)
+{
     TCameraPipeline p(Devices);
-    p.SetRequestedFormat({160, 120, 50});
-    p.SetCameraIndex(source);
+    p.SetCameraIndex(Smpte());
     NextPicture(p);
-    p.Stop();
-    EXPECT_FALSE(p.IsPlaying());
-    const auto frozen = p.PictureCount();
-    TCapturedPicture pic;
-    EXPECT_TRUE(p.CopyLatestPicture(pic));  // the last picture stays available
-    EXPECT_EQ(pic.Sequence, frozen);
-    EXPECT_FALSE(p.WaitForPicture(frozen, 300ms));  // a stopped graph delivers nothing
-    EXPECT_EQ(p.PictureCount(), frozen);
-
-    p.Play();
-    EXPECT_TRUE(p.IsPlaying());
-    EXPECT_TRUE(p.WaitForPicture(frozen, PictureWait));
-    EXPECT_TRUE(p.CopyLatestPicture(pic));
-    EXPECT_GT(pic.Sequence, frozen);
-    ExpectBars(pic);
-  }
-}
-
-TEST_F(Pipeline, TutupCameraEmptiesTheGraph) {
-  TCameraPipeline p(Devices);
-  p.SetCameraIndex(Smpte());
-  NextPicture(p);
-  p.TutupCamera();
-  EXPECT_FALSE(p.IsActive());
-  EXPECT_FALSE(p.IsPlaying());
-  EXPECT_EQ(p.BoundIndex(), -1);
-  TCapturedPicture pic;
-  EXPECT_FALSE(p.CopyLatestPicture(pic));
-  p.Play();  // nothing bound: nothing to run, no error
-  p.Stop();
-  EXPECT_FALSE(p.CopyLatestPicture(pic));
-
-  p.SetCameraIndex(Smpte());  // and it can be bound again
-  EXPECT_FALSE(NextPicture(p).IsEmpty());
-}
-
-TEST_F(Pipeline, PositionOutsideTheListBindsNothing) {
-  TCameraPipeline p(Devices);
-  p.SetCameraIndex(Smpte());
-  NextPicture(p);
-  for (int index : {-1, Devices.Count(), Devices.Count() + 5}) {
-    p.SetCameraIndex(index);
+    p.TutupCamera();
     EXPECT_FALSE(p.IsActive());
+    EXPECT_FALSE(p.IsPlaying());
     EXPECT_EQ(p.BoundIndex(), -1);
     TCapturedPicture pic;
     EXPECT_FALSE(p.CopyLatestPicture(pic));
-  }
-}
-
-TEST_F(Pipeline, FailuresCarryTheFrameworksMessageAndCode) {
-  struct TCase {
-    int Index;
-    const char* Domain;
-    int Code;
-    const char* Text;
-  };
-  const TCase cases[] = {
-      // The device node cannot be opened when the graph is built.
-      {MissingDevice(), "gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND,
-       "/dev/pictova-no-such-camera"},
-      // The file opens only when the graph starts running.
-      {MissingFile(), "gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND, "not found"},
-      {Sound(), "gst-stream-error-quark", GST_STREAM_ERROR_WRONG_TYPE, "audio/x-raw"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
-    TCameraPipeline p(Devices);
-    try {
-      p.SetCameraIndex(c.Index);
-      FAIL() << "no error";
-    } catch (const TCameraError& e) {
-      EXPECT_EQ(e.Domain(), c.Domain);
-      EXPECT_EQ(e.Code(), c.Code);
-      EXPECT_NE(e.Message().find(c.Text), std::string::npos) << e.Message();
-      char suffix[16];
-      std::snprintf(suffix, sizeof suffix, " ($%x).", c.Code);
-      EXPECT_EQ(std::string(e.what()), e.Message() + suffix);
-    }
-    EXPECT_FALSE(p.IsPlaying());
-    TCapturedPicture pic;
+    p.Play();  // nothing bound: nothing to run, no error
+    p.Stop();
     EXPECT_FALSE(p.CopyLatestPicture(pic));
-    // The pipeline is still usable for another source.
-    p.SetCameraIndex(Smpte());
+
+    p.SetCameraIndex(Smpte());  // and it can be bound again
     EXPECT_FALSE(NextPicture(p).IsEmpty());
-  }
 }
 
-TEST_F(Pipeline, ListenersHearPicturesAndStopWhenReplaced) {
-  TCameraPipeline p(Devices);
-  std::atomic<int> heard{0};
-  p.SetPictureListener([&] { ++heard; });
-  p.SetRequestedFormat({64, 48, 50});
-  p.SetCameraIndex(Smpte());
-  NextPicture(p);
-  NextPicture(p);
-  EXPECT_GE(heard.load(), 1);
-  p.SetPictureListener(nullptr);
-  const int after = heard.load();
-  NextPicture(p);
-  NextPicture(p);
-  EXPECT_EQ(heard.load(), after);
+TEST_F(Pipeline, PositionOutsideTheListBindsNothing)
+{
+    TCameraPipeline p(Devices);
+    p.SetCameraIndex(Smpte());
+    NextPicture(p);
+    for (int index : {-1, Devices.Count(), Devices.Count() + 5}) {
+        p.SetCameraIndex(index);
+        EXPECT_FALSE(p.IsActive());
+        EXPECT_EQ(p.BoundIndex(), -1);
+        TCapturedPicture pic;
+        EXPECT_FALSE(p.CopyLatestPicture(pic));
+    }
+}
+
+TEST_F(Pipeline, FailuresCarryTheFrameworksMessageAndCode)
+{
+    struct TCase {
+        int Index;
+        const char* Domain;
+        int Code;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        // The device node cannot be opened when the graph is built.
+        {MissingDevice(), "gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND,
+         "/dev/pictova-no-such-camera"},
+        // The file opens only when the graph starts running.
+        {MissingFile(), "gst-resource-error-quark", GST_RESOURCE_ERROR_NOT_FOUND, "not found"},
+        {Sound(), "gst-stream-error-quark", GST_STREAM_ERROR_WRONG_TYPE, "audio/x-raw"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
+        TCameraPipeline p(Devices);
+        try {
+            p.SetCameraIndex(c.Index);
+            FAIL() << "no error";
+        } catch (const TCameraError& e) {
+            EXPECT_EQ(e.Domain(), c.Domain);
+            EXPECT_EQ(e.Code(), c.Code);
+            EXPECT_NE(e.Message().find(c.Text), std::string::npos) << e.Message();
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, " ($%x).", c.Code);
+            EXPECT_EQ(std::string(e.what()), e.Message() + suffix);
+        }
+        EXPECT_FALSE(p.IsPlaying());
+        TCapturedPicture pic;
+        EXPECT_FALSE(p.CopyLatestPicture(pic));
+        // The pipeline is still usable for another source.
+        p.SetCameraIndex(Smpte());
+        EXPECT_FALSE(NextPicture(p).IsEmpty());
+    }
+}
+
+TEST_F(Pipeline, ListenersHearPicturesAndStopWhenReplaced)
+{
+    TCameraPipeline p(Devices);
+    std::atomic<int> heard{0};
+    p.SetPictureListener([&] { ++heard; });
+    p.SetRequestedFormat({64, 48, 50});
+    p.SetCameraIndex(Smpte());
+    NextPicture(p);
+    NextPicture(p);
+    EXPECT_GE(heard.load(), 1);
+    p.SetPictureListener(nullptr);
+    const int after = heard.load();
+    NextPicture(p);
+    NextPicture(p);
+    EXPECT_EQ(heard.load(), after);
 }
 
 }  // namespace

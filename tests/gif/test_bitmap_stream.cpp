@@ -7,169 +7,189 @@
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
 
-TEST(Bitmap, RowLayoutPerFormat) {
-  struct Case { TPixelFormat Format; int Width, Stride; };
-  const Case Cases[] = {{pf1bit, 1, 4},  {pf1bit, 33, 8},  {pf4bit, 9, 8},   {pf8bit, 5, 8},
-                        {pf15bit, 3, 8}, {pf16bit, 2, 4},  {pf24bit, 5, 16}, {pf32bit, 3, 12},
-                        {pfDevice, 1, 4}};
-  for (const Case& C : Cases) {
-    TBitmap B(C.Width, 2, C.Format);
-    EXPECT_EQ(B.Stride(), C.Stride) << BitsPerPixelOf(C.Format) << " bits, width " << C.Width;
-    EXPECT_EQ(B.ScanLine(1) - B.ScanLine(0), C.Stride);
-  }
-  TBitmap B(2, 2, pf24bit);
-  try {
-    B.ScanLine(2);
-    FAIL();
-  } catch (const std::out_of_range& E) {
-    EXPECT_STREQ(E.what(), "Scan line index out of range");
-  }
+TEST(Bitmap, RowLayoutPerFormat)
+{
+    struct Case {
+        TPixelFormat Format;
+        int Width, Stride;
+    };
+    const Case Cases[] = {{pf1bit, 1, 4},   {pf1bit, 33, 8},  {pf4bit, 9, 8},
+                          {pf8bit, 5, 8},   {pf15bit, 3, 8},  {pf16bit, 2, 4},
+                          {pf24bit, 5, 16}, {pf32bit, 3, 12}, {pfDevice, 1, 4}};
+    for (const Case& C : Cases) {
+        TBitmap B(C.Width, 2, C.Format);
+        EXPECT_EQ(B.Stride(), C.Stride) << BitsPerPixelOf(C.Format) << " bits, width " << C.Width;
+        EXPECT_EQ(B.ScanLine(1) - B.ScanLine(0), C.Stride);
+    }
+    TBitmap B(2, 2, pf24bit);
+    try {
+        B.ScanLine(2);
+        FAIL();
+    } catch (const std::out_of_range& E) {
+        EXPECT_STREQ(E.what(), "Scan line index out of range");
+    }
 }
 
-TEST(Bitmap, TrueColourStorageOrder) {
-  TBitmap B(2, 1, pf24bit);
-  B.SetPixel(1, 0, 0x332211);  // red 0x11, green 0x22, blue 0x33
-  EXPECT_EQ(B.ScanLine(0)[3], 0x33);
-  EXPECT_EQ(B.ScanLine(0)[4], 0x22);
-  EXPECT_EQ(B.ScanLine(0)[5], 0x11);
-  EXPECT_EQ(B.GetPixel(1, 0), 0x332211u);
+TEST(Bitmap, TrueColourStorageOrder)
+{
+    TBitmap B(2, 1, pf24bit);
+    B.SetPixel(1, 0, 0x332211);  // red 0x11, green 0x22, blue 0x33
+    EXPECT_EQ(B.ScanLine(0)[3], 0x33);
+    EXPECT_EQ(B.ScanLine(0)[4], 0x22);
+    EXPECT_EQ(B.ScanLine(0)[5], 0x11);
+    EXPECT_EQ(B.GetPixel(1, 0), 0x332211u);
 }
 
-TEST(Bitmap, ConversionsBetweenTrueColourFormats) {
-  struct Case { TPixelFormat Format; TColor In, Out; };
-  const Case Cases[] = {
-      {pf32bit, 0x123456, 0x123456}, {pfDevice, 0xABCDEF, 0xABCDEF},
-      {pf15bit, 0xFFFFFF, 0xFFFFFF}, {pf15bit, 0x000000, 0x000000},
-      {pf15bit, 0x103050, 0x103152},  // 5 bits per channel, widened by repeating the top bits
-      {pf16bit, 0x103050, 0x103052},  // green keeps 6 bits
-  };
-  for (const Case& C : Cases) {
-    TBitmap B(3, 2, pf24bit);
-    B.SetPixel(2, 1, C.In);
-    B.SetPixelFormat(C.Format);
-    EXPECT_EQ(B.GetPixel(2, 1), C.Out) << BitsPerPixelOf(C.Format);
+TEST(Bitmap, ConversionsBetweenTrueColourFormats)
+{
+    struct Case {
+        TPixelFormat Format;
+        TColor In, Out;
+    };
+    const Case Cases[] = {
+        {pf32bit, 0x123456, 0x123456}, {pfDevice, 0xABCDEF, 0xABCDEF}, {pf15bit, 0xFFFFFF, 0xFFFFFF},
+        {pf15bit, 0x000000, 0x000000}, {pf15bit, 0x103050, 0x103152},  // 5 bits per channel, widened by
+                                                                       // repeating the top bits
+        {pf16bit, 0x103050, 0x103052},                                 // green keeps 6 bits
+    };
+    for (const Case& C : Cases) {
+        TBitmap B(3, 2, pf24bit);
+        B.SetPixel(2, 1, C.In);
+        B.SetPixelFormat(C.Format);
+        EXPECT_EQ(B.GetPixel(2, 1), C.Out) << BitsPerPixelOf(C.Format);
+        B.SetPixelFormat(pf24bit);
+        EXPECT_EQ(B.GetPixel(2, 1), C.Out);
+    }
+}
+
+TEST(Bitmap, IndexedConversionsKeepOrMapIndices)
+{
+    std::vector<TGIFColor> Entries;
+    for (int i = 0; i < 20; ++i)
+        Entries.push_back({uint8_t(i * 10), uint8_t(200 - i * 10), uint8_t(i)});
+    TBitmap B(4, 1, pf8bit);
+    B.SetPalette(MakePalette(Entries));
+    for (int x = 0; x < 4; ++x)
+        B.SetIndex(x, 0, x * 6);  // 0, 6, 12, 18
+    // To 4 bits: indices below 16 stay, 18 goes to the nearest of the first 16 entries (15).
+    B.SetPixelFormat(pf4bit);
+    EXPECT_EQ(B.GetIndex(0, 0), 0);
+    EXPECT_EQ(B.GetIndex(1, 0), 6);
+    EXPECT_EQ(B.GetIndex(2, 0), 12);
+    EXPECT_EQ(B.GetIndex(3, 0), 15);
+    EXPECT_EQ(B.ScanLine(0)[0], 0x06);  // high half first
     B.SetPixelFormat(pf24bit);
-    EXPECT_EQ(B.GetPixel(2, 1), C.Out);
-  }
+    EXPECT_EQ(B.GetPixel(1, 0), RGB2Color(Entries[6]));
+    // True colour to 1 bit without a palette: black and white.
+    TBitmap Mono(10, 1, pf24bit);
+    Mono.SetPalette(nullptr);
+    Mono.SetPixel(0, 0, 0xFFFFFF);
+    Mono.SetPixel(9, 0, 0xF0F0F0);
+    Mono.SetPixelFormat(pf1bit);
+    EXPECT_EQ(Mono.ScanLine(0)[0], 0x80);  // most significant bit first
+    EXPECT_EQ(Mono.ScanLine(0)[1], 0x40);
 }
 
-TEST(Bitmap, IndexedConversionsKeepOrMapIndices) {
-  std::vector<TGIFColor> Entries;
-  for (int i = 0; i < 20; ++i) Entries.push_back({uint8_t(i * 10), uint8_t(200 - i * 10), uint8_t(i)});
-  TBitmap B(4, 1, pf8bit);
-  B.SetPalette(MakePalette(Entries));
-  for (int x = 0; x < 4; ++x) B.SetIndex(x, 0, x * 6);  // 0, 6, 12, 18
-  // To 4 bits: indices below 16 stay, 18 goes to the nearest of the first 16 entries (15).
-  B.SetPixelFormat(pf4bit);
-  EXPECT_EQ(B.GetIndex(0, 0), 0);
-  EXPECT_EQ(B.GetIndex(1, 0), 6);
-  EXPECT_EQ(B.GetIndex(2, 0), 12);
-  EXPECT_EQ(B.GetIndex(3, 0), 15);
-  EXPECT_EQ(B.ScanLine(0)[0], 0x06);  // high half first
-  B.SetPixelFormat(pf24bit);
-  EXPECT_EQ(B.GetPixel(1, 0), RGB2Color(Entries[6]));
-  // True colour to 1 bit without a palette: black and white.
-  TBitmap Mono(10, 1, pf24bit);
-  Mono.SetPalette(nullptr);
-  Mono.SetPixel(0, 0, 0xFFFFFF);
-  Mono.SetPixel(9, 0, 0xF0F0F0);
-  Mono.SetPixelFormat(pf1bit);
-  EXPECT_EQ(Mono.ScanLine(0)[0], 0x80);  // most significant bit first
-  EXPECT_EQ(Mono.ScanLine(0)[1], 0x40);
+TEST(Bitmap, SizeChangeKeepsTopLeftAndCopiesAreIndependent)
+{
+    TBitmap A(3, 3, pf8bit);
+    A.SetPalette(MakePalette({{1, 1, 1}, {2, 2, 2}}));
+    A.SetIndex(1, 1, 1);
+    A.SetIndex(2, 2, 1);
+    A.SetSize(2, 4);
+    EXPECT_EQ(A.GetIndex(1, 1), 1);
+    EXPECT_EQ(A.GetIndex(1, 3), 0);
+    TBitmap B = A;
+    B.SetIndex(1, 1, 0);
+    B.SetPalette(MakePalette({{9, 9, 9}}));
+    EXPECT_EQ(A.GetIndex(1, 1), 1);
+    EXPECT_EQ((*A.Palette())[0], (TGIFColor{1, 1, 1}));
+    EXPECT_FALSE(A == B);
+    EXPECT_TRUE(A == TBitmap(A));
 }
 
-TEST(Bitmap, SizeChangeKeepsTopLeftAndCopiesAreIndependent) {
-  TBitmap A(3, 3, pf8bit);
-  A.SetPalette(MakePalette({{1, 1, 1}, {2, 2, 2}}));
-  A.SetIndex(1, 1, 1);
-  A.SetIndex(2, 2, 1);
-  A.SetSize(2, 4);
-  EXPECT_EQ(A.GetIndex(1, 1), 1);
-  EXPECT_EQ(A.GetIndex(1, 3), 0);
-  TBitmap B = A;
-  B.SetIndex(1, 1, 0);
-  B.SetPalette(MakePalette({{9, 9, 9}}));
-  EXPECT_EQ(A.GetIndex(1, 1), 1);
-  EXPECT_EQ((*A.Palette())[0], (TGIFColor{1, 1, 1}));
-  EXPECT_FALSE(A == B);
-  EXPECT_TRUE(A == TBitmap(A));
+TEST(Bitmap, MaskFromTransparentColourOrGiven)
+{
+    TBitmap B(3, 2, pf24bit);
+    B.SetPixel(0, 1, 0x00FF00);  // bottom-left decides the transparent colour
+    B.SetPixel(2, 0, 0x00FF00);
+    B.SetTransparent(true);
+    EXPECT_EQ(B.TransparentColor(), 0x00FF00u);
+    TBitmap M = B.MaskBitmap();
+    EXPECT_EQ(M.PixelFormat(), pf1bit);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(M.GetIndex(x, y), (x == 0 && y == 1) || (x == 2 && y == 0)) << x << "," << y;
+    TBitmap Given(3, 2, pf8bit);
+    Given.SetIndex(1, 0, 1);
+    B.SetMask(Given);
+    M = B.MaskBitmap();
+    EXPECT_EQ(M.GetIndex(1, 0), 1);
+    EXPECT_EQ(M.GetIndex(2, 0), 0);
 }
 
-TEST(Bitmap, MaskFromTransparentColourOrGiven) {
-  TBitmap B(3, 2, pf24bit);
-  B.SetPixel(0, 1, 0x00FF00);  // bottom-left decides the transparent colour
-  B.SetPixel(2, 0, 0x00FF00);
-  B.SetTransparent(true);
-  EXPECT_EQ(B.TransparentColor(), 0x00FF00u);
-  TBitmap M = B.MaskBitmap();
-  EXPECT_EQ(M.PixelFormat(), pf1bit);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(M.GetIndex(x, y), (x == 0 && y == 1) || (x == 2 && y == 0)) << x << "," << y;
-  TBitmap Given(3, 2, pf8bit);
-  Given.SetIndex(1, 0, 1);
-  B.SetMask(Given);
-  M = B.MaskBitmap();
-  EXPECT_EQ(M.GetIndex(1, 0), 1);
-  EXPECT_EQ(M.GetIndex(2, 0), 0);
+TEST(Streams, MemoryStreamReadWriteSeek)
+{
+    TGIFMemoryStream S;
+    S.WriteBuffer("abcdef", 6);
+    EXPECT_EQ(S.Position(), 6);
+    EXPECT_EQ(S.Seek(-4, soCurrent), 2);
+    char Buf[8] = {};
+    EXPECT_EQ(S.Read(Buf, 8), 4u);
+    EXPECT_STREQ(Buf, "cdef");
+    EXPECT_EQ(S.Read(Buf, 1), 0u);
+    S.SetPosition(1);
+    S.WriteByte('X');
+    EXPECT_EQ(std::string(S.Data().begin(), S.Data().end()), "aXcdef");
+    EXPECT_EQ(S.Seek(0, soEnd), 6);
+    EXPECT_THROW(S.ReadBuffer(Buf, 1), std::runtime_error);
+    EXPECT_THROW(S.Seek(-7, soEnd), std::runtime_error);
 }
 
-TEST(Streams, MemoryStreamReadWriteSeek) {
-  TGIFMemoryStream S;
-  S.WriteBuffer("abcdef", 6);
-  EXPECT_EQ(S.Position(), 6);
-  EXPECT_EQ(S.Seek(-4, soCurrent), 2);
-  char Buf[8] = {};
-  EXPECT_EQ(S.Read(Buf, 8), 4u);
-  EXPECT_STREQ(Buf, "cdef");
-  EXPECT_EQ(S.Read(Buf, 1), 0u);
-  S.SetPosition(1);
-  S.WriteByte('X');
-  EXPECT_EQ(std::string(S.Data().begin(), S.Data().end()), "aXcdef");
-  EXPECT_EQ(S.Seek(0, soEnd), 6);
-  EXPECT_THROW(S.ReadBuffer(Buf, 1), std::runtime_error);
-  EXPECT_THROW(S.Seek(-7, soEnd), std::runtime_error);
-}
-
-TEST(Streams, SafeFileStreamReplacesOnlyOnCommit) {
-  const std::string Path = ::testing::TempDir() + "/pictova_stream_test.bin";
-  {
-    TGIFFileStream F(Path, fmCreate);
-    F.WriteBuffer("old", 3);
-  }
-  {
-    TGIFFileStream F(Path, fmCreateSafe);
-    F.WriteBuffer("new content", 11);
-  }  // not committed: the old file stays, the temporary one is gone
-  {
+TEST(Streams, SafeFileStreamReplacesOnlyOnCommit)
+{
+    const std::string Path = ::testing::TempDir() + "/pictova_stream_test.bin";
+    {
+        TGIFFileStream F(Path, fmCreate);
+        F.WriteBuffer("old", 3);
+    }
+    {
+        TGIFFileStream F(Path, fmCreateSafe);
+        F.WriteBuffer("new content", 11);
+    }  // not committed: the old file stays, the temporary one is gone
+    {
+        TGIFFileStream F(Path, fmOpenRead);
+        EXPECT_EQ(F.Size(), 3);
+    }
+    {
+        TGIFFileStream F(Path, fmCreateSafe);
+        F.WriteBuffer("new content", 11);
+        F.Commit();
+    }
     TGIFFileStream F(Path, fmOpenRead);
-    EXPECT_EQ(F.Size(), 3);
-  }
-  {
-    TGIFFileStream F(Path, fmCreateSafe);
-    F.WriteBuffer("new content", 11);
-    F.Commit();
-  }
-  TGIFFileStream F(Path, fmOpenRead);
-  EXPECT_EQ(F.Size(), 11);
-  char Buf[12] = {};
-  F.ReadBuffer(Buf, 11);
-  EXPECT_STREQ(Buf, "new content");
-  EXPECT_EQ(F.Seek(-3, soEnd), 8);
-  std::remove(Path.c_str());
-  EXPECT_THROW(TGIFFileStream(Path + ".missing", fmOpenRead), std::runtime_error);
+    EXPECT_EQ(F.Size(), 11);
+    char Buf[12] = {};
+    F.ReadBuffer(Buf, 11);
+    EXPECT_STREQ(Buf, "new content");
+    EXPECT_EQ(F.Seek(-3, soEnd), 8);
+    std::remove(Path.c_str());
+    EXPECT_THROW(TGIFFileStream(Path + ".missing", fmOpenRead), std::runtime_error);
 }
 
-TEST(Streams, SafeFileStreamKeepsTheTargetsMode) {
-  const std::string Path = ::testing::TempDir() + "/pictova_stream_mode.bin";
-  { TGIFFileStream F(Path, fmCreate); }
-  ::chmod(Path.c_str(), 0640);
-  {
-    TGIFFileStream F(Path, fmCreateSafe);
-    F.WriteBuffer("x", 1);
-    F.Commit();
-  }
-  struct stat St;
-  ASSERT_EQ(::stat(Path.c_str(), &St), 0);
-  EXPECT_EQ(St.st_mode & 0777, 0640u);
-  std::remove(Path.c_str());
+TEST(Streams, SafeFileStreamKeepsTheTargetsMode)
+{
+    const std::string Path = ::testing::TempDir() + "/pictova_stream_mode.bin";
+    {
+        TGIFFileStream F(Path, fmCreate);
+    }
+    ::chmod(Path.c_str(), 0640);
+    {
+        TGIFFileStream F(Path, fmCreateSafe);
+        F.WriteBuffer("x", 1);
+        F.Commit();
+    }
+    struct stat St;
+    ASSERT_EQ(::stat(Path.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0640u);
+    std::remove(Path.c_str());
 }

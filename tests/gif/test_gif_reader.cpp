@@ -13,418 +13,500 @@ using rtu::TGifBuilder;
 namespace {
 
 struct TLoad {
-  std::unique_ptr<TGIFImage> Image = std::make_unique<TGIFImage>();
-  rtu::TWarnings Warnings;
-  std::string Error;  // empty when the load succeeded
-  int64_t PositionAfter = -1;
+    std::unique_ptr<TGIFImage> Image = std::make_unique<TGIFImage>();
+    rtu::TWarnings Warnings;
+    std::string Error;  // empty when the load succeeded
+    int64_t PositionAfter = -1;
 };
 
-TLoad Load(const Bytes& Data, int64_t Start = 0) {
-  TLoad r;
-  r.Warnings.Attach(*r.Image);
-  TGIFMemoryStream stream(Data);
-  stream.SetPosition(Start);
-  try {
-    r.Image->LoadFromStream(stream);
-  } catch (const GIFException& e) {
-    r.Error = e.what();
-  }
-  r.PositionAfter = stream.Position();
-  return r;
+TLoad Load(const Bytes& Data, int64_t Start = 0)
+{
+    TLoad r;
+    r.Warnings.Attach(*r.Image);
+    TGIFMemoryStream stream(Data);
+    stream.SetPosition(Start);
+    try {
+        r.Image->LoadFromStream(stream);
+    } catch (const GIFException& e) {
+        r.Error = e.what();
+    }
+    r.PositionAfter = stream.Position();
+    return r;
 }
 
-TGIFSubImage* Frame(TLoad& L, int Index) { return L.Image->Images().SubImages(Index); }
+TGIFSubImage* Frame(TLoad& L, int Index)
+{
+    return L.Image->Images().SubImages(Index);
+}
 
 // A 2x2 image with global table of 4 greys.
-TGifBuilder Small() { return TGifBuilder().Header(2, 2, 2); }
+TGifBuilder Small()
+{
+    return TGifBuilder().Header(2, 2, 2);
+}
 const Bytes kPix{0, 1, 2, 3};
 
 // ---------------------------------------------------------------------------------------------
 // Errors: the load ends with the message and the stream goes back to where it began.
 
 struct TErrorCase {
-  const char* Name;
-  Bytes Data;
-  const char* Message;
+    const char* Name;
+    Bytes Data;
+    const char* Message;
 };
-void PrintTo(const TErrorCase& C, std::ostream* Os) { *Os << C.Name; }
-
-Bytes PixelCodes(std::initializer_list<int> Codes) {
-  rtu::TCodeWriter w(2);
-  w.Put(Codes);
-  return rtu::SubBlocks(w.Data());
+void PrintTo(const TErrorCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
 }
 
-std::vector<TErrorCase> ErrorCases() {
-  auto app = [](const std::string& Ident, Bytes Tail) {
-    TGifBuilder b = Small();
-    b.Raw({0x21, 0xFF, 0x0B}).Text(Ident).Raw(Tail);
-    return b.B;
-  };
-  return {
-      {"short signature", TGifBuilder().Text("GIF8").B, GIFMsg::PrematureEnd},
-      {"short screen descriptor", TGifBuilder().Text("GIF89a").Raw({2, 0, 2}).B, GIFMsg::PrematureEnd},
-      {"short global table", TGifBuilder().Text("GIF89a").U16(2).U16(2).Raw({0x81, 0, 0, 1, 2, 3}).B,
-       GIFMsg::PrematureEnd},
-      {"short image descriptor", Small().Raw({0x2C, 0, 0, 0}).B, GIFMsg::PrematureEnd},
-      {"short local table", Small().Descriptor(0, 0, 2, 2, 0x81).Raw({1, 2, 3}).B, GIFMsg::PrematureEnd},
-      {"short comment sub-block", Small().Raw({0x21, 0xFE, 5, 'a', 'b'}).B, GIFMsg::PrematureEnd},
-      {"short plain text block", Small().Raw({0x21, 0x01, 12, 0, 0, 0}).B, GIFMsg::PrematureEnd},
-      {"short application identifier", Small().Raw({0x21, 0xFF, 0x0B}).Text("NETSC").B, GIFMsg::PrematureEnd},
-      {"short loop count", app("NETSCAPE2.0", {3, 1, 5}), GIFMsg::PrematureEnd},
-      {"short unknown application data", app("PICTOVA01.0", {4, 1, 2}), GIFMsg::PrematureEnd},
-      {"not a GIF", TGifBuilder().Text("PNG89a").U16(2).U16(2).Raw({0, 0, 0, 0, 0, 0}).B, GIFMsg::BadSignature},
-      {"five bytes before the signature", TGifBuilder().Text("12345").Header(2, 2, 2).B, GIFMsg::BadSignature},
-      {"unregistered label", Small().Raw({0x21, 0x02, 0}).B, GIFMsg::UnknownExtension},
-      {"application extension at the end", Small().Raw({0x21, 0xFF}).B, GIFMsg::UnknownExtension},
-      {"application block size 5", Small().Raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).B, GIFMsg::BadAppBlockSize},
-      {"loop sub-block of 2 bytes", app("NETSCAPE2.0", {2, 1, 5, 0}), GIFMsg::InvalidData},
-      {"buffer sub-block of 4 bytes", app("NETSCAPE2.0", {4, 2, 0, 4, 0, 0}), GIFMsg::InvalidData},
-      {"looping prefix chain", Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(PixelCodes({4, 0, 7, 0, 7, 7})).B,
-       GIFMsg::CircularTable},
-      {"frame beyond the size limit", TGifBuilder().Header(10, 10, 1).Descriptor(0, 0, 65535, 65535).Raw({2, 0}).B,
-       GIFMsg::FrameTooLarge},
-      {"zero-size frame in a huge screen", TGifBuilder().Header(65535, 65535, 1).Descriptor(0, 0, 0, 0).Raw({2, 0}).B,
-       GIFMsg::FrameTooLarge},
-  };
+Bytes PixelCodes(std::initializer_list<int> Codes)
+{
+    rtu::TCodeWriter w(2);
+    w.Put(Codes);
+    return rtu::SubBlocks(w.Data());
+}
+
+std::vector<TErrorCase> ErrorCases()
+{
+    auto app = [](const std::string& Ident, Bytes Tail) {
+        TGifBuilder b = Small();
+        b.Raw({0x21, 0xFF, 0x0B}).Text(Ident).Raw(Tail);
+        return b.B;
+    };
+    return {
+        {"short signature", TGifBuilder().Text("GIF8").B, GIFMsg::PrematureEnd},
+        {"short screen descriptor", TGifBuilder().Text("GIF89a").Raw({2, 0, 2}).B, GIFMsg::PrematureEnd},
+        {"short global table", TGifBuilder().Text("GIF89a").U16(2).U16(2).Raw({0x81, 0, 0, 1, 2, 3}).B,
+         GIFMsg::PrematureEnd},
+        {"short image descriptor", Small().Raw({0x2C, 0, 0, 0}).B, GIFMsg::PrematureEnd},
+        {"short local table", Small().Descriptor(0, 0, 2, 2, 0x81).Raw({1, 2, 3}).B, GIFMsg::PrematureEnd},
+        {"short comment sub-block", Small().Raw({0x21, 0xFE, 5, 'a', 'b'}).B, GIFMsg::PrematureEnd},
+        {"short plain text block", Small().Raw({0x21, 0x01, 12, 0, 0, 0}).B, GIFMsg::PrematureEnd},
+        {"short application identifier", Small().Raw({0x21, 0xFF, 0x0B}).Text("NETSC").B,
+         GIFMsg::PrematureEnd},
+        {"short loop count", app("NETSCAPE2.0", {3, 1, 5}), GIFMsg::PrematureEnd},
+        {"short unknown application data", app("PICTOVA01.0", {4, 1, 2}), GIFMsg::PrematureEnd},
+        {"not a GIF", TGifBuilder().Text("PNG89a").U16(2).U16(2).Raw({0, 0, 0, 0, 0, 0}).B,
+         GIFMsg::BadSignature},
+        {"five bytes before the signature", TGifBuilder().Text("12345").Header(2, 2, 2).B,
+         GIFMsg::BadSignature},
+        {"unregistered label", Small().Raw({0x21, 0x02, 0}).B, GIFMsg::UnknownExtension},
+        {"application extension at the end", Small().Raw({0x21, 0xFF}).B, GIFMsg::UnknownExtension},
+        {"application block size 5", Small().Raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).B,
+         GIFMsg::BadAppBlockSize},
+        {"loop sub-block of 2 bytes", app("NETSCAPE2.0", {2, 1, 5, 0}), GIFMsg::InvalidData},
+        {"buffer sub-block of 4 bytes", app("NETSCAPE2.0", {4, 2, 0, 4, 0, 0}), GIFMsg::InvalidData},
+        {"looping prefix chain",
+         Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(PixelCodes({4, 0, 7, 0, 7, 7})).B,
+         GIFMsg::CircularTable},
+        {"frame beyond the size limit",
+         TGifBuilder().Header(10, 10, 1).Descriptor(0, 0, 65535, 65535).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
+        {"zero-size frame in a huge screen",
+         TGifBuilder().Header(65535, 65535, 1).Descriptor(0, 0, 0, 0).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
+    };
 }
 
 class ReaderErrors : public ::testing::TestWithParam<TErrorCase> {};
 
-TEST_P(ReaderErrors, RaiseTheirMessageAndRewindTheStream) {
-  const TErrorCase& c = GetParam();
-  Bytes data{'x', 'y'};  // the load starts after two bytes of something else
-  data.insert(data.end(), c.Data.begin(), c.Data.end());
-  TLoad r = Load(data, 2);
-  EXPECT_EQ(r.Error, c.Message);
-  EXPECT_EQ(r.PositionAfter, 2);
+TEST_P(ReaderErrors, RaiseTheirMessageAndRewindTheStream)
+{
+    const TErrorCase& c = GetParam();
+    Bytes data{'x', 'y'};  // the load starts after two bytes of something else
+    data.insert(data.end(), c.Data.begin(), c.Data.end());
+    TLoad r = Load(data, 2);
+    EXPECT_EQ(r.Error, c.Message);
+    EXPECT_EQ(r.PositionAfter, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderErrors, ::testing::ValuesIn(ErrorCases()), [](const auto& Info) {
-  std::string n = Info.param.Name;
-  for (char& ch : n)
-    if (!isalnum(uint8_t(ch))) ch = '_';
-  return n;
+    std::string n = Info.param.Name;
+    for (char& ch : n)
+        if (!isalnum(uint8_t(ch)))
+            ch = '_';
+    return n;
 });
 
 // Extensions read on their own check their introducer and label.
-TEST(ReaderErrors, ExtensionChecksItsOwnIntroducerAndLabel) {
-  TGIFImage image;
-  TGIFSubImage frame(&image);
-  struct {
-    Bytes Data;
-    const char* Message;
-  } cases[] = {{{'x', 0xFE, 0}, GIFMsg::BadExtensionIntroducer}, {{0x21, 0xF9, 0}, GIFMsg::ExtensionLabelMismatch}};
-  for (auto& c : cases) {
-    TGIFCommentExtension ext(&frame);
-    TGIFMemoryStream s(c.Data);
-    try {
-      ext.LoadFromStream(s);
-      ADD_FAILURE() << "no error for " << c.Message;
-    } catch (const GIFException& e) {
-      EXPECT_STREQ(e.what(), c.Message);
+TEST(ReaderErrors, ExtensionChecksItsOwnIntroducerAndLabel)
+{
+    TGIFImage image;
+    TGIFSubImage frame(&image);
+    struct {
+        Bytes Data;
+        const char* Message;
+    } cases[] = {{{'x', 0xFE, 0}, GIFMsg::BadExtensionIntroducer},
+                 {{0x21, 0xF9, 0}, GIFMsg::ExtensionLabelMismatch}};
+    for (auto& c : cases) {
+        TGIFCommentExtension ext(&frame);
+        TGIFMemoryStream s(c.Data);
+        try {
+            ext.LoadFromStream(s);
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const GIFException& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
     }
-  }
 }
 
-TEST(ReaderErrors, FramesReadBeforeTheErrorStay) {
-  Bytes data = Small().Image(0, 0, 2, 2, kPix).Image(0, 0, 2, 2, {3, 3, 3, 3}).Raw({0x21, 0x02, 0}).B;
-  TLoad r = Load(data);
-  EXPECT_EQ(r.Error, GIFMsg::UnknownExtension);
-  ASSERT_EQ(r.Image->Images().Count(), 2);
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), (Bytes{3, 3, 3, 3}));
-  EXPECT_EQ(r.PositionAfter, 0);
+TEST(ReaderErrors, FramesReadBeforeTheErrorStay)
+{
+    Bytes data = Small().Image(0, 0, 2, 2, kPix).Image(0, 0, 2, 2, {3, 3, 3, 3}).Raw({0x21, 0x02, 0}).B;
+    TLoad r = Load(data);
+    EXPECT_EQ(r.Error, GIFMsg::UnknownExtension);
+    ASSERT_EQ(r.Image->Images().Count(), 2);
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), (Bytes{3, 3, 3, 3}));
+    EXPECT_EQ(r.PositionAfter, 0);
 }
 
 // The total pixel memory of one load is bounded too.
-TEST(ReaderErrors, ManyLargeFramesStopAtTheDocumentLimit) {
-  const TGIFReaderLimits saved = GIFReaderLimits;
-  GIFReaderLimits.MaxDocumentPixels = 3 * 100 * 100;
-  TGifBuilder b = TGifBuilder().Header(100, 100, 1);
-  for (int i = 0; i < 5; ++i) b.Descriptor(0, 0, 100, 100).Raw({2, 0});
-  TLoad r = Load(b.Trailer().B);
-  GIFReaderLimits = saved;
-  EXPECT_EQ(r.Error, GIFMsg::FrameTooLarge);
-  EXPECT_EQ(r.Image->Images().Count(), 3);
+TEST(ReaderErrors, ManyLargeFramesStopAtTheDocumentLimit)
+{
+    const TGIFReaderLimits saved = GIFReaderLimits;
+    GIFReaderLimits.MaxDocumentPixels = 3 * 100 * 100;
+    TGifBuilder b = TGifBuilder().Header(100, 100, 1);
+    for (int i = 0; i < 5; ++i)
+        b.Descriptor(0, 0, 100, 100).Raw({2, 0});
+    TLoad r = Load(b.Trailer().B);
+    GIFReaderLimits = saved;
+    EXPECT_EQ(r.Error, GIFMsg::FrameTooLarge);
+    EXPECT_EQ(r.Image->Images().Count(), 3);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Warnings: reported with severity 1, and reading goes on.
 
 struct TWarningCase {
-  const char* Name;
-  Bytes Data;
-  std::vector<std::string> Warnings;
-  int Frames;
+    const char* Name;
+    Bytes Data;
+    std::vector<std::string> Warnings;
+    int Frames;
 };
-void PrintTo(const TWarningCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TWarningCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
 
-std::vector<TWarningCase> WarningCases() {
-  rtu::TCodeWriter noEnd(2);
-  noEnd.Put({4, 1, 2});  // two pixels of four, then the data ends
-  rtu::TCodeWriter full(2);
-  full.Put({4, 0, 1, 2, 3, 5});
-  Bytes cut{uint8_t(50)};
-  cut.insert(cut.end(), full.Data().begin(), full.Data().end());
-  return {
-      {"unknown block between frames", Small().Image(0, 0, 2, 2, kPix).Raw({0x99}).Image(0, 0, 2, 2, kPix).Trailer().B,
-       {GIFMsg::UnknownBlock, GIFMsg::BadTrailer}, 1},
-      {"stray byte between extensions", Small().Gce(3).Raw({0x99, 0, 0, 0, 0}).U16(2).U16(2).Raw({0, 2})
-                                            .Raw(rtu::SubBlocks(rtu::EncodeLiteral(kPix, 2))).Trailer().B,
-       {GIFMsg::BadExtensionIntroducer}, 1},
-      {"zero-width descriptor", Small().Image(0, 0, 0, 2, kPix).Trailer().B, {GIFMsg::ImageSize}, 1},
-      {"short graphic control block", Small().Raw({0x21, 0xF9, 4, 1}).B, {GIFMsg::PrematureEnd}, 1},
-      {"pixel sub-block longer than the data", Small().Descriptor(0, 0, 2, 2).Raw({2}).Raw(cut).B,
-       {GIFMsg::PrematureEnd}, 1},
-      {"data ends without end code", Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(rtu::SubBlocks(noEnd.Data())).Trailer().B,
-       {GIFMsg::BitBufferUnderrun}, 1},
-      {"interlaced frame in an empty screen",
-       TGifBuilder().Header(0, 0, 1).Descriptor(0, 0, 0, 0, 0x40).Raw({2, 2, 0x4C, 0x01, 0}).Trailer().B,
-       {GIFMsg::ImageSize}, 1},
-      {"no trailer", Small().Image(0, 0, 2, 2, kPix).B, {}, 1},
-      {"zero bytes between blocks", Small().Raw({0, 0}).Image(0, 0, 2, 2, kPix).Raw({0}).Trailer().B, {}, 1},
-  };
+std::vector<TWarningCase> WarningCases()
+{
+    rtu::TCodeWriter noEnd(2);
+    noEnd.Put({4, 1, 2});  // two pixels of four, then the data ends
+    rtu::TCodeWriter full(2);
+    full.Put({4, 0, 1, 2, 3, 5});
+    Bytes cut{uint8_t(50)};
+    cut.insert(cut.end(), full.Data().begin(), full.Data().end());
+    return {
+        {"unknown block between frames",
+         Small().Image(0, 0, 2, 2, kPix).Raw({0x99}).Image(0, 0, 2, 2, kPix).Trailer().B,
+         {GIFMsg::UnknownBlock, GIFMsg::BadTrailer},
+         1},
+        {"stray byte between extensions",
+         Small()
+             .Gce(3)
+             .Raw({0x99, 0, 0, 0, 0})
+             .U16(2)
+             .U16(2)
+             .Raw({0, 2})
+             .Raw(rtu::SubBlocks(rtu::EncodeLiteral(kPix, 2)))
+             .Trailer()
+             .B,
+         {GIFMsg::BadExtensionIntroducer},
+         1},
+        {"zero-width descriptor", Small().Image(0, 0, 0, 2, kPix).Trailer().B, {GIFMsg::ImageSize}, 1},
+        {"short graphic control block", Small().Raw({0x21, 0xF9, 4, 1}).B, {GIFMsg::PrematureEnd}, 1},
+        {"pixel sub-block longer than the data",
+         Small().Descriptor(0, 0, 2, 2).Raw({2}).Raw(cut).B,
+         {GIFMsg::PrematureEnd},
+         1},
+        {"data ends without end code",
+         Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(rtu::SubBlocks(noEnd.Data())).Trailer().B,
+         {GIFMsg::BitBufferUnderrun},
+         1},
+        {"interlaced frame in an empty screen",
+         TGifBuilder().Header(0, 0, 1).Descriptor(0, 0, 0, 0, 0x40).Raw({2, 2, 0x4C, 0x01, 0}).Trailer().B,
+         {GIFMsg::ImageSize},
+         1},
+        {"no trailer", Small().Image(0, 0, 2, 2, kPix).B, {}, 1},
+        {"zero bytes between blocks",
+         Small().Raw({0, 0}).Image(0, 0, 2, 2, kPix).Raw({0}).Trailer().B,
+         {},
+         1},
+    };
 }
 
 class ReaderWarnings : public ::testing::TestWithParam<TWarningCase> {};
 
-TEST_P(ReaderWarnings, AreReportedAndReadingGoesOn) {
-  const TWarningCase& c = GetParam();
-  TLoad r = Load(c.Data);
-  EXPECT_EQ(r.Error, "");
-  EXPECT_EQ(r.Warnings.List, c.Warnings);
-  EXPECT_EQ(r.Image->Images().Count(), c.Frames);
+TEST_P(ReaderWarnings, AreReportedAndReadingGoesOn)
+{
+    const TWarningCase& c = GetParam();
+    TLoad r = Load(c.Data);
+    EXPECT_EQ(r.Error, "");
+    EXPECT_EQ(r.Warnings.List, c.Warnings);
+    EXPECT_EQ(r.Image->Images().Count(), c.Frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderWarnings, ::testing::ValuesIn(WarningCases()), [](const auto& Info) {
-  std::string n = Info.param.Name;
-  for (char& ch : n)
-    if (!isalnum(uint8_t(ch))) ch = '_';
-  return n;
+    std::string n = Info.param.Name;
+    for (char& ch : n)
+        if (!isalnum(uint8_t(ch)))
+            ch = '_';
+    return n;
 });
 
 // ---------------------------------------------------------------------------------------------
 // What the loaded document holds.
 
-TEST(Reader, SignatureRules) {
-  struct {
-    Bytes Data;
-    bool Loads;
-  } cases[] = {
-      {TGifBuilder().Text("abcd").Header(2, 2, 2).Image(0, 0, 2, 2, kPix).B, true},  // 4-byte prefix
-      {TGifBuilder().Header(2, 2, 2, "gif89a").Image(0, 0, 2, 2, kPix).B, true},
-      {TGifBuilder().Header(2, 2, 2, "GIF12z").Image(0, 0, 2, 2, kPix).B, true},
-      {TGifBuilder().Header(2, 2, 2, "GIF87a").Image(0, 0, 2, 2, kPix).B, true},
-  };
-  for (auto& c : cases) {
-    TLoad r = Load(c.Data);
-    EXPECT_EQ(r.Error, "");
-    ASSERT_EQ(r.Image->Images().Count(), 1);
-    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), kPix);
-  }
+TEST(Reader, SignatureRules)
+{
+    struct {
+        Bytes Data;
+        bool Loads;
+    } cases[] = {
+        {TGifBuilder().Text("abcd").Header(2, 2, 2).Image(0, 0, 2, 2, kPix).B, true},  // 4-byte prefix
+        {TGifBuilder().Header(2, 2, 2, "gif89a").Image(0, 0, 2, 2, kPix).B, true},
+        {TGifBuilder().Header(2, 2, 2, "GIF12z").Image(0, 0, 2, 2, kPix).B, true},
+        {TGifBuilder().Header(2, 2, 2, "GIF87a").Image(0, 0, 2, 2, kPix).B, true},
+    };
+    for (auto& c : cases) {
+        TLoad r = Load(c.Data);
+        EXPECT_EQ(r.Error, "");
+        ASSERT_EQ(r.Image->Images().Count(), 1);
+        EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), kPix);
+    }
 }
 
-TEST(Reader, HeaderAndTablesAsRead) {
-  TGifBuilder b;
-  b.Text("GIF89a").U16(7).U16(5).Raw({0xF1, 3, 49});
-  b.Raw({10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3});
-  b.Descriptor(1, 2, 3, 2, 0x80).Raw({9, 8, 7, 6, 5, 4}).Raw({2}).Raw(rtu::SubBlocks(rtu::EncodeLiteral({0, 1, 1, 0, 1, 0}, 2)));
-  TLoad r = Load(b.Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  const TGIFHeader& h = r.Image->Header();
-  EXPECT_EQ(h.Width(), 7);
-  EXPECT_EQ(h.Height(), 5);
-  EXPECT_EQ(h.ScreenDescriptor().PackedFields, 0xF1);
-  EXPECT_EQ(h.BackgroundColorIndex(), 3);
-  EXPECT_EQ(h.AspectRatio(), 49);
-  ASSERT_EQ(h.ColorMap().Count(), 4);
-  EXPECT_EQ(h.ColorMap().Entry(3), (TGIFColor{1, 2, 3}));
-  TGIFSubImage* f = Frame(r, 0);
-  EXPECT_EQ(f->Left(), 1);
-  EXPECT_EQ(f->Top(), 2);
-  EXPECT_EQ(f->ColorMap().Count(), 2);
-  EXPECT_EQ(f->ColorMap().Entry(1), (TGIFColor{6, 5, 4}));
-  EXPECT_EQ(f->GetActiveColorMap(), &f->ColorMap());
-  EXPECT_EQ(rtu::Pixels(*f), (Bytes{0, 1, 1, 0, 1, 0}));
+TEST(Reader, HeaderAndTablesAsRead)
+{
+    TGifBuilder b;
+    b.Text("GIF89a").U16(7).U16(5).Raw({0xF1, 3, 49});
+    b.Raw({10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3});
+    b.Descriptor(1, 2, 3, 2, 0x80)
+        .Raw({9, 8, 7, 6, 5, 4})
+        .Raw({2})
+        .Raw(rtu::SubBlocks(rtu::EncodeLiteral({0, 1, 1, 0, 1, 0}, 2)));
+    TLoad r = Load(b.Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    const TGIFHeader& h = r.Image->Header();
+    EXPECT_EQ(h.Width(), 7);
+    EXPECT_EQ(h.Height(), 5);
+    EXPECT_EQ(h.ScreenDescriptor().PackedFields, 0xF1);
+    EXPECT_EQ(h.BackgroundColorIndex(), 3);
+    EXPECT_EQ(h.AspectRatio(), 49);
+    ASSERT_EQ(h.ColorMap().Count(), 4);
+    EXPECT_EQ(h.ColorMap().Entry(3), (TGIFColor{1, 2, 3}));
+    TGIFSubImage* f = Frame(r, 0);
+    EXPECT_EQ(f->Left(), 1);
+    EXPECT_EQ(f->Top(), 2);
+    EXPECT_EQ(f->ColorMap().Count(), 2);
+    EXPECT_EQ(f->ColorMap().Entry(1), (TGIFColor{6, 5, 4}));
+    EXPECT_EQ(f->GetActiveColorMap(), &f->ColorMap());
+    EXPECT_EQ(rtu::Pixels(*f), (Bytes{0, 1, 1, 0, 1, 0}));
 }
 
-TEST(Reader, LogicalScreenGrowsToHoldEveryFrame) {
-  TLoad r = Load(TGifBuilder().Header(100, 80, 1).Image(90, 0, 20, 10, Bytes(200, 1)).Image(0, 75, 5, 10, Bytes(50, 0)).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  EXPECT_EQ(r.Image->GetWidth(), 110);
-  EXPECT_EQ(r.Image->GetHeight(), 85);
-  EXPECT_TRUE(r.Warnings.List.empty());
+TEST(Reader, LogicalScreenGrowsToHoldEveryFrame)
+{
+    TLoad r = Load(TGifBuilder()
+                       .Header(100, 80, 1)
+                       .Image(90, 0, 20, 10, Bytes(200, 1))
+                       .Image(0, 75, 5, 10, Bytes(50, 0))
+                       .Trailer()
+                       .B);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.Image->GetWidth(), 110);
+    EXPECT_EQ(r.Image->GetHeight(), 85);
+    EXPECT_TRUE(r.Warnings.List.empty());
 }
 
-TEST(Reader, ZeroWidthFrameTakesTheLogicalScreen) {
-  TLoad r = Load(TGifBuilder().Header(100, 80, 1).Image(0, 0, 0, 7, Bytes(8000, 1)).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  EXPECT_EQ(Frame(r, 0)->Width(), 100);
-  EXPECT_EQ(Frame(r, 0)->Height(), 80);
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), Bytes(8000, 1));
+TEST(Reader, ZeroWidthFrameTakesTheLogicalScreen)
+{
+    TLoad r = Load(TGifBuilder().Header(100, 80, 1).Image(0, 0, 0, 7, Bytes(8000, 1)).Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(Frame(r, 0)->Width(), 100);
+    EXPECT_EQ(Frame(r, 0)->Height(), 80);
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), Bytes(8000, 1));
 }
 
 // Interlaced data arrives as rows 0, 8, ... then 4, 12, ... then 2, 6, ... then 1, 3, ...
-TEST(Reader, InterlacedRowsLandInDisplayOrder) {
-  for (int height : {1, 2, 3, 4, 5, 8, 9, 17}) {
-    std::vector<int> order;
-    for (int start : {0, 4, 2, 1})
-      for (int y = start; y < height; y += (start == 0 ? 8 : start * 2)) order.push_back(y);
-    const int width = 3;
-    Bytes sent;
-    for (int y : order)
-      for (int x = 0; x < width; ++x) sent.push_back(uint8_t(y));
-    TLoad r = Load(TGifBuilder().Header(width, height, 5).Image(0, 0, width, height, sent, 5, 0x40).Trailer().B);
-    ASSERT_EQ(r.Error, "") << height;
-    Bytes expected;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) expected.push_back(uint8_t(y));
-    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), expected) << "height " << height;
-  }
+TEST(Reader, InterlacedRowsLandInDisplayOrder)
+{
+    for (int height : {1, 2, 3, 4, 5, 8, 9, 17}) {
+        std::vector<int> order;
+        for (int start : {0, 4, 2, 1})
+            for (int y = start; y < height; y += (start == 0 ? 8 : start * 2))
+                order.push_back(y);
+        const int width = 3;
+        Bytes sent;
+        for (int y : order)
+            for (int x = 0; x < width; ++x)
+                sent.push_back(uint8_t(y));
+        TLoad r = Load(
+            TGifBuilder().Header(width, height, 5).Image(0, 0, width, height, sent, 5, 0x40).Trailer().B);
+        ASSERT_EQ(r.Error, "") << height;
+        Bytes expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.push_back(uint8_t(y));
+        EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), expected) << "height " << height;
+    }
 }
 
 // Sub-block boundaries mean nothing to the bit stream: codes that straddle
 // one, two or more tiny sub-blocks decode the same.
-TEST(Reader, TinySubBlocksDecodeLikeLargeOnes) {
-  Bytes px(37 * 23);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 7 + i / 37) % 256);
-  for (size_t block : {1, 2, 3, 255}) {
-    TGifBuilder b = TGifBuilder().Header(37, 23, 8);
-    b.Image(0, 0, 37, 23, px, 8, 0, block).Image(0, 0, 2, 2, kPix, 2, 0, block).Trailer();
-    TLoad r = Load(b.B);
-    ASSERT_EQ(r.Error, "") << block;
-    EXPECT_TRUE(r.Warnings.List.empty()) << block;
-    ASSERT_EQ(r.Image->Images().Count(), 2);
-    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), px) << "sub-blocks of " << block;
-    EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), kPix) << "sub-blocks of " << block;
-  }
+TEST(Reader, TinySubBlocksDecodeLikeLargeOnes)
+{
+    Bytes px(37 * 23);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t((i * 7 + i / 37) % 256);
+    for (size_t block : {1, 2, 3, 255}) {
+        TGifBuilder b = TGifBuilder().Header(37, 23, 8);
+        b.Image(0, 0, 37, 23, px, 8, 0, block).Image(0, 0, 2, 2, kPix, 2, 0, block).Trailer();
+        TLoad r = Load(b.B);
+        ASSERT_EQ(r.Error, "") << block;
+        EXPECT_TRUE(r.Warnings.List.empty()) << block;
+        ASSERT_EQ(r.Image->Images().Count(), 2);
+        EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), px) << "sub-blocks of " << block;
+        EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), kPix) << "sub-blocks of " << block;
+    }
 }
 
 // Pixels the data does not reach keep the transparent index; after an early
 // end code the next frame still reads.
-TEST(Reader, EarlyEndKeepsTheFillValueAndTheNextFrameReads) {
-  rtu::TCodeWriter w(2);
-  w.Put({4, 1, 5});
-  Bytes early = rtu::SubBlocks(w.Data());
-  early.insert(early.begin() + 1 + ptrdiff_t(w.Data().size()), {3, 9, 9, 9});  // junk after the end code
-  TGifBuilder b = Small();
-  b.Gce(0, 0, 2).Descriptor(0, 0, 2, 2).Raw({2}).Raw(early);
-  b.Descriptor(0, 0, 2, 2).Raw({2}).Raw(early);
-  b.Image(0, 0, 2, 2, kPix).Trailer();
-  TLoad r = Load(b.B);
-  ASSERT_EQ(r.Error, "");
-  EXPECT_TRUE(r.Warnings.List.empty());
-  ASSERT_EQ(r.Image->Images().Count(), 3);
-  EXPECT_TRUE(Frame(r, 0)->Transparent());
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), (Bytes{1, 2, 2, 2}));
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), (Bytes{1, 0, 0, 0}));
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 2)), kPix);
+TEST(Reader, EarlyEndKeepsTheFillValueAndTheNextFrameReads)
+{
+    rtu::TCodeWriter w(2);
+    w.Put({4, 1, 5});
+    Bytes early = rtu::SubBlocks(w.Data());
+    early.insert(early.begin() + 1 + ptrdiff_t(w.Data().size()), {3, 9, 9, 9});  // junk after the end code
+    TGifBuilder b = Small();
+    b.Gce(0, 0, 2).Descriptor(0, 0, 2, 2).Raw({2}).Raw(early);
+    b.Descriptor(0, 0, 2, 2).Raw({2}).Raw(early);
+    b.Image(0, 0, 2, 2, kPix).Trailer();
+    TLoad r = Load(b.B);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_TRUE(r.Warnings.List.empty());
+    ASSERT_EQ(r.Image->Images().Count(), 3);
+    EXPECT_TRUE(Frame(r, 0)->Transparent());
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), (Bytes{1, 2, 2, 2}));
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 2)), kPix);
 }
 
 // More values than pixels: the rest of the frame's data is passed over.
-TEST(Reader, ExtraPixelsAreSkipped) {
-  TGifBuilder b = Small();
-  b.Descriptor(0, 0, 2, 2).Raw({2}).Raw(rtu::SubBlocks(rtu::EncodeLiteral({3, 2, 1, 0, 1, 2, 3, 1, 1, 1}, 2), 2));
-  b.Image(0, 0, 2, 2, kPix).Trailer();
-  TLoad r = Load(b.B);
-  ASSERT_EQ(r.Error, "");
-  EXPECT_TRUE(r.Warnings.List.empty());
-  ASSERT_EQ(r.Image->Images().Count(), 2);
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), (Bytes{3, 2, 1, 0}));
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), kPix);
+TEST(Reader, ExtraPixelsAreSkipped)
+{
+    TGifBuilder b = Small();
+    b.Descriptor(0, 0, 2, 2)
+        .Raw({2})
+        .Raw(rtu::SubBlocks(rtu::EncodeLiteral({3, 2, 1, 0, 1, 2, 3, 1, 1, 1}, 2), 2));
+    b.Image(0, 0, 2, 2, kPix).Trailer();
+    TLoad r = Load(b.B);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_TRUE(r.Warnings.List.empty());
+    ASSERT_EQ(r.Image->Images().Count(), 2);
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), (Bytes{3, 2, 1, 0}));
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), kPix);
 }
 
-TEST(Reader, GraphicControlExtension) {
-  TLoad r = Load(Small().Gce(250, 2, 3).Gce(7).Image(0, 0, 2, 2, kPix).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  TGIFSubImage* f = Frame(r, 0);
-  ASSERT_EQ(f->Extensions().Count(), 2);
-  auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(f->Extensions().Extensions(0));
-  ASSERT_NE(gce, nullptr);
-  EXPECT_EQ(f->GraphicControlExtension(), gce);  // the first one
-  EXPECT_EQ(gce->GetDelay(), 250);
-  EXPECT_EQ(gce->GetDisposal(), dmBackground);
-  EXPECT_TRUE(gce->GetTransparent());
-  EXPECT_EQ(gce->GetTransparentColorIndex(), 3);
-  EXPECT_TRUE(f->Transparent());
+TEST(Reader, GraphicControlExtension)
+{
+    TLoad r = Load(Small().Gce(250, 2, 3).Gce(7).Image(0, 0, 2, 2, kPix).Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    TGIFSubImage* f = Frame(r, 0);
+    ASSERT_EQ(f->Extensions().Count(), 2);
+    auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(f->Extensions().Extensions(0));
+    ASSERT_NE(gce, nullptr);
+    EXPECT_EQ(f->GraphicControlExtension(), gce);  // the first one
+    EXPECT_EQ(gce->GetDelay(), 250);
+    EXPECT_EQ(gce->GetDisposal(), dmBackground);
+    EXPECT_TRUE(gce->GetTransparent());
+    EXPECT_EQ(gce->GetTransparentColorIndex(), 3);
+    EXPECT_TRUE(f->Transparent());
 }
 
-TEST(Reader, CommentAndPlainText) {
-  TGifBuilder b = Small();
-  b.Raw({0x21, 0xFE, 5}).Text("hello").Raw({4, 'a', 0, 'b', 'c', 0});
-  b.Raw({0x21, 0x01, 12, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 1, 0, 3}).Text("abc").Raw({0});
-  TLoad r = Load(b.Image(0, 0, 2, 2, kPix).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  TGIFSubImage* f = Frame(r, 0);
-  ASSERT_EQ(f->Extensions().Count(), 2);
-  auto* comment = dynamic_cast<TGIFCommentExtension*>(f->Extensions().Extensions(0));
-  ASSERT_NE(comment, nullptr);
-  EXPECT_EQ(comment->Text(), (std::vector<std::string>{"hello", "a"}));
-  auto* text = dynamic_cast<TGIFTextExtension*>(f->Extensions().Extensions(1));
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->PlainTextBlock().Left, 1);
-  EXPECT_EQ(text->PlainTextBlock().Width, 30);
-  EXPECT_EQ(text->PlainTextBlock().Height, 40);
-  EXPECT_EQ(text->PlainTextBlock().CellHeight, 16);
-  EXPECT_EQ(text->Text(), (std::vector<std::string>{"abc"}));
+TEST(Reader, CommentAndPlainText)
+{
+    TGifBuilder b = Small();
+    b.Raw({0x21, 0xFE, 5}).Text("hello").Raw({4, 'a', 0, 'b', 'c', 0});
+    b.Raw({0x21, 0x01, 12, 1, 0, 2, 0, 30, 0, 40, 0, 8, 16, 1, 0, 3}).Text("abc").Raw({0});
+    TLoad r = Load(b.Image(0, 0, 2, 2, kPix).Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    TGIFSubImage* f = Frame(r, 0);
+    ASSERT_EQ(f->Extensions().Count(), 2);
+    auto* comment = dynamic_cast<TGIFCommentExtension*>(f->Extensions().Extensions(0));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->Text(), (std::vector<std::string>{"hello", "a"}));
+    auto* text = dynamic_cast<TGIFTextExtension*>(f->Extensions().Extensions(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->PlainTextBlock().Left, 1);
+    EXPECT_EQ(text->PlainTextBlock().Width, 30);
+    EXPECT_EQ(text->PlainTextBlock().Height, 40);
+    EXPECT_EQ(text->PlainTextBlock().CellHeight, 16);
+    EXPECT_EQ(text->Text(), (std::vector<std::string>{"abc"}));
 }
 
 // Extensions after the last image are kept in one more frame without image.
-TEST(Reader, ExtensionsBeforeTheTrailerFormAnImagelessFrame) {
-  TLoad r = Load(Small().Image(0, 0, 2, 2, kPix).Raw({0x21, 0xFE, 2, 'h', 'i', 0}).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  ASSERT_EQ(r.Image->Images().Count(), 2);
-  TGIFSubImage* last = Frame(r, 1);
-  EXPECT_TRUE(last->GetEmpty());
-  EXPECT_EQ(last->Width(), 0);
-  ASSERT_EQ(last->Extensions().Count(), 1);
-  EXPECT_NE(dynamic_cast<TGIFCommentExtension*>(last->Extensions().Extensions(0)), nullptr);
+TEST(Reader, ExtensionsBeforeTheTrailerFormAnImagelessFrame)
+{
+    TLoad r = Load(Small().Image(0, 0, 2, 2, kPix).Raw({0x21, 0xFE, 2, 'h', 'i', 0}).Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    ASSERT_EQ(r.Image->Images().Count(), 2);
+    TGIFSubImage* last = Frame(r, 1);
+    EXPECT_TRUE(last->GetEmpty());
+    EXPECT_EQ(last->Width(), 0);
+    ASSERT_EQ(last->Extensions().Count(), 1);
+    EXPECT_NE(dynamic_cast<TGIFCommentExtension*>(last->Extensions().Extensions(0)), nullptr);
 }
 
 struct TAppCase {
-  const char* Name;
-  Bytes Tail;  // from the block size on
-  int Loop;    // expected loop count, -1: held as unknown
-  uint32_t Buffer;
-  std::vector<Bytes> Blocks;  // unknown: data blocks held
+    const char* Name;
+    Bytes Tail;  // from the block size on
+    int Loop;    // expected loop count, -1: held as unknown
+    uint32_t Buffer;
+    std::vector<Bytes> Blocks;  // unknown: data blocks held
 };
-void PrintTo(const TAppCase& C, std::ostream* Os) { *Os << C.Name; }
-
-Bytes Ident(const char* Size, const std::string& Text) {
-  Bytes b{uint8_t(Size[0])};
-  b.insert(b.end(), Text.begin(), Text.end());
-  return b;
+void PrintTo(const TAppCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
 }
 
-Bytes Cat(Bytes A, const Bytes& B) {
-  A.insert(A.end(), B.begin(), B.end());
-  return A;
+Bytes Ident(const char* Size, const std::string& Text)
+{
+    Bytes b{uint8_t(Size[0])};
+    b.insert(b.end(), Text.begin(), Text.end());
+    return b;
+}
+
+Bytes Cat(Bytes A, const Bytes& B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
 }
 
 class ReaderApplicationExtensions : public ::testing::TestWithParam<TAppCase> {};
 
-TEST_P(ReaderApplicationExtensions, AreRecognisedOrHeldAsTheyAre) {
-  const TAppCase& c = GetParam();
-  TGifBuilder b = Small();
-  b.Raw({0x21, 0xFF}).Raw(c.Tail).Image(0, 0, 2, 2, kPix).Trailer();
-  TLoad r = Load(b.B);
-  ASSERT_EQ(r.Error, "");
-  ASSERT_EQ(r.Image->Images().Count(), 1);
-  EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), kPix);
-  ASSERT_EQ(Frame(r, 0)->Extensions().Count(), 1);
-  TGIFExtension* ext = Frame(r, 0)->Extensions().Extensions(0);
-  if (c.Loop >= 0) {
-    auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext);
-    ASSERT_NE(loop, nullptr);
-    EXPECT_EQ(loop->LoopCount(), c.Loop);
-    EXPECT_EQ(loop->BufferHint(), c.Buffer);
-  } else {
-    auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(ext);
-    ASSERT_NE(unknown, nullptr);
-    std::vector<Bytes> blocks;
-    for (auto& blk : unknown->DataBlocks()) blocks.push_back(blk->Data());
-    EXPECT_EQ(blocks, c.Blocks);
-  }
+TEST_P(ReaderApplicationExtensions, AreRecognisedOrHeldAsTheyAre)
+{
+    const TAppCase& c = GetParam();
+    TGifBuilder b = Small();
+    b.Raw({0x21, 0xFF}).Raw(c.Tail).Image(0, 0, 2, 2, kPix).Trailer();
+    TLoad r = Load(b.B);
+    ASSERT_EQ(r.Error, "");
+    ASSERT_EQ(r.Image->Images().Count(), 1);
+    EXPECT_EQ(rtu::Pixels(*Frame(r, 0)), kPix);
+    ASSERT_EQ(Frame(r, 0)->Extensions().Count(), 1);
+    TGIFExtension* ext = Frame(r, 0)->Extensions().Extensions(0);
+    if (c.Loop >= 0) {
+        auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext);
+        ASSERT_NE(loop, nullptr);
+        EXPECT_EQ(loop->LoopCount(), c.Loop);
+        EXPECT_EQ(loop->BufferHint(), c.Buffer);
+    } else {
+        auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(ext);
+        ASSERT_NE(unknown, nullptr);
+        std::vector<Bytes> blocks;
+        for (auto& blk : unknown->DataBlocks())
+            blocks.push_back(blk->Data());
+        EXPECT_EQ(blocks, c.Blocks);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,85 +514,101 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TAppCase{"netscape", Cat(Ident("\x0B", "NETSCAPE2.0"), {3, 1, 5, 0, 0}), 5, 0, {}},
         TAppCase{"animexts", Cat(Ident("\x0B", "ANIMEXTS1.0"), {3, 1, 5, 0, 0}), 5, 0, {}},
-        TAppCase{"loop and buffer", Cat(Ident("\x0B", "NETSCAPE2.0"), {3, 1, 0, 0, 5, 2, 0, 4, 0, 0, 4, 7, 1, 1, 1, 0}),
-                 0, 1024, {}},
-        TAppCase{"other identifier", Cat(Ident("\x0B", "XMP DataXMP"), {3, 'a', 'b', 'c', 1, 0, 0}), -1, 0,
+        TAppCase{"loop and buffer",
+                 Cat(Ident("\x0B", "NETSCAPE2.0"), {3, 1, 0, 0, 5, 2, 0, 4, 0, 0, 4, 7, 1, 1, 1, 0}),
+                 0,
+                 1024,
+                 {}},
+        TAppCase{"other identifier",
+                 Cat(Ident("\x0B", "XMP DataXMP"), {3, 'a', 'b', 'c', 1, 0, 0}),
+                 -1,
+                 0,
                  {{'a', 'b', 'c'}, {0}}},
         // Block size 10: the first data size byte is read again after the identifier.
         TAppCase{"block size 10", Cat(Ident("\x0A", "ABCDEFGHIJ"), {2, 'x', 'y', 0}), -1, 0, {{'x', 'y'}}},
         // A header longer than 11 bytes: its extra bytes become the first data block.
-        TAppCase{"block size 13", Cat(Ident("\x0D", "NETSCAPE2.0xy"), {3, 1, 5, 0, 0}), -1, 0, {{'x', 'y'}, {1, 5, 0}}}),
+        TAppCase{"block size 13",
+                 Cat(Ident("\x0D", "NETSCAPE2.0xy"), {3, 1, 5, 0, 0}),
+                 -1,
+                 0,
+                 {{'x', 'y'}, {1, 5, 0}}}),
     [](const auto& Info) {
-      std::string n = Info.param.Name;
-      for (char& ch : n)
-        if (!isalnum(uint8_t(ch))) ch = '_';
-      return n;
+        std::string n = Info.param.Name;
+        for (char& ch : n)
+            if (!isalnum(uint8_t(ch)))
+                ch = '_';
+        return n;
     });
 
 // Single bytes that are not there at the end of the stream count as 0, which
 // ends the extension without reading anything undefined.
-TEST(Reader, MissingSingleBytesAtTheEndCountAsZero) {
-  const Bytes tails[] = {{}, {3}, {4, 7}};
-  for (const Bytes& tail : tails) {
-    TGifBuilder b = Small();
-    b.Image(0, 0, 2, 2, kPix).Raw({0x21, 0xFF}).Raw(Ident("\x0B", "NETSCAPE2.0")).Raw(tail);
-    TLoad r = Load(b.B);
-    EXPECT_EQ(r.Error, "") << tail.size();
-    ASSERT_EQ(r.Image->Images().Count(), 2);
-    ASSERT_EQ(Frame(r, 1)->Extensions().Count(), 1);
-    auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(Frame(r, 1)->Extensions().Extensions(0));
-    ASSERT_NE(loop, nullptr);
-    EXPECT_EQ(loop->LoopCount(), 0);
-  }
+TEST(Reader, MissingSingleBytesAtTheEndCountAsZero)
+{
+    const Bytes tails[] = {{}, {3}, {4, 7}};
+    for (const Bytes& tail : tails) {
+        TGifBuilder b = Small();
+        b.Image(0, 0, 2, 2, kPix).Raw({0x21, 0xFF}).Raw(Ident("\x0B", "NETSCAPE2.0")).Raw(tail);
+        TLoad r = Load(b.B);
+        EXPECT_EQ(r.Error, "") << tail.size();
+        ASSERT_EQ(r.Image->Images().Count(), 2);
+        ASSERT_EQ(Frame(r, 1)->Extensions().Count(), 1);
+        auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(Frame(r, 1)->Extensions().Extensions(0));
+        ASSERT_NE(loop, nullptr);
+        EXPECT_EQ(loop->LoopCount(), 0);
+    }
 }
 
 // An unknown application extension is written back byte for byte.
-TEST(Reader, UnknownApplicationExtensionRoundTrips) {
-  const Bytes ext = Cat(Cat({0x21, 0xFF}, Ident("\x0B", "PICTOVA01.0")), {3, 'a', 'b', 'c', 2, 0, 1, 0});
-  TLoad r = Load(Small().Raw(ext).Image(0, 0, 2, 2, kPix).Trailer().B);
-  ASSERT_EQ(r.Error, "");
-  TGIFMemoryStream out;
-  Frame(r, 0)->Extensions().Extensions(0)->SaveToStream(out);
-  EXPECT_EQ(out.Data(), ext);
+TEST(Reader, UnknownApplicationExtensionRoundTrips)
+{
+    const Bytes ext = Cat(Cat({0x21, 0xFF}, Ident("\x0B", "PICTOVA01.0")), {3, 'a', 'b', 'c', 2, 0, 1, 0});
+    TLoad r = Load(Small().Raw(ext).Image(0, 0, 2, 2, kPix).Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    TGIFMemoryStream out;
+    Frame(r, 0)->Extensions().Extensions(0)->SaveToStream(out);
+    EXPECT_EQ(out.Data(), ext);
 }
 
-TEST(Reader, ProgressStages) {
-  std::vector<std::pair<int, int>> seen;
-  auto run = [&](const Bytes& Data) {
-    seen.clear();
-    TGIFImage image;
-    image.OnProgress = [&](const void*, TProgressStage Stage, int Percent, bool, const std::string& Message) {
-      EXPECT_EQ(Message, "Loading...");
-      seen.emplace_back(int(Stage), Percent);
+TEST(Reader, ProgressStages)
+{
+    std::vector<std::pair<int, int>> seen;
+    auto run = [&](const Bytes& Data) {
+        seen.clear();
+        TGIFImage image;
+        image.OnProgress = [&](const void*, TProgressStage Stage, int Percent, bool,
+                               const std::string& Message) {
+            EXPECT_EQ(Message, "Loading...");
+            seen.emplace_back(int(Stage), Percent);
+        };
+        TGIFMemoryStream s(Data);
+        try {
+            image.LoadFromStream(s);
+        } catch (const GIFException&) {
+        }
     };
-    TGIFMemoryStream s(Data);
-    try {
-      image.LoadFromStream(s);
-    } catch (const GIFException&) {
-    }
-  };
-  const Bytes first = Small().Image(0, 0, 2, 2, kPix).B;
-  const Bytes good = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
-  run(good);
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], std::make_pair(int(psStarting), 0));
-  EXPECT_EQ(seen[1], std::make_pair(int(psRunning), int(first.size() * 100 / good.size())));
-  EXPECT_EQ(seen[2], std::make_pair(int(psRunning), int((good.size() - 1) * 100 / good.size())));
-  EXPECT_EQ(seen[3], std::make_pair(int(psEnding), 100));
-  run(Small().Raw({0x21, 0x02}).B);
-  EXPECT_EQ(seen.back(), std::make_pair(int(psEnding), 0));
+    const Bytes first = Small().Image(0, 0, 2, 2, kPix).B;
+    const Bytes good = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
+    run(good);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], std::make_pair(int(psStarting), 0));
+    EXPECT_EQ(seen[1], std::make_pair(int(psRunning), int(first.size() * 100 / good.size())));
+    EXPECT_EQ(seen[2], std::make_pair(int(psRunning), int((good.size() - 1) * 100 / good.size())));
+    EXPECT_EQ(seen[3], std::make_pair(int(psEnding), 100));
+    run(Small().Raw({0x21, 0x02}).B);
+    EXPECT_EQ(seen.back(), std::make_pair(int(psEnding), 0));
 }
 
-TEST(Reader, LoadingAgainReplacesTheContent) {
-  TGIFImage image;
-  TGIFMemoryStream a(Small().Image(0, 0, 2, 2, kPix).Image(0, 0, 2, 2, kPix).Trailer().B);
-  image.LoadFromStream(a);
-  TGIFMemoryStream b(TGifBuilder().Header(3, 1, 0).Image(0, 0, 3, 1, {1, 1, 0}).Trailer().B);
-  image.LoadFromStream(b);
-  ASSERT_EQ(image.Images().Count(), 1);
-  EXPECT_EQ(image.GetWidth(), 3);
-  EXPECT_EQ(image.Header().ColorMap().Count(), 0);
-  EXPECT_EQ(rtu::Pixels(*image.Images().SubImages(0)), (Bytes{1, 1, 0}));
+TEST(Reader, LoadingAgainReplacesTheContent)
+{
+    TGIFImage image;
+    TGIFMemoryStream a(Small().Image(0, 0, 2, 2, kPix).Image(0, 0, 2, 2, kPix).Trailer().B);
+    image.LoadFromStream(a);
+    TGIFMemoryStream b(TGifBuilder().Header(3, 1, 0).Image(0, 0, 3, 1, {1, 1, 0}).Trailer().B);
+    image.LoadFromStream(b);
+    ASSERT_EQ(image.Images().Count(), 1);
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(image.Header().ColorMap().Count(), 0);
+    EXPECT_EQ(rtu::Pixels(*image.Images().SubImages(0)), (Bytes{1, 1, 0}));
 }
 
 }  // namespace

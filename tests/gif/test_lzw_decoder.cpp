@@ -14,96 +14,118 @@ using rtu::TCodeWriter;
 namespace {
 
 // giflib's encoder output for one image: (min code size, joined data).
-std::pair<int, Bytes> GiflibEncode(const Bytes& Pixels, int Width, int Height, int Bits) {
-  struct Sink { Bytes Data; };
-  Sink sink;
-  int err = 0;
-  GifFileType* g = EGifOpen(&sink, [](GifFileType* f, const GifByteType* b, int n) {
-    auto* s = static_cast<Sink*>(f->UserData);
-    s->Data.insert(s->Data.end(), b, b + n);
-    return n;
-  }, &err);
-  ColorMapObject* map = GifMakeMapObject(1 << Bits, nullptr);
-  EGifPutScreenDesc(g, Width, Height, Bits, 0, map);
-  EGifPutImageDesc(g, 0, 0, Width, Height, false, nullptr);
-  for (int y = 0; y < Height; ++y) EGifPutLine(g, const_cast<uint8_t*>(Pixels.data()) + y * Width, Width);
-  EGifCloseFile(g, &err);
-  GifFreeMapObject(map);
-  const Bytes& f = sink.Data;
-  size_t pos = 13 + 3 * (size_t(1) << Bits) + 10;
-  const int minCode = f[pos++];
-  Bytes data;
-  while (f[pos]) {
-    const size_t n = f[pos++];
-    data.insert(data.end(), f.begin() + ptrdiff_t(pos), f.begin() + ptrdiff_t(pos + n));
-    pos += n;
-  }
-  return {minCode, data};
+std::pair<int, Bytes> GiflibEncode(const Bytes& Pixels, int Width, int Height, int Bits)
+{
+    struct Sink {
+        Bytes Data;
+    };
+    Sink sink;
+    int err = 0;
+    GifFileType* g = EGifOpen(
+        &sink,
+        [](GifFileType* f, const GifByteType* b, int n) {
+            auto* s = static_cast<Sink*>(f->UserData);
+            s->Data.insert(s->Data.end(), b, b + n);
+            return n;
+        },
+        &err);
+    ColorMapObject* map = GifMakeMapObject(1 << Bits, nullptr);
+    EGifPutScreenDesc(g, Width, Height, Bits, 0, map);
+    EGifPutImageDesc(g, 0, 0, Width, Height, false, nullptr);
+    for (int y = 0; y < Height; ++y)
+        EGifPutLine(g, const_cast<uint8_t*>(Pixels.data()) + y * Width, Width);
+    EGifCloseFile(g, &err);
+    GifFreeMapObject(map);
+    const Bytes& f = sink.Data;
+    size_t pos = 13 + 3 * (size_t(1) << Bits) + 10;
+    const int minCode = f[pos++];
+    Bytes data;
+    while (f[pos]) {
+        const size_t n = f[pos++];
+        data.insert(data.end(), f.begin() + ptrdiff_t(pos), f.begin() + ptrdiff_t(pos + n));
+        pos += n;
+    }
+    return {minCode, data};
 }
 
-Bytes Decode(const Bytes& Data, int MinCode, size_t Count, TLZWResult* Result = nullptr) {
-  auto dec = std::make_unique<TLZWDecoder>();
-  Bytes out(Count, 0xEE);
-  const TLZWResult r = dec->Decode(Data.data(), Data.size(), MinCode, out.data(), Count);
-  if (Result) *Result = r;
-  out.resize(dec->Produced());
-  return out;
+Bytes Decode(const Bytes& Data, int MinCode, size_t Count, TLZWResult* Result = nullptr)
+{
+    auto dec = std::make_unique<TLZWDecoder>();
+    Bytes out(Count, 0xEE);
+    const TLZWResult r = dec->Decode(Data.data(), Data.size(), MinCode, out.data(), Count);
+    if (Result)
+        *Result = r;
+    out.resize(dec->Produced());
+    return out;
 }
 
 struct TGiflibCase {
-  int Width, Height, Bits;
-  const char* Content;
+    int Width, Height, Bits;
+    const char* Content;
 };
-void PrintTo(const TGiflibCase& C, std::ostream* Os) {
-  *Os << C.Width << "x" << C.Height << " " << C.Bits << " bits " << C.Content;
+void PrintTo(const TGiflibCase& C, std::ostream* Os)
+{
+    *Os << C.Width << "x" << C.Height << " " << C.Bits << " bits " << C.Content;
 }
 
 class LZWMatchesGiflib : public ::testing::TestWithParam<TGiflibCase> {};
 
-TEST_P(LZWMatchesGiflib, DecodesEncoderOutputExactly) {
-  const TGiflibCase c = GetParam();
-  std::mt19937 rng(uint32_t(c.Width * 131 + c.Height * 7 + c.Bits));
-  const int colors = 1 << c.Bits;
-  Bytes px(size_t(c.Width) * size_t(c.Height));
-  const std::string kind = c.Content;
-  for (size_t i = 0; i < px.size(); ++i) {
-    if (kind == "noise") px[i] = uint8_t(rng() % colors);
-    else if (kind == "flat") px[i] = uint8_t(colors - 1);
-    else if (kind == "runs") px[i] = (i == 0 || rng() % 12 == 0) ? uint8_t(rng() % colors) : px[i - 1];
-    else px[i] = uint8_t(((i % size_t(c.Width)) / 3 + (i / size_t(c.Width)) / 5) % size_t(colors));  // gradient
-  }
-  auto [minCode, data] = GiflibEncode(px, c.Width, c.Height, c.Bits);
-  TLZWResult r;
-  EXPECT_EQ(Decode(data, minCode, px.size(), &r), px);
-  EXPECT_EQ(r, TLZWResult::Complete);
+TEST_P(LZWMatchesGiflib, DecodesEncoderOutputExactly)
+{
+    const TGiflibCase c = GetParam();
+    std::mt19937 rng(uint32_t(c.Width * 131 + c.Height * 7 + c.Bits));
+    const int colors = 1 << c.Bits;
+    Bytes px(size_t(c.Width) * size_t(c.Height));
+    const std::string kind = c.Content;
+    for (size_t i = 0; i < px.size(); ++i) {
+        if (kind == "noise")
+            px[i] = uint8_t(rng() % colors);
+        else if (kind == "flat")
+            px[i] = uint8_t(colors - 1);
+        else if (kind == "runs")
+            px[i] = (i == 0 || rng() % 12 == 0) ? uint8_t(rng() % colors) : px[i - 1];
+        else
+            px[i] = uint8_t(((i % size_t(c.Width)) / 3 + (i / size_t(c.Width)) / 5)
+                            % size_t(colors));  // gradient
+    }
+    auto [minCode, data] = GiflibEncode(px, c.Width, c.Height, c.Bits);
+    TLZWResult r;
+    EXPECT_EQ(Decode(data, minCode, px.size(), &r), px);
+    EXPECT_EQ(r, TLZWResult::Complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, LZWMatchesGiflib,
-                         ::testing::Values(TGiflibCase{1, 1, 1, "noise"}, TGiflibCase{3, 5, 1, "noise"},
-                                           TGiflibCase{640, 480, 8, "noise"}, TGiflibCase{640, 480, 8, "runs"},
-                                           TGiflibCase{640, 480, 8, "gradient"}, TGiflibCase{1000, 700, 8, "flat"},
-                                           TGiflibCase{257, 33, 2, "noise"}, TGiflibCase{129, 77, 4, "runs"},
-                                           TGiflibCase{300, 200, 5, "gradient"}, TGiflibCase{71, 9, 7, "noise"}));
+INSTANTIATE_TEST_SUITE_P(
+    Images, LZWMatchesGiflib,
+    ::testing::Values(TGiflibCase{1, 1, 1, "noise"}, TGiflibCase{3, 5, 1, "noise"},
+                      TGiflibCase{640, 480, 8, "noise"}, TGiflibCase{640, 480, 8, "runs"},
+                      TGiflibCase{640, 480, 8, "gradient"}, TGiflibCase{1000, 700, 8, "flat"},
+                      TGiflibCase{257, 33, 2, "noise"}, TGiflibCase{129, 77, 4, "runs"},
+                      TGiflibCase{300, 200, 5, "gradient"}, TGiflibCase{71, 9, 7, "noise"}));
 
 // Hand-packed code streams, min code size 2 (clear 4, end 5, first slot 6).
 struct TCodeCase {
-  const char* Name;
-  int MinCode;
-  std::vector<int> Codes;
-  Bytes Expected;
-  TLZWResult Result;
+    const char* Name;
+    int MinCode;
+    std::vector<int> Codes;
+    Bytes Expected;
+    TLZWResult Result;
 };
-void PrintTo(const TCodeCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TCodeCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
 
 class LZWCodeStreams : public ::testing::TestWithParam<TCodeCase> {};
 
-TEST_P(LZWCodeStreams, GiveExactValues) {
-  const TCodeCase& c = GetParam();
-  TCodeWriter w(c.MinCode);
-  for (int code : c.Codes) w.Put(code);
-  TLZWResult r;
-  EXPECT_EQ(Decode(w.Data(), c.MinCode, 64, &r), c.Expected) << c.Name;
-  EXPECT_EQ(r, c.Result) << c.Name;
+TEST_P(LZWCodeStreams, GiveExactValues)
+{
+    const TCodeCase& c = GetParam();
+    TCodeWriter w(c.MinCode);
+    for (int code : c.Codes)
+        w.Put(code);
+    TLZWResult r;
+    EXPECT_EQ(Decode(w.Data(), c.MinCode, 64, &r), c.Expected) << c.Name;
+    EXPECT_EQ(r, c.Result) << c.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCodeCase{"kwkwk", 2, {4, 1, 6, 7, 5}, {1, 1, 1, 1, 1, 1}, TLZWResult::EndCode},
         TCodeCase{"two clears in a row", 2, {4, 4, 3, 0, 5}, {3, 0}, TLZWResult::EndCode},
         TCodeCase{"no leading clear", 2, {1, 2, 6, 5}, {1, 2, 1, 2}, TLZWResult::EndCode},
-        TCodeCase{"clear mid-stream resets the table", 2, {4, 1, 2, 4, 3, 6, 5}, {1, 2, 3, 3, 3},
+        TCodeCase{"clear mid-stream resets the table",
+                  2,
+                  {4, 1, 2, 4, 3, 6, 5},
+                  {1, 2, 3, 3, 3},
                   TLZWResult::EndCode},
         TCodeCase{"end right after a clear", 2, {4, 1, 4, 5}, {1}, TLZWResult::EndCode},
         // Without an end code the padding bits of the last byte are read as codes too.
@@ -128,151 +153,168 @@ INSTANTIATE_TEST_SUITE_P(
         // Slots 12 -> 11 -> 12 ... through codes that name undefined slots.
         TCodeCase{"loop over two slots", 3, {8, 0, 12, 11, 12, 12}, Bytes(10, 0), TLZWResult::Circular}),
     [](const auto& Info) {
-      std::string n = Info.param.Name;
-      for (char& ch : n)
-        if (!isalnum(uint8_t(ch))) ch = '_';
-      return n;
+        std::string n = Info.param.Name;
+        for (char& ch : n)
+            if (!isalnum(uint8_t(ch)))
+                ch = '_';
+        return n;
     });
 
-TEST(LZWDecoder, StopsWhenTheFrameIsFull) {
-  TCodeWriter w(2);
-  w.Put({4, 1, 2, 6, 6, 5});
-  TLZWResult r;
-  EXPECT_EQ(Decode(w.Data(), 2, 3, &r), (Bytes{1, 2, 1}));
-  EXPECT_EQ(r, TLZWResult::Complete);
+TEST(LZWDecoder, StopsWhenTheFrameIsFull)
+{
+    TCodeWriter w(2);
+    w.Put({4, 1, 2, 6, 6, 5});
+    TLZWResult r;
+    EXPECT_EQ(Decode(w.Data(), 2, 3, &r), (Bytes{1, 2, 1}));
+    EXPECT_EQ(r, TLZWResult::Complete);
 }
 
-TEST(LZWDecoder, MinimumCodeSizeAboveEightIsEight) {
-  TCodeWriter w(8);
-  w.Put({256, 200, 17, 258, 257});
-  for (int minCode : {8, 9, 11, 255}) EXPECT_EQ(Decode(w.Data(), minCode, 16), (Bytes{200, 17, 200, 17})) << minCode;
+TEST(LZWDecoder, MinimumCodeSizeAboveEightIsEight)
+{
+    TCodeWriter w(8);
+    w.Put({256, 200, 17, 258, 257});
+    for (int minCode : {8, 9, 11, 255})
+        EXPECT_EQ(Decode(w.Data(), minCode, 16), (Bytes{200, 17, 200, 17})) << minCode;
 }
 
 // Fill all 4096 slots, keep decoding 12-bit codes without new entries (a
 // deferred clear), then clear and go on at the starting width.
-TEST(LZWDecoder, FullTableAndDeferredClear) {
-  TCodeWriter w(8);
-  w.Put(256);
-  Bytes literals, expected;
-  std::mt19937 rng(5);
-  while (w.NextSlot() < 4096 || literals.size() < 2) {
-    literals.push_back(uint8_t(rng()));
-    w.Put(literals.back());
-  }
-  EXPECT_EQ(w.Width(), 12);
-  expected = literals;
-  // Slot 258 + k holds literals k, k+1.
-  for (int slot : {258, 4095, 1000}) {
-    w.Put(slot);
-    const size_t k = size_t(slot - 258);
-    expected.push_back(literals[k]);
-    expected.push_back(literals[k + 1]);
-  }
-  w.Put(9);  // a literal at 12 bits, still no entry
-  expected.push_back(9);
-  w.Put(256);
-  EXPECT_EQ(w.Width(), 9);
-  w.Put({7, 7, 258, 257});
-  expected.insert(expected.end(), {7, 7, 7, 7});
-  TLZWResult r;
-  EXPECT_EQ(Decode(w.Data(), 8, expected.size() + 10, &r), expected);
-  EXPECT_EQ(r, TLZWResult::EndCode);
+TEST(LZWDecoder, FullTableAndDeferredClear)
+{
+    TCodeWriter w(8);
+    w.Put(256);
+    Bytes literals, expected;
+    std::mt19937 rng(5);
+    while (w.NextSlot() < 4096 || literals.size() < 2) {
+        literals.push_back(uint8_t(rng()));
+        w.Put(literals.back());
+    }
+    EXPECT_EQ(w.Width(), 12);
+    expected = literals;
+    // Slot 258 + k holds literals k, k+1.
+    for (int slot : {258, 4095, 1000}) {
+        w.Put(slot);
+        const size_t k = size_t(slot - 258);
+        expected.push_back(literals[k]);
+        expected.push_back(literals[k + 1]);
+    }
+    w.Put(9);  // a literal at 12 bits, still no entry
+    expected.push_back(9);
+    w.Put(256);
+    EXPECT_EQ(w.Width(), 9);
+    w.Put({7, 7, 258, 257});
+    expected.insert(expected.end(), {7, 7, 7, 7});
+    TLZWResult r;
+    EXPECT_EQ(Decode(w.Data(), 8, expected.size() + 10, &r), expected);
+    EXPECT_EQ(r, TLZWResult::EndCode);
 }
 
 // The classic decoder, written for clarity: prefix/suffix tables and a stack.
-TLZWResult Reference(const Bytes& Data, int MinCode, size_t Count, Bytes& Out) {
-  const int clear = 1 << MinCode, end = clear + 1;
-  std::vector<int> prefix(4096, 0), suffix(4096, 0);
-  int width = 0, next = 0, threshold = 0, prev = -1, first = 0;
-  auto reset = [&] {
-    for (int i = 0; i < 4096; ++i) {
-      prefix[size_t(i)] = 0;
-      suffix[size_t(i)] = i < clear ? i : 0;
+TLZWResult Reference(const Bytes& Data, int MinCode, size_t Count, Bytes& Out)
+{
+    const int clear = 1 << MinCode, end = clear + 1;
+    std::vector<int> prefix(4096, 0), suffix(4096, 0);
+    int width = 0, next = 0, threshold = 0, prev = -1, first = 0;
+    auto reset = [&] {
+        for (int i = 0; i < 4096; ++i) {
+            prefix[size_t(i)] = 0;
+            suffix[size_t(i)] = i < clear ? i : 0;
+        }
+        width = MinCode + 1;
+        next = clear + 2;
+        threshold = 2 * clear;
+        prev = -1;
+    };
+    reset();
+    size_t bit = 0;
+    Out.clear();
+    while (Out.size() < Count) {
+        if (bit + size_t(width) > Data.size() * 8)
+            return TLZWResult::DataEnded;
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit)
+            if (Data[bit / 8] & (1 << (bit % 8)))
+                code |= 1 << i;
+        if (code == clear) {
+            reset();
+            continue;
+        }
+        if (code == end)
+            return TLZWResult::EndCode;
+        if (prev < 0) {
+            prev = first = code;
+            Out.push_back(uint8_t(code));
+            continue;
+        }
+        std::vector<int> stack;
+        int c = code;
+        if (c >= next) {
+            stack.push_back(first);
+            c = prev;
+        }
+        while (c >= clear) {
+            stack.push_back(suffix[size_t(c)]);
+            if (prefix[size_t(c)] == c || stack.size() > 5000)
+                return TLZWResult::Circular;
+            c = prefix[size_t(c)];
+        }
+        first = suffix[size_t(c)];
+        stack.push_back(first);
+        if (next <= 4095) {
+            prefix[size_t(next)] = prev;
+            suffix[size_t(next)] = first;
+            ++next;
+            if (next >= threshold && threshold <= 4095) {
+                threshold *= 2;
+                ++width;
+            }
+        }
+        prev = code;
+        while (!stack.empty() && Out.size() < Count) {
+            Out.push_back(uint8_t(stack.back()));
+            stack.pop_back();
+        }
     }
-    width = MinCode + 1;
-    next = clear + 2;
-    threshold = 2 * clear;
-    prev = -1;
-  };
-  reset();
-  size_t bit = 0;
-  Out.clear();
-  while (Out.size() < Count) {
-    if (bit + size_t(width) > Data.size() * 8) return TLZWResult::DataEnded;
-    int code = 0;
-    for (int i = 0; i < width; ++i, ++bit)
-      if (Data[bit / 8] & (1 << (bit % 8))) code |= 1 << i;
-    if (code == clear) {
-      reset();
-      continue;
-    }
-    if (code == end) return TLZWResult::EndCode;
-    if (prev < 0) {
-      prev = first = code;
-      Out.push_back(uint8_t(code));
-      continue;
-    }
-    std::vector<int> stack;
-    int c = code;
-    if (c >= next) {
-      stack.push_back(first);
-      c = prev;
-    }
-    while (c >= clear) {
-      stack.push_back(suffix[size_t(c)]);
-      if (prefix[size_t(c)] == c || stack.size() > 5000) return TLZWResult::Circular;
-      c = prefix[size_t(c)];
-    }
-    first = suffix[size_t(c)];
-    stack.push_back(first);
-    if (next <= 4095) {
-      prefix[size_t(next)] = prev;
-      suffix[size_t(next)] = first;
-      ++next;
-      if (next >= threshold && threshold <= 4095) {
-        threshold *= 2;
-        ++width;
-      }
-    }
-    prev = code;
-    while (!stack.empty() && Out.size() < Count) {
-      Out.push_back(uint8_t(stack.back()));
-      stack.pop_back();
-    }
-  }
-  return TLZWResult::Complete;
+    return TLZWResult::Complete;
 }
 
 // Random code streams, mostly valid with some codes beyond the next slot and
 // some clears, decode exactly as the classic algorithm does.
-TEST(LZWDecoder, RandomCodeStreamsMatchTheClassicAlgorithm) {
-  std::mt19937 rng(42);
-  for (int round = 0; round < 400; ++round) {
-    const int minCode = 1 + int(rng() % 8);
-    TCodeWriter w(minCode);
-    const int clear = w.Clear();
-    const int codes = 1 + int(rng() % 3000);
-    const int oddness = int(rng() % 4);  // 0: only valid codes
-    for (int i = 0; i < codes; ++i) {
-      const uint32_t roll = rng() % 1000;
-      int code;
-      if (roll < 2) code = clear;
-      else if (oddness && roll < 2u + uint32_t(oddness) * 3) code = int(rng() % (1u << w.Width()));
-      else if (roll < 500 || w.NextSlot() <= clear + 2) code = int(rng() % uint32_t(clear));
-      else code = clear + 2 + int(rng() % uint32_t(std::min(w.NextSlot(), 4095) - clear - 1));  // up to next slot
-      if (code == clear + 1) code = 0;
-      w.Put(code);
+TEST(LZWDecoder, RandomCodeStreamsMatchTheClassicAlgorithm)
+{
+    std::mt19937 rng(42);
+    for (int round = 0; round < 400; ++round) {
+        const int minCode = 1 + int(rng() % 8);
+        TCodeWriter w(minCode);
+        const int clear = w.Clear();
+        const int codes = 1 + int(rng() % 3000);
+        const int oddness = int(rng() % 4);  // 0: only valid codes
+        for (int i = 0; i < codes; ++i) {
+            const uint32_t roll = rng() % 1000;
+            int code;
+            if (roll < 2)
+                code = clear;
+            else if (oddness && roll < 2u + uint32_t(oddness) * 3)
+                code = int(rng() % (1u << w.Width()));
+            else if (roll < 500 || w.NextSlot() <= clear + 2)
+                code = int(rng() % uint32_t(clear));
+            else
+                code = clear + 2
+                       + int(rng() % uint32_t(std::min(w.NextSlot(), 4095) - clear - 1));  // up to next slot
+            if (code == clear + 1)
+                code = 0;
+            w.Put(code);
+        }
+        const size_t count = size_t(rng() % 20000);
+        Bytes expected;
+        const TLZWResult want = Reference(w.Data(), minCode, count, expected);
+        TLZWResult got;
+        const Bytes out = Decode(w.Data(), minCode, count, &got);
+        ASSERT_EQ(got, want) << "round " << round;
+        if (want != TLZWResult::Circular) {
+            ASSERT_EQ(out, expected) << "round " << round;
+        }
     }
-    const size_t count = size_t(rng() % 20000);
-    Bytes expected;
-    const TLZWResult want = Reference(w.Data(), minCode, count, expected);
-    TLZWResult got;
-    const Bytes out = Decode(w.Data(), minCode, count, &got);
-    ASSERT_EQ(got, want) << "round " << round;
-    if (want != TLZWResult::Circular) {
-      ASSERT_EQ(out, expected) << "round " << round;
-    }
-  }
 }
 
 }  // namespace

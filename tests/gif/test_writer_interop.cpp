@@ -14,156 +14,174 @@
 namespace {
 
 struct TInteropCase {
-  int Width, Height, Colors, Frames;
-  TPixelCoding Coding;
-  bool Noisy;   // noise fills the string table; otherwise smooth with noise
+    int Width, Height, Colors, Frames;
+    TPixelCoding Coding;
+    bool Noisy;  // noise fills the string table; otherwise smooth with noise
 };
 
 const TInteropCase Cases[] = {
-    {1, 1, 2, 1, pcLZW, false},      {1, 1, 2, 1, pcRunLength, false},
-    {7, 3, 3, 2, pcLZW, true},       {7, 3, 3, 2, pcRunLength, true},
-    {33, 17, 5, 3, pcLZW, false},    {33, 17, 5, 3, pcRunLength, false},
-    {101, 67, 16, 2, pcLZW, true},   {101, 67, 17, 2, pcRunLength, true},
-    {255, 1, 128, 1, pcLZW, true},   {1, 255, 129, 1, pcRunLength, true},
+    {1, 1, 2, 1, pcLZW, false},       {1, 1, 2, 1, pcRunLength, false},
+    {7, 3, 3, 2, pcLZW, true},        {7, 3, 3, 2, pcRunLength, true},
+    {33, 17, 5, 3, pcLZW, false},     {33, 17, 5, 3, pcRunLength, false},
+    {101, 67, 16, 2, pcLZW, true},    {101, 67, 17, 2, pcRunLength, true},
+    {255, 1, 128, 1, pcLZW, true},    {1, 255, 129, 1, pcRunLength, true},
     {320, 240, 256, 4, pcLZW, false}, {320, 240, 256, 4, pcRunLength, false},
     {641, 479, 256, 2, pcLZW, true},  {641, 479, 256, 2, pcRunLength, true},
     {64, 64, 2, 12, pcLZW, true},     {64, 64, 200, 12, pcRunLength, false},
 };
 
-std::vector<uint8_t> FramePixels(const TInteropCase& C, int Frame) {
-  if (!C.Noisy) return PatternPixels(C.Width, C.Height, C.Colors, unsigned(Frame * 7 + 1));
-  std::vector<uint8_t> P(size_t(C.Width) * size_t(C.Height));
-  uint32_t S = uint32_t(Frame + 1) * 2654435761u;
-  for (auto& v : P) {
-    S = S * 1664525u + 1013904223u;
-    v = uint8_t((S >> 24) % uint32_t(C.Colors));
-  }
-  return P;
+std::vector<uint8_t> FramePixels(const TInteropCase& C, int Frame)
+{
+    if (!C.Noisy)
+        return PatternPixels(C.Width, C.Height, C.Colors, unsigned(Frame * 7 + 1));
+    std::vector<uint8_t> P(size_t(C.Width) * size_t(C.Height));
+    uint32_t S = uint32_t(Frame + 1) * 2654435761u;
+    for (auto& v : P) {
+        S = S * 1664525u + 1013904223u;
+        v = uint8_t((S >> 24) % uint32_t(C.Colors));
+    }
+    return P;
 }
 
-std::string CaseName(const TInteropCase& C) {
-  return std::to_string(C.Width) + "x" + std::to_string(C.Height) + " colours " + std::to_string(C.Colors) +
-         " frames " + std::to_string(C.Frames) + (C.Coding == pcLZW ? " lzw" : " rle");
+std::string CaseName(const TInteropCase& C)
+{
+    return std::to_string(C.Width) + "x" + std::to_string(C.Height) + " colours " + std::to_string(C.Colors)
+           + " frames " + std::to_string(C.Frames) + (C.Coding == pcLZW ? " lzw" : " rle");
 }
 
-std::string WriteCase(const TInteropCase& C, std::vector<std::vector<uint8_t>>& Pixels, const std::string& Path) {
-  TGIFImage Doc;
-  Doc.PixelCoding = C.Coding;
-  Doc.SetWidth(C.Width);
-  Doc.SetHeight(C.Height);
-  for (int f = 0; f < C.Frames; ++f) {
-    Pixels.push_back(FramePixels(C, f));
-    TGIFSubImage* Frame = AddTestFrame(Doc, C.Width, C.Height, C.Colors, Pixels.back());
-    auto* GCE = new TGIFGraphicControlExtension(Frame);
-    GCE->SetDelay(10);
-    Frame->Extensions().Add(GCE);
-  }
-  Doc.SaveToFile(Path);
-  return Path;
+std::string WriteCase(const TInteropCase& C, std::vector<std::vector<uint8_t>>& Pixels,
+                      const std::string& Path)
+{
+    TGIFImage Doc;
+    Doc.PixelCoding = C.Coding;
+    Doc.SetWidth(C.Width);
+    Doc.SetHeight(C.Height);
+    for (int f = 0; f < C.Frames; ++f) {
+        Pixels.push_back(FramePixels(C, f));
+        TGIFSubImage* Frame = AddTestFrame(Doc, C.Width, C.Height, C.Colors, Pixels.back());
+        auto* GCE = new TGIFGraphicControlExtension(Frame);
+        GCE->SetDelay(10);
+        Frame->Extensions().Add(GCE);
+    }
+    Doc.SaveToFile(Path);
+    return Path;
 }
 
-bool HaveImageMagick() {
-  struct stat St;
-  return stat("/usr/bin/convert", &St) == 0;
+bool HaveImageMagick()
+{
+    struct stat St;
+    return stat("/usr/bin/convert", &St) == 0;
 }
 
 // ImageMagick's RGB rendering of one frame.
-std::vector<uint8_t> MagickFrame(const std::string& Path, int Frame) {
-  const std::string Cmd = "/usr/bin/convert '" + Path + "[" + std::to_string(Frame) + "]' -depth 8 rgb:- 2>/dev/null";
-  std::vector<uint8_t> Out;
-  if (FILE* P = popen(Cmd.c_str(), "r")) {
-    uint8_t Buf[65536];
-    size_t N;
-    while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.insert(Out.end(), Buf, Buf + N);
-    pclose(P);
-  }
-  return Out;
+std::vector<uint8_t> MagickFrame(const std::string& Path, int Frame)
+{
+    const std::string Cmd =
+        "/usr/bin/convert '" + Path + "[" + std::to_string(Frame) + "]' -depth 8 rgb:- 2>/dev/null";
+    std::vector<uint8_t> Out;
+    if (FILE* P = popen(Cmd.c_str(), "r")) {
+        uint8_t Buf[65536];
+        size_t N;
+        while ((N = fread(Buf, 1, sizeof Buf, P)) > 0)
+            Out.insert(Out.end(), Buf, Buf + N);
+        pclose(P);
+    }
+    return Out;
 }
 
 }  // namespace
 
-TEST(WriterInterop, GiflibDecodesOurIndicesAndColours) {
-  const std::string Path = ::testing::TempDir() + "/pictova_interop_giflib.gif";
-  for (const TInteropCase& C : Cases) {
-    std::vector<std::vector<uint8_t>> Pixels;
-    WriteCase(C, Pixels, Path);
-    int Error = 0;
-    GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
-    ASSERT_NE(Gif, nullptr) << CaseName(C);
-    ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << CaseName(C) << ": " << GifErrorString(Gif->Error);
-    EXPECT_EQ(Gif->SWidth, C.Width);
-    EXPECT_EQ(Gif->SHeight, C.Height);
-    ASSERT_EQ(Gif->ImageCount, C.Frames) << CaseName(C);
-    for (int f = 0; f < C.Frames; ++f) {
-      const SavedImage& Image = Gif->SavedImages[f];
-      ASSERT_NE(Image.ImageDesc.ColorMap, nullptr);
-      for (int i = 0; i < C.Colors; ++i) {
-        const GifColorType& G = Image.ImageDesc.ColorMap->Colors[i];
-        ASSERT_EQ(uint32_t(G.Red) | uint32_t(G.Green) << 8 | uint32_t(G.Blue) << 16, TestColor(i));
-      }
-      const std::vector<uint8_t> Got(Image.RasterBits, Image.RasterBits + size_t(C.Width) * size_t(C.Height));
-      EXPECT_TRUE(Got == Pixels[size_t(f)]) << CaseName(C) << " frame " << f;
-      GraphicsControlBlock GCB;
-      ASSERT_EQ(DGifSavedExtensionToGCB(Gif, f, &GCB), GIF_OK);
-      EXPECT_EQ(GCB.DelayTime, 10);
+TEST(WriterInterop, GiflibDecodesOurIndicesAndColours)
+{
+    const std::string Path = ::testing::TempDir() + "/pictova_interop_giflib.gif";
+    for (const TInteropCase& C : Cases) {
+        std::vector<std::vector<uint8_t>> Pixels;
+        WriteCase(C, Pixels, Path);
+        int Error = 0;
+        GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
+        ASSERT_NE(Gif, nullptr) << CaseName(C);
+        ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << CaseName(C) << ": " << GifErrorString(Gif->Error);
+        EXPECT_EQ(Gif->SWidth, C.Width);
+        EXPECT_EQ(Gif->SHeight, C.Height);
+        ASSERT_EQ(Gif->ImageCount, C.Frames) << CaseName(C);
+        for (int f = 0; f < C.Frames; ++f) {
+            const SavedImage& Image = Gif->SavedImages[f];
+            ASSERT_NE(Image.ImageDesc.ColorMap, nullptr);
+            for (int i = 0; i < C.Colors; ++i) {
+                const GifColorType& G = Image.ImageDesc.ColorMap->Colors[i];
+                ASSERT_EQ(uint32_t(G.Red) | uint32_t(G.Green) << 8 | uint32_t(G.Blue) << 16, TestColor(i));
+            }
+            const std::vector<uint8_t> Got(Image.RasterBits,
+                                           Image.RasterBits + size_t(C.Width) * size_t(C.Height));
+            EXPECT_TRUE(Got == Pixels[size_t(f)]) << CaseName(C) << " frame " << f;
+            GraphicsControlBlock GCB;
+            ASSERT_EQ(DGifSavedExtensionToGCB(Gif, f, &GCB), GIF_OK);
+            EXPECT_EQ(GCB.DelayTime, 10);
+        }
+        DGifCloseFile(Gif, &Error);
     }
-    DGifCloseFile(Gif, &Error);
-  }
-  std::remove(Path.c_str());
+    std::remove(Path.c_str());
 }
 
-TEST(WriterInterop, ImageMagickShowsOurColours) {
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
-  const std::string Path = ::testing::TempDir() + "/pictova_interop_magick.gif";
-  for (const TInteropCase& C : Cases) {
-    if (C.Frames > 4 || size_t(C.Width) * size_t(C.Height) > 100000) continue;  // keep the run short
-    std::vector<std::vector<uint8_t>> Pixels;
-    WriteCase(C, Pixels, Path);
-    for (int f : {0, C.Frames - 1}) {
-      const auto Rgb = MagickFrame(Path, f);
-      ASSERT_EQ(Rgb.size(), size_t(C.Width) * size_t(C.Height) * 3) << CaseName(C);
-      size_t Mismatches = 0;
-      for (size_t i = 0; i < Pixels[size_t(f)].size(); ++i) {
-        const TColor Want = TestColor(Pixels[size_t(f)][i]);
-        const TColor Got = uint32_t(Rgb[i * 3]) | uint32_t(Rgb[i * 3 + 1]) << 8 | uint32_t(Rgb[i * 3 + 2]) << 16;
-        Mismatches += Want != Got;
-      }
-      EXPECT_EQ(Mismatches, 0u) << CaseName(C) << " frame " << f;
+TEST(WriterInterop, ImageMagickShowsOurColours)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string Path = ::testing::TempDir() + "/pictova_interop_magick.gif";
+    for (const TInteropCase& C : Cases) {
+        if (C.Frames > 4 || size_t(C.Width) * size_t(C.Height) > 100000)
+            continue;  // keep the run short
+        std::vector<std::vector<uint8_t>> Pixels;
+        WriteCase(C, Pixels, Path);
+        for (int f : {0, C.Frames - 1}) {
+            const auto Rgb = MagickFrame(Path, f);
+            ASSERT_EQ(Rgb.size(), size_t(C.Width) * size_t(C.Height) * 3) << CaseName(C);
+            size_t Mismatches = 0;
+            for (size_t i = 0; i < Pixels[size_t(f)].size(); ++i) {
+                const TColor Want = TestColor(Pixels[size_t(f)][i]);
+                const TColor Got =
+                    uint32_t(Rgb[i * 3]) | uint32_t(Rgb[i * 3 + 1]) << 8 | uint32_t(Rgb[i * 3 + 2]) << 16;
+                Mismatches += Want != Got;
+            }
+            EXPECT_EQ(Mismatches, 0u) << CaseName(C) << " frame " << f;
+        }
     }
-  }
-  std::remove(Path.c_str());
+    std::remove(Path.c_str());
 }
 
 // A frame without its own table keeps the interlace bit; every row must come back, also for
 // frames of fewer than 5 rows whose later passes are empty.
-TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight) {
-  const std::string Path = ::testing::TempDir() + "/pictova_interop_interlaced.gif";
-  for (TPixelCoding Coding : {pcLZW, pcRunLength})
-    for (int Height = 1; Height <= 12; ++Height) {
-      const int Width = 5;
-      TGIFImage Doc;
-      Doc.PixelCoding = Coding;
-      for (int i = 0; i < 8; ++i) Doc.GlobalColorMap().Add(TestColor(i));
-      auto* Frame = new TGIFSubImage(&Doc);
-      Frame->SetBounds(0, 0, Width, Height);
-      for (size_t i = 0; i < Frame->DataSize(); ++i) Frame->Data()[i] = uint8_t((i / Width * 3 + i) % 8);
-      Frame->SetInterlaced(true);
-      Doc.Add(Frame);
-      Doc.SaveToFile(Path);
-      int Error = 0;
-      GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
-      ASSERT_NE(Gif, nullptr);
-      ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << "height " << Height;
-      const SavedImage& Image = Gif->SavedImages[0];
-      EXPECT_TRUE(Image.ImageDesc.Interlace);
-      // giflib hands the rows over in stored order.
-      const auto Order = InterlacedRowOrder(Height);
-      ASSERT_EQ(Order.size(), size_t(Height));
-      for (int r = 0; r < Height; ++r)
-        for (int x = 0; x < Width; ++x)
-          EXPECT_EQ(Image.RasterBits[r * Width + x], Frame->Data()[Order[size_t(r)] * Width + x])
-              << "height " << Height << " stored row " << r;
-      DGifCloseFile(Gif, &Error);
-    }
-  std::remove(Path.c_str());
+TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight)
+{
+    const std::string Path = ::testing::TempDir() + "/pictova_interop_interlaced.gif";
+    for (TPixelCoding Coding : {pcLZW, pcRunLength})
+        for (int Height = 1; Height <= 12; ++Height) {
+            const int Width = 5;
+            TGIFImage Doc;
+            Doc.PixelCoding = Coding;
+            for (int i = 0; i < 8; ++i)
+                Doc.GlobalColorMap().Add(TestColor(i));
+            auto* Frame = new TGIFSubImage(&Doc);
+            Frame->SetBounds(0, 0, Width, Height);
+            for (size_t i = 0; i < Frame->DataSize(); ++i)
+                Frame->Data()[i] = uint8_t((i / Width * 3 + i) % 8);
+            Frame->SetInterlaced(true);
+            Doc.Add(Frame);
+            Doc.SaveToFile(Path);
+            int Error = 0;
+            GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
+            ASSERT_NE(Gif, nullptr);
+            ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << "height " << Height;
+            const SavedImage& Image = Gif->SavedImages[0];
+            EXPECT_TRUE(Image.ImageDesc.Interlace);
+            // giflib hands the rows over in stored order.
+            const auto Order = InterlacedRowOrder(Height);
+            ASSERT_EQ(Order.size(), size_t(Height));
+            for (int r = 0; r < Height; ++r)
+                for (int x = 0; x < Width; ++x)
+                    EXPECT_EQ(Image.RasterBits[r * Width + x], Frame->Data()[Order[size_t(r)] * Width + x])
+                        << "height " << Height << " stored row " << r;
+            DGifCloseFile(Gif, &Error);
+        }
+    std::remove(Path.c_str());
 }

@@ -48,7 +48,11 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
     ResetStrings();
     EXPECT_EQ(StrCount, 110);  // 108 + the two later entries
     EXPECT_EQ(KeyedStrCount, 107);
-    struct Case { TStrId Id; const char* Key; const char16_t* Text; };
+    struct Case {
+        TStrId Id;
+        const char* Key;
+        const char16_t* Text;
+    };
     const Case cases[] = {
         {TStrId::ErrCap, "ErrCap", u"Error!"},
         {TStrId::Ok, "Ok", u"&OK"},
@@ -85,7 +89,11 @@ TEST(StringTable, FixedEntryCannotBeReplaced)
 TEST(LanguageText, DecodesByByteOrderMark)
 {
     const QString text = QString::fromUtf8("ErrCap=Kesalahan é €\r\nOk=OK");
-    struct Case { const char* Name; QByteArray Bytes; QString Expected; };
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        QString Expected;
+    };
     const Case cases[] = {
         {"utf16le", Utf16(text, false), text},
         {"utf16be", Utf16(text, true), text},
@@ -94,7 +102,11 @@ TEST(LanguageText, DecodesByByteOrderMark)
         {"cp1252", QByteArray("caf\xE9 \x80 \x93x\x94"), QString::fromUtf8("café € “x”")},
         {"utf8 without mark", QByteArray("caf\xC3\xA9"), QString::fromUtf8("cafÃ©")},
         {"empty", QByteArray(), QString()},
-        {"odd utf16 byte dropped", QByteArray("\xFF\xFE" "A\0B", 5), QString("A")},
+        {"odd utf16 byte dropped",
+         QByteArray("\xFF\xFE"
+                    "A\0B",
+                    5),
+         QString("A")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeLanguageText(c.Bytes), c.Expected) << c.Name;
@@ -102,13 +114,13 @@ TEST(LanguageText, DecodesByByteOrderMark)
 
 TEST(LanguageText, SplitsAtEveryLineEnd)
 {
-    struct Case { QString Text; QStringList Lines; };
+    struct Case {
+        QString Text;
+        QStringList Lines;
+    };
     const Case cases[] = {
-        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        {"a\r\n", {"a"}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"", {}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}}, {"a\r\n", {"a"}}, {"a\n\nb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},           {"", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitLanguageLines(c.Text), c.Lines) << c.Text.toStdString();
@@ -118,21 +130,25 @@ TEST(LanguageLines, KeyRules)
 {
     const TLanguageLines lines(QStringList{
         "[Any section]",
-        "errcap=small letters",        // case does not matter
-        "Ok =with a space",            // key is "Ok ": no match
-        "Cancel=a=b = c ",             // value is all after the first "="
+        "errcap=small letters",  // case does not matter
+        "Ok =with a space",      // key is "Ok ": no match
+        "Cancel=a=b = c ",       // value is all after the first "="
         "Saving=first",
-        "Saving=second",               // first wins
-        "Pause=",                      // empty counts as missing
+        "Saving=second",  // first wins
+        "Pause=",         // empty counts as missing
         "Pause=too late",
         "remark without equals sign",
         "Unknown.Key=ignored",
         " Ready=leading space in key",
     });
-    struct Case { const char* Key; const char* Value; };
+    struct Case {
+        const char* Key;
+        const char* Value;
+    };
     const Case cases[] = {
-        {"ErrCap", "small letters"}, {"Ok", ""}, {"Cancel", "a=b = c "}, {"Saving", "first"},
-        {"Pause", ""}, {"Ready", ""}, {"Unknown.Key", "ignored"},
+        {"ErrCap", "small letters"}, {"Ok", ""},    {"Cancel", "a=b = c "},
+        {"Saving", "first"},         {"Pause", ""}, {"Ready", ""},
+        {"Unknown.Key", "ignored"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lines.Value(c.Key), QString(c.Value)) << c.Key;
@@ -242,7 +258,11 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
 // complete.
 TEST_F(LangTest, LaterEntriesAreTakenButNeverReportedMissing)
 {
-    struct Case { const char* Key; TStrId Id; const char16_t* Default; };
+    struct Case {
+        const char* Key;
+        TStrId Id;
+        const char16_t* Default;
+    };
     const Case cases[] = {
         {"ErrSaveAnim", TStrId::ErrSaveAnim, u"Error while saving the animation: %s"},
         {"ErrNoFrame", TStrId::ErrNoFrame, u"No frame was captured, nothing was saved."},

@@ -10,356 +10,391 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <algorithm>
 
 namespace {
 
 // Distinct solid colours, one per picture, so frames can be told apart after decoding.
-std::array<std::uint8_t, 3> ShotColour(int k) {
-  static const std::array<std::array<std::uint8_t, 3>, 8> colours = {{
-      {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {0, 0, 0}}};
-  return colours[static_cast<std::size_t>(k) % colours.size()];
+std::array<std::uint8_t, 3> ShotColour(int k)
+{
+    static const std::array<std::array<std::uint8_t, 3>, 8> colours = {{{255, 0, 0},
+                                                                        {0, 255, 0},
+                                                                        {0, 0, 255},
+                                                                        {255, 255, 0},
+                                                                        {0, 255, 255},
+                                                                        {255, 0, 255},
+                                                                        {255, 255, 255},
+                                                                        {0, 0, 0}}};
+    return colours[static_cast<std::size_t>(k) % colours.size()];
 }
 
 class TScriptedHost : public IRecordHost {
 public:
-  // Picture size and whether pictures arrive at all.
-  int ShotWidth = 40, ShotHeight = 30;
-  bool Camera = true;
-  // Requests, by the number of pictures taken when they apply.
-  int PauseAfter = -1;        // pause once this many pictures were taken
-  int PausePolls = 0;         // ... for this many flag reads
-  int StopAfter = -1;         // request stop once this many pictures were taken
-  bool StopWhilePaused = false;
+    // Picture size and whether pictures arrive at all.
+    int ShotWidth = 40, ShotHeight = 30;
+    bool Camera = true;
+    // Requests, by the number of pictures taken when they apply.
+    int PauseAfter = -1;  // pause once this many pictures were taken
+    int PausePolls = 0;   // ... for this many flag reads
+    int StopAfter = -1;   // request stop once this many pictures were taken
+    bool StopWhilePaused = false;
 
-  std::mutex M;
-  std::condition_variable Done;
-  bool Finished = false;
-  TRecordResult Result;
-  QStringList Captions;
-  int ProgressMax = -1, ProgressPos = -1;
-  bool ProgressShown = false, PreviewPaused = false;
-  int Shots = 0;
+    std::mutex M;
+    std::condition_variable Done;
+    bool Finished = false;
+    TRecordResult Result;
+    QStringList Captions;
+    int ProgressMax = -1, ProgressPos = -1;
+    bool ProgressShown = false, PreviewPaused = false;
+    int Shots = 0;
 
-  void Synchronize(const std::function<void()>& fn) override {
-    std::lock_guard<std::mutex> lock(M);
-    fn();
-  }
-  bool GetShot(TShot& shot) override {
-    if (!Camera) return false;
-    auto c = ShotColour(Shots++);
-    shot.Width = ShotWidth;
-    shot.Height = ShotHeight;
-    shot.Stride = ShotWidth * 3 + 2;  // padded rows, as cameras deliver them
-    shot.Pixels.assign(static_cast<std::size_t>(shot.Stride) * ShotHeight, 0);
-    for (int y = 0; y < ShotHeight; ++y)
-      for (int x = 0; x < ShotWidth; ++x)
-        std::copy(c.begin(), c.end(), shot.Pixels.begin() + y * shot.Stride + x * 3);
-    return true;
-  }
-  void GetRecStat(bool& pause, bool& stop) override {
-    pause = false;
-    if (PauseAfter >= 0 && Shots >= PauseAfter && PausePolls > 0) {
-      --PausePolls;
-      pause = true;
-      if (StopWhilePaused) {
-        stop = true;
-        return;
-      }
+    void Synchronize(const std::function<void()>& fn) override
+    {
+        std::lock_guard<std::mutex> lock(M);
+        fn();
     }
-    stop = StopAfter >= 0 && Shots >= StopAfter;
-  }
-  void PausePreview() override { PreviewPaused = true; }
-  void UpdateStatus(const QString& caption) override { Captions << caption; }
-  void SetProgressMax(int value) override { ProgressMax = value; }
-  void SetProgressPos(int value) override { ProgressPos = value; }
-  void ShowProgress(bool visible) override { ProgressShown = ProgressShown || visible; }
-  void FinalStage(const TRecordResult& result) override {
-    Result = result;
-    Finished = true;
-    Done.notify_all();
-  }
+    bool GetShot(TShot& shot) override
+    {
+        if (!Camera)
+            return false;
+        auto c = ShotColour(Shots++);
+        shot.Width = ShotWidth;
+        shot.Height = ShotHeight;
+        shot.Stride = ShotWidth * 3 + 2;  // padded rows, as cameras deliver them
+        shot.Pixels.assign(static_cast<std::size_t>(shot.Stride) * ShotHeight, 0);
+        for (int y = 0; y < ShotHeight; ++y)
+            for (int x = 0; x < ShotWidth; ++x)
+                std::copy(c.begin(), c.end(), shot.Pixels.begin() + y * shot.Stride + x * 3);
+        return true;
+    }
+    void GetRecStat(bool& pause, bool& stop) override
+    {
+        pause = false;
+        if (PauseAfter >= 0 && Shots >= PauseAfter && PausePolls > 0) {
+            --PausePolls;
+            pause = true;
+            if (StopWhilePaused) {
+                stop = true;
+                return;
+            }
+        }
+        stop = StopAfter >= 0 && Shots >= StopAfter;
+    }
+    void PausePreview() override { PreviewPaused = true; }
+    void UpdateStatus(const QString& caption) override { Captions << caption; }
+    void SetProgressMax(int value) override { ProgressMax = value; }
+    void SetProgressPos(int value) override { ProgressPos = value; }
+    void ShowProgress(bool visible) override { ProgressShown = ProgressShown || visible; }
+    void FinalStage(const TRecordResult& result) override
+    {
+        Result = result;
+        Finished = true;
+        Done.notify_all();
+    }
 };
 
 struct TRun {
-  QTemporaryDir Dir;
-  QString Path() const { return Dir.filePath("out.gif"); }
+    QTemporaryDir Dir;
+    QString Path() const { return Dir.filePath("out.gif"); }
 };
 
-TRecordResult Record(TScriptedHost& host, TRecordOptions opt) {
-  {
-    TWndToGIF thread(host, opt);
-    thread.WaitFor();
-  }
-  EXPECT_TRUE(host.Finished);
-  return host.Result;
+TRecordResult Record(TScriptedHost& host, TRecordOptions opt)
+{
+    {
+        TWndToGIF thread(host, opt);
+        thread.WaitFor();
+    }
+    EXPECT_TRUE(host.Finished);
+    return host.Result;
 }
 
-TRecordOptions Options(const QString& path, int limit, double fps = 1000) {
-  TRecordOptions o;
-  o.SrcWidth = 16;
-  o.SrcHeight = 12;
-  o.Fps = fps;
-  o.FrameLimit = limit;
-  o.FileName = path;
-  o.Loop = false;
-  return o;
+TRecordOptions Options(const QString& path, int limit, double fps = 1000)
+{
+    TRecordOptions o;
+    o.SrcWidth = 16;
+    o.SrcHeight = 12;
+    o.Fps = fps;
+    o.FrameLimit = limit;
+    o.FileName = path;
+    o.Loop = false;
+    return o;
 }
 
-std::vector<std::string> FileNamesIn(const QString& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.toStdString())) names.push_back(e.path().filename().string());
-  return names;
+std::vector<std::string> FileNamesIn(const QString& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.toStdString()))
+        names.push_back(e.path().filename().string());
+    return names;
 }
 
 }  // namespace
 
-TEST(RecordThread, FrameLimitDelayAndLoopBlock) {
-  struct TCase {
-    double Fps;
-    int Limit;
-    bool Loop;
-    int Delay;
-  } cases[] = {{10, 4, true, 10}, {5, 2, false, 20}, {1000, 3, true, 0}, {3, 1, false, 33}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Fps);
+TEST(RecordThread, FrameLimitDelayAndLoopBlock)
+{
+    struct TCase {
+        double Fps;
+        int Limit;
+        bool Loop;
+        int Delay;
+    } cases[] = {{10, 4, true, 10}, {5, 2, false, 20}, {1000, 3, true, 0}, {3, 1, false, 33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fps);
+        TRun run;
+        TScriptedHost host;
+        TRecordOptions opt = Options(run.Path(), c.Limit, c.Fps);
+        opt.Loop = c.Loop;
+        TRecordResult r = Record(host, opt);
+        ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+        EXPECT_EQ(r.Frames, c.Limit);
+        TProbe p = ProbeGif(run.Path().toStdString());
+        ASSERT_TRUE(p.Ok) << p.Error;
+        ASSERT_EQ(static_cast<int>(p.Frames.size()), c.Limit);
+        for (const auto& f : p.Frames)
+            EXPECT_EQ(f.Delay, c.Delay);
+        EXPECT_EQ(p.Looping, c.Loop);
+        if (c.Loop) {
+            EXPECT_TRUE(p.LoopBlockOnFirst);
+            EXPECT_EQ(p.LoopCount, 0);
+        }
+        EXPECT_EQ(p.ScreenWidth, 16);
+        EXPECT_EQ(p.ScreenHeight, 12);
+        EXPECT_TRUE(host.PreviewPaused);
+    }
+}
+
+TEST(RecordThread, PicturesAreScaledAndReversalMirrorsTheFrames)
+{
+    struct TCase {
+        int Limit;
+        bool Reversal;
+        std::vector<int> Order;  // picture number shown by each frame of the file
+    } cases[] = {
+        {5, true, {0, 1, 2, 3, 4, 3, 2, 1}},
+        {2, true, {0, 1}},
+        {1, true, {0}},
+        {3, false, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        TRun run;
+        TScriptedHost host;
+        TRecordOptions opt = Options(run.Path(), c.Limit);
+        opt.Reversal = c.Reversal;
+        opt.Resize = true;
+        opt.ResizeWidth = 7;
+        opt.ResizeHeight = 5;
+        TRecordResult r = Record(host, opt);
+        ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+        EXPECT_EQ(r.FileFrames, static_cast<int>(c.Order.size()));
+        TProbe p = ProbeGif(run.Path().toStdString());
+        ASSERT_TRUE(p.Ok) << p.Error;
+        ASSERT_EQ(p.Frames.size(), c.Order.size());
+        EXPECT_EQ(p.ScreenWidth, 7);
+        EXPECT_EQ(p.ScreenHeight, 5);
+        for (std::size_t i = 0; i < c.Order.size(); ++i) {
+            const auto& f = p.Frames[i];
+            ASSERT_EQ(f.Width, 7);
+            ASSERT_EQ(f.Height, 5);
+            EXPECT_EQ(f.At(0, 0), ShotColour(c.Order[i])) << "frame " << i;
+            EXPECT_EQ(f.At(6, 4), ShotColour(c.Order[i])) << "frame " << i;
+        }
+    }
+}
+
+TEST(RecordThread, ProgressLinesAndBar)
+{
     TRun run;
     TScriptedHost host;
-    TRecordOptions opt = Options(run.Path(), c.Limit, c.Fps);
-    opt.Loop = c.Loop;
+    TRecordOptions opt = Options(run.Path(), 3, 5);  // 200 ms per frame
+    opt.Reversal = true;
+    opt.Loop = true;
     TRecordResult r = Record(host, opt);
     ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-    EXPECT_EQ(r.Frames, c.Limit);
-    TProbe p = ProbeGif(run.Path().toStdString());
-    ASSERT_TRUE(p.Ok) << p.Error;
-    ASSERT_EQ(static_cast<int>(p.Frames.size()), c.Limit);
-    for (const auto& f : p.Frames) EXPECT_EQ(f.Delay, c.Delay);
-    EXPECT_EQ(p.Looping, c.Loop);
-    if (c.Loop) {
-      EXPECT_TRUE(p.LoopBlockOnFirst);
-      EXPECT_EQ(p.LoopCount, 0);
-    }
-    EXPECT_EQ(p.ScreenWidth, 16);
-    EXPECT_EQ(p.ScreenHeight, 12);
-    EXPECT_TRUE(host.PreviewPaused);
-  }
+    QStringList expected = {
+        "Recording time 0.20 second, 1 frame captured.",
+        "Recording time 0.40 second, 2 frame captured.",
+        "Recording time 0.60 second, 3 frame captured.",
+        "Combine frame 1 of 3 to GIF buffer...",
+        "Combine frame 2 of 3 to GIF buffer...",
+        "Combine frame 3 of 3 to GIF buffer...",
+        "Combine reversal of frame 2...",
+        "Setting up for animation delay...",
+        "Setting up for animation loops...",
+        "Saving...",
+        "Finishing...",
+    };
+    EXPECT_EQ(host.Captions, expected);
+    // 3 frames + 2 reversal (n - 1) + loop + 1
+    EXPECT_EQ(host.ProgressMax, 7);
+    // 3 + 1 reversal frame + delay + loop + saving + finishing
+    EXPECT_EQ(host.ProgressPos, 8);
+    EXPECT_TRUE(host.ProgressShown);
 }
 
-TEST(RecordThread, PicturesAreScaledAndReversalMirrorsTheFrames) {
-  struct TCase {
-    int Limit;
-    bool Reversal;
-    std::vector<int> Order;  // picture number shown by each frame of the file
-  } cases[] = {
-      {5, true, {0, 1, 2, 3, 4, 3, 2, 1}},
-      {2, true, {0, 1}},
-      {1, true, {0}},
-      {3, false, {0, 1, 2}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Limit);
+TEST(RecordThread, PauseTakesNoPictureAndStopWhilePausedEnds)
+{
+    {
+        TRun run;
+        TScriptedHost host;
+        host.PauseAfter = 2;
+        host.PausePolls = 5;
+        TRecordResult r = Record(host, Options(run.Path(), 4));
+        ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+        EXPECT_EQ(r.Frames, 4);
+        EXPECT_EQ(host.Shots, 4);
+        EXPECT_EQ(host.Captions.count("Capture paused!"), 1);
+        EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 4u);
+    }
+    {
+        TRun run;
+        TScriptedHost host;
+        host.PauseAfter = 2;
+        host.PausePolls = 1000000;
+        host.StopWhilePaused = true;
+        TRecordResult r = Record(host, Options(run.Path(), -1));
+        ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+        EXPECT_EQ(r.Frames, 2);
+        EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 2u);
+    }
+}
+
+TEST(RecordThread, RunLengthCodingWritesAValidFile)
+{
     TRun run;
     TScriptedHost host;
-    TRecordOptions opt = Options(run.Path(), c.Limit);
-    opt.Reversal = c.Reversal;
-    opt.Resize = true;
-    opt.ResizeWidth = 7;
-    opt.ResizeHeight = 5;
+    TRecordOptions opt = Options(run.Path(), 3);
+    opt.UseLZW = false;
     TRecordResult r = Record(host, opt);
     ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-    EXPECT_EQ(r.FileFrames, static_cast<int>(c.Order.size()));
     TProbe p = ProbeGif(run.Path().toStdString());
     ASSERT_TRUE(p.Ok) << p.Error;
-    ASSERT_EQ(p.Frames.size(), c.Order.size());
-    EXPECT_EQ(p.ScreenWidth, 7);
-    EXPECT_EQ(p.ScreenHeight, 5);
-    for (std::size_t i = 0; i < c.Order.size(); ++i) {
-      const auto& f = p.Frames[i];
-      ASSERT_EQ(f.Width, 7);
-      ASSERT_EQ(f.Height, 5);
-      EXPECT_EQ(f.At(0, 0), ShotColour(c.Order[i])) << "frame " << i;
-      EXPECT_EQ(f.At(6, 4), ShotColour(c.Order[i])) << "frame " << i;
-    }
-  }
-}
-
-TEST(RecordThread, ProgressLinesAndBar) {
-  TRun run;
-  TScriptedHost host;
-  TRecordOptions opt = Options(run.Path(), 3, 5);  // 200 ms per frame
-  opt.Reversal = true;
-  opt.Loop = true;
-  TRecordResult r = Record(host, opt);
-  ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-  QStringList expected = {
-      "Recording time 0.20 second, 1 frame captured.",
-      "Recording time 0.40 second, 2 frame captured.",
-      "Recording time 0.60 second, 3 frame captured.",
-      "Combine frame 1 of 3 to GIF buffer...",
-      "Combine frame 2 of 3 to GIF buffer...",
-      "Combine frame 3 of 3 to GIF buffer...",
-      "Combine reversal of frame 2...",
-      "Setting up for animation delay...",
-      "Setting up for animation loops...",
-      "Saving...",
-      "Finishing...",
-  };
-  EXPECT_EQ(host.Captions, expected);
-  // 3 frames + 2 reversal (n - 1) + loop + 1
-  EXPECT_EQ(host.ProgressMax, 7);
-  // 3 + 1 reversal frame + delay + loop + saving + finishing
-  EXPECT_EQ(host.ProgressPos, 8);
-  EXPECT_TRUE(host.ProgressShown);
-}
-
-TEST(RecordThread, PauseTakesNoPictureAndStopWhilePausedEnds) {
-  {
-    TRun run;
-    TScriptedHost host;
-    host.PauseAfter = 2;
-    host.PausePolls = 5;
-    TRecordResult r = Record(host, Options(run.Path(), 4));
-    ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-    EXPECT_EQ(r.Frames, 4);
-    EXPECT_EQ(host.Shots, 4);
-    EXPECT_EQ(host.Captions.count("Capture paused!"), 1);
-    EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 4u);
-  }
-  {
-    TRun run;
-    TScriptedHost host;
-    host.PauseAfter = 2;
-    host.PausePolls = 1000000;
-    host.StopWhilePaused = true;
-    TRecordResult r = Record(host, Options(run.Path(), -1));
-    ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-    EXPECT_EQ(r.Frames, 2);
-    EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 2u);
-  }
-}
-
-TEST(RecordThread, RunLengthCodingWritesAValidFile) {
-  TRun run;
-  TScriptedHost host;
-  TRecordOptions opt = Options(run.Path(), 3);
-  opt.UseLZW = false;
-  TRecordResult r = Record(host, opt);
-  ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-  TProbe p = ProbeGif(run.Path().toStdString());
-  ASSERT_TRUE(p.Ok) << p.Error;
-  ASSERT_EQ(p.Frames.size(), 3u);
-  EXPECT_EQ(p.Frames[2].At(3, 3), ShotColour(2));
+    ASSERT_EQ(p.Frames.size(), 3u);
+    EXPECT_EQ(p.Frames[2].At(3, 3), ShotColour(2));
 }
 
 // Failures are reported as such, leave no partial file and keep what was there.
-TEST(RecordThread, FailuresLeaveNoPartialFileAndKeepTheOldOne) {
-  const std::string oldBytes = "previous animation";
-  struct TCase {
-    const char* Name;
-    bool Camera;
-    int StopAfter;  // 0: stop before the first picture
-    bool ReadOnlyDir;
-    const char* Error;
-  } cases[] = {
-      {"no picture from the camera", false, -1, false, "No frame was captured, nothing was saved."},
-      {"stopped before the first picture", true, 0, false, "No frame was captured, nothing was saved."},
-      {"folder not writable", true, -1, true, "Error while saving the animation: "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    if (c.ReadOnlyDir && geteuid() == 0) continue;  // root writes anywhere
-    TRun run;
-    {
-      std::ofstream(run.Path().toStdString()) << oldBytes;
+TEST(RecordThread, FailuresLeaveNoPartialFileAndKeepTheOldOne)
+{
+    const std::string oldBytes = "previous animation";
+    struct TCase {
+        const char* Name;
+        bool Camera;
+        int StopAfter;  // 0: stop before the first picture
+        bool ReadOnlyDir;
+        const char* Error;
+    } cases[] = {
+        {"no picture from the camera", false, -1, false, "No frame was captured, nothing was saved."},
+        {"stopped before the first picture", true, 0, false, "No frame was captured, nothing was saved."},
+        {"folder not writable", true, -1, true, "Error while saving the animation: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.ReadOnlyDir && geteuid() == 0)
+            continue;  // root writes anywhere
+        TRun run;
+        {
+            std::ofstream(run.Path().toStdString()) << oldBytes;
+        }
+        if (c.ReadOnlyDir)
+            QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        TScriptedHost host;
+        host.Camera = c.Camera;
+        host.StopAfter = c.StopAfter;
+        TRecordResult r = Record(host, Options(run.Path(), 3));
+        if (c.ReadOnlyDir)
+            QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_FALSE(r.Saved);
+        EXPECT_TRUE(r.Error.startsWith(c.Error)) << r.Error.toStdString();
+        EXPECT_FALSE(host.Captions.contains("Animation Saved!"));
+        std::ifstream in(run.Path().toStdString());
+        std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, oldBytes);
+        EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
     }
-    if (c.ReadOnlyDir) QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    TScriptedHost host;
-    host.Camera = c.Camera;
-    host.StopAfter = c.StopAfter;
-    TRecordResult r = Record(host, Options(run.Path(), 3));
-    if (c.ReadOnlyDir) QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(r.Saved);
-    EXPECT_TRUE(r.Error.startsWith(c.Error)) << r.Error.toStdString();
-    EXPECT_FALSE(host.Captions.contains("Animation Saved!"));
-    std::ifstream in(run.Path().toStdString());
-    std::string kept((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(kept, oldBytes);
-    EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
-  }
 }
 
 // Paths that cannot take the file, early (no folder) and late (the rename over a folder
 // fails after the whole file was written): an error, and nothing left behind.
-TEST(RecordThread, UnwritableTargetsLeaveNothingBehind) {
-  struct TCase {
-    const char* Name;
-    const char* Target;
-  } cases[] = {{"missing folder", "no/such/dir/out.gif"}, {"parent is a file", "plain/out.gif"}, {"target is a folder", "taken"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+TEST(RecordThread, UnwritableTargetsLeaveNothingBehind)
+{
+    struct TCase {
+        const char* Name;
+        const char* Target;
+    } cases[] = {{"missing folder", "no/such/dir/out.gif"},
+                 {"parent is a file", "plain/out.gif"},
+                 {"target is a folder", "taken"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run;
+        {
+            std::ofstream(run.Dir.filePath("plain").toStdString()) << "x";
+        }
+        QDir(run.Dir.path()).mkdir("taken");
+        TScriptedHost host;
+        TRecordResult r = Record(host, Options(run.Dir.filePath(c.Target), 2));
+        EXPECT_FALSE(r.Saved);
+        EXPECT_TRUE(r.Error.startsWith("Error while saving the animation: ")) << r.Error.toStdString();
+        auto names = FileNamesIn(run.Dir.path());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken"}));
+        EXPECT_TRUE(QDir(run.Dir.filePath("taken")).isEmpty());
+    }
+}
+
+TEST(RecordThread, ReplacesAnExistingFileWhole)
+{
     TRun run;
-    { std::ofstream(run.Dir.filePath("plain").toStdString()) << "x"; }
-    QDir(run.Dir.path()).mkdir("taken");
+    {
+        std::ofstream(run.Path().toStdString()) << std::string(100000, 'x');
+    }
     TScriptedHost host;
-    TRecordResult r = Record(host, Options(run.Dir.filePath(c.Target), 2));
-    EXPECT_FALSE(r.Saved);
-    EXPECT_TRUE(r.Error.startsWith("Error while saving the animation: ")) << r.Error.toStdString();
-    auto names = FileNamesIn(run.Dir.path());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken"}));
-    EXPECT_TRUE(QDir(run.Dir.filePath("taken")).isEmpty());
-  }
+    TRecordResult r = Record(host, Options(run.Path(), 2));
+    ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+    TProbe p = ProbeGif(run.Path().toStdString());
+    ASSERT_TRUE(p.Ok) << p.Error;
+    EXPECT_EQ(p.Frames.size(), 2u);
+    EXPECT_LT(QFileInfo(run.Path()).size(), 100000);
+    EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
 }
 
-TEST(RecordThread, ReplacesAnExistingFileWhole) {
-  TRun run;
-  {
-    std::ofstream(run.Path().toStdString()) << std::string(100000, 'x');
-  }
-  TScriptedHost host;
-  TRecordResult r = Record(host, Options(run.Path(), 2));
-  ASSERT_TRUE(r.Saved) << r.Error.toStdString();
-  TProbe p = ProbeGif(run.Path().toStdString());
-  ASSERT_TRUE(p.Ok) << p.Error;
-  EXPECT_EQ(p.Frames.size(), 2u);
-  EXPECT_LT(QFileInfo(run.Path()).size(), 100000);
-  EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
-}
-
-TEST(RecordThread, OptionChecks) {
-  struct TCase {
-    double Fps;
-    bool Resize;
-    int W, H;
-    const char* Path;
-    bool Ok;
-  } cases[] = {
-      {5, false, 0, 0, "a.gif", true},
-      {0.5, true, 1, 65535, "a.gif", true},
-      {0, false, 128, 128, "a.gif", false},
-      {-5, false, 128, 128, "a.gif", false},
-      {std::nan(""), false, 128, 128, "a.gif", false},
-      {INFINITY, false, 128, 128, "a.gif", false},
-      {5, true, 0, 128, "a.gif", false},
-      {5, true, 128, 65536, "a.gif", false},
-      {5, false, 128, 128, "", false},
-  };
-  for (const auto& c : cases) {
-    TRecordOptions o;
-    o.Fps = c.Fps;
-    o.Resize = c.Resize;
-    o.ResizeWidth = c.W;
-    o.ResizeHeight = c.H;
-    o.FileName = c.Path;
-    EXPECT_EQ(ValidateRecordOptions(o).isEmpty(), c.Ok) << c.Fps << " " << c.W << "x" << c.H << " '" << c.Path << "'";
-  }
-  struct TInterval {
-    double Fps;
-    int Ms;
-  } intervals[] = {{5, 200}, {3, 333}, {15, 66}, {10, 100}, {101, 9}, {2000, 0}};
-  for (const auto& i : intervals) EXPECT_EQ(FrameIntervalMs(i.Fps), i.Ms) << i.Fps;
+TEST(RecordThread, OptionChecks)
+{
+    struct TCase {
+        double Fps;
+        bool Resize;
+        int W, H;
+        const char* Path;
+        bool Ok;
+    } cases[] = {
+        {5, false, 0, 0, "a.gif", true},
+        {0.5, true, 1, 65535, "a.gif", true},
+        {0, false, 128, 128, "a.gif", false},
+        {-5, false, 128, 128, "a.gif", false},
+        {std::nan(""), false, 128, 128, "a.gif", false},
+        {INFINITY, false, 128, 128, "a.gif", false},
+        {5, true, 0, 128, "a.gif", false},
+        {5, true, 128, 65536, "a.gif", false},
+        {5, false, 128, 128, "", false},
+    };
+    for (const auto& c : cases) {
+        TRecordOptions o;
+        o.Fps = c.Fps;
+        o.Resize = c.Resize;
+        o.ResizeWidth = c.W;
+        o.ResizeHeight = c.H;
+        o.FileName = c.Path;
+        EXPECT_EQ(ValidateRecordOptions(o).isEmpty(), c.Ok)
+            << c.Fps << " " << c.W << "x" << c.H << " '" << c.Path << "'";
+    }
+    struct TInterval {
+        double Fps;
+        int Ms;
+    } intervals[] = {{5, 200}, {3, 333}, {15, 66}, {10, 100}, {101, 9}, {2000, 0}};
+    for (const auto& i : intervals)
+        EXPECT_EQ(FrameIntervalMs(i.Fps), i.Ms) << i.Fps;
 }

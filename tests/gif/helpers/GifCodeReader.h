@@ -8,14 +8,14 @@
 #include <vector>
 
 struct TCodeTrace {
-  int MinCodeSize = 0;
-  std::vector<int> BlockSizes;   // data sub-block lengths, in order
-  std::vector<int> Codes;        // every code, clear and end codes included
-  std::vector<int> Widths;       // width each code was read at
-  std::vector<int> NextFree;     // decoder's next free entry after each code
-  std::vector<uint8_t> Pixels;   // decoded indices in stream order
-  bool SawEnd = false;
-  size_t BytesUsed = 0;          // through the terminator
+    int MinCodeSize = 0;
+    std::vector<int> BlockSizes;  // data sub-block lengths, in order
+    std::vector<int> Codes;       // every code, clear and end codes included
+    std::vector<int> Widths;      // width each code was read at
+    std::vector<int> NextFree;    // decoder's next free entry after each code
+    std::vector<uint8_t> Pixels;  // decoded indices in stream order
+    bool SawEnd = false;
+    size_t BytesUsed = 0;  // through the terminator
 };
 
 // Decodes image data that starts at Data[0] (the minimum code size byte). Throws

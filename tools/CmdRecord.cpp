@@ -2,11 +2,10 @@
 // with the program's own recording thread, without a window.
 #include "CliCommand.h"
 
-#if defined(HAVE_pictova_record) && defined(HAVE_pictova_capture)
 
 #include "CameraPipeline.h"
 #include "DeviceList.h"
-#include "WndToGIF.h"
+#include "RecordingThread.h"
 
 #include <QString>
 
@@ -129,7 +128,7 @@ public:
         }
     }
 
-    bool GetShot(TShot& shot) override
+    bool GetPicture(TCapturedPicture& shot) override
     {
         if (!FFirstShot)
             FFirstShot = std::chrono::steady_clock::now();
@@ -142,7 +141,7 @@ public:
         shot.Pixels = std::move(pic.Pixels);
         return true;
     }
-    void GetRecStat(bool& pause, bool& stop) override
+    void ReadRequests(bool& pause, bool& stop) override
     {
         pause = false;
         if (!FStop && FSeconds > 0 && FFirstShot) {
@@ -205,7 +204,7 @@ int Usage(const char* why)
 int CmdRecord(const std::vector<std::string>& args)
 {
     TRecordOptions opt;
-    opt.Loop = false;
+    opt.Animation.Loop = false;
     opt.FrameLimit = -1;
     int device = 0;
     std::optional<std::string> source;
@@ -236,7 +235,7 @@ int CmdRecord(const std::vector<std::string>& args)
             const std::string* v = value("--fps");
             if (!v)
                 return 2;
-            if (!ParseDouble(*v, opt.Fps) || !(opt.Fps > 0) || !std::isfinite(opt.Fps))
+            if (!ParseDouble(*v, opt.Animation.Fps) || !(opt.Animation.Fps > 0) || !std::isfinite(opt.Animation.Fps))
                 return Usage("--fps takes a positive number");
         } else if (a == "--frames") {
             const std::string* v = value("--frames");
@@ -264,15 +263,15 @@ int CmdRecord(const std::vector<std::string>& args)
                 return Usage("--size takes WxH, each 1 to 65535");
             opt.Resize = true;
         } else if (a == "--loop") {
-            opt.Loop = true;
+            opt.Animation.Loop = true;
         } else if (a == "--reversal") {
-            opt.Reversal = true;
+            opt.Animation.Reversal = true;
         } else if (a == "--hq") {
-            opt.HighQuality = true;
+            opt.Animation.HighQuality = true;
         } else if (a == "--no-lzw") {
-            opt.UseLZW = false;
+            opt.Animation.UseLZW = false;
         } else if (a == "--sequential") {
-            opt.Parallel = false;
+            opt.Animation.Parallel = false;
         } else if (!a.empty() && a[0] == '-') {
             return Usage(("unknown option " + a).c_str());
         } else if (out.empty()) {
@@ -314,16 +313,16 @@ int CmdRecord(const std::vector<std::string>& args)
                          err ? err->what() : "");
             return 1;
         }
-        TCliRecordHost host(camera, seconds, FrameIntervalMs(opt.Fps));
+        TCliRecordHost host(camera, seconds, FrameIntervalMs(opt.Animation.Fps));
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         {
-            TWndToGIF recorder(host, opt);
+            TRecordingThread recorder(host, opt);
             host.Run(seconds);
         }
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
-        camera.TutupCamera();
+        camera.CloseCamera();
         if (!host.Result.Saved) {
             std::fprintf(stderr, "error: %s\n", host.Result.Error.toLocal8Bit().constData());
             return 1;
@@ -344,4 +343,3 @@ static TCliCommand cmd("record",
                        "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] OUT.gif",
                        &CmdRecord);
 
-#endif

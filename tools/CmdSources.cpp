@@ -9,7 +9,6 @@
 // exits with 1 when a configured source is faulty. `snapshot` writes the first picture of the
 // source at INDEX as a binary PPM (temporary file, then rename); on any error it leaves
 // nothing at OUT and exits with 1.
-#ifdef HAVE_pictova_capture
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,7 +142,7 @@ int Snapshot(const std::vector<std::string>& args)
         TCapturedPicture picture;
         if (!got || !pipeline.CopyLatestPicture(picture))
             throw std::runtime_error("the source gave no picture within 10 seconds");
-        pipeline.TutupCamera();
+        pipeline.CloseCamera();
         WritePpm(parsed.Rest[1], picture);
         std::printf("%dx%d\n", picture.Width, picture.Height);
         return 0;
@@ -159,4 +158,3 @@ TCliCommand snapshotCmd("snapshot", "[--source NAME=DESCRIPTION]... [--size WxH]
 
 }  // namespace
 
-#endif

@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
 #include "MessageService.h"
-#include "UnicodeAdds.h"
+#include "TextAndFileHelpers.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -3,8 +3,8 @@
 #include "Language.h"
 #include "MessageService.h"
 #include "SingleInstance.h"
-#include "uMain.h"
-#include "uSelCam.h"
+#include "MainWindow.h"
+#include "SelectCameraDialog.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TfrmMain> frmMain;
     try {
-        LoadSetLanguage();
+        ShowLanguageNotice(LoadSetLanguage());
         frmMain = std::make_unique<TfrmMain>();
         // No capture device: the window has said so and the program ends.
         if (!frmMain->Created())

@@ -49,7 +49,7 @@ TCameraPipeline::TCameraPipeline(const TDeviceList& devices)
 
 TCameraPipeline::~TCameraPipeline()
 {
-    TermCamera();
+    ReleaseCamera();
 }
 
 void TCameraPipeline::SetRequestedFormat(const TCaptureFormat& format)
@@ -66,7 +66,7 @@ void TCameraPipeline::SetCameraIndex(int index)
         Play();
 }
 
-QSize TCameraPipeline::BukaCamera(bool reopen, int camIndex, const TCaptureFormat& format)
+QSize TCameraPipeline::OpenCamera(bool reopen, int camIndex, const TCaptureFormat& format)
 {
     SetRequestedFormat(format);
     if (reopen) {
@@ -83,12 +83,12 @@ QSize TCameraPipeline::BukaCamera(bool reopen, int camIndex, const TCaptureForma
     return QSize(FFormat.Width, FFormat.Height);
 }
 
-void TCameraPipeline::TutupCamera()
+void TCameraPipeline::CloseCamera()
 {
     Teardown();
 }
 
-void TCameraPipeline::TermCamera()
+void TCameraPipeline::ReleaseCamera()
 {
     Teardown();
     std::lock_guard lock(FListenerLock);
@@ -297,12 +297,6 @@ bool TCameraPipeline::CopyLatestPicture(TCapturedPicture& out) const
         return false;
     out = FLatest;
     return true;
-}
-
-QImage TCameraPipeline::LatestImage() const
-{
-    std::lock_guard lock(FPictureLock);
-    return FLatest.ToImage();
 }
 
 QSize TCameraPipeline::LatestSize() const

@@ -10,7 +10,6 @@
 #include "CameraError.h"
 #include "CapturedPicture.h"
 
-#include <QImage>
 #include <QSize>
 
 #include <chrono>
@@ -57,12 +56,12 @@ public:
     // Asks the bound source for the format (rebuilding the running graph); with reopen the
     // source at camIndex is bound again first. Returns the size asked, which is the size the
     // caller lays its window out for; pictures may come in the source's own size.
-    QSize BukaCamera(bool reopen, int camIndex, const TCaptureFormat& format);
+    QSize OpenCamera(bool reopen, int camIndex, const TCaptureFormat& format);
 
     // Stops and empties the graph; the latest picture is forgotten.
-    void TutupCamera();
+    void CloseCamera();
     // Releases everything; the object may then only be destroyed or bound again.
-    void TermCamera();
+    void ReleaseCamera();
 
     // Run and stop the bound graph. Stop keeps the latest picture (the preview freezes).
     // Both throw TCameraError with the framework's message and code on failure.
@@ -80,7 +79,6 @@ public:
 
     // Copies the latest picture; false (out unchanged) before the first picture.
     bool CopyLatestPicture(TCapturedPicture& out) const;
-    QImage LatestImage() const;          // null before the first picture
     QSize LatestSize() const;            // 0 x 0 before the first picture
     std::uint64_t PictureCount() const;  // sequence number of the latest picture, 0 = none
 

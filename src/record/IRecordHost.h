@@ -3,20 +3,11 @@
 // `pictova-cli record` both implement it. The thread calls every method except
 // Synchronize only from inside Synchronize, so implementations run them on their own
 // main thread and need no locks of their own.
+#include "CapturedPicture.h"
+
 #include <QString>
 
-#include <cstdint>
 #include <functional>
-#include <vector>
-
-// One camera picture: 24-bit RGB (red first), top-down rows of Stride bytes.
-struct TShot {
-    int Width = 0;
-    int Height = 0;
-    int Stride = 0;
-    std::vector<std::uint8_t> Pixels;
-    bool Empty() const { return Width <= 0 || Height <= 0 || Pixels.empty(); }
-};
 
 // How a recording ended, handed to the final stage.
 struct TRecordResult {
@@ -34,10 +25,10 @@ public:
     // Runs fn on the host's main thread and returns once it has run.
     virtual void Synchronize(const std::function<void()>& fn) = 0;
 
-    // Copies the latest camera picture into shot; false (shot unchanged) when none is there.
-    virtual bool GetShot(TShot& shot) = 0;
-    // Copies the pause and stop requests.
-    virtual void GetRecStat(bool& pause, bool& stop) = 0;
+    // Copies the latest camera picture; false (picture unchanged) when none is there.
+    virtual bool GetPicture(TCapturedPicture& picture) = 0;
+    // Copies the user's pause and stop requests.
+    virtual void ReadRequests(bool& pause, bool& stop) = 0;
     // Freezes the live picture while the file is built.
     virtual void PausePreview() = 0;
     virtual void UpdateStatus(const QString& caption) = 0;

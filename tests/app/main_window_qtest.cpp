@@ -5,11 +5,12 @@
 #include "GifProbe.h"
 #include "LangStr.h"
 #include "MessageService.h"
-#include "Tambahan.h"
-#include "UnicodeAdds.h"
+#include "Colors.h"
+#include "TextAndFileHelpers.h"
 #include "VideoWindow.h"
-#include "uMain.h"
-#include "uSelCam.h"
+#include "AppVersion.h"
+#include "MainWindow.h"
+#include "SelectCameraDialog.h"
 
 #include <QComboBox>
 

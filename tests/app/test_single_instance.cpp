@@ -2,11 +2,12 @@
 // and asks it to come forward.
 #include "MessageService.h"
 #include "SingleInstance.h"
-#include "UnicodeAdds.h"
+#include "TextAndFileHelpers.h"
 
 #include "TestPrint.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,12 +37,22 @@ QProcess* StartChild(const QString& title, bool hold)
     return p;
 }
 
+// A child that has not answered within this time hangs: it is killed and its
+// missing answer fails the test.
+constexpr int kChildDeadlineMs = 20000;
+
 // Runs the event loop (so the first instance can answer) until the child ends.
 QString FinishChild(QProcess* p)
 {
-    while (p->state() != QProcess::NotRunning) {
+    QElapsedTimer clock;
+    clock.start();
+    while (p->state() != QProcess::NotRunning && clock.elapsed() < kChildDeadlineMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         p->waitForFinished(20);
+    }
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(1000);
     }
     const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
     delete p;
@@ -50,7 +61,9 @@ QString FinishChild(QProcess* p)
 
 QString FirstLine(QProcess* p)
 {
-    while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+    QElapsedTimer clock;
+    clock.start();
+    while (!p->canReadLine() && p->state() != QProcess::NotRunning && clock.elapsed() < kChildDeadlineMs)
         p->waitForReadyRead(1000);
     return QString::fromUtf8(p->readLine()).trimmed();
 }

@@ -82,7 +82,6 @@ TEST_F(Pipeline, CopyFailsBeforeTheFirstPictureAndLeavesTheTargetAlone)
     EXPECT_FALSE(p.CopyLatestPicture(target));
     EXPECT_EQ(target.Width, 7);
     EXPECT_EQ(target.Pixels, std::vector<std::uint8_t>(5, 42));
-    EXPECT_TRUE(p.LatestImage().isNull());
     EXPECT_EQ(p.LatestSize(), QSize(0, 0));
 }
 
@@ -105,14 +104,12 @@ TEST_P(PipelineSize, DeliversTheAskedSizeWithCorrectRows)
     EXPECT_EQ(pic.Stride, (w * 3 + 3) & ~3);
     EXPECT_EQ(pic.Pixels.size(), static_cast<std::size_t>(pic.Stride) * h);
     ExpectBars(pic);
-    // The last row belongs to the lower part of the pattern, not to a sheared bar; the bottom
-    // left corner of the smpte pattern is dark blue-ish (-I), never one of the bright bars.
-    const QImage image = pic.ToImage();
-    ASSERT_EQ(image.size(), QSize(w, h));
-    for (int i = 0; i < 7; ++i) {
-        const QColor c = image.pixelColor(BarX(i, w), BarY(h));
-        EXPECT_TRUE(NearBar(SmpteBars[i], c.red(), c.green(), c.blue())) << SmpteBars[i].Name;
-    }
+    // The last row belongs to the lower part of the pattern: its left end is the dark
+    // blue-ish -I patch, never one of the bright bars a sheared copy would carry down.
+    const std::uint8_t* corner = pic.Row(h - 1) + (w / 16) * 3;
+    EXPECT_LT(corner[0], 130);
+    EXPECT_LT(corner[1], 130);
+    EXPECT_LT(corner[2], 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipelineSize,
@@ -170,7 +167,7 @@ TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty)
         EXPECT_EQ(EffectivePreviewRate(c.Given), c.Asked);
         TCameraPipeline p(Devices);
         p.SetCameraIndex(Smpte());
-        p.BukaCamera(false, Smpte(), {320, 240, c.Given});
+        p.OpenCamera(false, Smpte(), {320, 240, c.Given});
         EXPECT_EQ(p.RequestedFormat().Rate, c.Asked);
         EXPECT_TRUE(p.NegotiationRequest().contains(QString("framerate=(fraction)%1/1").arg(c.Asked)))
             << p.NegotiationRequest().toStdString();
@@ -180,19 +177,20 @@ TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty)
     }
 }
 
-TEST_F(Pipeline, BukaCameraAppliesTheFormatToTheRunningSourceOrRebinds)
+TEST_F(Pipeline, OpenCameraAppliesTheFormatToTheRunningSourceOrRebinds)
 {
     TCameraPipeline p(Devices);
     p.SetCameraIndex(Smpte());
-    EXPECT_EQ(QSize(NextPicture(p).Width, NextPicture(p).Height), QSize(640, 480));
-
-    EXPECT_EQ(p.BukaCamera(false, Smpte(), {320, 240, 25}), QSize(320, 240));
-    EXPECT_EQ(p.BoundIndex(), Smpte());
     TCapturedPicture pic = NextPicture(p);
+    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(640, 480));
+
+    EXPECT_EQ(p.OpenCamera(false, Smpte(), {320, 240, 25}), QSize(320, 240));
+    EXPECT_EQ(p.BoundIndex(), Smpte());
+    pic = NextPicture(p);
     EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
 
     // Reopen binds the given position again, here a source with its own fixed size.
-    EXPECT_EQ(p.BukaCamera(true, Fixed320(), {160, 120, 25}), QSize(160, 120));
+    EXPECT_EQ(p.OpenCamera(true, Fixed320(), {160, 120, 25}), QSize(160, 120));
     EXPECT_EQ(p.BoundIndex(), Fixed320());
     pic = NextPicture(p);
     EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
@@ -224,12 +222,12 @@ TEST_F(Pipeline, StopFreezesThePictureAndPlayResumes)
     }
 }
 
-TEST_F(Pipeline, TutupCameraEmptiesTheGraph)
+TEST_F(Pipeline, CloseCameraEmptiesTheGraph)
 {
     TCameraPipeline p(Devices);
     p.SetCameraIndex(Smpte());
     NextPicture(p);
-    p.TutupCamera();
+    p.CloseCamera();
     EXPECT_FALSE(p.IsActive());
     EXPECT_FALSE(p.IsPlaying());
     EXPECT_EQ(p.BoundIndex(), -1);

@@ -1,7 +1,7 @@
 // The recording thread against a scripted host: what it captures, what it writes, and
 // what it reports, checked by decoding the file with giflib.
 #include "GifProbe.h"
-#include "WndToGIF.h"
+#include "RecordingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ public:
         std::lock_guard<std::mutex> lock(M);
         fn();
     }
-    bool GetShot(TShot& shot) override
+    bool GetPicture(TCapturedPicture& shot) override
     {
         if (!Camera)
             return false;
@@ -71,7 +71,7 @@ public:
                 std::copy(c.begin(), c.end(), shot.Pixels.begin() + y * shot.Stride + x * 3);
         return true;
     }
-    void GetRecStat(bool& pause, bool& stop) override
+    void ReadRequests(bool& pause, bool& stop) override
     {
         pause = false;
         if (PauseAfter >= 0 && Shots >= PauseAfter && PausePolls > 0) {
@@ -105,7 +105,7 @@ struct TRun {
 TRecordResult Record(TScriptedHost& host, TRecordOptions opt)
 {
     {
-        TWndToGIF thread(host, opt);
+        TRecordingThread thread(host, opt);
         thread.WaitFor();
     }
     EXPECT_TRUE(host.Finished);
@@ -117,10 +117,10 @@ TRecordOptions Options(const QString& path, int limit, double fps = 1000)
     TRecordOptions o;
     o.SrcWidth = 16;
     o.SrcHeight = 12;
-    o.Fps = fps;
+    o.Animation.Fps = fps;
     o.FrameLimit = limit;
     o.FileName = path;
-    o.Loop = false;
+    o.Animation.Loop = false;
     return o;
 }
 
@@ -147,7 +147,7 @@ TEST(RecordThread, FrameLimitDelayAndLoopBlock)
         TRun run;
         TScriptedHost host;
         TRecordOptions opt = Options(run.Path(), c.Limit, c.Fps);
-        opt.Loop = c.Loop;
+        opt.Animation.Loop = c.Loop;
         TRecordResult r = Record(host, opt);
         ASSERT_TRUE(r.Saved) << r.Error.toStdString();
         EXPECT_EQ(r.Frames, c.Limit);
@@ -184,7 +184,7 @@ TEST(RecordThread, PicturesAreScaledAndReversalMirrorsTheFrames)
         TRun run;
         TScriptedHost host;
         TRecordOptions opt = Options(run.Path(), c.Limit);
-        opt.Reversal = c.Reversal;
+        opt.Animation.Reversal = c.Reversal;
         opt.Resize = true;
         opt.ResizeWidth = 7;
         opt.ResizeHeight = 5;
@@ -211,8 +211,8 @@ TEST(RecordThread, ProgressLinesAndBar)
     TRun run;
     TScriptedHost host;
     TRecordOptions opt = Options(run.Path(), 3, 5);  // 200 ms per frame
-    opt.Reversal = true;
-    opt.Loop = true;
+    opt.Animation.Reversal = true;
+    opt.Animation.Loop = true;
     TRecordResult r = Record(host, opt);
     ASSERT_TRUE(r.Saved) << r.Error.toStdString();
     QStringList expected = {
@@ -268,7 +268,7 @@ TEST(RecordThread, RunLengthCodingWritesAValidFile)
     TRun run;
     TScriptedHost host;
     TRecordOptions opt = Options(run.Path(), 3);
-    opt.UseLZW = false;
+    opt.Animation.UseLZW = false;
     TRecordResult r = Record(host, opt);
     ASSERT_TRUE(r.Saved) << r.Error.toStdString();
     TProbe p = ProbeGif(run.Path().toStdString());
@@ -383,7 +383,7 @@ TEST(RecordThread, OptionChecks)
     };
     for (const auto& c : cases) {
         TRecordOptions o;
-        o.Fps = c.Fps;
+        o.Animation.Fps = c.Fps;
         o.Resize = c.Resize;
         o.ResizeWidth = c.W;
         o.ResizeHeight = c.H;

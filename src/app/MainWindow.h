@@ -1,0 +1,160 @@
+#pragma once
+// The main window: live camera picture, recorder commands, animation settings and the
+// output file. It hosts the recording thread.
+#include "Config.h"
+#include "IRecordHost.h"
+#include "RecordingThread.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+
+class TCameraPipeline;
+class TDeviceList;
+class TVideoWindow;
+class TfrmSelCam;
+
+enum class TRecState { Idle, Recording, Paused, Saving };
+
+class TfrmMain : public QWidget, public IRecordHost {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // False when start-up found no capture device: the program must end.
+    bool Created() const { return FCreated; }
+    TRecState State() const { return FState; }
+    bool Recording() const { return FRecording; }
+
+    void SetGifSaveLocation();
+    void FinishRecording(const TRecordResult& result);
+    void SetCapWindow(int width, int height);
+    // The camera selection dialog of the program (made on first use when none is given).
+    void SetSelCamDialog(TfrmSelCam* dialog);
+
+    // Commands, public so the program's other windows and tests can reach them.
+    void actRecExecute();
+    void actPauseExecute();
+    void actStopExecute();
+
+    // IRecordHost (called on this thread through Synchronize).
+    void Synchronize(const std::function<void()>& fn) override;
+    bool GetPicture(TCapturedPicture& shot) override;
+    void ReadRequests(bool& pause, bool& stop) override;
+    void PausePreview() override;
+    void UpdateStatus(const QString& caption) override;
+    void SetProgressMax(int value) override;
+    void SetProgressPos(int value) override;
+    void ShowProgress(bool visible) override;
+    void FinalStage(const TRecordResult& result) override;
+
+    // Controls, named as the window's objects.
+    TVideoWindow* vWnd = nullptr;
+    QWidget* pBwah = nullptr;
+    QWidget* pbwh = nullptr;
+    QStatusBar* sb = nullptr;
+    QLabel* sbPanel0 = nullptr;
+    QLabel* sbPanel1 = nullptr;
+    QToolButton* btnRec = nullptr;
+    QToolButton* btnPause = nullptr;
+    QToolButton* btnStop = nullptr;
+    QLabel* lblStatr = nullptr;
+    QProgressBar* pb = nullptr;
+    QGroupBox* grpSet = nullptr;
+    QGroupBox* grpPth = nullptr;
+    QPushButton* btnPref = nullptr;
+    QPushButton* btnAbt = nullptr;
+    QPushButton* btnExit = nullptr;
+    QLabel* lblRecSpd = nullptr;
+    QLineEdit* edtFPS = nullptr;
+    QCheckBox* cbxFrm = nullptr;
+    QSpinBox* spFrm = nullptr;
+    QCheckBox* cbxResz = nullptr;
+    QLineEdit* edtSetW = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edtSetH = nullptr;
+    QCheckBox* cbxCmprs = nullptr;
+    QCheckBox* cbxLoop = nullptr;
+    QCheckBox* cbxQa = nullptr;
+    QCheckBox* cbxRev = nullptr;
+    QLineEdit* edtPath = nullptr;
+    QPushButton* btnBrsSv = nullptr;
+    QCheckBox* cbxPrev = nullptr;
+    QAction* actRec = nullptr;
+    QAction* actPause = nullptr;
+    QAction* actStop = nullptr;
+    QAction* actAppSet = nullptr;
+    QAction* actCamSrc = nullptr;
+    QAction* actSetVd = nullptr;
+    QMenu* pmPref = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void LayoutBottom(int width);
+    void FormCreate();
+    void FormShow();
+    bool FormClose();
+    TAnimationSettings AnimationSettings() const;
+    void ApplyTexts();
+    void ApplyState();
+    void SetState(TRecState state);
+    void SetCam(int index);
+    void LoadConfiguration();
+    void InitCamera();
+    void EnumerateCamera();
+    void SetCameraIndex(int index);
+    void OpenCamera(bool reopen);
+    void CloseCamera();
+    void ReleaseCamera();
+    void StopPreview();
+    void RunPreview();
+    bool CopyLatestPicture(TCapturedPicture& shot);
+    void cbxReszClick();
+    void cbxFrmClick();
+    void btnPrefClick();
+    void btnBrsSvClick();
+    void actCamSrcExecute();
+    int ChooseCamera(int fallback);
+    void pbwhPaint();
+    void ReleaseRecorder();
+
+    bool FCreated = false;
+    bool FClosing = false;
+    bool FProgressVisible = false;
+    TRecState FState = TRecState::Idle;
+    // Window state of the program (names kept from its first design).
+    int FCamIndex = -1;
+    int FIdleSpeed = 50;
+    bool FShowVidSet = true;
+    bool FSaveInAppDir = true;
+    QString FGalleryPath;
+    bool FStopRec = false;
+    bool FPauseRec = false;
+    QStringList FCamNames;
+    int FCapWidth = 640;
+    int FCapHeight = 480;
+    bool FRecording = false;
+
+    std::unique_ptr<TDeviceList> FDevEnum;
+    std::unique_ptr<TCameraPipeline> FCamera;
+    std::unique_ptr<TRecordingThread> FRecorder;
+    TfrmSelCam* FSelCam = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Loading the interface language of the program: the language files live in
+// "<program folder>/Lang/<name>.ini" (format in LanguageFile.h), the chosen
+// name in the configuration file ("General"/"Language").
+
+#include <QString>
+#include <QStringList>
+
+// What loading a language has to tell the user; showing it is the windows' job.
+struct TLanguageNotice {
+    enum TKind { None, NotFound, MissingKeys };
+    TKind Kind = None;
+    QString Caption;
+    QString Text;
+};
+
+// "<program folder>/Lang/".
+QString LangDir();
+
+// Loads one language into the UI string table. When the file is missing (or
+// the name would leave the Lang folder) the notice is NotFound: "Language File
+// "<path>" not found!" with caption ErrCap, and the table stays as it was.
+// When keys are missing or empty the notice is MissingKeys (caption
+// MissingKeysCap) listing them after the fixed text; those entries keep their
+// text. A file that exists but cannot be read raises ELanguageFileError.
+TLanguageNotice LoadLanguage(const QString& name);
+
+// LoadLanguage(ReadLanguageName()).
+TLanguageNotice LoadSetLanguage();
+
+// Names of the language files in LangDir(), without ".ini".
+QStringList GetLangFiles();
+
+// The texts of the two messages, for the given path and language name.
+QString LanguageNotFoundText(const QString& path);
+QString LanguageMissingKeysText(const QString& name, const QStringList& missingKeys);

@@ -1,0 +1,260 @@
+#include "RecordingThread.h"
+
+#include "AnimationBuilder.h"
+#include "LangStr.h"
+#include "TextAndFileHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+// How often a paused recording looks at its flags again.
+constexpr auto kPausePoll = std::chrono::milliseconds(20);
+
+// A progress or error text; a translation with broken placeholders falls back to the
+// built-in English text rather than ending the recording.
+QString Text(TStrId id, std::initializer_list<TFormatArg> args = {})
+{
+    try {
+        return FormatW(Str(id), args);
+    } catch (const std::exception&) {
+        return FormatW(StrDefault(id), args);
+    }
+}
+
+}  // namespace
+
+std::int32_t FrameIntervalMs(double fps)
+{
+    if (!(fps > 0))
+        return 0;
+    double ms = std::trunc(1000.0 / fps);
+    if (ms > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(ms);
+}
+
+QString ValidateRecordOptions(const TRecordOptions& o)
+{
+    if (!std::isfinite(o.Animation.Fps) || !(o.Animation.Fps > 0))
+        return QStringLiteral("speed must be a positive number");
+    auto sizeOk = [](int v) { return v >= 1 && v <= 65535; };
+    if (o.Resize && (!sizeOk(o.ResizeWidth) || !sizeOk(o.ResizeHeight)))
+        return QStringLiteral("output size must be between 1 and 65535");
+    if (!o.Resize && (!sizeOk(o.SrcWidth) || !sizeOk(o.SrcHeight)))
+        return QStringLiteral("capture size must be between 1 and 65535");
+    if (o.FileName.trimmed().isEmpty())
+        return QStringLiteral("no output file");
+    return {};
+}
+
+void StretchDraw(const TCapturedPicture& src, TBitmap& dst)
+{
+    const int dstW = dst.Width(), dstH = dst.Height();
+    if (src.IsEmpty() || dst.Empty())
+        return;
+    if (dst.PixelFormat() != pf24bit)
+        dst.SetPixelFormat(pf24bit);
+    std::vector<int> xs(dstW);
+    for (int x = 0; x < dstW; ++x)
+        xs[x] = static_cast<int>((static_cast<std::int64_t>(x) * src.Width) / dstW) * 3;
+    for (int y = 0; y < dstH; ++y) {
+        int sy = static_cast<int>((static_cast<std::int64_t>(y) * src.Height) / dstH);
+        const std::uint8_t* s = src.Pixels.data() + static_cast<std::size_t>(sy) * src.Stride;
+        std::uint8_t* d = dst.ScanLine(y);
+        // Camera pictures are red first, bitmaps blue first.
+        for (int x = 0; x < dstW; ++x, d += 3) {
+            const std::uint8_t* p = s + xs[x];
+            d[0] = p[2];
+            d[1] = p[1];
+            d[2] = p[0];
+        }
+    }
+}
+
+// Milliseconds as seconds with two decimals and the user's decimal separator ("0.60").
+static QString SecondsText(std::int64_t ms)
+{
+    QString text = QString::number(ms / 1000.0, 'f', 2);
+    text.replace(QLatin1Char('.'), DecimalSeparator());
+    return text;
+}
+
+TRecordingThread::TRecordingThread(IRecordHost& host, const TRecordOptions& options)
+    : FHost(host)
+    , FOpt(options)
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+TRecordingThread::~TRecordingThread()
+{
+    WaitFor();
+}
+
+void TRecordingThread::WaitFor()
+{
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+}
+
+void TRecordingThread::ReadRequests()
+{
+    FHost.Synchronize([this] { FHost.ReadRequests(FPause, FStop); });
+}
+
+void TRecordingThread::SetCaption(const QString& text)
+{
+    FHost.Synchronize([this, &text] { FHost.UpdateStatus(text); });
+}
+
+void TRecordingThread::SetProgressMaximum(int value)
+{
+    FHost.Synchronize([this, value] { FHost.SetProgressMax(value); });
+}
+
+void TRecordingThread::AdvanceProgress()
+{
+    int pos = ++FProgressPos;
+    FHost.Synchronize([this, pos] { FHost.SetProgressPos(pos); });
+}
+
+void TRecordingThread::Execute()
+{
+    // Named so that tools (top -H, the measurement script) can tell it apart.
+    pthread_setname_np(pthread_self(), "pictova-rec");
+    TRecordResult result;
+    result.FileName = FOpt.FileName;
+    try {
+        QString invalid = ValidateRecordOptions(FOpt);
+        if (!invalid.isEmpty())
+            throw std::runtime_error(invalid.toStdString());
+        const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
+        const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
+        const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
+        std::vector<TBitmap> frames;
+        Capture(frames, W, H, interval);
+        result.Frames = static_cast<int>(frames.size());
+        FHost.Synchronize([this] { FHost.PausePreview(); });
+        if (frames.empty() || !FGotPicture) {
+            result.Error = Text(TStrId::ErrNoFrame);
+        } else {
+            Build(frames, interval, result);
+        }
+    } catch (const std::exception& e) {
+        result.Saved = false;
+        result.Error = Text(TStrId::ErrSaveAnim, {QString::fromUtf8(e.what())});
+    } catch (...) {
+        result.Saved = false;
+        result.Error = Text(TStrId::ErrSaveAnim, {QStringLiteral("unknown error")});
+    }
+    // The final stage runs whatever happened above, so the host always gets its controls back.
+    try {
+        FHost.Synchronize([this] { FHost.ShowProgress(false); });
+    } catch (...) {
+    }
+    try {
+        FHost.Synchronize([this, &result] { FHost.FinalStage(result); });
+    } catch (...) {
+    }
+    FFinished = true;
+}
+
+// Takes pictures until stopped: one bitmap of W x H per picture taken.
+void TRecordingThread::Capture(std::vector<TBitmap>& frames, int W, int H, std::int32_t interval)
+{
+    ReadRequests();
+    std::int64_t shownMs = interval;
+    while (!FStop) {
+        const auto t0 = TClock::now();
+        FHost.Synchronize([this] {
+            if (FHost.GetPicture(FPicture))
+                FGotPicture = true;
+        });
+        frames.emplace_back(W, H, pf24bit);
+        StretchDraw(FPicture, frames.back());
+        const int n = static_cast<int>(frames.size());
+        SetCaption(Text(TStrId::InRecord, {SecondsText(shownMs), n}));
+        ReadRequests();
+        if (FPause) {
+            SetCaption(Text(TStrId::RecPause));
+            while (FPause && !FStop) {
+                std::this_thread::sleep_for(kPausePoll);
+                ReadRequests();
+            }
+        }
+        if (n == FOpt.FrameLimit) {
+            FStop = true;
+        } else {
+            shownMs += interval;
+            // Sleep to the deadline: a late frame starts at once, lost time is not made up.
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(interval));
+        }
+    }
+}
+
+// Builds the animation from the frames and writes it: to a temporary file beside the
+// target that replaces it only once complete.
+void TRecordingThread::Build(std::vector<TBitmap>& frames, std::int32_t interval, TRecordResult& result)
+{
+    (void)interval;  // the builder derives the same interval from the speed
+    const int n = static_cast<int>(frames.size());
+    const int W = frames.front().Width();
+    const int H = frames.front().Height();
+    FProgressPos = 0;
+    FHost.Synchronize([this] { FHost.SetProgressPos(0); });
+    SetProgressMaximum(n + (FOpt.Animation.Reversal ? n - 1 : 0) + (FOpt.Animation.Loop ? 1 : 0) + 1);
+    FHost.Synchronize([this] { FHost.ShowProgress(true); });
+
+
+    int fileFrames = n;
+    auto progress = [&](TAnimationStep step, int value, int count) {
+        AdvanceProgress();
+        switch (step) {
+        case TAnimationStep::Combine:
+            SetCaption(Text(TStrId::InCombine, {value, count}));
+            break;
+        case TAnimationStep::CombineReversal:
+            ++fileFrames;
+            SetCaption(Text(TStrId::InCombineRev, {value}));
+            break;
+        case TAnimationStep::SetDelay:
+            SetCaption(Text(TStrId::InSetDelay));
+            break;
+        case TAnimationStep::SetLoops:
+            SetCaption(Text(TStrId::InSetLoops));
+            break;
+        case TAnimationStep::Saving:
+            SetCaption(Text(TStrId::Saving));
+            break;
+        }
+    };
+
+    const std::string target = QFile::encodeName(FOpt.FileName).toStdString();
+    TGIFFileStream file(target, fmCreateSafe);
+    BuildAnimation(frames, W, H, FOpt.Animation, file, progress);
+    file.Commit();
+    // The temporary file was private; the animation gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(target.c_str(), 0666 & ~mask);
+
+    AdvanceProgress();
+    SetCaption(Text(TStrId::Finishing));
+    result.Saved = true;
+    result.FileFrames = fileFrames;
+}

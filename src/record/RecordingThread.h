@@ -1,0 +1,69 @@
+#pragma once
+// The recording thread: takes one camera picture per frame interval, scales it to the
+// output size, and when the recording ends builds the animated GIF and writes it.
+#include "AnimationBuilder.h"
+#include "GIFBitmap.h"
+#include "IRecordHost.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+struct TRecordOptions {
+    int SrcWidth = 640;  // capture size: the output size when not resizing
+    int SrcHeight = 480;
+    int FrameLimit = -1;  // -1 (or anything below 1): no limit
+    bool Resize = false;
+    int ResizeWidth = 128;
+    int ResizeHeight = 128;
+    QString FileName;
+    TAnimationOptions Animation{.Loop = true};  // speed, coding and the other file options
+};
+
+// Checks options before a thread is started; returns an empty text when they can be
+// recorded, else what is wrong (for logs; the user sees the start error).
+QString ValidateRecordOptions(const TRecordOptions& options);
+
+// Frame interval in milliseconds: 1000 / fps truncated toward zero.
+std::int32_t FrameIntervalMs(double fps);
+
+// Scales src onto the whole of dst (24-bit), like a stretch-draw: nearest source pixel,
+// aspect ratio not kept. An empty src leaves dst as it is.
+void StretchDraw(const TCapturedPicture& src, TBitmap& dst);
+
+class TRecordingThread {
+public:
+    // Starts the thread at once. The host must outlive the thread.
+    TRecordingThread(IRecordHost& host, const TRecordOptions& options);
+    ~TRecordingThread();  // waits for the thread
+    TRecordingThread(const TRecordingThread&) = delete;
+    TRecordingThread& operator=(const TRecordingThread&) = delete;
+
+    // True once the final stage has returned and the thread is about to end.
+    bool Finished() const { return FFinished.load(); }
+    void WaitFor();
+
+private:
+    void Execute();
+    void Capture(std::vector<TBitmap>& frames, int W, int H, std::int32_t interval);
+    void Build(std::vector<TBitmap>& frames, std::int32_t interval, TRecordResult& result);
+
+    void ReadRequests();
+    void SetCaption(const QString& text);
+    void SetProgressMaximum(int value);
+    void AdvanceProgress();
+
+    IRecordHost& FHost;
+    TRecordOptions FOpt;
+    TCapturedPicture FPicture;
+    bool FGotPicture = false;
+    int FProgressPos = 0;
+    bool FStop = false;
+    bool FPause = false;
+    std::atomic<bool> FFinished{false};
+    std::thread FThread;
+};

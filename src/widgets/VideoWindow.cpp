@@ -1,0 +1,77 @@
+#include "VideoWindow.h"
+
+#include "CameraPipeline.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+TVideoWindow::TVideoWindow(QWidget* parent)
+    : QWidget(parent)
+    , FRepaintPending(std::make_shared<std::atomic_bool>(false))
+{
+    setObjectName("vWnd");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+TVideoWindow::~TVideoWindow()
+{
+    SetPipeline(nullptr);
+}
+
+void TVideoWindow::SetPipeline(TCameraPipeline* pipeline)
+{
+    if (TCameraPipeline* old = Pipeline())
+        old->SetPictureListener(nullptr);
+    FPipeline = pipeline;
+    FAlive = pipeline ? pipeline->AliveToken() : std::weak_ptr<void>();
+    if (FPipeline) {
+        // The listener runs on a streaming thread. Detaching (above, or in the destructor) waits
+        // for a running call, so `this` is alive inside it; a queued call whose context object
+        // has been destroyed is dropped by Qt.
+        auto pending = FRepaintPending;
+        FPipeline->SetPictureListener([this, pending] {
+            // Coalesce: one queued repaint at a time, however fast pictures come.
+            if (pending->exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, pending] {
+                    pending->store(false);
+                    update();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    update();
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    TCameraPipeline* pipeline = Pipeline();
+    TCapturedPicture latest;
+    if (!pipeline || !pipeline->CopyLatestPicture(latest) || latest.IsEmpty()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), PictureImage(latest));
+}
+
+void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview)
+{
+    if (!window)
+        return;
+    window->resize(width, height + heightBelowPreview);
+}
+
+QImage PictureImage(const TCapturedPicture& picture)
+{
+    if (picture.IsEmpty())
+        return {};
+    return QImage(picture.Pixels.data(), picture.Width, picture.Height, picture.Stride, QImage::Format_RGB888);
+}

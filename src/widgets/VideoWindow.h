@@ -1,0 +1,41 @@
+#pragma once
+// `vWnd`: the live preview. Paints the pipeline's latest picture scaled to the widget's size
+// on a black background; repaints when a streaming thread reports a new picture.
+#include "CapturedPicture.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+class TCameraPipeline;
+
+class TVideoWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVideoWindow(QWidget* parent = nullptr);
+    ~TVideoWindow() override;
+
+    // Shows the pictures of that pipeline (nullptr: black). The pipeline may be destroyed
+    // before the widget; the widget then shows black.
+    void SetPipeline(TCameraPipeline* pipeline);
+    TCameraPipeline* Pipeline() const { return FAlive.expired() ? nullptr : FPipeline; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void PictureArrived();  // any thread
+
+    TCameraPipeline* FPipeline = nullptr;
+    std::weak_ptr<void> FAlive;  // expires with FPipeline
+    std::shared_ptr<std::atomic_bool> FRepaintPending;
+};
+
+// Sizes a main window for a picture of width x height: client width = width, client height =
+// height + the heights of what sits below the preview (bottom panel, status bar).
+void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview);
+
+// The picture as a QImage that shares its pixels: valid while `picture` lives unchanged.
+QImage PictureImage(const TCapturedPicture& picture);

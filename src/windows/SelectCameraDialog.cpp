@@ -1,0 +1,71 @@
+#include "SelectCameraDialog.h"
+
+#include "LangStr.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+TfrmSelCam::TfrmSelCam(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("frmSelCam");
+    setFont(QFont("Tahoma", 8));
+    setFixedSize(291, 98);
+
+    lblCamSel = new QLabel(this);
+    lblCamSel->setObjectName("lblCamSel");
+    lblCamSel->setGeometry(8, 8, 200, 13);
+    QFont bold = font();
+    bold.setBold(true);
+    lblCamSel->setFont(bold);
+
+    cbxCam = new QComboBox(this);  // not editable: the user can only choose
+    cbxCam->setObjectName("cbxCam");
+    cbxCam->setGeometry(16, 32, 257, 21);
+
+    btnOk = new QPushButton(this);
+    btnOk->setObjectName("btnOk");
+    btnOk->setGeometry(72, 64, 100, 23);
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(176, 64, 100, 23);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmSelCam::SetCamNamesSource(std::function<QStringList()> source)
+{
+    FCamNames = std::move(source);
+}
+
+int TfrmSelCam::SelectedIndex() const
+{
+    return cbxCam->currentIndex();
+}
+
+void TfrmSelCam::FormShow()
+{
+    setWindowTitle(Str(TStrId::frmSelCam_Caption));
+    lblCamSel->setText(Str(TStrId::frmSelCam_lblCamSel_Caption));
+    lblCamSel->adjustSize();  // the label sizes itself to its text, as prompts in any language need
+    btnOk->setText(Str(TStrId::Ok));
+    btnCancel->setText(Str(TStrId::Cancel));
+
+    cbxCam->clear();
+    if (FCamNames)
+        cbxCam->addItems(FCamNames());
+    cbxCam->setCurrentIndex(cbxCam->count() > 0 ? 0 : -1);
+}
+
+void TfrmSelCam::showEvent(QShowEvent* event)
+{
+    FormShow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,135 @@
+// Loading the interface language beside the executable, with its messages.
+#include "Config.h"
+#include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
+#include "TextAndFileHelpers.h"
+
+#include "TestPrint.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetStrings();
+        SetExeFileNameW(Dir.path() + "/pictova");
+        QDir(Dir.path()).mkdir("Lang");
+    }
+    void TearDown() override
+    {
+        SetExeFileNameW({});
+        ResetStrings();
+    }
+    void WriteLang(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(Dir.path() + "/Lang/" + name + ".ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray AllKeys()
+    {
+        QByteArray out;
+        for (int i = 0; i < KeyedStrCount; ++i)
+            out += StrKey(TStrId(i)).toUtf8() + "=[" + StrKey(TStrId(i)).toUtf8() + "]\r\n";
+        return out;
+    }
+    QTemporaryDir Dir;
+    TDialogAnswerer Answers;
+};
+
+}  // namespace
+
+TEST_F(LanguageTest, FreshStartLooksForIndonesiaAndSaysItIsMissing)
+{
+    ShowLanguageNotice(LoadSetLanguage());
+    const auto requests = Answers.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Kind, TDialogKind::Message);
+    EXPECT_EQ(requests[0].Owner, nullptr);
+    EXPECT_EQ(requests[0].Caption, "Error!");
+    EXPECT_EQ(requests[0].Text, "Language File \"" + Dir.path() + "/Lang/Indonesia.ini\" not found!");
+    EXPECT_EQ(requests[0].Icon, TMsgIcon::Information);
+    EXPECT_EQ(requests[0].Buttons, TMsgButtons::Ok);
+    EXPECT_EQ(Str(TStrId::Ready), "Ready");
+}
+
+TEST_F(LanguageTest, NotFoundCaptionIsTheCurrentLanguages)
+{
+    SetStr(TStrId::ErrCap, "Kesalahan!");
+    for (const char* name : {"Klingon", "", "../pictova"}) {
+        Answers.Clear();
+        ShowLanguageNotice(LoadLanguage(name));
+        const auto requests = Answers.Requests();
+        ASSERT_EQ(requests.size(), 1u) << name;
+        EXPECT_EQ(requests[0].Caption, "Kesalahan!");
+        EXPECT_TRUE(requests[0].Text.startsWith("Language File \"" + Dir.path() + "/Lang/" + name + ".ini\""))
+            << requests[0].Text.toStdString();
+    }
+}
+
+TEST_F(LanguageTest, CompleteFileLoadsSilently)
+{
+    WriteLang("Full", AllKeys());
+    ShowLanguageNotice(LoadLanguage("Full"));
+    EXPECT_TRUE(Answers.Requests().empty());
+    EXPECT_EQ(Str(TStrId::ErrCap), "[ErrCap]");
+    EXPECT_EQ(Str(TStrId::frmSetvd_lblGainDesc_Caption), "[frmSetvd.lblGainDesc.Caption]");
+    EXPECT_EQ(Str(TStrId::MissingKeysCap), "Error");
+}
+
+TEST_F(LanguageTest, MissingKeysAreListedInOneMessage)
+{
+    QByteArray text = AllKeys();
+    text.replace("ErrCap=", "ErrCap =");  // a space makes it another key
+    text.replace("Ok=[Ok]", "Ok=");       // empty counts as missing
+    text.replace("frmAbt.Caption=[frmAbt.Caption]\r\n", "");
+    WriteLang("Partial", text);
+    ShowLanguageNotice(LoadLanguage("Partial"));
+    const auto requests = Answers.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Caption, "Error");
+    EXPECT_EQ(requests[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(requests[0].Text, "Error while reading language with the following ID in file \"Partial.ini\". "
+                                "Please check it, maybe missing or nulled!\n\nErrCap\nOk\nfrmAbt.Caption\n");
+    EXPECT_EQ(Str(TStrId::ErrCap), "Error!");
+    EXPECT_EQ(Str(TStrId::Ok), "&OK");
+    EXPECT_EQ(Str(TStrId::Cancel), "[Cancel]");
+}
+
+TEST_F(LanguageTest, ConfiguredLanguageAndLanguageList)
+{
+    WriteLang("English", AllKeys());
+    WriteLang("Deutsch", "Ready=Bereit\n");
+    QFile other(Dir.path() + "/Lang/notes.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_EQ(GetLangFiles(), (QStringList{"Deutsch", "English"}));
+
+    TDialogSettings d;
+    d.Language = "English";
+    WriteDialogSettings(d);
+    ShowLanguageNotice(LoadSetLanguage());
+    EXPECT_TRUE(Answers.Requests().empty());
+    EXPECT_EQ(Str(TStrId::Ready), "[Ready]");
+}
+
+// The files the build puts beside the program.
+TEST(ShippedLanguage, IndonesiaLoadsFromTheProgramFolder)
+{
+    ResetStrings();
+    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    TDialogAnswerer answers;
+    ShowLanguageNotice(LoadLanguage("Indonesia"));
+    EXPECT_TRUE(answers.Requests().empty());
+    EXPECT_EQ(Str(TStrId::Ready), "Siap");
+    EXPECT_EQ(FormatW(Str(TStrId::InCombine), {2, 10}),
+              "Menggabungkan bingkai 2 dari 10 ke dalam penyangga GIF...");
+    SetExeFileNameW({});
+    ResetStrings();
+}

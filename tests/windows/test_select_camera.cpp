@@ -1,0 +1,154 @@
+// The camera selection dialog: names listed in device order, the first one chosen at every
+// show, texts from the UI string table, the choice reported to the caller.
+#include "LangStr.h"
+#include "SelectCameraDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TestSelectCamera : public QObject {
+    Q_OBJECT
+
+    QStringList FNames{"Integrated Camera", "USB Webcam C270", "Test pattern"};
+
+    // Runs the dialog modally; `act` runs inside its loop once it is on screen.
+    static int RunModal(TfrmSelCam& dlg, std::function<void()> act)
+    {
+        QTimer::singleShot(0, &dlg, [&dlg, act] {
+            QVERIFY(dlg.isVisible());
+            act();
+        });
+        return dlg.exec();
+    }
+
+private slots:
+    void cleanup() { ResetStrings(); }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("replacement");  // empty: the English defaults
+        QTest::newRow("defaults") << QString();
+        QTest::newRow("language file") << QString("Pilih");
+    }
+
+    void texts()
+    {
+        QFETCH(QString, replacement);
+        if (!replacement.isEmpty()) {
+            for (TStrId id :
+                 {TStrId::frmSelCam_Caption, TStrId::frmSelCam_lblCamSel_Caption, TStrId::Ok, TStrId::Cancel})
+                SetStr(id, replacement + " " + StrKey(id));
+        }
+        const auto expected = [&](TStrId id, const char* english) {
+            return replacement.isEmpty() ? QString(english) : replacement + " " + StrKey(id);
+        };
+        TfrmSelCam dlg;
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSelCam_Caption, "Select Webcam"));
+        QCOMPARE(dlg.lblCamSel->text(),
+                 expected(TStrId::frmSelCam_lblCamSel_Caption, "Select webcam that do you want to use"));
+        QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
+        QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
+        // The prompt is never cut off.
+        QVERIFY(dlg.lblCamSel->width() >= dlg.lblCamSel->sizeHint().width());
+        dlg.hide();
+    }
+
+    void layout()
+    {
+        TfrmSelCam dlg;
+        QCOMPARE(dlg.objectName(), QString("frmSelCam"));
+        QCOMPARE(dlg.size(), QSize(291, 98));
+        QVERIFY(!dlg.cbxCam->isEditable());
+        QCOMPARE(dlg.findChild<QComboBox*>("cbxCam"), dlg.cbxCam);
+        QCOMPARE(dlg.findChild<QPushButton*>("btnOk"), dlg.btnOk);
+        QCOMPARE(dlg.findChild<QPushButton*>("btnCancel"), dlg.btnCancel);
+        QCOMPARE(dlg.findChild<QLabel*>("lblCamSel"), dlg.lblCamSel);
+        QVERIFY(dlg.lblCamSel->font().bold());
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowSystemMenuHint));
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowMinimizeButtonHint));
+    }
+
+    void choosingReturnsThePosition_data()
+    {
+        QTest::addColumn<int>("choice");  // -1: leave the selection as shown
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("index");
+        QTest::newRow("OK without a change") << -1 << true << int(QDialog::Accepted) << 0;
+        QTest::newRow("second camera") << 1 << true << int(QDialog::Accepted) << 1;
+        QTest::newRow("last source") << 2 << true << int(QDialog::Accepted) << 2;
+        QTest::newRow("cancel") << 2 << false << int(QDialog::Rejected) << 2;
+    }
+
+    void choosingReturnsThePosition()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, ok);
+        QFETCH(int, result);
+        QFETCH(int, index);
+        TfrmSelCam dlg;
+        dlg.SetCamNamesSource([this] { return FNames; });
+        const int r = RunModal(dlg, [&] {
+            if (choice >= 0)
+                dlg.cbxCam->setCurrentIndex(choice);
+            QTest::mouseClick(ok ? dlg.btnOk : dlg.btnCancel, Qt::LeftButton);
+        });
+        QCOMPARE(r, result);
+        QCOMPARE(dlg.SelectedIndex(), index);
+    }
+
+    void everyShowListsAnewAndSelectsTheFirst()
+    {
+        QStringList names = FNames;
+        TfrmSelCam dlg;
+        dlg.SetCamNamesSource([&names] { return names; });
+        RunModal(dlg, [&] {
+            QStringList shown;
+            for (int i = 0; i < dlg.cbxCam->count(); ++i)
+                shown << dlg.cbxCam->itemText(i);
+            QCOMPARE(shown, names);
+            QCOMPARE(dlg.cbxCam->currentIndex(), 0);
+            dlg.cbxCam->setCurrentIndex(2);
+            dlg.btnOk->click();
+        });
+        QCOMPARE(dlg.SelectedIndex(), 2);
+
+        names = {"Only camera", "Screen"};
+        RunModal(dlg, [&] {
+            QCOMPARE(dlg.cbxCam->count(), 2);
+            QCOMPARE(dlg.cbxCam->itemText(1), QString("Screen"));
+            QCOMPARE(dlg.cbxCam->currentIndex(), 0);
+            dlg.btnCancel->click();
+        });
+    }
+
+    void keyboardChoice()
+    {
+        TfrmSelCam dlg;
+        dlg.SetCamNamesSource([this] { return FNames; });
+        const int r = RunModal(dlg, [&] {
+            dlg.cbxCam->setFocus();
+            QTest::keyClick(dlg.cbxCam, Qt::Key_Down);
+            QTest::keyClick(&dlg, Qt::Key_Return);  // OK is the default button
+        });
+        QCOMPARE(r, int(QDialog::Accepted));
+        QCOMPARE(dlg.SelectedIndex(), 1);
+    }
+
+    void emptyListSelectsNothing()
+    {
+        TfrmSelCam dlg;
+        dlg.SetCamNamesSource([] { return QStringList(); });
+        dlg.show();
+        QCOMPARE(dlg.cbxCam->count(), 0);
+        QCOMPARE(dlg.SelectedIndex(), -1);
+    }
+};
+
+QTEST_MAIN(TestSelectCamera)
+#include "test_select_camera.moc"

@@ -1,17 +1,17 @@
 #include "MainWindow.h"
 
+#include "AppVersion.h"
 #include "CameraPipeline.h"
 #include "Config.h"
 #include "DeviceList.h"
+#include "GradientBox.h"
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
+#include "SelectCameraDialog.h"
 #include "Synchronize.h"
-#include "AppVersion.h"
-#include "GradientPaint.h"
 #include "TextAndFileHelpers.h"
 #include "VideoWindow.h"
-#include "SelectCameraDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -115,6 +115,19 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::CreateControls()
 {
+    CreateFrame();
+    CreateActions();
+    CreateRecorderBar();
+    CreateSettingsGroup();
+    CreatePathGroup();
+    CreateButtonsAndMenu();
+    LayoutBottom(kLayoutWidth);
+    ApplyState();
+}
+
+// The window itself, the live picture, the bottom panel with its gradient and the status bar.
+void TfrmMain::CreateFrame()
+{
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Tahoma where it is installed; narrow look-alikes elsewhere so the captions fit.
@@ -129,14 +142,12 @@ void TfrmMain::CreateControls()
     vWnd->setObjectName("vWnd");
     vWnd->setGeometry(0, 0, 640, 480);
 
-    pBwah = new QWidget(this);
-    pBwah->setObjectName("pBwah");
-    pBwah->setGeometry(0, 480, 640, kBottomHeight);
-
-    pbwh = new QWidget(pBwah);
-    pbwh->setObjectName("pbwh");
-    pbwh->setGeometry(0, 0, 640, kBottomHeight);
-    pbwh->installEventFilter(this);
+    bottomPanel = new QWidget(this);
+    bottomPanel->setObjectName("bottomPanel");
+    bottomPanel->setGeometry(0, 480, 640, kBottomHeight);
+    bottomGradient = new TGradientBox(bottomPanel);
+    bottomGradient->setObjectName("bottomGradient");
+    bottomGradient->setGeometry(0, 0, 640, kBottomHeight);
 
     sb = new QStatusBar(this);
     sb->setObjectName("sb");
@@ -151,7 +162,11 @@ void TfrmMain::CreateControls()
     sbPanel1->setMinimumWidth(50);
     sb->addWidget(sbPanel0);
     sb->addWidget(sbPanel1, 1);
+}
 
+// The recorder commands (with their letter shortcuts) and the preferences commands.
+void TfrmMain::CreateActions()
+{
     auto action = [this](const char* name, int glyph, const QString& key) {
         auto* a = new QAction(this);
         a->setObjectName(name);
@@ -176,9 +191,13 @@ void TfrmMain::CreateControls()
     // yet: their commands stay disabled rather than doing nothing.
     actAppSet->setEnabled(false);
     actSetVd->setEnabled(false);
+}
 
+// Record, pause and stop buttons, the status line of the recording and its progress bar.
+void TfrmMain::CreateRecorderBar()
+{
     auto speedButton = [this](const char* name, QAction* a, int x, bool flat) {
-        auto* b = new QToolButton(pBwah);
+        auto* b = new QToolButton(bottomPanel);
         b->setObjectName(name);
         b->setDefaultAction(a);
         b->setAutoRaise(flat);
@@ -189,39 +208,28 @@ void TfrmMain::CreateControls()
     btnPause = speedButton("btnPause", actPause, 40, false);
     btnStop = speedButton("btnStop", actStop, 72, true);
 
-    lblStatr = new QLabel(QStringLiteral("RecordStatus"), pBwah);
+    lblStatr = new QLabel(QStringLiteral("RecordStatus"), bottomPanel);
     lblStatr->setObjectName("lblStatr");
-    QFont bold = f;
+    QFont bold = font();
     bold.setPixelSize(13);
     bold.setBold(true);
     lblStatr->setFont(bold);
     lblStatr->setAttribute(Qt::WA_TranslucentBackground);
 
-    pb = new QProgressBar(pBwah);
+    pb = new QProgressBar(bottomPanel);
     pb->setObjectName("pb");
     pb->setTextVisible(false);
     pb->setRange(0, 100);
     pb->setValue(0);
     pb->hide();
+}
 
-    grpSet = new QGroupBox(pBwah);
+// The animation settings: speed, frame limit, output size and the four options.
+void TfrmMain::CreateSettingsGroup()
+{
+    grpSet = new QGroupBox(bottomPanel);
     grpSet->setObjectName("grpSet");
     grpSet->setGeometry(8, 40, 321, 89);
-    grpPth = new QGroupBox(pBwah);
-    grpPth->setObjectName("grpPth");
-
-    auto pushButton = [this](const char* name) {
-        auto* b = new QPushButton(pBwah);
-        b->setObjectName(name);
-        return b;
-    };
-    btnPref = pushButton("btnPref");
-    btnAbt = pushButton("btnAbt");
-    btnExit = pushButton("btnExit");
-    // The about box comes with a later version of the program.
-    btnAbt->setEnabled(false);
-    connect(btnPref, &QPushButton::clicked, this, &TfrmMain::btnPrefClick);
-    connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
     lblRecSpd = new QLabel(grpSet);
     lblRecSpd->setObjectName("lblRecSpd");
@@ -249,27 +257,33 @@ void TfrmMain::CreateControls()
     Label2->setObjectName("Label2");
     Label2->setGeometry(112, 64, 15, 13);
     Label2->setAlignment(Qt::AlignCenter);
-    QFont lbl2 = Label2->font();
-    lbl2.setBold(true);
-    Label2->setFont(lbl2);
+    QFont times = Label2->font();
+    times.setBold(true);
+    Label2->setFont(times);
     edtSetH = new QLineEdit(QStringLiteral("128"), grpSet);
     edtSetH->setObjectName("edtSetH");
     edtSetH->setGeometry(128, 64, 33, 17);
     edtSetH->setEnabled(false);
-    auto check = [this](const char* name, int y, bool on) {
+    auto option = [this](const char* name, int y, bool on) {
         auto* c = new QCheckBox(grpSet);
         c->setObjectName(name);
         c->setGeometry(168, y, 145, 17);
         c->setChecked(on);
         return c;
     };
-    cbxCmprs = check("cbxCmprs", 16, true);
-    cbxLoop = check("cbxLoop", 32, true);
-    cbxQa = check("cbxQa", 48, false);
-    cbxRev = check("cbxRev", 64, false);
+    cbxCmprs = option("cbxCmprs", 16, true);
+    cbxLoop = option("cbxLoop", 32, true);
+    cbxQa = option("cbxQa", 48, false);
+    cbxRev = option("cbxRev", 64, false);
     connect(cbxResz, &QCheckBox::clicked, this, &TfrmMain::cbxReszClick);
     connect(cbxFrm, &QCheckBox::clicked, this, &TfrmMain::cbxFrmClick);
+}
 
+// The output file: its path, the browse button and "Preview after".
+void TfrmMain::CreatePathGroup()
+{
+    grpPth = new QGroupBox(bottomPanel);
+    grpPth->setObjectName("grpPth");
     edtPath = new QLineEdit(grpPth);
     edtPath->setObjectName("edtPath");
     btnBrsSv = new QPushButton(grpPth);
@@ -282,6 +296,23 @@ void TfrmMain::CreateControls()
     // cannot be changed until it can be honoured.
     cbxPrev->setEnabled(false);
     connect(btnBrsSv, &QPushButton::clicked, this, &TfrmMain::btnBrsSvClick);
+}
+
+// Preferences (with its menu), About and Exit on the right of the bottom panel.
+void TfrmMain::CreateButtonsAndMenu()
+{
+    auto pushButton = [this](const char* name) {
+        auto* b = new QPushButton(bottomPanel);
+        b->setObjectName(name);
+        return b;
+    };
+    btnPref = pushButton("btnPref");
+    btnAbt = pushButton("btnAbt");
+    btnExit = pushButton("btnExit");
+    // The about box comes with a later version of the program.
+    btnAbt->setEnabled(false);
+    connect(btnPref, &QPushButton::clicked, this, &TfrmMain::btnPrefClick);
+    connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
     pmPref = new QMenu(this);
     pmPref->setObjectName("pmPref");
@@ -292,16 +323,13 @@ void TfrmMain::CreateControls()
     item("ApplicationSettings1", actAppSet);
     item("WebcamSource1", actCamSrc);
     item("SetVideoSettings1", actSetVd);
-
-    LayoutBottom(kLayoutWidth);
-    ApplyState();
 }
 
 // Places the controls of the bottom panel that follow the right edge.
 void TfrmMain::LayoutBottom(int w)
 {
     const int grow = w - kLayoutWidth;
-    pbwh->setGeometry(0, 0, w, kBottomHeight);
+    bottomGradient->setGeometry(0, 0, w, kBottomHeight);
     lblStatr->setGeometry(112, 12, 513 + grow, 16);
     pb->setGeometry(112, 32, 409 + grow, 9);
     grpPth->setGeometry(336, 40, 185 + grow, 89);
@@ -315,24 +343,9 @@ void TfrmMain::SetCapWindow(int width, int height)
 {
     setFixedSize(width, height + kBottomHeight + kStatusHeight);
     vWnd->setGeometry(0, 0, width, height);
-    pBwah->setGeometry(0, height, width, kBottomHeight);
+    bottomPanel->setGeometry(0, height, width, kBottomHeight);
     sb->setGeometry(0, height + kBottomHeight, width, kStatusHeight);
     LayoutBottom(width);
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == pbwh && event->type() == QEvent::Paint) {
-        pbwhPaint();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::pbwhPaint()
-{
-    QPainter p(pbwh);
-    DrawGradient(GradientDark, GradientLight, false, pbwh->rect(), p);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -362,10 +375,8 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::FormShow()
 {
     ApplyTexts();
-    FRecording = false;
     SetState(TRecState::Idle);
     lblStatr->setText(Str(TStrId::Ready));
-    sbPanel0->setText(Str(TStrId::Ready));
     try {
         SetGifSaveLocation();
         if (FCamIndex == -1) {
@@ -399,12 +410,12 @@ void TfrmMain::SetCam(int index)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (FClosing && FRecording) {
+    if (FClosing && Recording()) {
         // Already stopping: the window closes once the file is complete.
         event->ignore();
         return;
     }
-    if (FRecording) {
+    if (Recording()) {
         if (ShowMessageBox(this, Str(TStrId::ConfCap), Str(TStrId::ConfRRun), TMsgIcon::Warning,
                            TMsgButtons::YesNo)
             != TMsgResult::Yes) {
@@ -414,9 +425,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         // Stop the recording and let the thread finish the file; the final stage closes
         // the window again once it is written.
         FClosing = true;
-        FPauseRec = false;
         FStopRec = true;
-        ApplyState();
+        if (FState == TRecState::Paused)
+            SetState(TRecState::Recording);
+        else
+            ApplyState();
         event->ignore();
         return;
     }
@@ -448,7 +461,6 @@ bool TfrmMain::FormClose()
 void TfrmMain::ApplyTexts()
 {
     actRec->setToolTip(Str(TStrId::frmMain_actRec_Hint));
-    actPause->setToolTip(FPauseRec && FRecording ? Str(TStrId::Resume) : Str(TStrId::frmMain_actPause_Hint));
     actStop->setToolTip(Str(TStrId::frmMain_actStop_Hint));
     actAppSet->setText(Str(TStrId::frmMain_actAppSet_Caption));
     actCamSrc->setText(Str(TStrId::frmMain_actCamSrc_Caption));
@@ -470,7 +482,8 @@ void TfrmMain::ApplyTexts()
     btnExit->setText(Str(TStrId::frmMain_btnExit_Caption));
 }
 
-// Every enabled state of the window follows from the recording state alone.
+// Every enabled state, the status panel and the pause hint follow from the recording
+// state alone.
 void TfrmMain::ApplyState()
 {
     const bool idle = FState == TRecState::Idle;
@@ -481,6 +494,21 @@ void TfrmMain::ApplyState()
     grpSet->setEnabled(idle);
     grpPth->setEnabled(idle);
     pb->setVisible(!idle && FProgressVisible);
+    switch (FState) {
+    case TRecState::Idle:
+        sbPanel0->setText(Str(TStrId::Ready));
+        actPause->setToolTip(Str(TStrId::frmMain_actPause_Hint));
+        break;
+    case TRecState::Recording:
+    case TRecState::Saving:
+        sbPanel0->setText(Str(TStrId::Recording));
+        actPause->setToolTip(Str(TStrId::Pause));
+        break;
+    case TRecState::Paused:
+        sbPanel0->setText(Str(TStrId::Paused));
+        actPause->setToolTip(Str(TStrId::Resume));
+        break;
+    }
 }
 
 void TfrmMain::SetState(TRecState state)
@@ -565,13 +593,10 @@ void TfrmMain::actRecExecute()
 {
     if (FRecorder || FState != TRecState::Idle)
         return;
-    FRecording = true;
     TRecordOptions opt;
     bool ok = true;
-    FPauseRec = false;
     FStopRec = false;
     SetState(TRecState::Recording);
-    sbPanel0->setText(Str(TStrId::Recording));
     opt.FrameLimit = cbxFrm->isChecked() ? spFrm->value() : -1;
     ok = ReadFloat(edtFPS->text(), opt.Animation.Fps) && ok;
     opt.Animation.UseLZW = cbxCmprs->isChecked();
@@ -595,12 +620,10 @@ void TfrmMain::actRecExecute()
         }
     }
     // Nothing was started: back to idle, and say why.
-    FRecording = false;
     FStopRec = false;
     SetGifSaveLocation();
     SetState(TRecState::Idle);
     RunPreview();
-    sbPanel0->setText(Str(TStrId::Ready));
     lblStatr->setText(Str(TStrId::Ready));
     ShowMessageBox(this, Str(TStrId::ErrCap), Str(TStrId::ErrStartCap), TMsgIcon::Error);
 }
@@ -609,16 +632,7 @@ void TfrmMain::actPauseExecute()
 {
     if (FState != TRecState::Recording && FState != TRecState::Paused)
         return;
-    if (FPauseRec) {
-        sbPanel0->setText(Str(TStrId::Recording));
-        actPause->setToolTip(Str(TStrId::Pause));
-        SetState(TRecState::Recording);
-    } else {
-        sbPanel0->setText(Str(TStrId::Paused));
-        actPause->setToolTip(Str(TStrId::Resume));
-        SetState(TRecState::Paused);
-    }
-    FPauseRec = !FPauseRec;
+    SetState(FState == TRecState::Paused ? TRecState::Recording : TRecState::Paused);
 }
 
 void TfrmMain::actStopExecute()
@@ -636,11 +650,7 @@ void TfrmMain::FinishRecording(const TRecordResult& result)
     } else {
         lblStatr->setText(result.Error);
     }
-    sbPanel0->setText(Str(TStrId::Ready));
     SetGifSaveLocation();
-    FRecording = false;
-    FPauseRec = false;
-    actPause->setToolTip(Str(TStrId::frmMain_actPause_Hint));
     FProgressVisible = false;
     SetState(TRecState::Idle);
     RunPreview();
@@ -673,7 +683,7 @@ bool TfrmMain::GetPicture(TCapturedPicture& shot)
 
 void TfrmMain::ReadRequests(bool& pause, bool& stop)
 {
-    pause = FPauseRec;
+    pause = FState == TRecState::Paused;
     stop = FStopRec;
 }
 

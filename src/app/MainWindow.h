@@ -23,6 +23,7 @@
 
 class TCameraPipeline;
 class TDeviceList;
+class TGradientBox;
 class TVideoWindow;
 class TfrmSelCam;
 
@@ -37,7 +38,8 @@ public:
     // False when start-up found no capture device: the program must end.
     bool Created() const { return FCreated; }
     TRecState State() const { return FState; }
-    bool Recording() const { return FRecording; }
+    // From Record until the recording has ended and its file is written (or not).
+    bool Recording() const { return FState != TRecState::Idle; }
 
     void SetGifSaveLocation();
     void FinishRecording(const TRecordResult& result);
@@ -63,8 +65,8 @@ public:
 
     // Controls, named as the window's objects.
     TVideoWindow* vWnd = nullptr;
-    QWidget* pBwah = nullptr;
-    QWidget* pbwh = nullptr;
+    QWidget* bottomPanel = nullptr;
+    TGradientBox* bottomGradient = nullptr;
     QStatusBar* sb = nullptr;
     QLabel* sbPanel0 = nullptr;
     QLabel* sbPanel1 = nullptr;
@@ -104,10 +106,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    void CreateFrame();
+    void CreateActions();
+    void CreateRecorderBar();
+    void CreateSettingsGroup();
+    void CreatePathGroup();
+    void CreateButtonsAndMenu();
     void LayoutBottom(int width);
     void FormCreate();
     void FormShow();
@@ -133,25 +140,21 @@ private:
     void btnBrsSvClick();
     void actCamSrcExecute();
     int ChooseCamera(int fallback);
-    void pbwhPaint();
     void ReleaseRecorder();
 
     bool FCreated = false;
     bool FClosing = false;
     bool FProgressVisible = false;
     TRecState FState = TRecState::Idle;
-    // Window state of the program (names kept from its first design).
     int FCamIndex = -1;
     int FIdleSpeed = 50;
     bool FShowVidSet = true;
     bool FSaveInAppDir = true;
     QString FGalleryPath;
-    bool FStopRec = false;
-    bool FPauseRec = false;
+    bool FStopRec = false;  // the user asked the recording to stop
     QStringList FCamNames;
     int FCapWidth = 640;
     int FCapHeight = 480;
-    bool FRecording = false;
 
     std::unique_ptr<TDeviceList> FDevEnum;
     std::unique_ptr<TCameraPipeline> FCamera;

@@ -101,7 +101,7 @@ private slots:
         w.show();
         QCOMPARE(w.size(), QSize(640, 640));
         QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 640, 480));
-        QCOMPARE(w.pBwah->geometry(), QRect(0, 480, 640, 141));
+        QCOMPARE(w.bottomPanel->geometry(), QRect(0, 480, 640, 141));
         QCOMPARE(w.sb->geometry(), QRect(0, 621, 640, 19));
         QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 33, 25));
         QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
@@ -167,7 +167,7 @@ private slots:
         w.show();
         QCOMPARE(w.size(), QSize(320, 400));
         QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
-        QCOMPARE(w.pBwah->geometry(), QRect(0, 240, 320, 141));
+        QCOMPARE(w.bottomPanel->geometry(), QRect(0, 240, 320, 141));
         QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
         QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
         QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");

@@ -407,3 +407,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, GifVisualSuite, ::testing::ValuesIn(VisualCases(
 });
 
 }  // namespace
+
+// A clone without the shared suites beside it skips them with one line; where they are,
+// finding no case at all is a failure, not a silent pass.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifTestSuite);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifVisualSuite);
+
+TEST(SharedSuites, ArePresentOrSkipped)
+{
+    if (!fs::is_directory(SharedDir()))
+        GTEST_SKIP() << "no shared GIF test suites at " << SharedDir() << ": conformance cases skipped";
+    EXPECT_FALSE(SuiteCases().empty()) << "gif-test-suite lists no case";
+    EXPECT_FALSE(VisualCases().empty()) << "gif-visual-suite lists no case";
+}

@@ -74,28 +74,28 @@ QString ReadLanguageName();
 // The main window's animation controls as they stand: texts for the edit
 // boxes (converted only when written), values for the rest.
 struct TAnimationSettings {
-    QString FrameRateText = QStringLiteral("5");       // edtFPS
-    bool EnableFrameLimit = false;                     // cbxFrm
-    int FrameLimitRate = 15;                           // spFrm
-    bool ResizeAnimation = false;                      // cbxResz
-    QString ResizeWidthText = QStringLiteral("128");   // edtSetW
-    QString ResizeHeightText = QStringLiteral("128");  // edtSetH
-    bool UseCompression = true;                        // cbxCmprs
-    bool UnlimitedLoop = true;                         // cbxLoop
-    bool HighQuality = false;                          // cbxQa
-    bool AddReversalFrame = false;                     // cbxRev
-    bool PreviewAfterCapture = false;                  // cbxPrev
+    QString FrameRateText = QStringLiteral("5");
+    bool EnableFrameLimit = false;
+    int FrameLimitRate = 15;
+    bool ResizeAnimation = false;
+    QString ResizeWidthText = QStringLiteral("128");
+    QString ResizeHeightText = QStringLiteral("128");
+    bool UseCompression = true;
+    bool UnlimitedLoop = true;
+    bool HighQuality = false;
+    bool AddReversalFrame = false;
+    bool PreviewAfterCapture = false;
 };
 
 // Everything the main window reads from the file, after its corrections.
 struct TMainSettings {
-    int CamIndex = -1;         // FCamIndex; -1 = no camera chosen yet
-    int CapWidth = 640;        // FCapWidth  (0 in the file -> 640 x 480)
-    int CapHeight = 480;       // FCapHeight
-    int IdleSpeed = 50;        // FIdleSpeed (below 0 in the file -> 50)
-    bool ShowVidSet = true;    // FShowVidSet
-    QString GalleryPath;       // FGalleryPath, always ends in "/"
-    bool SaveInAppDir = true;  // FSaveInAppDir
+    int CamIndex = -1;   // -1: no camera chosen yet
+    int CapWidth = 640;  // 0 in the file -> 640 x 480
+    int CapHeight = 480;
+    int IdleSpeed = 50;  // below 0 in the file -> 50
+    bool ShowVidSet = true;
+    QString GalleryPath;  // always ends in "/"
+    bool SaveInAppDir = true;
     TAnimationSettings Animation;
 };
 

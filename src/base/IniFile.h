@@ -47,7 +47,7 @@ public:
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);   // decimal
     void WriteBool(const QString& section, const QString& ident, bool value);     // 1 or 0
-    void WriteFloat(const QString& section, const QString& ident, double value);  // FloatToStrW
+    void WriteFloat(const QString& section, const QString& ident, double value);  // user's decimal separator
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;

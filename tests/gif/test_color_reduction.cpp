@@ -55,7 +55,13 @@ TEST(ReduceColors, UniformPictureWithOctreeAndSystemColours)
     TBitmap src = Uniform(4, 3, c);
     auto out = ReduceColors(src, rdOctreeSystem, dtNearest, nullptr, 3);  // quantize bits ignored
     ASSERT_EQ(out->Palette()->Count(), 256);
-    const TPaletteEntries sys = SystemPalette20();
+    // The twenty static colours of the classic system palette: ten at each end.
+    const TPaletteEntries sys = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+    };
     const TPalette& pal = *out->Palette();
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(pal[i], sys[size_t(i)]) << i;

@@ -34,7 +34,6 @@ inline constexpr const char* TooManyColors = "Color table overflow";
 inline constexpr const char* UnknownColor = "Color not in color table";
 inline constexpr const char* NoColorTable = "No global or local color table defined";
 inline constexpr const char* InvalidStream = "Invalid stream operation";
-inline constexpr const char* NotBuilt = "not built yet";
 inline constexpr const char* Saving = "Saving...";
 inline constexpr const char* Loading = "Loading...";
 inline constexpr const char* Copying = "Copying...";

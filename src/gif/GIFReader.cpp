@@ -568,7 +568,8 @@ void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
 // Block size, identifier and authentication code, then LoadData. A block of 10
 // bytes (some old writers) reads the first data size byte into the last
 // identifier byte and then again as a size. Bytes of a header longer than 11
-// are kept as the first data block of an unknown application extension.
+// are kept as its tail, so the block is written back as it came and its data
+// sub-blocks still start where they did.
 void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
 {
     DoReadFromStream(Stream);
@@ -581,19 +582,14 @@ void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
     ReadCheck(Stream, ident, sizeof ident);
     std::memcpy(FIdent.Identifier.data(), ident, 8);
     std::memcpy(FIdent.Authentication.data(), ident + 8, 3);
-    std::vector<uint8_t> extra;
+    FHeaderTail.clear();
     if (size == 10) {
         PutBack(Stream);
     } else if (size > 11) {
-        extra.resize(size - 11u);
-        ReadCheck(Stream, extra.data(), extra.size());
+        FHeaderTail.resize(size - 11u);
+        ReadCheck(Stream, FHeaderTail.data(), FHeaderTail.size());
     }
     LoadData(Stream);
-    if (!extra.empty()) {
-        if (auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(this))
-            unknown->DataBlocks().insert(unknown->DataBlocks().begin(),
-                                         std::make_unique<TGIFBlock>(std::move(extra)));
-    }
 }
 
 // Looping sub-blocks: size, id, then by id & 7:

@@ -462,6 +462,7 @@ struct TAppCase {
     int Loop;    // expected loop count, -1: held as unknown
     uint32_t Buffer;
     std::vector<Bytes> Blocks;  // unknown: data blocks held
+    Bytes HeaderTail = {};      // header bytes after the identifier
 };
 void PrintTo(const TAppCase& C, std::ostream* Os)
 {
@@ -506,6 +507,7 @@ TEST_P(ReaderApplicationExtensions, AreRecognisedOrHeldAsTheyAre)
         for (auto& blk : unknown->DataBlocks())
             blocks.push_back(blk->Data());
         EXPECT_EQ(blocks, c.Blocks);
+        EXPECT_EQ(unknown->HeaderTail(), c.HeaderTail);
     }
 }
 
@@ -526,12 +528,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{'a', 'b', 'c'}, {0}}},
         // Block size 10: the first data size byte is read again after the identifier.
         TAppCase{"block size 10", Cat(Ident("\x0A", "ABCDEFGHIJ"), {2, 'x', 'y', 0}), -1, 0, {{'x', 'y'}}},
-        // A header longer than 11 bytes: its extra bytes become the first data block.
+        // A header longer than 11 bytes: unknown, its extra bytes kept apart from the data.
         TAppCase{"block size 13",
                  Cat(Ident("\x0D", "NETSCAPE2.0xy"), {3, 1, 5, 0, 0}),
                  -1,
                  0,
-                 {{'x', 'y'}, {1, 5, 0}}}),
+                 {{1, 5, 0}},
+                 {'x', 'y'}}),
     [](const auto& Info) {
         std::string n = Info.param.Name;
         for (char& ch : n)

@@ -52,6 +52,16 @@ void Skip(TGIFStream& Stream, int64_t Count)
     Stream.SetPosition(std::min(pos + Count, std::max(pos, Stream.Size())));
 }
 
+// Back to where a failed load began. A stream that has failed may refuse to seek as well; the
+// error that ended the load is the one the caller must see, so this one is dropped.
+void RewindAfterError(TGIFStream& Stream, int64_t Start)
+{
+    try {
+        Stream.SetPosition(Start);
+    } catch (...) {
+    }
+}
+
 bool IsSignature(const uint8_t* p)
 {
     return (p[0] & 0xDF) == 'G' && (p[1] & 0xDF) == 'I' && (p[2] & 0xDF) == 'F';
@@ -206,7 +216,7 @@ void TGIFImage::LoadFromStream(TGIFStream& Stream)
     } catch (...) {
         if (outer)
             LoadActive = false;
-        Stream.SetPosition(start);
+        RewindAfterError(Stream, start);
         Progress(this, psEnding, 0, false, GIFMsg::Loading);
         throw;
     }

@@ -2,6 +2,8 @@
 // rules, extensions, interlacing and the limits that protect the program.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "GIFReader.h"
@@ -170,6 +172,90 @@ TEST(ReaderErrors, ManyLargeFramesStopAtTheDocumentLimit)
     GIFReaderLimits = saved;
     EXPECT_EQ(r.Error, GIFMsg::FrameTooLarge);
     EXPECT_EQ(r.Image->Images().Count(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors of the stream itself reach the caller as the stream raised them: a read that fails is
+// not the end of the data.
+
+TEST(ReaderStreamErrors, FolderGivenAsTheFile)
+{
+    const std::string folder = ::testing::TempDir();
+    TGIFImage image;
+    try {
+        image.LoadFromFile(folder);
+        ADD_FAILURE() << "a folder loaded";
+    } catch (const GIFException& e) {
+        EXPECT_EQ(e.what(), "Cannot read file \"" + folder + "\": " + std::strerror(EISDIR));
+    }
+}
+
+// Delivers the bytes before FailAt; a read that reaches it fails as a device does. A dead
+// stream fails every later operation too, seeking included.
+class TFailingStream : public TGIFMemoryStream {
+public:
+    TFailingStream(const Bytes& Data, size_t FailAt, bool Dead)
+        : TGIFMemoryStream(Data)
+        , FFailAt(FailAt)
+        , FDead(Dead)
+    {
+    }
+    static std::string ReadMessage()
+    {
+        return std::string("Cannot read file \"camera.gif\": ") + std::strerror(EIO);
+    }
+    size_t Read(void* Buffer, size_t Count) override
+    {
+        if (FFailed && FDead)
+            throw GIFException("Cannot read file after a failure");
+        if (size_t(TGIFMemoryStream::Seek(0, soCurrent)) + Count > FFailAt) {
+            FFailed = true;
+            throw GIFException(ReadMessage());
+        }
+        return TGIFMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        if (FFailed && FDead)
+            throw GIFException("Cannot seek in file \"camera.gif\"");
+        return TGIFMemoryStream::Seek(Offset, Origin);
+    }
+
+private:
+    size_t FFailAt;
+    bool FDead;
+    bool FFailed = false;
+};
+
+TEST(ReaderStreamErrors, ReadFailingMidwayRaisesTheStreamsError)
+{
+    const Bytes header = Small().B;
+    const Bytes comment{0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    const Bytes first = TGifBuilder{header}.Raw(comment).Image(0, 0, 2, 2, kPix).B;
+    const Bytes data = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
+    const struct {
+        const char* Where;
+        size_t FailAt;
+    } points[] = {
+        {"signature", 3},
+        {"global table", header.size() - 2},
+        {"comment", header.size() + 4},
+        {"second frame's pixel data", first.size() + 12},
+        {"trailer", data.size() - 1},
+    };
+    for (const auto& p : points) {
+        for (bool dead : {false, true}) {
+            SCOPED_TRACE(std::string(p.Where) + (dead ? ", dead stream" : ""));
+            TFailingStream stream(data, p.FailAt, dead);
+            TGIFImage image;
+            try {
+                image.LoadFromStream(stream);
+                ADD_FAILURE() << "the load ended without the stream's error";
+            } catch (const GIFException& e) {
+                EXPECT_EQ(e.what(), TFailingStream::ReadMessage());
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

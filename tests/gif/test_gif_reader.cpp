@@ -294,7 +294,15 @@ TEST_F(ReaderMemory, BigRealFileLoads)
 }
 
 // Sanitizers reserve terabytes of address space up front: a limit on it cannot work under them.
+// (g++ names them by macro, clang through __has_feature.)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef SANITIZED_BUILD
 constexpr bool kAddressSpaceLimitWorks = false;
 #else
 constexpr bool kAddressSpaceLimitWorks = true;

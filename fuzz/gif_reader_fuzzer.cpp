@@ -9,9 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    // Smaller bounds than a real load so that each input stays quick.
+    // Smaller bounds than a real load so that each input stays quick; a low
+    // floor so that most frames meet the bound set by their data.
     GIFReaderLimits.MaxFramePixels = 1u << 22;
     GIFReaderLimits.MaxDocumentPixels = 1u << 24;
+    GIFReaderLimits.FloorPixels = 1u << 16;
     TGIFMemoryStream stream(std::vector<uint8_t>(Data, Data + Size));
     TGIFImage image;
     int warnings = 0;

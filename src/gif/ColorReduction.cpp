@@ -31,7 +31,7 @@ TDIBWriter::TDIBWriter(TBitmap& target, const HPalette& palette, int width, int 
     if (format != pf8bit && format != pf24bit)
         throw GIFException("Unsupported PixelFormat");
     if (width <= 0 || height <= 0)
-        throw GIFException("Invalid image dimensions");
+        throw GIFException(GIFMsg::ImageDimensions);
 }
 
 TDIBWriter::~TDIBWriter()

@@ -139,8 +139,9 @@ void TBitmap::Allocate()
 
 void TBitmap::SetSize(int Width, int Height)
 {
-    if (Width < 0 || Height < 0)
-        throw std::invalid_argument("Invalid image dimensions");
+    // Sizes a GIF can hold; beyond them a size is a fault, not a picture.
+    if (Width < 0 || Height < 0 || Width > 0xFFFF || Height > 0xFFFF)
+        throw GIFException(GIFMsg::ImageDimensions);
     if (Width == FWidth && Height == FHeight && !FPixels.empty())
         return;
     std::vector<uint8_t> Old = std::move(FPixels);

@@ -169,15 +169,18 @@ void TGIFTextExtension::SaveToStream(TGIFStream& Stream)
 
 // --- application -------------------------------------------------------------------------------
 
-//  0x21 0xFF | 0x0B | identifier (8) | authentication (3) | application data
+//  0x21 0xFF | 0x0B + tail | identifier (8) | authentication (3) | header tail | application data
 void TGIFApplicationExtension::SaveToStream(TGIFStream& Stream)
 {
+    if (FHeaderTail.size() > 255 - 11)
+        throw std::length_error("Application header block longer than 255 bytes");
     TGIFExtension::SaveToStream(Stream);
     uint8_t Bytes[12];
-    Bytes[0] = 0x0B;
+    Bytes[0] = uint8_t(11 + FHeaderTail.size());
     std::memcpy(Bytes + 1, FIdent.Identifier.data(), 8);
     std::memcpy(Bytes + 9, FIdent.Authentication.data(), 3);
     Stream.WriteBuffer(Bytes, sizeof Bytes);
+    Stream.WriteBuffer(FHeaderTail.data(), FHeaderTail.size());
     SaveData(Stream);
 }
 

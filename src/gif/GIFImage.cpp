@@ -83,7 +83,7 @@ void TGIFImage::SetWidth(int Value)
             throw GIFException(GIFMsg::ImageWidth);
     }
     if (Value < 0 || Value > 0xFFFF)
-        throw std::out_of_range("Invalid image dimensions");
+        throw GIFException(GIFMsg::ImageDimensions);
     if (Value == GetWidth())
         return;
     FHeader->SetWidth(Value);
@@ -99,7 +99,7 @@ void TGIFImage::SetHeight(int Value)
             throw GIFException(GIFMsg::ImageHeight);
     }
     if (Value < 0 || Value > 0xFFFF)
-        throw std::out_of_range("Invalid image dimensions");
+        throw GIFException(GIFMsg::ImageDimensions);
     if (Value == GetHeight())
         return;
     FHeader->SetHeight(Value);

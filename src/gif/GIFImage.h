@@ -565,9 +565,13 @@ public:
     const TGIFApplicationRec& AppIdent() const { return FIdent; }
     std::string Identifier() const;                  // the 11 bytes as text
     void SetIdentifier(const std::string& Ident11);  // first 11 bytes, zero-padded
+    // Bytes of a header block longer than 11 (at most 244), written back after the identifier.
+    std::vector<uint8_t>& HeaderTail() { return FHeaderTail; }
+    const std::vector<uint8_t>& HeaderTail() const { return FHeaderTail; }
 
 protected:
     TGIFApplicationRec FIdent;
+    std::vector<uint8_t> FHeaderTail;
 };
 
 class TGIFAppExtNSLoop : public TGIFApplicationExtension {

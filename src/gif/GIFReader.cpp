@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "GIFBytes.h"
 #include "GIFImage.h"
@@ -52,6 +53,16 @@ void Skip(TGIFStream& Stream, int64_t Count)
     Stream.SetPosition(std::min(pos + Count, std::max(pos, Stream.Size())));
 }
 
+// Back to where a failed load began. A stream that has failed may refuse to seek as well; the
+// error that ended the load is the one the caller must see, so this one is dropped.
+void RewindAfterError(TGIFStream& Stream, int64_t Start)
+{
+    try {
+        Stream.SetPosition(Start);
+    } catch (...) {
+    }
+}
+
 bool IsSignature(const uint8_t* p)
 {
     return (p[0] & 0xDF) == 'G' && (p[1] & 0xDF) == 'I' && (p[2] & 0xDF) == 'F';
@@ -84,6 +95,84 @@ TDecodeScratch& Scratch()
 {
     thread_local TDecodeScratch scratch;
     return scratch;
+}
+
+// Keeps small buffers for the next frame, but does not hold on to a huge one,
+// however the frame ends.
+struct TScratchTrim {
+    TDecodeScratch& Scratch;
+    ~TScratchTrim()
+    {
+        constexpr size_t kKeep = size_t(1) << 22;
+        if (Scratch.Rows.capacity() > kKeep)
+            std::vector<uint8_t>().swap(Scratch.Rows);
+        if (Scratch.Data.capacity() > kKeep)
+            std::vector<uint8_t>().swap(Scratch.Data);
+    }
+};
+
+// The most pixels LZW data of this many bytes can expand to. A code of w bits
+// stands for at most 2^w + 3 pixels: its string holds one pixel per table slot
+// on its chain (fewer than 2^w slots exist while codes are w bits wide), plus
+// what the decoder's tolerant path adds. 12-bit codes are the densest, 4099
+// pixels per 12 bits (about 2733 per byte).
+uint64_t MaxPixelsFromData(size_t Bytes)
+{
+    return (uint64_t(Bytes) * 8 * 4099 + 11) / 12;
+}
+
+// Claims the pixel memory of a frame whose compressed data is DataBytes long,
+// against the limits and the load in progress (see TGIFReaderLimits).
+void ClaimPixels(uint64_t Count, size_t DataBytes)
+{
+    const TGIFReaderLimits& limits = GIFReaderLimits;
+    const uint64_t total = (LoadActive ? LoadPixels : 0) + Count;
+    if (Count > limits.MaxFramePixels || total > limits.MaxDocumentPixels
+        || (total > limits.FloorPixels && Count > MaxPixelsFromData(DataBytes)))
+        throw GIFException(GIFMsg::FrameTooLarge);
+    if (LoadActive)
+        LoadPixels = total;
+}
+
+// Whatever the load was doing when memory ran out, the caller gets the
+// reader's error, not std::bad_alloc.
+[[noreturn]] void RethrowAsReaderError()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw GIFException(GIFMsg::OutOfMemory);
+    }
+}
+
+// Where the frame's data sub-blocks ended.
+struct TSubBlocksRead {
+    bool Terminated = false;        // by their 0 byte
+    size_t TruncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
+};
+
+// The frame's data sub-blocks joined into Data; their boundaries mean nothing
+// to the bit stream.
+TSubBlocksRead JoinSubBlocks(TGIFStream& Stream, std::vector<uint8_t>& Data)
+{
+    TSubBlocksRead r;
+    for (;;) {
+        uint8_t size;
+        if (!ReadByte(Stream, size))
+            return r;
+        if (size == 0) {
+            r.Terminated = true;
+            return r;
+        }
+        const size_t old = Data.size();
+        Data.resize(old + size);
+        const size_t got = Stream.Read(Data.data() + old, size);
+        if (got < size) {
+            Data.resize(old + got);
+            r.TruncatedAt = old;
+            return r;
+        }
+    }
 }
 
 }  // namespace
@@ -206,9 +295,9 @@ void TGIFImage::LoadFromStream(TGIFStream& Stream)
     } catch (...) {
         if (outer)
             LoadActive = false;
-        Stream.SetPosition(start);
+        RewindAfterError(Stream, start);
         Progress(this, psEnding, 0, false, GIFMsg::Loading);
-        throw;
+        RethrowAsReaderError();
     }
     if (outer)
         LoadActive = false;
@@ -345,47 +434,33 @@ void TGIFSubImage::LoadFromStream(TGIFStream& Stream)
 }
 
 // Pixel data: the LZW minimum code size, then data sub-blocks up to a 0 byte.
-// Pixels the data does not cover keep the transparent index (or 0).
+// The data is read before the frame's pixels are claimed, so that what the
+// data can produce bounds them. Pixels the data does not cover keep the
+// transparent index (or 0).
 void TGIFSubImage::Decompress(TGIFStream& Stream)
 {
     const uint64_t width = FImageDescriptor.Width, height = FImageDescriptor.Height;
     const uint64_t count = width * height;
-    if (count > GIFReaderLimits.MaxFramePixels
-        || (LoadActive && LoadPixels + count > GIFReaderLimits.MaxDocumentPixels))
-        throw GIFException(GIFMsg::FrameTooLarge);
-    if (LoadActive)
-        LoadPixels += count;
-
-    const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
-    FData.assign(size_t(count), fill);
-
-    uint8_t minCodeSize;
-    if (!ReadByte(Stream, minCodeSize))
-        return;
-
-    // Join the data sub-blocks; their boundaries mean nothing to the bit stream.
     TDecodeScratch& scratch = Scratch();
+    TScratchTrim trim{scratch};
     std::vector<uint8_t>& data = scratch.Data;
     data.clear();
-    bool terminated = false;
-    size_t truncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
-    for (;;) {
-        uint8_t size;
-        if (!ReadByte(Stream, size))
-            break;
-        if (size == 0) {
-            terminated = true;
-            break;
-        }
-        const size_t old = data.size();
-        data.resize(old + size);
-        const size_t got = Stream.Read(data.data() + old, size);
-        if (got < size) {
-            data.resize(old + got);
-            truncatedAt = old;
-            break;
-        }
+    uint8_t minCodeSize;
+    const bool hasData = ReadByte(Stream, minCodeSize);
+    const TSubBlocksRead blocks = hasData ? JoinSubBlocks(Stream, data) : TSubBlocksRead{};
+
+    ClaimPixels(count, data.size());
+    const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
+    try {
+        FData.assign(size_t(count), fill);
+        if (GetInterlaced())
+            scratch.Rows.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        FreeImage();
+        throw GIFException(GIFMsg::OutOfMemory);
     }
+    if (!hasData)
+        return;
 
     TLZWDecoder& decoder = *scratch.Decoder;
     TLZWResult result;
@@ -393,25 +468,18 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
         result = decoder.Decode(data.data(), data.size(), minCodeSize, FData.data(), size_t(count));
         std::fill(FData.begin() + ptrdiff_t(decoder.Produced()), FData.end(), fill);
     } else {
-        scratch.Rows.resize(size_t(count));
         result = decoder.Decode(data.data(), data.size(), minCodeSize, scratch.Rows.data(), size_t(count));
         std::fill(scratch.Rows.begin() + ptrdiff_t(decoder.Produced()),
                   scratch.Rows.begin() + ptrdiff_t(count), fill);
         Deinterlace(scratch.Rows.data(), FData.data(), size_t(width), size_t(height));
     }
 
-    // Keep small buffers for the next frame, but do not hold on to a huge one.
-    constexpr size_t kKeep = size_t(1) << 22;
-    if (scratch.Rows.capacity() > kKeep)
-        std::vector<uint8_t>().swap(scratch.Rows);
-    if (data.capacity() > kKeep)
-        std::vector<uint8_t>().swap(data);
-
     if (result == TLZWResult::Circular)
         throw GIFException(GIFMsg::CircularTable);
-    if (truncatedAt != SIZE_MAX && (result == TLZWResult::DataEnded || decoder.BytesUsed() > truncatedAt))
+    if (blocks.TruncatedAt != SIZE_MAX
+        && (result == TLZWResult::DataEnded || decoder.BytesUsed() > blocks.TruncatedAt))
         Warning(this, kWarn, GIFMsg::PrematureEnd);
-    if (result == TLZWResult::DataEnded && terminated)
+    if (result == TLZWResult::DataEnded && blocks.Terminated)
         Warning(this, kWarn, GIFMsg::BitBufferUnderrun);
 }
 
@@ -568,7 +636,8 @@ void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
 // Block size, identifier and authentication code, then LoadData. A block of 10
 // bytes (some old writers) reads the first data size byte into the last
 // identifier byte and then again as a size. Bytes of a header longer than 11
-// are kept as the first data block of an unknown application extension.
+// are kept as its tail, so the block is written back as it came and its data
+// sub-blocks still start where they did.
 void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
 {
     DoReadFromStream(Stream);
@@ -581,19 +650,14 @@ void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
     ReadCheck(Stream, ident, sizeof ident);
     std::memcpy(FIdent.Identifier.data(), ident, 8);
     std::memcpy(FIdent.Authentication.data(), ident + 8, 3);
-    std::vector<uint8_t> extra;
+    FHeaderTail.clear();
     if (size == 10) {
         PutBack(Stream);
     } else if (size > 11) {
-        extra.resize(size - 11u);
-        ReadCheck(Stream, extra.data(), extra.size());
+        FHeaderTail.resize(size - 11u);
+        ReadCheck(Stream, FHeaderTail.data(), FHeaderTail.size());
     }
     LoadData(Stream);
-    if (!extra.empty()) {
-        if (auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(this))
-            unknown->DataBlocks().insert(unknown->DataBlocks().begin(),
-                                         std::make_unique<TGIFBlock>(std::move(extra)));
-    }
 }
 
 // Looping sub-blocks: size, id, then by id & 7:

@@ -82,7 +82,7 @@ int64_t TGIFMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
 namespace {
 [[noreturn]] void RaiseFileError(const char* What, const std::string& Name)
 {
-    throw std::runtime_error(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
+    throw GIFException(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
 }
 
 // The mode a newly created file would get: an existing target keeps its own, a new one gets
@@ -140,11 +140,20 @@ TGIFFileStream::~TGIFFileStream()
         ::unlink(FTempName.c_str());
 }
 
+// fread comes back short both at the end of the file and on an error; only the end may look
+// like one, or a failing disk (or a folder given as the file) would read as a short file.
 size_t TGIFFileStream::Read(void* Buffer, size_t Count)
 {
     if (!FFile)
         throw GIFException(GIFMsg::InvalidStream);
-    return std::fread(Buffer, 1, Count, FFile);
+    const size_t Got = std::fread(Buffer, 1, Count, FFile);
+    if (Got < Count && std::ferror(FFile)) {
+        const int Error = errno;
+        std::clearerr(FFile);
+        errno = Error;
+        RaiseFileError("Cannot read file", FFileName);
+    }
+    return Got;
 }
 
 size_t TGIFFileStream::Write(const void* Buffer, size_t Count)

@@ -8,7 +8,15 @@ namespace {
 void CheckDimension(int Value)
 {
     if (Value < 0 || Value > 0xFFFF)
-        throw std::out_of_range("Invalid image dimensions");
+        throw GIFException(GIFMsg::ImageDimensions);
+}
+
+// Whoever reads the pixels goes by the descriptor; one changed through ImageDescriptor()
+// without the buffer would have them read past its end.
+void CheckPixelBuffer(const TGIFSubImage& Frame)
+{
+    if (Frame.DataSize() != 0 && Frame.DataSize() != size_t(Frame.Width()) * size_t(Frame.Height()))
+        throw GIFException(GIFMsg::PixelDataSize);
 }
 }  // namespace
 
@@ -48,10 +56,15 @@ void TGIFSubImage::SetHeight(int Value)
     DoSetBounds(Left(), Top(), Width(), Value);
 }
 
+// Refusals come before any change; a frame of a document must fit a screen of 16-bit size.
 void TGIFSubImage::DoSetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     for (int V : {ALeft, ATop, AWidth, AHeight})
         CheckDimension(V);
+    if (FImage) {
+        CheckDimension(ALeft + AWidth);
+        CheckDimension(ATop + AHeight);
+    }
     const bool SizeChanged = AWidth != Width() || AHeight != Height();
     FImageDescriptor.Left = uint16_t(ALeft);
     FImageDescriptor.Top = uint16_t(ATop);
@@ -70,7 +83,6 @@ void TGIFSubImage::DoSetBounds(int ALeft, int ATop, int AWidth, int AHeight)
             Warning(this, 1, GIFMsg::ImageWidth);
             Warned = true;
         }
-        CheckDimension(ALeft + AWidth);
         FImage->SetWidth(ALeft + AWidth);
     }
     if (FImage->GetHeight() < ATop + AHeight) {
@@ -78,7 +90,6 @@ void TGIFSubImage::DoSetBounds(int ALeft, int ATop, int AWidth, int AHeight)
             Warning(this, 1, GIFMsg::ImageHeight);
             Warned = true;
         }
-        CheckDimension(ATop + AHeight);
         FImage->SetHeight(ATop + AHeight);
     }
     if (Warned)
@@ -109,6 +120,7 @@ void TGIFSubImage::NeedImage()
         NewImage();
     if (FData.empty())
         throw GIFException(GIFMsg::EmptyImage);
+    CheckPixelBuffer(*this);
 }
 
 uint8_t* TGIFSubImage::GetScanline(int Y)
@@ -187,6 +199,7 @@ TGIFVersion TGIFSubImage::GetVersion() const
 //  pixel data: minimum code size, data sub-blocks, 0x00
 void TGIFSubImage::SaveToStream(TGIFStream& Stream)
 {
+    CheckPixelBuffer(*this);  // before any of the frame's bytes
     FExtensions->SaveToStream(Stream);
     if (GetEmpty())
         return;
@@ -206,6 +219,7 @@ void TGIFSubImage::SaveToStream(TGIFStream& Stream)
 // Without a local table the document's depth decides, and every index below 2^depth is valid.
 void TGIFSubImage::Compress(TGIFStream& Stream)
 {
+    CheckPixelBuffer(*this);
     int BitsPerPixel, MaxColor;
     if (FLocalPalette->Count() > 0) {
         BitsPerPixel = FLocalPalette->GetBitsPerPixel();

@@ -26,6 +26,8 @@ inline constexpr const char* UnsupportedClass = "Object type not supported for o
 inline constexpr const char* ImageWidth = "Image width too small for contained frames";
 inline constexpr const char* ImageHeight = "Image height too small for contained frames";
 inline constexpr const char* ImageSize = "Image exceeds Logical Screen size";
+inline constexpr const char* ImageDimensions = "Invalid image dimensions";
+inline constexpr const char* PixelDataSize = "Image dimensions do not match the pixel data";
 inline constexpr const char* EmptyImage = "Image is empty";
 inline constexpr const char* BadPixelCoordinates = "Invalid pixel coordinates";
 inline constexpr const char* BadColorIndex = "Invalid color index";
@@ -87,7 +89,8 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 class TGIFStream {
 public:
     virtual ~TGIFStream() = default;
-    // Reads up to Count bytes, returns how many arrived (0 at the end).
+    // Reads up to Count bytes, returns how many arrived: fewer only at the end. A stream that
+    // cannot read raises its error instead, so the reader never takes a failure for the end.
     virtual size_t Read(void* Buffer, size_t Count);
     // Writes Count bytes, returns how many were written.
     virtual size_t Write(const void* Buffer, size_t Count);
@@ -129,7 +132,8 @@ private:
     size_t FPos = 0;
 };
 
-// A buffered file stream.
+// A buffered file stream. Errors of the file (open, read, seek, write back) raise GIFException
+// with the file name and the system's reason.
 //  fmOpenRead   opens an existing file for reading;
 //  fmCreate     creates or truncates the file for writing;
 //  fmCreateSafe writes to a temporary file beside the target, which replaces the target only

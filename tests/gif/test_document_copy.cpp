@@ -1,7 +1,10 @@
 // Copying documents and reading back what we wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GIFImage.h"
+#include "ReaderTestUtil.h"
 #include "helpers/GifDocBuilder.h"
 
 namespace {
@@ -88,5 +91,59 @@ TEST(DocumentCopy, WhatWeWriteReadsBackToTheSameBytes)
         // Written again (always with LZW) the file is the one LZW writes.
         Source.PixelCoding = pcLZW;
         EXPECT_EQ(SaveToBytes(Read), SaveToBytes(Source));
+    }
+}
+
+// The bytes of a frame's extensions, as the writer puts them.
+rtu::Bytes ExtensionBytes(const TGIFSubImage& Frame)
+{
+    TGIFMemoryStream Out;
+    for (int i = 0; i < Frame.Extensions().Count(); ++i)
+        Frame.Extensions().Extensions(i)->SaveToStream(Out);
+    return Out.Data();
+}
+
+// An application block longer than 11 bytes is kept as it came: written back byte for byte,
+// and copied through the reader (document Assign, frame Assign) without its data being
+// parsed as the identifier's own.
+TEST(DocumentCopy, OverlongApplicationBlockSurvivesSaveAndCopies)
+{
+    struct Case {
+        const char* Name;
+        std::string Header;  // identifier, authentication and the extra bytes
+        rtu::Bytes Data;     // data sub-blocks with their terminator
+    };
+    const Case Cases[] = {
+        {"looping block with one extra byte", "NETSCAPE2.0z", {3, 1, 5, 0, 0}},
+        {"looping block with two", "ANIMEXTS1.0xy", {3, 1, 0, 0, 0}},
+        {"longest possible block", "PICTOVA01.0" + std::string(244, 'e'), {2, 7, 7, 0}},
+        {"without data", "XMP DataXMP!", {0}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        rtu::Bytes Block{0x21, 0xFF, uint8_t(C.Header.size())};
+        Block.insert(Block.end(), C.Header.begin(), C.Header.end());
+        Block.insert(Block.end(), C.Data.begin(), C.Data.end());
+        TGIFImage Read;
+        TGIFMemoryStream In(rtu::TGifBuilder().Header(2, 2, 2).Raw(Block).Image(0, 0, 2, 2, {0, 1, 2, 3}).B);
+        Read.LoadFromStream(In);
+        ASSERT_EQ(ExtensionBytes(*Read.Images().SubImages(0)), Block);
+
+        const rtu::Bytes Saved = SaveToBytes(Read);
+        EXPECT_NE(std::search(Saved.begin(), Saved.end(), Block.begin(), Block.end()), Saved.end());
+        TGIFImage Reread;
+        TGIFMemoryStream SavedIn(Saved);
+        Reread.LoadFromStream(SavedIn);
+        EXPECT_EQ(ExtensionBytes(*Reread.Images().SubImages(0)), Block);
+
+        TGIFImage Copy;
+        Copy.Assign(&Read);
+        EXPECT_EQ(ExtensionBytes(*Copy.Images().SubImages(0)), Block);
+
+        TGIFImage Other;
+        auto* Imported = new TGIFSubImage(&Other);
+        Other.Add(Imported);
+        Imported->Assign(Read.Images().SubImages(0));
+        EXPECT_EQ(ExtensionBytes(*Imported), Block);
     }
 }

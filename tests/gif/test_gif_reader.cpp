@@ -2,10 +2,17 @@
 // rules, extensions, interlacing and the limits that protect the program.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "GIFReader.h"
 #include "ReaderTestUtil.h"
+#include "helpers/GifDocBuilder.h"
 
 using rtu::Bytes;
 using rtu::TGifBuilder;
@@ -45,6 +52,22 @@ TGifBuilder Small()
     return TGifBuilder().Header(2, 2, 2);
 }
 const Bytes kPix{0, 1, 2, 3};
+
+Bytes Cat(Bytes A, const Bytes& B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+// 80 bytes that announce four frames of 16384 x 16384 (1 GiB of pixels), each
+// with two bytes of pixel data.
+Bytes ClaimingFile()
+{
+    TGifBuilder b = TGifBuilder().Header(16384, 16384, 1);
+    for (int i = 0; i < 4; ++i)
+        b.Descriptor(0, 0, 16384, 16384).Raw({2, 2, 0x44, 0x01, 0});
+    return b.Trailer().B;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Errors: the load ends with the message and the stream goes back to where it began.
@@ -103,6 +126,7 @@ std::vector<TErrorCase> ErrorCases()
          TGifBuilder().Header(10, 10, 1).Descriptor(0, 0, 65535, 65535).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
         {"zero-size frame in a huge screen",
          TGifBuilder().Header(65535, 65535, 1).Descriptor(0, 0, 0, 0).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
+        {"four 16384 x 16384 frames in 80 bytes", ClaimingFile(), GIFMsg::FrameTooLarge},
     };
 }
 
@@ -170,6 +194,253 @@ TEST(ReaderErrors, ManyLargeFramesStopAtTheDocumentLimit)
     GIFReaderLimits = saved;
     EXPECT_EQ(r.Error, GIFMsg::FrameTooLarge);
     EXPECT_EQ(r.Image->Images().Count(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixel memory: beyond the floor a frame may claim only what its LZW data can expand to.
+
+// The densest data LZW allows: the table filled with ever longer runs of 0,
+// then its longest string (4091 pixels) Repeats times. It expands to
+// 4091 x (2046 + Repeats) pixels.
+Bytes DensestPixelData(int Repeats)
+{
+    rtu::TCodeWriter w(2);
+    w.Put(w.Clear()).Put(0);
+    while (w.NextSlot() < 4096)
+        w.Put(w.NextSlot());
+    for (int i = 0; i < Repeats; ++i)
+        w.Put(4095);
+    w.Put(w.End());
+    return rtu::SubBlocks(w.Data());
+}
+
+class ReaderMemory : public ::testing::Test {
+protected:
+    void TearDown() override { GIFReaderLimits = FSaved; }
+    TGIFReaderLimits FSaved = GIFReaderLimits;
+};
+
+TEST_F(ReaderMemory, BeyondTheFloorFramesNeedDataThatCanFillThem)
+{
+    GIFReaderLimits.FloorPixels = 100 * 100;
+    const Bytes noData{2, 0};
+    const Bytes fourPixels = rtu::SubBlocks(rtu::EncodeLiteral(kPix, 2));
+    const Bytes fullData = rtu::SubBlocks(rtu::EncodeLiteral(Bytes(60 * 60, 1), 2));
+    const struct {
+        const char* Name;
+        int Width, Height;
+        Bytes Data;  // minimum code size and sub-blocks of the frame after the first
+        const char* Error;
+    } cases[] = {
+        {"data for every pixel", 60, 60, Cat({2}, fullData), ""},
+        {"four pixels of data for a million", 1000, 1000, Cat({2}, fourPixels), GIFMsg::FrameTooLarge},
+        {"no data", 200, 200, noData, GIFMsg::FrameTooLarge},
+        {"no data at the end of the stream", 200, 200, {}, GIFMsg::FrameTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The first frame takes the whole floor without any data.
+        TLoad r = Load(TGifBuilder()
+                           .Header(100, 100, 1)
+                           .Descriptor(0, 0, 100, 100)
+                           .Raw(noData)
+                           .Descriptor(0, 0, c.Width, c.Height)
+                           .Raw(c.Data)
+                           .B);
+        EXPECT_EQ(r.Error, c.Error);
+        EXPECT_EQ(r.Image->Images().Count(), *c.Error ? 1 : 2);
+    }
+}
+
+// The bound is what LZW can do at its densest, so no real data is refused.
+TEST_F(ReaderMemory, DensestPossibleDataStillFillsItsFrame)
+{
+    GIFReaderLimits.FloorPixels = 0;
+    const int width = 4091, height = 2046 + 6000;
+    TLoad r = Load(TGifBuilder()
+                       .Header(width, height, 1)
+                       .Descriptor(0, 0, width, height)
+                       .Raw({2})
+                       .Raw(DensestPixelData(6000))
+                       .Trailer()
+                       .B);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_TRUE(r.Warnings.List.empty());
+    const TGIFSubImage* f = Frame(r, 0);
+    ASSERT_EQ(f->DataSize(), size_t(width) * height);
+    EXPECT_TRUE(std::all_of(f->Data(), f->Data() + f->DataSize(), [](uint8_t p) { return p == 0; }));
+}
+
+// Five 4096 x 4096 frames as our writer puts them: beyond the floor, and each backed by its data.
+TEST_F(ReaderMemory, BigRealFileLoads)
+{
+    TGIFImage source;
+    AddTestFrame(source, 4096, 4096, 256);
+    const Bytes one = SaveToBytes(source);  // header (13 bytes), the frame, trailer
+    const Bytes frame(one.begin() + 13, one.end() - 1);
+    TGifBuilder b{Bytes(one.begin(), one.begin() + 13)};
+    for (int i = 0; i < 5; ++i)
+        b.Raw(frame);
+    ASSERT_GT(5 * uint64_t(4096 * 4096), GIFReaderLimits.FloorPixels);
+    TLoad r = Load(b.Trailer().B);
+    ASSERT_EQ(r.Error, "");
+    ASSERT_EQ(r.Image->Images().Count(), 5);
+    const TGIFSubImage* s = source.Images().SubImages(0);
+    for (int i = 0; i < 5; ++i) {
+        const TGIFSubImage* f = Frame(r, i);
+        ASSERT_EQ(f->DataSize(), s->DataSize());
+        EXPECT_TRUE(std::equal(s->Data(), s->Data() + s->DataSize(), f->Data())) << "frame " << i;
+    }
+}
+
+// Sanitizers reserve terabytes of address space up front: a limit on it cannot work under them.
+// (g++ names them by macro, clang through __has_feature.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef SANITIZED_BUILD
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// Loads Data in a death test's child with its address space limited to Extra
+// bytes more than it uses now, and exits: 0 with the GIFException Expected,
+// 2 when std::bad_alloc escaped, 1 for anything else. The child is a freshly
+// started process ("threadsafe" style), so no memory freed by earlier tests
+// is still mapped in it to satisfy the load.
+[[noreturn]] void LoadWithAddressSpaceLimit(const Bytes& Data, uint64_t Extra, const char* Expected)
+{
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + Extra;
+    const rlimit r{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+        _exit(3);
+    try {
+        TGIFImage image;
+        TGIFMemoryStream stream(Data);
+        image.LoadFromStream(stream);
+    } catch (const GIFException& e) {
+        _exit(std::strcmp(e.what(), Expected) == 0 ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+        _exit(2);
+    }
+    _exit(1);
+}
+
+TEST_F(ReaderMemory, CraftedFileIsRefusedWithinOneGiBOfAddressSpace)
+{
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "address space limits do not work under sanitizers";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadWithAddressSpaceLimit(ClaimingFile(), uint64_t(1) << 30, GIFMsg::FrameTooLarge),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Frames within the floor, in less memory than they need: the reader's error, not std::bad_alloc.
+TEST_F(ReaderMemory, RunningOutOfMemoryIsTheReadersError)
+{
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "address space limits do not work under sanitizers";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TGifBuilder b = TGifBuilder().Header(4096, 4096, 1);
+    for (int i = 0; i < 4; ++i)
+        b.Descriptor(0, 0, 4096, 4096).Raw({2, 0});
+    EXPECT_EXIT(LoadWithAddressSpaceLimit(b.Trailer().B, uint64_t(40) << 20, GIFMsg::OutOfMemory),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors of the stream itself reach the caller as the stream raised them: a read that fails is
+// not the end of the data.
+
+TEST(ReaderStreamErrors, FolderGivenAsTheFile)
+{
+    const std::string folder = ::testing::TempDir();
+    TGIFImage image;
+    try {
+        image.LoadFromFile(folder);
+        ADD_FAILURE() << "a folder loaded";
+    } catch (const GIFException& e) {
+        EXPECT_EQ(e.what(), "Cannot read file \"" + folder + "\": " + std::strerror(EISDIR));
+    }
+}
+
+// Delivers the bytes before FailAt; a read that reaches it fails as a device does. A dead
+// stream fails every later operation too, seeking included.
+class TFailingStream : public TGIFMemoryStream {
+public:
+    TFailingStream(const Bytes& Data, size_t FailAt, bool Dead)
+        : TGIFMemoryStream(Data)
+        , FFailAt(FailAt)
+        , FDead(Dead)
+    {
+    }
+    static std::string ReadMessage()
+    {
+        return std::string("Cannot read file \"camera.gif\": ") + std::strerror(EIO);
+    }
+    size_t Read(void* Buffer, size_t Count) override
+    {
+        if (FFailed && FDead)
+            throw GIFException("Cannot read file after a failure");
+        if (size_t(TGIFMemoryStream::Seek(0, soCurrent)) + Count > FFailAt) {
+            FFailed = true;
+            throw GIFException(ReadMessage());
+        }
+        return TGIFMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        if (FFailed && FDead)
+            throw GIFException("Cannot seek in file \"camera.gif\"");
+        return TGIFMemoryStream::Seek(Offset, Origin);
+    }
+
+private:
+    size_t FFailAt;
+    bool FDead;
+    bool FFailed = false;
+};
+
+TEST(ReaderStreamErrors, ReadFailingMidwayRaisesTheStreamsError)
+{
+    const Bytes header = Small().B;
+    const Bytes comment{0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    const Bytes first = TGifBuilder{header}.Raw(comment).Image(0, 0, 2, 2, kPix).B;
+    const Bytes data = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
+    const struct {
+        const char* Where;
+        size_t FailAt;
+    } points[] = {
+        {"signature", 3},
+        {"global table", header.size() - 2},
+        {"comment", header.size() + 4},
+        {"second frame's pixel data", first.size() + 12},
+        {"trailer", data.size() - 1},
+    };
+    for (const auto& p : points) {
+        for (bool dead : {false, true}) {
+            SCOPED_TRACE(std::string(p.Where) + (dead ? ", dead stream" : ""));
+            TFailingStream stream(data, p.FailAt, dead);
+            TGIFImage image;
+            try {
+                image.LoadFromStream(stream);
+                ADD_FAILURE() << "the load ended without the stream's error";
+            } catch (const GIFException& e) {
+                EXPECT_EQ(e.what(), TFailingStream::ReadMessage());
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,6 +733,7 @@ struct TAppCase {
     int Loop;    // expected loop count, -1: held as unknown
     uint32_t Buffer;
     std::vector<Bytes> Blocks;  // unknown: data blocks held
+    Bytes HeaderTail = {};      // header bytes after the identifier
 };
 void PrintTo(const TAppCase& C, std::ostream* Os)
 {
@@ -473,12 +745,6 @@ Bytes Ident(const char* Size, const std::string& Text)
     Bytes b{uint8_t(Size[0])};
     b.insert(b.end(), Text.begin(), Text.end());
     return b;
-}
-
-Bytes Cat(Bytes A, const Bytes& B)
-{
-    A.insert(A.end(), B.begin(), B.end());
-    return A;
 }
 
 class ReaderApplicationExtensions : public ::testing::TestWithParam<TAppCase> {};
@@ -506,6 +772,7 @@ TEST_P(ReaderApplicationExtensions, AreRecognisedOrHeldAsTheyAre)
         for (auto& blk : unknown->DataBlocks())
             blocks.push_back(blk->Data());
         EXPECT_EQ(blocks, c.Blocks);
+        EXPECT_EQ(unknown->HeaderTail(), c.HeaderTail);
     }
 }
 
@@ -526,12 +793,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{'a', 'b', 'c'}, {0}}},
         // Block size 10: the first data size byte is read again after the identifier.
         TAppCase{"block size 10", Cat(Ident("\x0A", "ABCDEFGHIJ"), {2, 'x', 'y', 0}), -1, 0, {{'x', 'y'}}},
-        // A header longer than 11 bytes: its extra bytes become the first data block.
+        // A header longer than 11 bytes: unknown, its extra bytes kept apart from the data.
         TAppCase{"block size 13",
                  Cat(Ident("\x0D", "NETSCAPE2.0xy"), {3, 1, 5, 0, 0}),
                  -1,
                  0,
-                 {{'x', 'y'}, {1, 5, 0}}}),
+                 {{1, 5, 0}},
+                 {'x', 'y'}}),
     [](const auto& Info) {
         std::string n = Info.param.Name;
         for (char& ch : n)

@@ -2,6 +2,7 @@
 // progress and warnings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "GIFImage.h"
@@ -561,4 +562,77 @@ TEST(Frame, PixelAccessChecksCoordinates)
         EXPECT_STREQ(E.what(), "Image is empty");
     }
     EXPECT_TRUE(Empty.GetEmpty());
+}
+
+// A descriptor changed behind the pixels' back (through ImageDescriptor()) no longer matches the
+// buffer: saving and pixel access refuse the frame instead of reading past its pixels.
+TEST(Frame, DescriptorThatNoLongerMatchesItsPixelsIsRefused)
+{
+    struct Case {
+        const char* Name;
+        int Width, Height;
+    };
+    const Case Cases[] = {{"wider", 4, 2}, {"taller", 3, 3}, {"narrower", 2, 2}, {"much larger", 300, 200}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TGIFImage Doc;
+        TGIFSubImage* Frame = AddTestFrame(Doc, 3, 2, 4, {0, 1, 2, 3, 0, 1});
+        Frame->Extensions().Add(new TGIFGraphicControlExtension(Frame));
+        Frame->ImageDescriptor().Width = uint16_t(C.Width);
+        Frame->ImageDescriptor().Height = uint16_t(C.Height);
+        TGIFMemoryStream Out;
+        try {
+            Doc.SaveToStream(Out);
+            ADD_FAILURE() << "saved";
+        } catch (const GIFException& E) {
+            EXPECT_STREQ(E.what(), "Image dimensions do not match the pixel data");
+        }
+        EXPECT_EQ(Out.Data().size(), 13u);  // the header only: nothing of the frame
+        try {
+            Frame->GetPixel(C.Width - 1, C.Height - 1);
+            ADD_FAILURE() << "pixel read";
+        } catch (const GIFException& E) {
+            EXPECT_STREQ(E.what(), "Image dimensions do not match the pixel data");
+        }
+    }
+}
+
+// Widths and heights are 16-bit in a GIF: values outside 0..65535 for a frame, the logical
+// screen or a bitmap are refused with the codec's error, and nothing changes.
+TEST(Document, SizesOutsideSixteenBitsAreRefused)
+{
+    TGIFImage Doc;
+    TGIFSubImage* Frame = AddTestFrame(Doc, 3, 2, 4);
+    TBitmap Bitmap(3, 2);
+    struct Case {
+        const char* Name;
+        std::function<void()> Set;
+    };
+    const Case Cases[] = {
+        {"frame width 65536", [&] { Frame->SetWidth(65536); }},
+        {"frame height -1", [&] { Frame->SetHeight(-1); }},
+        {"frame left 70000", [&] { Frame->SetLeft(70000); }},
+        {"frame right edge beyond 65535", [&] { Frame->SetBounds(60000, 0, 10000, 2); }},
+        {"frame bottom edge beyond 65535", [&] { Frame->SetBounds(0, 65535, 3, 2); }},
+        {"screen width 65536", [&] { Doc.SetWidth(65536); }},
+        {"screen height 100000", [&] { Doc.SetHeight(100000); }},
+        {"bitmap width 65536", [&] { Bitmap.SetWidth(65536); }},
+        {"bitmap height -2", [&] { Bitmap.SetSize(3, -2); }},
+        {"new bitmap 70000 wide", [] { TBitmap(70000, 1); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        try {
+            C.Set();
+            ADD_FAILURE() << "accepted";
+        } catch (const GIFException& E) {
+            EXPECT_STREQ(E.what(), "Invalid image dimensions");
+        }
+        EXPECT_EQ(Frame->GetBounds(), (TRect{0, 0, 3, 2}));
+        EXPECT_EQ(Frame->DataSize(), 6u);
+        EXPECT_EQ(Doc.GetWidth(), 3);
+        EXPECT_EQ(Doc.GetHeight(), 2);
+        EXPECT_EQ(Bitmap.Width(), 3);
+        EXPECT_EQ(Bitmap.Height(), 2);
+    }
 }

@@ -1,15 +1,18 @@
 #pragma once
-// Sub-commands of pictova-cli register themselves with a static TCliCommand.
+// Sub-commands of pictova-cli register themselves with a static TCliCommand. A handler
+// that throws TCliUsageError (see CliOptions.h) gets "error: ..." and its usage line
+// printed, and the command exits with UsageExit.
 #include <string>
 #include <vector>
 
 using TCliHandler = int (*)(const std::vector<std::string>& args);
 
 struct TCliCommand {
-    TCliCommand(const char* name, const char* usage, TCliHandler handler);
+    TCliCommand(const char* name, const char* usage, TCliHandler handler, int usageExit = 2);
     const char* Name;
     const char* Usage;
     TCliHandler Handler;
+    int UsageExit;
 };
 
 const std::vector<const TCliCommand*>& CliCommands();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "CliOptions.h"
 #include "GIFImage.h"
 
 namespace {
@@ -41,13 +42,13 @@ void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame)
     std::filesystem::rename(temp, Path);
 }
 
-int CmdDecode(const std::vector<std::string>& Args)
+int CmdDecode(const std::vector<std::string>& Arguments)
 {
-    if (Args.size() != 2) {
-        std::fprintf(stderr, "usage: pictova-cli decode FILE OUTDIR|--null\n");
-        return 2;
-    }
-    const bool write = Args[1] != "--null";
+    bool write = true;
+    const TCliFlag flags[] = {CliSwitch("--null", write, false)};
+    const std::vector<std::string> Args = ParseCliArgs(Arguments, flags);
+    if (Args.size() != (write ? 2u : 1u))
+        throw TCliUsageError("want FILE and OUTDIR, or FILE and --null");
     TGIFImage image;
     image.OnWarning = [](const void*, int, const std::string& Message) {
         std::fprintf(stderr, "warning: %s\n", Message.c_str());

@@ -7,8 +7,8 @@
 // by nearest-neighbour sampling: output pixel (x, y) takes input pixel
 // (x * inW / outW, y * inH / outH), aspect ratio not kept, as the recording's
 // stretch-draw does. The file is written to a temporary file beside OUT and
-// renamed when complete; on any error nothing is left at OUT and the exit
-// code is 1.
+// renamed when complete; on any error, the arguments' included, nothing is
+// left at OUT and the exit code is 1.
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -23,16 +23,13 @@
 
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
+#include "CliOptions.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
 
 namespace {
 
 const char* const kUsage = "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] OUT.gif IN.ppm...";
-
-struct TUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Reads the next header token of a PPM, skipping white space and # comments.
 std::string PpmToken(const std::vector<uint8_t>& data, size_t& pos)
@@ -123,75 +120,30 @@ TBitmap Stretch(const TBitmap& src, int w, int h)
     return dst;
 }
 
-void ParseSize(const std::string& text, int& w, int& h)
-{
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &consumed) != 2 || consumed != int(text.size()) || w <= 0
-        || h <= 0 || w > 65535 || h > 65535)
-        throw TUsageError("--size needs WxH with both from 1 to 65535, got '" + text + "'");
-}
-
-double ParseFps(const std::string& text)
-{
-    char* end = nullptr;
-    const double fps = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(fps > 0) || !std::isfinite(fps))
-        throw TUsageError("--fps needs a number above 0, got '" + text + "'");
-    return fps;
-}
-
 int CmdEncode(const std::vector<std::string>& args)
 {
+    TAnimationOptions options;
+    TCliSize size;  // 0 x 0: the first picture's
+    const TCliFlag flags[] = {
+        CliPositive("--fps", options.Fps),         CliSwitch("--loop", options.Loop),
+        CliSwitch("--reversal", options.Reversal), CliSwitch("--hq", options.HighQuality),
+        CliSwitch("--rle", options.UseLZW, false), CliSize("--size", size),
+    };
+    const std::vector<std::string> files = ParseCliArgs(args, flags);
+    if (files.size() < 2)
+        throw TCliUsageError("need OUT.gif and at least one IN.ppm");
     try {
-        TAnimationOptions options;
-        int width = 0, height = 0;
-        std::vector<std::string> files;
-        for (size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            auto value = [&]() -> const std::string& {
-                if (i + 1 >= args.size())
-                    throw TUsageError(a + " needs a value");
-                return args[++i];
-            };
-            if (a == "--fps")
-                options.Fps = ParseFps(value());
-            else if (a == "--loop")
-                options.Loop = true;
-            else if (a == "--reversal")
-                options.Reversal = true;
-            else if (a == "--hq")
-                options.HighQuality = true;
-            else if (a == "--rle")
-                options.UseLZW = false;
-            else if (a == "--size")
-                ParseSize(value(), width, height);
-            else if (a.size() > 1 && a[0] == '-')
-                throw TUsageError("unknown option " + a);
-            else
-                files.push_back(a);
-        }
-        if (files.size() < 2)
-            throw TUsageError("need OUT.gif and at least one IN.ppm");
-        const std::string out = files.front();
-
         std::vector<TBitmap> frames;
         for (size_t i = 1; i < files.size(); ++i) {
             TBitmap picture = ReadPpm(files[i]);
-            if (width == 0) {
-                width = picture.Width();
-                height = picture.Height();
-            }
-            frames.push_back(Stretch(picture, width, height));
+            if (size.Width == 0)
+                size = {picture.Width(), picture.Height()};
+            frames.push_back(Stretch(picture, size.Width, size.Height));
         }
-
-        TGIFFileStream stream(out, fmCreateSafe);
-        BuildAnimation(frames, width, height, options, stream);
+        TGIFFileStream stream(files.front(), fmCreateSafe);
+        BuildAnimation(frames, size.Width, size.Height, options, stream);
         stream.Commit();
         return 0;
-    } catch (const TUsageError& e) {
-        std::fprintf(stderr, "pictova-cli encode: error: %s\nusage: pictova-cli encode %s\n", e.what(),
-                     kUsage);
-        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pictova-cli encode: error: %s\n", e.what());
         return 1;
@@ -200,4 +152,5 @@ int CmdEncode(const std::vector<std::string>& args)
 
 }  // namespace
 
-static TCliCommand cmd("encode", kUsage, &CmdEncode);
+// Mistakes in the arguments have always ended encode with exit code 1.
+static TCliCommand cmd("encode", kUsage, &CmdEncode, 1);

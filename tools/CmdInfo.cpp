@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CliCommand.h"
+#include "CliOptions.h"
 #include "GIFImage.h"
 
 namespace {
@@ -77,12 +78,11 @@ void PrintSummary(const std::string& FileName, TGIFImage& Image)
     }
 }
 
-int CmdInfo(const std::vector<std::string>& Args)
+int CmdInfo(const std::vector<std::string>& Arguments)
 {
-    if (Args.size() != 1) {
-        std::fprintf(stderr, "usage: pictova-cli info FILE\n");
-        return 2;
-    }
+    const std::vector<std::string> Args = ParseCliArgs(Arguments, {});
+    if (Args.size() != 1)
+        throw TCliUsageError("want one FILE");
     TGIFImage image;
     image.OnWarning = [](const void*, int, const std::string& Message) {
         std::fprintf(stderr, "warning: %s\n", Message.c_str());

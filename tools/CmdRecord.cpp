@@ -1,7 +1,7 @@
 // pictova-cli record: records from a camera or a source description into an animated GIF
 // with the program's own recording thread, without a window.
 #include "CliCommand.h"
-
+#include "CliOptions.h"
 
 #include "CameraPipeline.h"
 #include "DeviceList.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,32 +28,6 @@ std::atomic<bool> GInterrupted{false};
 extern "C" void OnInterrupt(int)
 {
     GInterrupted = true;
-}
-
-bool ParseSize(const std::string& text, int& w, int& h)
-{
-    char x = 0;
-    char rest = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0
-           && h > 0 && w <= 65535 && h <= 65535;
-}
-
-bool ParseInt(const std::string& text, long long lo, long long hi, int& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != 0 || errno != 0 || v < lo || v > hi)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool ParseDouble(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == 0;
 }
 
 // The command's main thread plays the role of the window: it runs the thread's
@@ -191,16 +166,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> FFirstShot;
 };
 
-int Usage(const char* why)
-{
-    std::fprintf(stderr, "error: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: pictova-cli record [--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N]\n"
-                 "       [--seconds S] [--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw]\n"
-                 "       [--sequential] OUT.gif\n");
-    return 2;
-}
-
 int CmdRecord(const std::vector<std::string>& args)
 {
     TRecordOptions opt;
@@ -209,82 +174,36 @@ int CmdRecord(const std::vector<std::string>& args)
     int device = 0;
     std::optional<std::string> source;
     double seconds = 0;
-    int capW = 640, capH = 480;
-    std::string out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                Usage((std::string(name) + " needs a value").c_str());
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--device") {
-            const std::string* v = value("--device");
-            if (!v)
-                return 2;
-            if (!ParseInt(*v, 0, 1000000, device))
-                return Usage("--device takes a position from 0");
-        } else if (a == "--source") {
-            const std::string* v = value("--source");
-            if (!v)
-                return 2;
-            source = *v;
-        } else if (a == "--fps") {
-            const std::string* v = value("--fps");
-            if (!v)
-                return 2;
-            if (!ParseDouble(*v, opt.Animation.Fps) || !(opt.Animation.Fps > 0) || !std::isfinite(opt.Animation.Fps))
-                return Usage("--fps takes a positive number");
-        } else if (a == "--frames") {
-            const std::string* v = value("--frames");
-            if (!v)
-                return 2;
-            if (!ParseInt(*v, 1, 0x7fffffff, opt.FrameLimit))
-                return Usage("--frames takes a count from 1");
-        } else if (a == "--seconds") {
-            const std::string* v = value("--seconds");
-            if (!v)
-                return 2;
-            if (!ParseDouble(*v, seconds) || !(seconds > 0))
-                return Usage("--seconds takes a positive number");
-        } else if (a == "--capture") {
-            const std::string* v = value("--capture");
-            if (!v)
-                return 2;
-            if (!ParseSize(*v, capW, capH))
-                return Usage("--capture takes WxH, each 1 to 65535");
-        } else if (a == "--size") {
-            const std::string* v = value("--size");
-            if (!v)
-                return 2;
-            if (!ParseSize(*v, opt.ResizeWidth, opt.ResizeHeight))
-                return Usage("--size takes WxH, each 1 to 65535");
-            opt.Resize = true;
-        } else if (a == "--loop") {
-            opt.Animation.Loop = true;
-        } else if (a == "--reversal") {
-            opt.Animation.Reversal = true;
-        } else if (a == "--hq") {
-            opt.Animation.HighQuality = true;
-        } else if (a == "--no-lzw") {
-            opt.Animation.UseLZW = false;
-        } else if (a == "--sequential") {
-            opt.Animation.Parallel = false;
-        } else if (!a.empty() && a[0] == '-') {
-            return Usage(("unknown option " + a).c_str());
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            return Usage("only one output file");
-        }
-    }
-    if (out.empty())
-        return Usage("no output file");
+    TCliSize capture{640, 480};
+    auto setSize = [&](const std::string& v) {
+        const TCliSize size = ParseCliSize("--size", v);
+        opt.Resize = true;
+        opt.ResizeWidth = size.Width;
+        opt.ResizeHeight = size.Height;
+    };
+    const TCliFlag flags[] = {
+        CliInt("--device", device, 0, 1000000),
+        CliValue("--source", [&](const std::string& v) { source = v; }),
+        CliPositive("--fps", opt.Animation.Fps),
+        CliInt("--frames", opt.FrameLimit, 1, std::numeric_limits<int>::max()),
+        CliPositive("--seconds", seconds),
+        CliSize("--capture", capture),
+        CliValue("--size", setSize),
+        CliSwitch("--loop", opt.Animation.Loop),
+        CliSwitch("--reversal", opt.Animation.Reversal),
+        CliSwitch("--hq", opt.Animation.HighQuality),
+        CliSwitch("--no-lzw", opt.Animation.UseLZW, false),
+        CliSwitch("--sequential", opt.Animation.Parallel, false),
+    };
+    const std::vector<std::string> files = ParseCliArgs(args, flags);
+    if (files.empty())
+        throw TCliUsageError("no output file");
+    if (files.size() > 1)
+        throw TCliUsageError("only one output file");
+    const std::string& out = files.front();
     opt.FileName = QString::fromLocal8Bit(out.c_str());
-    opt.SrcWidth = capW;
-    opt.SrcHeight = capH;
+    opt.SrcWidth = capture.Width;
+    opt.SrcHeight = capture.Height;
 
     try {
         TDeviceList devices;
@@ -304,7 +223,7 @@ int CmdRecord(const std::vector<std::string>& args)
             return 1;
         }
         TCameraPipeline camera(devices);
-        camera.SetRequestedFormat({capW, capH, 50});
+        camera.SetRequestedFormat({capture.Width, capture.Height, 50});
         camera.SetCameraIndex(device);
         if (!camera.WaitForPicture(0, std::chrono::seconds(10))) {
             auto err = camera.TakeError();
@@ -340,6 +259,6 @@ int CmdRecord(const std::vector<std::string>& args)
 
 static TCliCommand cmd("record",
                        "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
-                       "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] OUT.gif",
+                       "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
+                       "OUT.gif",
                        &CmdRecord);
-

@@ -21,66 +21,35 @@
 
 #include "CameraPipeline.h"
 #include "CliCommand.h"
+#include "CliOptions.h"
 #include "DeviceList.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct TSourceArgs {
-    TExtraSources Extra;
-    std::vector<std::string> Rest;
-    int Width = 640, Height = 480, Rate = 50;
-};
-
-int ParsePositive(const std::string& text, const char* what)
+// --source NAME=DESCRIPTION, as a line of the configuration's "Sources" section.
+TCliFlag SourceFlag(TExtraSources& extra)
 {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || value <= 0 || value > 16384)
-        throw std::invalid_argument(std::string("bad ") + what + " '" + text + "'");
-    return static_cast<int>(value);
-}
-
-TSourceArgs ParseArgs(const std::vector<std::string>& args)
-{
-    TSourceArgs result;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--source" && hasValue) {
-            const std::string line = args[++i];
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                throw std::invalid_argument("--source wants NAME=DESCRIPTION, got '" + line + "'");
-            result.Extra.emplace_back(QString::fromStdString(line.substr(0, eq)),
-                                      QString::fromStdString(line.substr(eq + 1)));
-        } else if (a == "--size" && hasValue) {
-            const std::string size = args[++i];
-            const auto x = size.find_first_of("xX");
-            if (x == std::string::npos)
-                throw std::invalid_argument("bad size '" + size + "'");
-            result.Width = ParsePositive(size.substr(0, x), "width");
-            result.Height = ParsePositive(size.substr(x + 1), "height");
-        } else if (a == "--rate" && hasValue) {
-            result.Rate = ParsePositive(args[++i], "rate");
-        } else if (a.rfind("--", 0) == 0) {
-            throw std::invalid_argument("unknown or incomplete option '" + a + "'");
-        } else {
-            result.Rest.push_back(a);
-        }
-    }
-    return result;
+    return CliValue("--source", [&extra](const std::string& line) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            throw TCliUsageError("--source wants NAME=DESCRIPTION, got '" + line + "'");
+        extra.emplace_back(QString::fromStdString(line.substr(0, eq)),
+                           QString::fromStdString(line.substr(eq + 1)));
+    });
 }
 
 int Sources(const std::vector<std::string>& args)
 {
+    TExtraSources extra;
+    const TCliFlag flags[] = {SourceFlag(extra)};
+    const std::vector<std::string> operands = ParseCliArgs(args, flags);
+    if (!operands.empty())
+        throw TCliUsageError("unexpected '" + operands[0] + "'");
     try {
-        const TSourceArgs parsed = ParseArgs(args);
-        if (!parsed.Rest.empty())
-            throw std::invalid_argument("unexpected '" + parsed.Rest[0] + "'");
         TDeviceList devices;
-        devices.Enumerate(parsed.Extra);
+        devices.Enumerate(extra);
         if (devices.Count() == 0)
             std::printf("no capture source\n");
         for (int i = 0; i < devices.Count(); ++i) {
@@ -121,20 +90,24 @@ void WritePpm(const std::filesystem::path& path, const TCapturedPicture& pic)
 
 int Snapshot(const std::vector<std::string>& args)
 {
+    TExtraSources extra;
+    TCliSize size{640, 480};
+    int rate = 50;
+    const TCliFlag flags[] = {SourceFlag(extra), CliSize("--size", size), CliInt("--rate", rate, 1, 16384)};
+    const std::vector<std::string> operands = ParseCliArgs(args, flags);
+    if (operands.size() != 2)
+        throw TCliUsageError("want INDEX and OUT.ppm");
     try {
-        const TSourceArgs parsed = ParseArgs(args);
-        if (parsed.Rest.size() != 2)
-            throw std::invalid_argument("want INDEX and OUT.ppm");
         char* end = nullptr;
-        const long index = std::strtol(parsed.Rest[0].c_str(), &end, 10);
+        const long index = std::strtol(operands[0].c_str(), &end, 10);
         TDeviceList devices;
-        devices.Enumerate(parsed.Extra);
-        if (parsed.Rest[0].empty() || *end || index < 0 || index >= devices.Count())
-            throw std::invalid_argument("no capture source at position '" + parsed.Rest[0] + "' ("
+        devices.Enumerate(extra);
+        if (operands[0].empty() || *end || index < 0 || index >= devices.Count())
+            throw std::invalid_argument("no capture source at position '" + operands[0] + "' ("
                                         + std::to_string(devices.Count()) + " listed)");
 
         TCameraPipeline pipeline(devices);
-        pipeline.SetRequestedFormat({parsed.Width, parsed.Height, parsed.Rate});
+        pipeline.SetRequestedFormat({size.Width, size.Height, rate});
         pipeline.SetCameraIndex(static_cast<int>(index));
         const bool got = pipeline.WaitForPicture(0, 10s);
         if (auto error = pipeline.TakeError())
@@ -143,7 +116,7 @@ int Snapshot(const std::vector<std::string>& args)
         if (!got || !pipeline.CopyLatestPicture(picture))
             throw std::runtime_error("the source gave no picture within 10 seconds");
         pipeline.CloseCamera();
-        WritePpm(parsed.Rest[1], picture);
+        WritePpm(operands[1], picture);
         std::printf("%dx%d\n", picture.Width, picture.Height);
         return 0;
     } catch (const std::exception& e) {
@@ -152,9 +125,9 @@ int Snapshot(const std::vector<std::string>& args)
     }
 }
 
-TCliCommand sourcesCmd("sources", "[--source NAME=DESCRIPTION]...", &Sources);
+// Both have always ended with exit code 1 on any mistake, the arguments' included.
+TCliCommand sourcesCmd("sources", "[--source NAME=DESCRIPTION]...", &Sources, 1);
 TCliCommand snapshotCmd("snapshot", "[--source NAME=DESCRIPTION]... [--size WxH] [--rate N] INDEX OUT.ppm",
-                        &Snapshot);
+                        &Snapshot, 1);
 
 }  // namespace
-

@@ -1,5 +1,6 @@
 // pictova-cli: the command-line companion of the program.
 #include "CliCommand.h"
+#include "CliOptions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,10 +20,11 @@ void PrintUsage()
 }
 }  // namespace
 
-TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler)
+TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler, int usageExit)
     : Name(name)
     , Usage(usage)
     , Handler(handler)
+    , UsageExit(usageExit)
 {
     Registry().push_back(this);
 }
@@ -39,8 +41,14 @@ int main(int argc, char** argv)
         return 2;
     }
     for (const TCliCommand* c : Registry()) {
-        if (std::strcmp(c->Name, argv[1]) == 0)
+        if (std::strcmp(c->Name, argv[1]) != 0)
+            continue;
+        try {
             return c->Handler(std::vector<std::string>(argv + 2, argv + argc));
+        } catch (const TCliUsageError& e) {
+            std::fprintf(stderr, "error: %s\nusage: pictova-cli %s %s\n", e.what(), c->Name, c->Usage);
+            return c->UsageExit;
+        }
     }
     std::fprintf(stderr, "error: unknown command '%s'\n", argv[1]);
     PrintUsage();

@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -220,7 +219,6 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, std::int32_t interval
     SetProgressMaximum(n + (FOpt.Animation.Reversal ? n - 1 : 0) + (FOpt.Animation.Loop ? 1 : 0) + 1);
     FHost.Synchronize([this] { FHost.ShowProgress(true); });
 
-
     int fileFrames = n;
     auto progress = [&](TAnimationStep step, int value, int count) {
         AdvanceProgress();
@@ -247,11 +245,8 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, std::int32_t interval
     const std::string target = QFile::encodeName(FOpt.FileName).toStdString();
     TGIFFileStream file(target, fmCreateSafe);
     BuildAnimation(frames, W, H, FOpt.Animation, file, progress);
+    // Commit gives the file the replaced one's permissions, or a new file's under the umask.
     file.Commit();
-    // The temporary file was private; the animation gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(target.c_str(), 0666 & ~mask);
 
     AdvanceProgress();
     SetCaption(Text(TStrId::Finishing));

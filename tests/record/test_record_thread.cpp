@@ -11,10 +11,24 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every umask() call made by code linked into this test passes through here, so a test can
+// tell whether a recording touched the process-wide mask, even for a moment.
+static std::atomic<int> GUmaskCalls{0};
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++GUmaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -360,6 +374,76 @@ TEST(RecordThread, ReplacesAnExistingFileWhole)
     EXPECT_EQ(p.Frames.size(), 2u);
     EXPECT_LT(QFileInfo(run.Path()).size(), 100000);
     EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
+}
+
+namespace {
+
+// The process's umask as the kernel reports it, read without changing it.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    ADD_FAILURE() << "no Umask line in /proc/self/status";
+    return 0;
+}
+
+// Permission bits in octal ("0640"), as people read them.
+std::string Octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string ModeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return Octal(st.st_mode);
+}
+
+}  // namespace
+
+// A replaced animation keeps the permissions it had; a new one gets 0666 less the umask.
+// The recording never changes the process's umask, which other threads rely on.
+TEST(RecordThread, FileModesAndTheProcessUmask)
+{
+    // A mask that gives new files a mode unlike the temporary file's 0600 and the
+    // common 0644, so each wrong outcome shows.
+    const mode_t testMask = 007;
+    struct TMaskGuard {
+        mode_t Saved;
+        ~TMaskGuard() { ::syscall(SYS_umask, Saved); }
+    } restore{static_cast<mode_t>(::syscall(SYS_umask, testMask))};
+    struct TCase {
+        const char* Name;
+        int ExistingMode;  // -1: no file there yet
+        mode_t Expected;
+    } cases[] = {
+        {"private file stays private", 0600, 0600},
+        {"group-readable file keeps its mode", 0640, 0640},
+        {"new file follows the umask", -1, 0666 & ~testMask},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run;
+        if (c.ExistingMode >= 0) {
+            std::ofstream(run.Path().toStdString()) << "old";
+            ASSERT_EQ(::chmod(QFile::encodeName(run.Path()).constData(), static_cast<mode_t>(c.ExistingMode)),
+                      0);
+        }
+        TScriptedHost host;
+        const int callsBefore = GUmaskCalls.load();
+        TRecordResult r = Record(host, Options(run.Path(), 2));
+        ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+        EXPECT_EQ(GUmaskCalls.load(), callsBefore) << "the recording called umask()";
+        EXPECT_EQ(Octal(CurrentUmask()), Octal(testMask));
+        EXPECT_EQ(ModeOf(run.Path()), Octal(c.Expected));
+        EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 2u);
+    }
 }
 
 TEST(RecordThread, OptionChecks)

@@ -8,12 +8,11 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*"; exit 1; }
-# Colour bars with a noise patch, so consecutive frames differ.
+# Colour bars with a noise patch that changes with every picture the source delivers.
 SRC="videotestsrc is-live=true pattern=smpte"
 
 frames() { identify -format '%w %h %T|' "$1"; }
 looping() { giftext "$1" | grep -q "application block" && grep -aq "NETSCAPE2.0" "$1"; }
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 # Ten frames at 10 fps: delay 10 on each, looping block only when asked.
 "$CLI" record --source "$SRC" --fps 10 --frames 10 --size 80x60 --loop loop.gif > loop.log \
@@ -26,14 +25,18 @@ grep -q "^Finishing...$" loop.log || fail "no final progress line"
 [ "$(frames once.gif)" = "80 60 20|80 60 20|80 60 20|" ] || fail "frames: $(frames once.gif)"
 looping once.gif && fail "looping block without --loop"
 
-# Reversal: 5 frames play 1 2 3 4 5 4 3 2, the mirrored frames equal their originals.
-"$CLI" record --source "$SRC" --fps 20 --frames 5 --size 160x120 --reversal rev.gif > /dev/null || fail "reversal run failed"
-[ "$(identify rev.gif | wc -l)" = "8" ] || fail "reversal frames: $(identify rev.gif | wc -l)"
-for pair in "1 7" "2 6" "3 5"; do
-  set -- $pair
-  same "rev.gif[$1]" "rev.gif[$2]" || fail "frame $1 and $2 differ"
+# Reversal: 8 frames play 0 1 ... 7 6 ... 1, each mirrored frame a copy of its original
+# (compared by ImageMagick's pixel signature). A source starved by a busy machine can
+# repeat a picture, so neighbours may be equal; the source never shows an earlier picture
+# again, though, so frames 1 and 6 differ as soon as it delivered anything new in between,
+# and then the check can tell the mirror from the forward order or a shifted one.
+"$CLI" record --source "$SRC" --fps 10 --frames 8 --size 160x120 --reversal rev.gif > /dev/null || fail "reversal run failed"
+mapfile -t sig < <(identify -format '%#\n' rev.gif)
+[ "${#sig[@]}" = 14 ] || fail "reversal frames: ${#sig[@]}"
+for k in 1 2 3 4 5 6; do
+  [ "${sig[14 - k]}" = "${sig[k]}" ] || fail "frame $((14 - k)) is not a copy of frame $k"
 done
-same "rev.gif[1]" "rev.gif[2]" && fail "consecutive frames are equal: the check above proves nothing"
+[ "${sig[1]}" != "${sig[6]}" ] || fail "frames 1 to 6 show one picture: the mirror check proves nothing"
 
 # Without LZW: run-length coded, still read by giflib and ImageMagick.
 "$CLI" record --source "$SRC" --fps 10 --frames 2 --size 80x60 --no-lzw rle.gif > /dev/null || fail "rle run failed"

@@ -55,6 +55,6 @@ expect_error() {  # pattern args...
 expect_error "no capture source at position" --source "$BARS" $((cams + 1)) out.ppm
 expect_error "(\$3)\." --source 'Gone=v4l2src device=/dev/pictova-no-such-camera' "$cams" out.ppm
 expect_error "no element" --source 'Bad=nosuch' "$cams" out.ppm
-expect_error "bad width" --source "$BARS" --size 0x10 "$cams" out.ppm
+expect_error "size takes WxH, width and height each from 1 to 65535" --source "$BARS" --size 0x10 "$cams" out.ppm
 expect_error "want INDEX" --source "$BARS" "$cams"
 echo PASS

@@ -149,7 +149,7 @@ protected:
 private:
     std::unique_ptr<THashTable> FHashTable;
     int FPrefix = 0;
-    int FFreeEntry = 0;  // NextCode
+    int FFreeEntry = 0;  // the code the next new string gets
 };
 
 class TRLEEncoder : public TGIFEncoder {

@@ -438,16 +438,16 @@ public:
 protected:
     friend class TGIFGraphicControlExtension;
     friend class TGIFImage;
-    std::unique_ptr<TBitmap> FBitmap;  // CachedBitmap
-    std::unique_ptr<TBitmap> FMask;    // MaskHandle
-    bool FNeedMask = true;             // MaskPending
-    HPalette FPalette;                 // FramePalette
-    std::vector<uint8_t> FData;        // PixelBuffer
+    std::unique_ptr<TBitmap> FBitmap;  // the frame rendered, made on first use
+    std::unique_ptr<TBitmap> FMask;    // transparency mask, made on first use
+    bool FNeedMask = true;             // the mask must be made again
+    HPalette FPalette;
+    std::vector<uint8_t> FData;  // colour indices, row by row
     std::unique_ptr<TGIFLocalColorMap> FLocalPalette;
     TImageDescriptor FImageDescriptor;
     std::unique_ptr<TGIFExtensionList> FExtensions;
-    bool FTransparent = false;                    // HasTransparency
-    TGIFGraphicControlExtension* FGCE = nullptr;  // ControlExtension, owned through FExtensions
+    bool FTransparent = false;
+    TGIFGraphicControlExtension* FGCE = nullptr;  // owned through FExtensions
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -527,7 +527,7 @@ public:
     const std::vector<std::string>& Text() const { return FText; }
 
 private:
-    std::vector<std::string> FText;  // TextLines
+    std::vector<std::string> FText;
 };
 
 class TGIFTextExtension : public TGIFExtension {
@@ -545,7 +545,7 @@ public:
 
 private:
     TPlainTextBlock FPlainTextExtension;
-    std::vector<std::string> FText;  // TextLines
+    std::vector<std::string> FText;
 };
 
 class TGIFApplicationExtension : public TGIFExtension {
@@ -709,7 +709,7 @@ public:
     void Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
                   const std::string& Message);
     void Changed(const void* Sender);
-    TGIFWarning OnWarning;  // OnGIFWarning
+    TGIFWarning OnWarning;
     TProgressEvent OnProgress;
     TNotifyEvent OnChange;
     TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
@@ -747,11 +747,11 @@ protected:
     bool FInGetPalette = false;
     std::unique_ptr<TGIFImageList> FImages;
     std::unique_ptr<TGIFHeader> FHeader;
-    HPalette FGlobalPalette;  // DocPalette
+    HPalette FGlobalPalette;
     std::unique_ptr<TGIFPainterList> FPainters;
     TDrawFlags FDrawOptions;
-    std::unique_ptr<TBitmap> FBitmap;  // CompositeBitmap
-    TGIFPainter* FPainter = nullptr;   // ActivePainter
+    std::unique_ptr<TBitmap> FBitmap;  // the composite picture of the document
+    TGIFPainter* FPainter = nullptr;   // the painter drawing now, if any
 };
 
 // The defaults every new document copies.

@@ -5,18 +5,13 @@
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -152,7 +147,7 @@ void TRecordingThread::Execute()
         if (frames.empty() || !FGotPicture) {
             result.Error = Text(TStrId::ErrNoFrame);
         } else {
-            Build(frames, interval, result);
+            Build(frames, result);
         }
     } catch (const std::exception& e) {
         result.Saved = false;
@@ -208,9 +203,8 @@ void TRecordingThread::Capture(std::vector<TBitmap>& frames, int W, int H, std::
 
 // Builds the animation from the frames and writes it: to a temporary file beside the
 // target that replaces it only once complete.
-void TRecordingThread::Build(std::vector<TBitmap>& frames, std::int32_t interval, TRecordResult& result)
+void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result)
 {
-    (void)interval;  // the builder derives the same interval from the speed
     const int n = static_cast<int>(frames.size());
     const int W = frames.front().Width();
     const int H = frames.front().Height();

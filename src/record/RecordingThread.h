@@ -50,7 +50,7 @@ public:
 private:
     void Execute();
     void Capture(std::vector<TBitmap>& frames, int W, int H, std::int32_t interval);
-    void Build(std::vector<TBitmap>& frames, std::int32_t interval, TRecordResult& result);
+    void Build(std::vector<TBitmap>& frames, TRecordResult& result);
 
     void ReadRequests();
     void SetCaption(const QString& text);

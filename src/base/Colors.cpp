@@ -2,21 +2,12 @@
 
 #include <initializer_list>
 
-namespace {
-
-int Channel(TColor c, int shift)
-{
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-}  // namespace
-
 TColor BlendRGB(TColor start, TColor end, int step)
 {
     TColor result = 0;
     for (int shift : {0, 8, 16}) {
-        const int s = Channel(start, shift);
-        const int e = Channel(end, shift);
+        const int s = ColorChannel(start, shift);
+        const int e = ColorChannel(end, shift);
         const int v = s + (e - s) * step / 63;  // C++ division truncates toward zero
         result |= static_cast<TColor>(v & 0xFF) << shift;
     }

@@ -10,6 +10,12 @@ using TColor = uint32_t;
 inline constexpr TColor GradientDark = 0x00ECCE94;   // red 148, green 206, blue 236
 inline constexpr TColor GradientLight = 0x00FCE6D4;  // red 212, green 230, blue 252
 
+// One channel of a colour: shift 0 for red, 8 for green, 16 for blue.
+inline int ColorChannel(TColor color, int shift)
+{
+    return static_cast<int>((color >> shift) & 0xFF);
+}
+
 inline bool IsSystemColor(TColor color)
 {
     return (color & 0x80000000u) != 0;

@@ -31,11 +31,6 @@ const TSysColorRole KSysColors[] = {
     {24, QPalette::Active, QPalette::ToolTipBase},      // info background
 };
 
-int Channel(TColor c, int shift)
-{
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
 }  // namespace
 
 TColor ColorToRGB(TColor color)
@@ -55,7 +50,7 @@ TColor ColorToRGB(TColor color)
 QColor ToQColor(TColor color)
 {
     const TColor c = ColorToRGB(color);
-    return QColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
+    return QColor(ColorChannel(c, 0), ColorChannel(c, 8), ColorChannel(c, 16));
 }
 
 TColor FromQColor(const QColor& color)

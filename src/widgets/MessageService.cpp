@@ -1,12 +1,12 @@
 #include "MessageService.h"
 
+#include "MessageDialog.h"
 #include "Synchronize.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMessageBox>
 
 namespace {
 
@@ -19,23 +19,6 @@ TDialogHandler& Handler()
 {
     static TDialogHandler handler;
     return handler;
-}
-
-QMessageBox::Icon ToQtIcon(TMsgIcon icon)
-{
-    switch (icon) {
-    case TMsgIcon::Information:
-        return QMessageBox::Information;
-    case TMsgIcon::Warning:
-        return QMessageBox::Warning;
-    case TMsgIcon::Error:
-        return QMessageBox::Critical;
-    case TMsgIcon::Question:
-        return QMessageBox::Question;
-    case TMsgIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
 }
 
 // "Animated GIF (*.gif)|*.gif|All (*)|*" -> "Animated GIF (*.gif);;All (*)"
@@ -77,38 +60,9 @@ TDialogAnswer ShowReal(const TDialogRequest& r)
     }
     switch (r.Kind) {
     case TDialogKind::Message: {
-        QMessageBox::StandardButtons buttons;
-        switch (r.Buttons) {
-        case TMsgButtons::Ok:
-            buttons = QMessageBox::Ok;
-            break;
-        case TMsgButtons::OkCancel:
-            buttons = QMessageBox::Ok | QMessageBox::Cancel;
-            break;
-        case TMsgButtons::YesNo:
-            buttons = QMessageBox::Yes | QMessageBox::No;
-            break;
-        case TMsgButtons::YesNoCancel:
-            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-            break;
-        }
-        QMessageBox box(ToQtIcon(r.Icon), r.Caption, r.Text, buttons, r.Owner);
-        const int pressed = box.exec();
-        switch (pressed) {
-        case QMessageBox::Ok:
-            a.Result = TMsgResult::Ok;
-            break;
-        case QMessageBox::Yes:
-            a.Result = TMsgResult::Yes;
-            break;
-        case QMessageBox::No:
-            a.Result = TMsgResult::No;
-            break;
-        default:
-            a.Result = r.Buttons == TMsgButtons::YesNo ? TMsgResult::No
-                       : r.Buttons == TMsgButtons::Ok  ? TMsgResult::Ok
-                                                       : TMsgResult::Cancel;
-        }
+        TMessageDialog box(r);
+        box.exec();
+        a.Result = box.Result();
         a.Accepted = a.Result == TMsgResult::Ok || a.Result == TMsgResult::Yes;
         return a;
     }

@@ -7,8 +7,9 @@
 //   ... code under test shows a question ...
 //   answers.Requests()[0].Text          // what the user would have seen
 //
-// Without an answerer the real Qt dialogs are shown. Calls from a thread
-// other than the main thread are run on the main thread (Synchronize).
+// Without an answerer the real dialogs are shown: messages in the program's
+// own box (MessageDialog.h), input, save and folder dialogs of Qt. Calls from a
+// thread other than the main thread are run on the main thread (Synchronize).
 
 #include "Language.h"
 

@@ -1,11 +1,11 @@
 #include "SelectCameraDialog.h"
 
+#include "GradientButton.h"
 #include "LangStr.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 
 TfrmSelCam::TfrmSelCam(QWidget* parent)
@@ -26,13 +26,13 @@ TfrmSelCam::TfrmSelCam(QWidget* parent)
     cbxCam->setObjectName("cbxCam");
     cbxCam->setGeometry(16, 32, 257, 21);
 
-    btnOk = new QPushButton(this);
+    btnOk = new TGradientButton(this, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
     btnOk->setGeometry(72, 64, 100, 23);
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    btnCancel = new QPushButton(this);
+    btnCancel = new TGradientButton(this, TButtonGlyph::Cancel);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(176, 64, 100, 23);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

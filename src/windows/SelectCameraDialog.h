@@ -8,7 +8,7 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
+class TGradientButton;
 
 class TfrmSelCam : public QDialog {
     Q_OBJECT
@@ -25,8 +25,8 @@ public:
 
     QLabel* lblCamSel;
     QComboBox* cbxCam;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
+    TGradientButton* btnOk;
+    TGradientButton* btnCancel;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,18 +1,19 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
+#include "AppVersion.h"
 #include "CameraPipeline.h"
+#include "Colors.h"
 #include "Config.h"
 #include "GifProbe.h"
 #include "LangStr.h"
+#include "MainWindow.h"
 #include "MessageService.h"
-#include "Colors.h"
+#include "SelectCameraDialog.h"
 #include "TextAndFileHelpers.h"
 #include "VideoWindow.h"
-#include "AppVersion.h"
-#include "MainWindow.h"
-#include "SelectCameraDialog.h"
 
 #include <QComboBox>
+#include <QStyleOptionButton>
 
 #include <QApplication>
 #include <QFile>
@@ -172,6 +173,51 @@ private slots:
         QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
         QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");
         QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+    }
+
+    // A ticked check box shows a tick: dark strokes from the lower left over the bottom to the
+    // upper right, the box's own light colour in the corners. An unticked one shows no mark.
+    void checkBoxesShowATick()
+    {
+        TfrmMain w;
+        w.show();
+        QVERIFY(w.cbxCmprs->isChecked());
+        QVERIFY(!w.cbxQa->isChecked());
+        const auto indicator = [](QCheckBox* box) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            option.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
+            const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            return box->grab().toImage().copy(r.adjusted(1, 1, -1, -1));  // inside its outline
+        };
+        const auto dark = [](const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+        const auto anyDark = [&](const QImage& img, QRect area) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (dark(img, x, y))
+                        return true;
+            return false;
+        };
+
+        const QImage ticked = indicator(w.cbxCmprs);
+        QVERIFY(ticked.width() >= 9 && ticked.height() >= 9);
+        const int wd = ticked.width(), ht = ticked.height();
+        int darkCount = 0;
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < wd; ++x)
+                darkCount += dark(ticked, x, y) ? 1 : 0;
+        QVERIFY2(darkCount >= 8 && darkCount <= wd * ht / 2, qPrintable(QString::number(darkCount)));
+        // The corners (one pixel in: the outline's corners are rounded) keep the box's colour.
+        QVERIFY(!dark(ticked, 1, 1));
+        QVERIFY(!dark(ticked, wd - 2, ht - 2));
+        QVERIFY(!dark(ticked, 1, ht - 2));
+        QVERIFY(anyDark(ticked, QRect(0, ht / 3, wd / 3, ht / 3)));           // left arm
+        QVERIFY(anyDark(ticked, QRect(wd / 4, ht * 2 / 3, wd / 3, ht / 3)));  // the bottom
+        QVERIFY(anyDark(ticked, QRect(wd * 2 / 3, 0, wd / 3, ht / 3)));       // the long arm's end
+
+        const QImage unticked = indicator(w.cbxQa);
+        QVERIFY(!anyDark(unticked, unticked.rect()));
     }
 
     // With several sources and none stored, the first show asks; the choice is stored.

@@ -1,7 +1,9 @@
 // The camera selection dialog: names listed in device order, the first one chosen at every
 // show, texts from the UI string table, the choice reported to the caller.
+#include "GradientButton.h"
 #include "LangStr.h"
 #include "SelectCameraDialog.h"
+#include "WindowChecks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,6 +57,21 @@ private slots:
         // The prompt is never cut off.
         QVERIFY(dlg.lblCamSel->width() >= dlg.lblCamSel->sizeHint().width());
         dlg.hide();
+    }
+
+    // OK and Cancel are the program's gradient buttons, each showing its own glyph.
+    void buttonsShowTheirGlyphs()
+    {
+        TfrmSelCam dlg;
+        dlg.show();
+        for (TGradientButton* button : {dlg.btnOk, dlg.btnCancel}) {
+            QVERIFY(!button->icon().isNull());
+            const QImage shown = button->grab().toImage();
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            QVERIFY2(FindPicture(shown, glyph).has_value(), qPrintable(button->objectName()));
+        }
+        // Two different pictures: the OK glyph is not on Cancel.
+        QVERIFY(!FindPicture(dlg.btnCancel->grab().toImage(), dlg.btnOk->icon().pixmap(16).toImage()));
     }
 
     void layout()

@@ -1,0 +1,102 @@
+#pragma once
+// What a user sees of a window, for the GUI suites: the title the desktop shows,
+// whether a control shows its whole caption, whether a picture appears in a grab.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPoint>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <optional>
+
+// The title bar's text for `widget`'s window. Qt's platform windows (X11, Wayland,
+// Windows) show the window's title followed by " — " and the application display
+// name when one has been set. applicationDisplayName() otherwise falls back to
+// the application name, which tells the two cases apart.
+inline QString TitleShownByWindowSystem(const QWidget& widget)
+{
+    const QWindow* window = widget.windowHandle();
+    if (!window)
+        return {};
+    const QString title = window->title();
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + QStringLiteral(" (title probe)"));
+    const QString display = QGuiApplication::applicationDisplayName();
+    const bool displayNameSet = display != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    if (!displayNameSet || title.endsWith(display))
+        return title.isEmpty() ? name : title;
+    return title.isEmpty() ? display : title + QStringLiteral(" \u2014 ") + display;
+}
+
+// The controls whose caption must be shown whole.
+inline bool HasCaption(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w)
+           || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w);
+}
+
+// Width the caption needs, measured with the control's font: a label's text, or the
+// size a button asks for with its indicator or glyph, margins and frame.
+inline int NeededCaptionWidth(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin();
+    return w->sizeHint().width();
+}
+
+// The width the control gives its caption.
+inline int CaptionRoom(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->contentsRect().width();
+    return w->width();
+}
+
+inline QString CaptionOf(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    return {};
+}
+
+// Where `picture`'s opaque pixels appear unchanged in `image`, if anywhere.
+inline std::optional<QPoint> FindPicture(const QImage& image, const QImage& picture)
+{
+    const QImage hay = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage needle = picture.convertToFormat(QImage::Format_ARGB32);
+    std::vector<QPoint> opaque;
+    for (int y = 0; y < needle.height(); ++y)
+        for (int x = 0; x < needle.width(); ++x)
+            if (qAlpha(needle.pixel(x, y)) == 255)
+                opaque.emplace_back(x, y);
+    if (opaque.size() < 8)
+        return std::nullopt;  // nothing recognisable to look for
+    const auto close = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2
+               && qAbs(qBlue(a) - qBlue(b)) <= 2;
+    };
+    for (int oy = 0; oy + needle.height() <= hay.height(); ++oy) {
+        for (int ox = 0; ox + needle.width() <= hay.width(); ++ox) {
+            bool all = true;
+            for (const QPoint& p : opaque) {
+                if (!close(hay.pixel(ox + p.x(), oy + p.y()), needle.pixel(p))) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all)
+                return QPoint(ox, oy);
+        }
+    }
+    return std::nullopt;
+}

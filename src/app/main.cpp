@@ -1,10 +1,11 @@
 // Program entry: one instance per executable name, the language, then the main window.
+#include "ApplicationSetup.h"
 #include "LangStr.h"
 #include "Language.h"
-#include "MessageService.h"
-#include "SingleInstance.h"
 #include "MainWindow.h"
+#include "MessageService.h"
 #include "SelectCameraDialog.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,10 +15,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // The lock is named after the executable, before the program sets its own title.
+    // The lock is named after the executable, before the program sets its own name.
     if (!EnsureFirstInstance())
         return 0;
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvantek Pictova"));
+    SetUpApplication();
 
     std::unique_ptr<TfrmMain> frmMain;
     try {

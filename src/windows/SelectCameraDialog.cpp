@@ -2,6 +2,7 @@
 
 #include "GradientButton.h"
 #include "LangStr.h"
+#include "ProgramFont.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,13 +13,12 @@ TfrmSelCam::TfrmSelCam(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("frmSelCam");
-    setFont(QFont("Tahoma", 8));
     setFixedSize(291, 98);
 
     lblCamSel = new QLabel(this);
     lblCamSel->setObjectName("lblCamSel");
     lblCamSel->setGeometry(8, 8, 200, 13);
-    QFont bold = font();
+    QFont bold;  // only the weight: the face and size stay the program font's
     bold.setBold(true);
     lblCamSel->setFont(bold);
 
@@ -52,9 +52,12 @@ void TfrmSelCam::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSelCam_Caption));
     lblCamSel->setText(Str(TStrId::frmSelCam_lblCamSel_Caption));
-    lblCamSel->adjustSize();  // the label sizes itself to its text, as prompts in any language need
+    // The prompt sizes itself to its text, up to the dialog's right margin.
+    lblCamSel->adjustSize();
+    lblCamSel->resize(qMin(lblCamSel->width(), width() - 2 * lblCamSel->x()), lblCamSel->height());
     btnOk->setText(Str(TStrId::Ok));
     btnCancel->setText(Str(TStrId::Cancel));
+    FitCaptions(this);
 
     cbxCam->clear();
     if (FCamNames)

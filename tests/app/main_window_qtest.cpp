@@ -1,6 +1,7 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
 #include "AppVersion.h"
+#include "ApplicationSetup.h"
 #include "CameraPipeline.h"
 #include "Colors.h"
 #include "Config.h"
@@ -11,6 +12,7 @@
 #include "SelectCameraDialog.h"
 #include "TextAndFileHelpers.h"
 #include "VideoWindow.h"
+#include "WindowChecks.h"
 
 #include <QComboBox>
 #include <QStyleOptionButton>
@@ -84,9 +86,12 @@ private:
 private slots:
     void initTestCase()
     {
+        SetUpApplication();
         QVERIFY(FDir.isValid());
         SetExeFileNameW(FDir.path() + "/pictova");
     }
+
+    void cleanup() { ResetStrings(); }
 
     void init()
     {
@@ -171,7 +176,12 @@ private slots:
         QCOMPARE(w.bottomPanel->geometry(), QRect(0, 240, 320, 141));
         QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
         QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
-        QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (320x240)");
+        // The caption alone, on the window and in the title bar the desktop draws.
+        const QString title = "Orvantek Pictova v" + GetAppVer() + " (320x240)";
+        QCOMPARE(w.windowTitle(), title);
+        QVERIFY(w.windowHandle());
+        QCOMPARE(w.windowHandle()->title(), title);
+        QCOMPARE(TitleShownByWindowSystem(w), title);
         QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
     }
 

@@ -1,8 +1,13 @@
 // The camera selection dialog: names listed in device order, the first one chosen at every
-// show, texts from the UI string table, the choice reported to the caller.
+// show, texts from the UI string table shown whole and as the title, the choice reported to
+// the caller.
+#include "ApplicationSetup.h"
 #include "GradientButton.h"
 #include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
 #include "SelectCameraDialog.h"
+#include "TextAndFileHelpers.h"
 #include "WindowChecks.h"
 
 #include <QComboBox>
@@ -27,6 +32,7 @@ class TestSelectCamera : public QObject {
     }
 
 private slots:
+    void initTestCase() { SetUpApplication(); }
     void cleanup() { ResetStrings(); }
 
     void texts_data()
@@ -49,13 +55,57 @@ private slots:
         };
         TfrmSelCam dlg;
         dlg.show();
+        // The caption alone, on the window and in the title bar the desktop draws.
         QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSelCam_Caption, "Select Webcam"));
+        QVERIFY(dlg.windowHandle());
+        QCOMPARE(dlg.windowHandle()->title(), dlg.windowTitle());
+        QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
         QCOMPARE(dlg.lblCamSel->text(),
                  expected(TStrId::frmSelCam_lblCamSel_Caption, "Select webcam that do you want to use"));
         QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
         QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
         // The prompt is never cut off.
         QVERIFY(dlg.lblCamSel->width() >= dlg.lblCamSel->sizeHint().width());
+        dlg.hide();
+    }
+
+    // Every caption is shown whole with the language files the program ships.
+    void captionsFitInShippedLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("English") << "English"
+                                 << "&Cancel";
+        QTest::newRow("Indonesia") << "Indonesia"
+                                   << "&Batal";
+    }
+
+    void captionsFitInShippedLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+        {
+            TDialogAnswerer answers;
+            ShowLanguageNotice(LoadLanguage(language));
+            QVERIFY(answers.Requests().empty());
+        }
+        SetExeFileNameW({});
+        TfrmSelCam dlg;
+        dlg.SetCamNamesSource([this] { return FNames; });
+        dlg.show();
+        QCOMPARE(dlg.btnCancel->text(), cancel);
+        QStringList clipped;
+        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
+                clipped << QString("%1 \"%2\" needs %3, has %4")
+                               .arg(w->objectName(), CaptionOf(w))
+                               .arg(NeededCaptionWidth(w))
+                               .arg(CaptionRoom(w));
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+        // The prompt stays inside the dialog.
+        QVERIFY(dlg.lblCamSel->geometry().right() < dlg.width());
         dlg.hide();
     }
 

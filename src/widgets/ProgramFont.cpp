@@ -25,16 +25,16 @@ bool Installed(const QString& family)
 }
 
 // Debian's fonts-wine puts a Tahoma with the original's metrics where fontconfig
-// does not look; the program loads it from there.
+// does not look; the program loads it from there. Only the regular face: the
+// package's bold face draws strokes no heavier than the regular one at the sizes
+// the windows use, while the bold Qt derives from the regular face reads as bold.
 bool LoadTahoma()
 {
     static const bool loaded = [] {
         if (Installed(kTahoma))
             return true;
-        const QString folder = QStringLiteral("/usr/share/wine/fonts/");
-        const int regular = QFontDatabase::addApplicationFont(folder + QStringLiteral("tahoma.ttf"));
-        QFontDatabase::addApplicationFont(folder + QStringLiteral("tahomabd.ttf"));
-        return regular >= 0 && Installed(kTahoma);
+        return QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) >= 0
+               && Installed(kTahoma);
     }();
     return loaded;
 }

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(ProgramFont, TahomaEightPointWhereItIsAvailable)
@@ -56,4 +58,29 @@ TEST(ProgramFont, CaptionsGetASizeThatFitsTheirControl)
         EXPECT_EQ(QFontInfo(check->font()).pixelSize() < ownSize, c.Reduced);
         EXPECT_EQ(QFontInfo(check->font()).family(), QFontInfo(window.font()).family());
     }
+}
+
+// Bold captions (the status line, group titles, the camera prompt) must read as bold:
+// the same text in the bold program font carries clearly more ink.
+TEST(ProgramFont, BoldReadsAsBold)
+{
+    const auto ink = [](bool bold) {
+        QFont font = ProgramFont();
+        font.setBold(bold);
+        QImage img(200, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(img.rect(), Qt::AlignLeft | Qt::AlignVCenter, "Select webcam Ready");
+        p.end();
+        int sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                sum += 255 - qGray(img.pixel(x, y));
+        return sum;
+    };
+    const int regular = ink(false);
+    const int bold = ink(true);
+    EXPECT_GT(bold, regular * 5 / 4) << "regular " << regular << ", bold " << bold;
 }

@@ -87,7 +87,7 @@ TMessageDialog::TMessageDialog(const TDialogRequest& request)
     // As wide as a line of the message wants, within reason; longer messages wrap.
     const int lineWidth = MessageLabel->fontMetrics().horizontalAdvance(message);
     MessageLabel->setMinimumWidth(
-        qBound(200, lineWidth, 26 * MessageLabel->fontMetrics().averageCharWidth()));
+        qBound(200, lineWidth, 60 * MessageLabel->fontMetrics().averageCharWidth()));
 
     auto* text = new QVBoxLayout;
     text->addWidget(MessageLabel);

@@ -5,9 +5,11 @@
 #include "Config.h"
 #include "DeviceList.h"
 #include "GradientBox.h"
+#include "GradientButton.h"
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
+#include "ProgramFont.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
 #include "TextAndFileHelpers.h"
@@ -130,12 +132,6 @@ void TfrmMain::CreateFrame()
 {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // Tahoma where it is installed; narrow look-alikes elsewhere so the captions fit.
-    QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans Narrow"),
-                   QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed")});
-    f.setPointSize(8);
-    setFont(f);
     setFixedSize(kLayoutWidth, 640);
 
     vWnd = new TVideoWindow(this);
@@ -210,7 +206,7 @@ void TfrmMain::CreateRecorderBar()
 
     lblStatr = new QLabel(QStringLiteral("RecordStatus"), bottomPanel);
     lblStatr->setObjectName("lblStatr");
-    QFont bold = font();
+    QFont bold;  // size and weight only: the face is the program font's
     bold.setPixelSize(13);
     bold.setBold(true);
     lblStatr->setFont(bold);
@@ -257,7 +253,7 @@ void TfrmMain::CreateSettingsGroup()
     Label2->setObjectName("Label2");
     Label2->setGeometry(112, 64, 15, 13);
     Label2->setAlignment(Qt::AlignCenter);
-    QFont times = Label2->font();
+    QFont times;
     times.setBold(true);
     Label2->setFont(times);
     edtSetH = new QLineEdit(QStringLiteral("128"), grpSet);
@@ -286,7 +282,7 @@ void TfrmMain::CreatePathGroup()
     grpPth->setObjectName("grpPth");
     edtPath = new QLineEdit(grpPth);
     edtPath->setObjectName("edtPath");
-    btnBrsSv = new QPushButton(grpPth);
+    btnBrsSv = new TGradientButton(grpPth, TButtonGlyph::Browse);
     btnBrsSv->setObjectName("btnBrsSv");
     btnBrsSv->setGeometry(8, 56, 73, 25);
     cbxPrev = new QCheckBox(grpPth);
@@ -301,14 +297,14 @@ void TfrmMain::CreatePathGroup()
 // Preferences (with its menu), About and Exit on the right of the bottom panel.
 void TfrmMain::CreateButtonsAndMenu()
 {
-    auto pushButton = [this](const char* name) {
-        auto* b = new QPushButton(bottomPanel);
+    auto pushButton = [this](const char* name, TButtonGlyph glyph) {
+        auto* b = new TGradientButton(bottomPanel, glyph);
         b->setObjectName(name);
         return b;
     };
-    btnPref = pushButton("btnPref");
-    btnAbt = pushButton("btnAbt");
-    btnExit = pushButton("btnExit");
+    btnPref = pushButton("btnPref", TButtonGlyph::Preferences);
+    btnAbt = pushButton("btnAbt", TButtonGlyph::About);
+    btnExit = pushButton("btnExit", TButtonGlyph::Exit);
     // The about box comes with a later version of the program.
     btnAbt->setEnabled(false);
     connect(btnPref, &QPushButton::clicked, this, &TfrmMain::btnPrefClick);
@@ -467,7 +463,9 @@ void TfrmMain::ApplyTexts()
     actSetVd->setText(Str(TStrId::frmMain_actSetvd_Caption));
     grpSet->setTitle(Str(TStrId::frmMain_grpSet_Caption));
     lblRecSpd->setText(Str(TStrId::frmMain_lblRecSpd_Caption));
+    // The label sizes itself to its text, short of the frame limit box beside it.
     lblRecSpd->adjustSize();
+    lblRecSpd->resize(qMin(lblRecSpd->width(), cbxFrm->x() - lblRecSpd->x() - 4), lblRecSpd->height());
     cbxFrm->setText(Str(TStrId::frmMain_cbxFrm_Caption));
     cbxResz->setText(Str(TStrId::frmMain_cbxResz_Caption));
     cbxCmprs->setText(Str(TStrId::frmMain_cbxCmprs_Caption));
@@ -480,6 +478,7 @@ void TfrmMain::ApplyTexts()
     btnPref->setText(Str(TStrId::frmMain_btnPref_Caption));
     btnAbt->setText(Str(TStrId::frmMain_btnAbt_Caption));
     btnExit->setText(Str(TStrId::frmMain_btnExit_Caption));
+    FitCaptions(this);
 }
 
 // Every enabled state, the status panel and the pause hint follow from the recording

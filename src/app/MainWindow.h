@@ -24,6 +24,7 @@
 class TCameraPipeline;
 class TDeviceList;
 class TGradientBox;
+class TGradientButton;
 class TVideoWindow;
 class TfrmSelCam;
 
@@ -77,9 +78,9 @@ public:
     QProgressBar* pb = nullptr;
     QGroupBox* grpSet = nullptr;
     QGroupBox* grpPth = nullptr;
-    QPushButton* btnPref = nullptr;
-    QPushButton* btnAbt = nullptr;
-    QPushButton* btnExit = nullptr;
+    TGradientButton* btnPref = nullptr;
+    TGradientButton* btnAbt = nullptr;
+    TGradientButton* btnExit = nullptr;
     QLabel* lblRecSpd = nullptr;
     QLineEdit* edtFPS = nullptr;
     QCheckBox* cbxFrm = nullptr;
@@ -93,7 +94,7 @@ public:
     QCheckBox* cbxQa = nullptr;
     QCheckBox* cbxRev = nullptr;
     QLineEdit* edtPath = nullptr;
-    QPushButton* btnBrsSv = nullptr;
+    TGradientButton* btnBrsSv = nullptr;
     QCheckBox* cbxPrev = nullptr;
     QAction* actRec = nullptr;
     QAction* actPause = nullptr;

@@ -6,7 +6,9 @@
 #include "Colors.h"
 #include "Config.h"
 #include "GifProbe.h"
+#include "GradientButton.h"
 #include "LangStr.h"
+#include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "SelectCameraDialog.h"
@@ -183,6 +185,58 @@ private slots:
         QCOMPARE(w.windowHandle()->title(), title);
         QCOMPARE(TitleShownByWindowSystem(w), title);
         QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+    }
+
+    // Every caption of the window is shown whole with the language files the program ships.
+    void captionsFitInShippedLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("loop");
+        QTest::newRow("English") << "English"
+                                 << "Unlimited loops animation";
+        QTest::newRow("Indonesia") << "Indonesia"
+                                   << "Animasi berulang tanpa batas";
+    }
+
+    void captionsFitInShippedLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, loop);
+        SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+        {
+            TDialogAnswerer answers;
+            ShowLanguageNotice(LoadLanguage(language));
+            QVERIFY(answers.Requests().empty());
+        }
+        SetExeFileNameW(FDir.path() + "/pictova");
+        TfrmMain w;
+        w.show();
+        QCOMPARE(w.cbxLoop->text(), loop);
+        QStringList clipped;
+        for (const QWidget* c : w.findChildren<QWidget*>()) {
+            if (HasCaption(c) && NeededCaptionWidth(c) > CaptionRoom(c))
+                clipped << QString("%1 \"%2\" needs %3, has %4")
+                               .arg(c->objectName(), CaptionOf(c))
+                               .arg(NeededCaptionWidth(c))
+                               .arg(CaptionRoom(c));
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+    }
+
+    // Preferences, About, Exit and Browse are gradient buttons showing their glyphs.
+    void pushButtonsShowTheirGlyphs()
+    {
+        TfrmMain w;
+        w.show();
+        for (TGradientButton* button : {w.btnPref, w.btnAbt, w.btnExit, w.btnBrsSv}) {
+            QVERIFY(!button->icon().isNull());
+            const QImage glyph =
+                button->icon()
+                    .pixmap(button->iconSize(), button->isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                    .toImage();
+            QVERIFY2(FindPicture(button->grab().toImage(), glyph).has_value(),
+                     qPrintable(button->objectName()));
+        }
     }
 
     // A ticked check box shows a tick: dark strokes from the lower left over the bottom to the

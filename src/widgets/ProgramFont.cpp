@@ -46,11 +46,6 @@ bool IsCaptionWidget(const QWidget* w)
 
 }  // namespace
 
-bool HasTahoma()
-{
-    return LoadTahoma();
-}
-
 QFont ProgramFont()
 {
     QFont font;

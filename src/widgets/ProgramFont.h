@@ -14,9 +14,6 @@ class QWidget;
 // at 8 pt; otherwise the default sans serif face at 8 pt.
 QFont ProgramFont();
 
-// True when Tahoma itself is in use (installed, or loaded by ProgramFont).
-bool HasTahoma();
-
 // Width `widget` (a label, check box, radio button or push button) needs to show
 // its whole caption with its font: the caption's text width plus the indicator,
 // glyph, margins and frame its kind draws; 0 for other widgets.

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include "Giflib.h"
 #include "ReaderTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -69,34 +70,24 @@ TEST(CliDecode, WritesEveryFrameAsGiflibSeesIt)
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
 
-    int err = 0;
-    GifFileType* g = DGifOpenFileName(Demo().c_str(), &err);
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(DGifSlurp(g), GIF_OK);
-    ASSERT_GT(g->ImageCount, 1);
-    for (int i = 0; i < g->ImageCount; ++i) {
+    const TGiflibGif g = GiflibDecodeFile(Demo().string());
+    ASSERT_TRUE(g.Ok) << g.Error;
+    ASSERT_GT(g.FrameCount(), 1);
+    for (int i = 0; i < g.FrameCount(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.ppm", i);
         const TPpm ppm = ReadPpm(dir / name);
-        const SavedImage& s = g->SavedImages[i];
-        ASSERT_EQ(ppm.Width, s.ImageDesc.Width);
-        ASSERT_EQ(ppm.Height, s.ImageDesc.Height);
-        const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : g->SColorMap;
+        const TGiflibFrame& s = g.Frames[size_t(i)];
+        ASSERT_EQ(ppm.Width, s.Width);
+        ASSERT_EQ(ppm.Height, s.Height);
         Bytes want;
-        for (int k = 0; k < s.ImageDesc.Width * s.ImageDesc.Height; ++k) {
-            const int index = s.RasterBits[k];
-            if (index < map->ColorCount)
-                want.insert(want.end(),
-                            {map->Colors[index].Red, map->Colors[index].Green, map->Colors[index].Blue});
-            else
-                want.insert(want.end(), {0, 0, 0});
-        }
+        for (const TGiflibRgb& rgb : g.Rgb(size_t(i)))
+            want.insert(want.end(), rgb.begin(), rgb.end());
         EXPECT_EQ(ppm.Rgb, want) << name;
     }
     char extra[32];
-    std::snprintf(extra, sizeof extra, "frame-%03d.ppm", g->ImageCount);
+    std::snprintf(extra, sizeof extra, "frame-%03d.ppm", g.FrameCount());
     EXPECT_FALSE(fs::exists(dir / extra));
-    DGifCloseFile(g, &err);
 }
 
 // An index beyond the table is black; warnings go to stderr; an error comes

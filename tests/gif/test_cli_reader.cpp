@@ -20,7 +20,11 @@ TRun Cli(const std::string& Args)
 {
     const fs::path bin =
         fs::path(rtu::EnvOr("PICTOVA_BIN_DIR", (fs::current_path() / "../bin").string())) / "pictova-cli";
-    const fs::path out = fs::current_path() / "cli-out.txt", err = fs::current_path() / "cli-err.txt";
+    // ctest runs the cases side by side in one folder: each keeps the output files of its own name.
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    const fs::path out = fs::current_path() / ("cli-out-" + test + ".txt"),
+                   err = fs::current_path() / ("cli-err-" + test + ".txt");
     const std::string cmd =
         "'" + bin.string() + "' " + Args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     TRun r;

@@ -5,7 +5,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "GIFImage.h"
+#include "Giflib.h"
 
 namespace fs = std::filesystem;
 
@@ -24,18 +24,9 @@ using Bytes = std::vector<uint8_t>;
 // Camera-like frames: a soft moving gradient with sensor noise, 256 colours.
 Bytes CameraLikeGif(int Width, int Height, int Frames)
 {
-    struct Sink {
-        Bytes Data;
-    } sink;
+    Bytes file;
     int err = 0;
-    GifFileType* g = EGifOpen(
-        &sink,
-        [](GifFileType* f, const GifByteType* b, int n) {
-            auto* s = static_cast<Sink*>(f->UserData);
-            s->Data.insert(s->Data.end(), b, b + n);
-            return n;
-        },
-        &err);
+    GifFileType* g = GiflibOpenWriter(file, &err);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     for (int i = 0; i < 256; ++i)  // 8 x 8 x 4 colour cube
         map->Colors[i] =
@@ -62,7 +53,7 @@ Bytes CameraLikeGif(int Width, int Height, int Frames)
     }
     EGifCloseFile(g, &err);
     GifFreeMapObject(map);
-    return sink.Data;
+    return file;
 }
 
 Bytes ReadFile(const fs::path& P)
@@ -100,31 +91,14 @@ void BM_Pictova(benchmark::State& State, const Bytes* Data)
     State.SetItemsProcessed(int64_t(State.iterations()) * PixelCount(*Data));
 }
 
-struct TMemReader {
-    const Bytes* Data;
-    size_t Pos;
-};
-
 void BM_Giflib(benchmark::State& State, const Bytes* Data)
 {
     for (auto _ : State) {
-        TMemReader reader{Data, 0};
-        int err = 0;
-        GifFileType* g = DGifOpen(
-            &reader,
-            [](GifFileType* f, GifByteType* b, int n) {
-                auto* r = static_cast<TMemReader*>(f->UserData);
-                const size_t k = std::min(size_t(n), r->Data->size() - r->Pos);
-                std::memcpy(b, r->Data->data() + r->Pos, k);
-                r->Pos += k;
-                return int(k);
-            },
-            &err);
-        if (!g || DGifSlurp(g) != GIF_OK)
+        std::string error;
+        const TGiflibHandle g = GiflibSlurpBytes(*Data, error);
+        if (!g)
             State.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(g ? g->ImageCount : 0);
-        if (g)
-            DGifCloseFile(g, &err);
     }
     State.SetItemsProcessed(int64_t(State.iterations()) * PixelCount(*Data));
 }

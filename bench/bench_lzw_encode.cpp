@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GIFEncoder.h"
+#include "Giflib.h"
 
 namespace {
 
@@ -66,39 +67,27 @@ void OursLZW(benchmark::State& State)
     State.counters["data_bytes"] = double(Out.Data().size());
 }
 
-struct TSink {
-    std::vector<uint8_t> Bytes;
-    size_t DataStart = 0;
-};
-
-int SinkWrite(GifFileType* Gif, const GifByteType* Data, int Count)
-{
-    auto* Sink = static_cast<TSink*>(Gif->UserData);
-    Sink->Bytes.insert(Sink->Bytes.end(), Data, Data + Count);
-    return Count;
-}
-
 // giflib writes a whole file; only EGifPutLine's image data is counted as its output size.
 void GiflibLZW(benchmark::State& State)
 {
     const auto& Pixels = Frame(int(State.range(0)));
     static GifColorType Colors[256];
     ColorMapObject* Map = GifMakeMapObject(256, Colors);
-    TSink Sink;
-    Sink.Bytes.reserve(1 << 20);
+    TGiflibBytes File;
+    File.reserve(1 << 20);
     size_t DataBytes = 0;
     for (auto _ : State) {
-        Sink.Bytes.clear();
+        File.clear();
         int Error = 0;
-        GifFileType* Gif = EGifOpen(&Sink, SinkWrite, &Error);
+        GifFileType* Gif = GiflibOpenWriter(File, &Error);
         EGifPutScreenDesc(Gif, kWidth, kHeight, 8, 0, nullptr);
         EGifPutImageDesc(Gif, 0, 0, kWidth, kHeight, false, Map);
-        Sink.DataStart = Sink.Bytes.size();
+        const size_t DataStart = File.size();
         if (EGifPutLine(Gif, const_cast<GifPixelType*>(Pixels.data()), int(Pixels.size())) != GIF_OK)
             State.SkipWithError("EGifPutLine failed");
         EGifCloseFile(Gif, &Error);
-        DataBytes = Sink.Bytes.size() - Sink.DataStart - 1;  // without the trailer
-        benchmark::DoNotOptimize(Sink.Bytes.data());
+        DataBytes = File.size() - DataStart - 1;  // without the trailer
+        benchmark::DoNotOptimize(File.data());
     }
     GifFreeMapObject(Map);
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pixels.size()));

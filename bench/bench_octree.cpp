@@ -13,6 +13,7 @@
 #include "ColorReduction.h"
 #include "GIFBitmap.h"
 #include "GIFImage.h"
+#include "Giflib.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ size_t EncodeOurs(const TBitmap& frame)
     return out.Data().size();
 }
 
-int WriteToVector(GifFileType* gif, const GifByteType* data, int len)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + len);
-    return len;
-}
-
 // The same job with giflib: median-cut quantizer, then its LZW encoder.
 size_t EncodeGiflib(const TBitmap& frame)
 {
@@ -89,7 +83,7 @@ size_t EncodeGiflib(const TBitmap& frame)
     GifQuantizeBuffer(kW, kH, &colors, r.data(), g.data(), b.data(), idx.data(), map);
     std::vector<uint8_t> out;
     int err = 0;
-    GifFileType* gif = EGifOpen(&out, WriteToVector, &err);
+    GifFileType* gif = GiflibOpenWriter(out, &err);
     ColorMapObject* cmap = GifMakeMapObject(256, map);
     EGifPutScreenDesc(gif, kW, kH, 8, 0, nullptr);
     EGifPutImageDesc(gif, 0, 0, kW, kH, false, cmap);

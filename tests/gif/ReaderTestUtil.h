@@ -1,8 +1,6 @@
 #pragma once
 // Small tools for reader tests: build GIF bytes by hand, pack LZW codes exactly
-// as a decoder will read them, decode with giflib for comparison.
-#include <gif_lib.h>
-
+// as a decoder will read them (giflib's reading to compare with is in Giflib.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -183,47 +181,6 @@ struct TWarnings {
 inline Bytes Pixels(TGIFSubImage& Frame)
 {
     return Frame.Data() ? Bytes(Frame.Data(), Frame.Data() + Frame.DataSize()) : Bytes{};
-}
-
-// giflib's view of a file: per image its rectangle and indices.
-struct TGiflibFrame {
-    int Left, Top, Width, Height;
-    bool Interlaced;
-    Bytes Indices;
-};
-struct TGiflibResult {
-    int Error = 0;
-    int Width = 0, Height = 0;
-    std::vector<TGiflibFrame> Frames;
-};
-
-inline TGiflibResult GiflibDecode(const std::string& Path)
-{
-    TGiflibResult r;
-    int err = 0;
-    GifFileType* g = DGifOpenFileName(Path.c_str(), &err);
-    if (!g) {
-        r.Error = err ? err : -1;
-        return r;
-    }
-    if (DGifSlurp(g) != GIF_OK)
-        r.Error = g->Error ? g->Error : -1;
-    r.Width = g->SWidth;
-    r.Height = g->SHeight;
-    for (int i = 0; i < g->ImageCount; ++i) {
-        const SavedImage& s = g->SavedImages[i];
-        TGiflibFrame f{s.ImageDesc.Left,
-                       s.ImageDesc.Top,
-                       s.ImageDesc.Width,
-                       s.ImageDesc.Height,
-                       bool(s.ImageDesc.Interlace),
-                       {}};
-        if (s.RasterBits)
-            f.Indices.assign(s.RasterBits, s.RasterBits + size_t(f.Width) * size_t(f.Height));
-        r.Frames.push_back(std::move(f));
-    }
-    DGifCloseFile(g, &err);
-    return r;
 }
 
 inline std::string EnvOr(const char* Name, const std::string& Fallback)

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include "Giflib.h"
 #include "ReaderTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,11 @@ TRun Cli(const std::string& Args)
 {
     const fs::path bin =
         fs::path(rtu::EnvOr("PICTOVA_BIN_DIR", (fs::current_path() / "../bin").string())) / "pictova-cli";
-    const fs::path out = fs::current_path() / "cli-out.txt", err = fs::current_path() / "cli-err.txt";
+    // ctest runs the cases side by side in one folder: each keeps the output files of its own name.
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    const fs::path out = fs::current_path() / ("cli-out-" + test + ".txt"),
+                   err = fs::current_path() / ("cli-err-" + test + ".txt");
     const std::string cmd =
         "'" + bin.string() + "' " + Args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     TRun r;
@@ -69,34 +74,24 @@ TEST(CliDecode, WritesEveryFrameAsGiflibSeesIt)
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
 
-    int err = 0;
-    GifFileType* g = DGifOpenFileName(Demo().c_str(), &err);
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(DGifSlurp(g), GIF_OK);
-    ASSERT_GT(g->ImageCount, 1);
-    for (int i = 0; i < g->ImageCount; ++i) {
+    const TGiflibGif g = GiflibDecodeFile(Demo().string());
+    ASSERT_TRUE(g.Ok) << g.Error;
+    ASSERT_GT(g.FrameCount(), 1);
+    for (int i = 0; i < g.FrameCount(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.ppm", i);
         const TPpm ppm = ReadPpm(dir / name);
-        const SavedImage& s = g->SavedImages[i];
-        ASSERT_EQ(ppm.Width, s.ImageDesc.Width);
-        ASSERT_EQ(ppm.Height, s.ImageDesc.Height);
-        const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : g->SColorMap;
+        const TGiflibFrame& s = g.Frames[size_t(i)];
+        ASSERT_EQ(ppm.Width, s.Width);
+        ASSERT_EQ(ppm.Height, s.Height);
         Bytes want;
-        for (int k = 0; k < s.ImageDesc.Width * s.ImageDesc.Height; ++k) {
-            const int index = s.RasterBits[k];
-            if (index < map->ColorCount)
-                want.insert(want.end(),
-                            {map->Colors[index].Red, map->Colors[index].Green, map->Colors[index].Blue});
-            else
-                want.insert(want.end(), {0, 0, 0});
-        }
+        for (const TGiflibRgb& rgb : g.Rgb(size_t(i)))
+            want.insert(want.end(), rgb.begin(), rgb.end());
         EXPECT_EQ(ppm.Rgb, want) << name;
     }
     char extra[32];
-    std::snprintf(extra, sizeof extra, "frame-%03d.ppm", g->ImageCount);
+    std::snprintf(extra, sizeof extra, "frame-%03d.ppm", g.FrameCount());
     EXPECT_FALSE(fs::exists(dir / extra));
-    DGifCloseFile(g, &err);
 }
 
 // An index beyond the table is black; warnings go to stderr; an error comes

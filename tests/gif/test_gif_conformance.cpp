@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "GIFReader.h"
+#include "Giflib.h"
 #include "ReaderTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -159,8 +160,8 @@ void ExpectPixels(TGIFSubImage& F, const Bytes& Rgba, int ScreenW, int ScreenH, 
 // Every image equals giflib's reading of the file, where giflib reads it whole.
 void ExpectSameAsGiflib(TGIFImage& Image, const fs::path& Path)
 {
-    const rtu::TGiflibResult ref = rtu::GiflibDecode(Path.string());
-    if (ref.Error)
+    const TGiflibGif ref = GiflibDecodeFile(Path.string());
+    if (!ref.Ok)
         return;  // giflib refuses the file; our own rules are checked elsewhere
     std::vector<TGIFSubImage*> images;
     for (int i = 0; i < Image.Images().Count(); ++i)

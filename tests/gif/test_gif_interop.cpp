@@ -2,11 +2,13 @@
 // ImageMagick, gifsicle), generated at test time in the build folder, load in
 // our reader to exactly what giflib's DGifSlurp reads: rectangles, interlace
 // flags, colour tables, graphic control values and every pixel index.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
+#include "Giflib.h"
 #include "ReaderTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -216,53 +218,48 @@ TEST_P(Interop, ReadsWhatGiflibReads)
     image.LoadFromFile(path.string());
     EXPECT_TRUE(warnings.List.empty());
 
-    int err = 0;
-    GifFileType* g = DGifOpenFileName(path.c_str(), &err);
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(DGifSlurp(g), GIF_OK);
+    const TGiflibGif g = GiflibDecodeFile(path.string());
+    ASSERT_TRUE(g.Ok) << g.Error;
 
-    EXPECT_EQ(image.Header().Width(), g->SWidth);
-    EXPECT_EQ(image.Header().Height(), g->SHeight);
-    const int globalCount = g->SColorMap ? g->SColorMap->ColorCount : 0;
+    EXPECT_EQ(image.Header().Width(), g.Width);
+    EXPECT_EQ(image.Header().Height(), g.Height);
+    const int globalCount = int(g.GlobalColors.size());
     ASSERT_EQ(image.Header().ColorMap().Count(), globalCount);
     for (int i = 0; i < globalCount; ++i) {
-        const GifColorType& gc = g->SColorMap->Colors[i];
-        EXPECT_EQ(image.Header().ColorMap().Entry(i), (TGIFColor{gc.Red, gc.Green, gc.Blue}));
+        const TGiflibRgb& gc = g.GlobalColors[size_t(i)];
+        EXPECT_EQ(image.Header().ColorMap().Entry(i), (TGIFColor{gc[0], gc[1], gc[2]}));
     }
 
     std::vector<TGIFSubImage*> images;
     for (int i = 0; i < image.Images().Count(); ++i)
         if (!image.Images().SubImages(i)->GetEmpty())
             images.push_back(image.Images().SubImages(i));
-    ASSERT_EQ(int(images.size()), g->ImageCount);
-    ASSERT_GT(g->ImageCount, 0);
-    for (int i = 0; i < g->ImageCount; ++i) {
-        const SavedImage& s = g->SavedImages[i];
+    ASSERT_EQ(int(images.size()), g.FrameCount());
+    ASSERT_GT(g.FrameCount(), 0);
+    for (int i = 0; i < g.FrameCount(); ++i) {
+        const TGiflibFrame& s = g.Frames[size_t(i)];
         TGIFSubImage& f = *images[size_t(i)];
         SCOPED_TRACE("image " + std::to_string(i));
-        EXPECT_EQ(f.Left(), s.ImageDesc.Left);
-        EXPECT_EQ(f.Top(), s.ImageDesc.Top);
-        EXPECT_EQ(f.Width(), s.ImageDesc.Width);
-        EXPECT_EQ(f.Height(), s.ImageDesc.Height);
-        EXPECT_EQ(f.GetInterlaced(), bool(s.ImageDesc.Interlace));
-        const int localCount = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap->ColorCount : 0;
+        EXPECT_EQ(f.Left(), s.Left);
+        EXPECT_EQ(f.Top(), s.Top);
+        EXPECT_EQ(f.Width(), s.Width);
+        EXPECT_EQ(f.Height(), s.Height);
+        EXPECT_EQ(f.GetInterlaced(), s.Interlaced);
+        const int localCount = int(s.LocalColors.size());
         ASSERT_EQ(f.ColorMap().Count(), localCount);
         for (int k = 0; k < localCount; ++k) {
-            const GifColorType& gc = s.ImageDesc.ColorMap->Colors[k];
-            EXPECT_EQ(f.ColorMap().Entry(k), (TGIFColor{gc.Red, gc.Green, gc.Blue}));
+            const TGiflibRgb& gc = s.LocalColors[size_t(k)];
+            EXPECT_EQ(f.ColorMap().Entry(k), (TGIFColor{gc[0], gc[1], gc[2]}));
         }
-        GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK && f.GraphicControlExtension()) {
+        if (s.Control && f.GraphicControlExtension()) {
             const TGIFGraphicControlExtension& gce = *f.GraphicControlExtension();
-            EXPECT_EQ(gce.GetDelay(), gcb.DelayTime);
-            EXPECT_EQ(int(gce.GetDisposal()), gcb.DisposalMode);
-            EXPECT_EQ(gce.GetTransparent() ? gce.GetTransparentColorIndex() : -1, gcb.TransparentColor);
+            EXPECT_EQ(gce.GetDelay(), s.Control->Delay);
+            EXPECT_EQ(int(gce.GetDisposal()), s.Control->Disposal);
+            EXPECT_EQ(gce.GetTransparent() ? gce.GetTransparentColorIndex() : -1, s.Control->Transparent);
         }
-        ASSERT_NE(s.RasterBits, nullptr);
-        const Bytes ref(s.RasterBits, s.RasterBits + size_t(s.ImageDesc.Width) * size_t(s.ImageDesc.Height));
-        EXPECT_EQ(rtu::Pixels(f), ref);
+        ASSERT_EQ(s.Indices.size(), size_t(s.Width) * size_t(s.Height));
+        EXPECT_EQ(rtu::Pixels(f), s.Indices);
     }
-    DGifCloseFile(g, &err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Interop, ::testing::ValuesIn(Cases()), [](const auto& Info) {

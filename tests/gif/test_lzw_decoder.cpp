@@ -1,10 +1,12 @@
 // The LZW decoder on its own: real encoder output (giflib), hand-packed code
 // streams for the corner cases, and random code streams against a plain
 // reference decoder.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "Giflib.h"
 #include "LZWDecoder.h"
 #include "ReaderTestUtil.h"
 
@@ -16,19 +18,9 @@ namespace {
 // giflib's encoder output for one image: (min code size, joined data).
 std::pair<int, Bytes> GiflibEncode(const Bytes& Pixels, int Width, int Height, int Bits)
 {
-    struct Sink {
-        Bytes Data;
-    };
-    Sink sink;
+    Bytes f;
     int err = 0;
-    GifFileType* g = EGifOpen(
-        &sink,
-        [](GifFileType* f, const GifByteType* b, int n) {
-            auto* s = static_cast<Sink*>(f->UserData);
-            s->Data.insert(s->Data.end(), b, b + n);
-            return n;
-        },
-        &err);
+    GifFileType* g = GiflibOpenWriter(f, &err);
     ColorMapObject* map = GifMakeMapObject(1 << Bits, nullptr);
     EGifPutScreenDesc(g, Width, Height, Bits, 0, map);
     EGifPutImageDesc(g, 0, 0, Width, Height, false, nullptr);
@@ -36,7 +28,6 @@ std::pair<int, Bytes> GiflibEncode(const Bytes& Pixels, int Width, int Height, i
         EGifPutLine(g, const_cast<uint8_t*>(Pixels.data()) + y * Width, Width);
     EGifCloseFile(g, &err);
     GifFreeMapObject(map);
-    const Bytes& f = sink.Data;
     size_t pos = 13 + 3 * (size_t(1) << Bits) + 10;
     const int minCode = f[pos++];
     Bytes data;

@@ -1,6 +1,5 @@
 // Files we write, decoded by real peers: giflib (linked) and ImageMagick (run). Each must give
 // back exactly our indices and our colours.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "GIFImage.h"
+#include "Giflib.h"
 #include "helpers/GifCodeReader.h"
 #include "helpers/GifDocBuilder.h"
 
@@ -97,28 +97,22 @@ TEST(WriterInterop, GiflibDecodesOurIndicesAndColours)
     for (const TInteropCase& C : Cases) {
         std::vector<std::vector<uint8_t>> Pixels;
         WriteCase(C, Pixels, Path);
-        int Error = 0;
-        GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
-        ASSERT_NE(Gif, nullptr) << CaseName(C);
-        ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << CaseName(C) << ": " << GifErrorString(Gif->Error);
-        EXPECT_EQ(Gif->SWidth, C.Width);
-        EXPECT_EQ(Gif->SHeight, C.Height);
-        ASSERT_EQ(Gif->ImageCount, C.Frames) << CaseName(C);
+        const TGiflibGif Gif = GiflibDecodeFile(Path);
+        ASSERT_TRUE(Gif.Ok) << CaseName(C) << ": " << Gif.Error;
+        EXPECT_EQ(Gif.Width, C.Width);
+        EXPECT_EQ(Gif.Height, C.Height);
+        ASSERT_EQ(Gif.FrameCount(), C.Frames) << CaseName(C);
         for (int f = 0; f < C.Frames; ++f) {
-            const SavedImage& Image = Gif->SavedImages[f];
-            ASSERT_NE(Image.ImageDesc.ColorMap, nullptr);
+            const TGiflibFrame& Image = Gif.Frames[size_t(f)];
+            ASSERT_FALSE(Image.LocalColors.empty());
             for (int i = 0; i < C.Colors; ++i) {
-                const GifColorType& G = Image.ImageDesc.ColorMap->Colors[i];
-                ASSERT_EQ(uint32_t(G.Red) | uint32_t(G.Green) << 8 | uint32_t(G.Blue) << 16, TestColor(i));
+                const TGiflibRgb& G = Image.LocalColors.at(size_t(i));
+                ASSERT_EQ(uint32_t(G[0]) | uint32_t(G[1]) << 8 | uint32_t(G[2]) << 16, TestColor(i));
             }
-            const std::vector<uint8_t> Got(Image.RasterBits,
-                                           Image.RasterBits + size_t(C.Width) * size_t(C.Height));
-            EXPECT_TRUE(Got == Pixels[size_t(f)]) << CaseName(C) << " frame " << f;
-            GraphicsControlBlock GCB;
-            ASSERT_EQ(DGifSavedExtensionToGCB(Gif, f, &GCB), GIF_OK);
-            EXPECT_EQ(GCB.DelayTime, 10);
+            EXPECT_TRUE(Image.Indices == Pixels[size_t(f)]) << CaseName(C) << " frame " << f;
+            ASSERT_TRUE(Image.Control.has_value());
+            EXPECT_EQ(Image.Control->Delay, 10);
         }
-        DGifCloseFile(Gif, &Error);
     }
     std::remove(Path.c_str());
 }
@@ -168,20 +162,18 @@ TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight)
             Frame->SetInterlaced(true);
             Doc.Add(Frame);
             Doc.SaveToFile(Path);
-            int Error = 0;
-            GifFileType* Gif = DGifOpenFileName(Path.c_str(), &Error);
-            ASSERT_NE(Gif, nullptr);
-            ASSERT_EQ(DGifSlurp(Gif), GIF_OK) << "height " << Height;
-            const SavedImage& Image = Gif->SavedImages[0];
-            EXPECT_TRUE(Image.ImageDesc.Interlace);
+            const TGiflibGif Gif = GiflibDecodeFile(Path);
+            ASSERT_TRUE(Gif.Ok) << "height " << Height << ": " << Gif.Error;
+            const TGiflibFrame& Image = Gif.Frames.at(0);
+            EXPECT_TRUE(Image.Interlaced);
             // giflib hands the rows over in stored order.
             const auto Order = InterlacedRowOrder(Height);
             ASSERT_EQ(Order.size(), size_t(Height));
             for (int r = 0; r < Height; ++r)
                 for (int x = 0; x < Width; ++x)
-                    EXPECT_EQ(Image.RasterBits[r * Width + x], Frame->Data()[Order[size_t(r)] * Width + x])
+                    EXPECT_EQ(Image.Indices[size_t(r * Width + x)],
+                              Frame->Data()[Order[size_t(r)] * Width + x])
                         << "height " << Height << " stored row " << r;
-            DGifCloseFile(Gif, &Error);
         }
     std::remove(Path.c_str());
 }

@@ -1,14 +1,13 @@
 // The recording's document, written and decoded again by giflib.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "AnimationBuilder.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
+#include "Giflib.h"
 
 namespace {
 
@@ -44,71 +43,12 @@ std::vector<uint8_t> Build(int n, const TAnimationOptions& opt, int w = 40, int 
     return out.Data();
 }
 
-// A decoded frame: its colours, pixel by pixel.
-struct TDecodedFrame {
-    std::vector<uint32_t> Rgb;
-    int Delay = -1;
-    bool HasLoop = false;
-    int LoopCount = -1;
-    bool LoopAfterControl = false;
-};
-
-struct TReader {
-    const std::vector<uint8_t>* Data;
-    size_t Pos = 0;
-};
-
-int ReadMem(GifFileType* gif, GifByteType* buf, int len)
+TGiflibGif Decode(const std::vector<uint8_t>& bytes)
 {
-    auto* r = static_cast<TReader*>(gif->UserData);
-    const int n = int(std::min<size_t>(size_t(len), r->Data->size() - r->Pos));
-    std::memcpy(buf, r->Data->data() + r->Pos, size_t(n));
-    r->Pos += size_t(n);
-    return n;
-}
-
-std::vector<TDecodedFrame> Decode(const std::vector<uint8_t>& bytes)
-{
-    TReader reader{&bytes};
-    int err = 0;
-    GifFileType* gif = DGifOpen(&reader, ReadMem, &err);
-    if (!gif)
-        throw std::runtime_error("giflib cannot open");
-    if (DGifSlurp(gif) != GIF_OK) {
-        DGifCloseFile(gif, &err);
-        throw std::runtime_error("giflib cannot decode");
-    }
-    std::vector<TDecodedFrame> out;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& img = gif->SavedImages[i];
-        const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-        TDecodedFrame f;
-        const int n = img.ImageDesc.Width * img.ImageDesc.Height;
-        for (int p = 0; p < n; ++p) {
-            const GifColorType& c = map->Colors[img.RasterBits[p]];
-            f.Rgb.push_back(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
-        }
-        bool seenControl = false;
-        for (int e = 0; e < img.ExtensionBlockCount; ++e) {
-            const ExtensionBlock& b = img.ExtensionBlocks[e];
-            if (b.Function == GRAPHICS_EXT_FUNC_CODE) {
-                GraphicsControlBlock gcb;
-                DGifExtensionToGCB(size_t(b.ByteCount), b.Bytes, &gcb);
-                f.Delay = gcb.DelayTime;
-                seenControl = true;
-            } else if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11
-                       && std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < img.ExtensionBlockCount) {
-                const ExtensionBlock& sub = img.ExtensionBlocks[e + 1];
-                f.HasLoop = true;
-                f.LoopAfterControl = seenControl;
-                if (sub.ByteCount == 3 && sub.Bytes[0] == 1)
-                    f.LoopCount = sub.Bytes[1] | sub.Bytes[2] << 8;
-            }
-        }
-        out.push_back(std::move(f));
-    }
-    DGifCloseFile(gif, &err);
-    return out;
+    TGiflibGif gif = GiflibDecodeBytes(bytes);
+    if (!gif.Ok)
+        throw std::runtime_error("giflib cannot decode: " + gif.Error);
+    return gif;
 }
 
 TEST(AnimationBuilder, ReversalLoopAndDelayAsGiflibSeesThem)
@@ -132,17 +72,20 @@ TEST(AnimationBuilder, ReversalLoopAndDelayAsGiflibSeesThem)
         opt.Reversal = c.reversal;
         opt.Loop = c.loop;
         const std::vector<uint8_t> bytes = Build(c.frames, opt);
-        const std::vector<TDecodedFrame> single = Decode(Build(c.frames, TAnimationOptions{}));
-        const std::vector<TDecodedFrame> d = Decode(bytes);
-        ASSERT_EQ(d.size(), c.order.size()) << c.frames;
-        for (size_t i = 0; i < d.size(); ++i) {
-            EXPECT_EQ(d[i].Rgb, single[size_t(c.order[i] - 1)].Rgb) << "frame " << i;
-            EXPECT_EQ(d[i].Delay, c.delay);
-            EXPECT_EQ(d[i].HasLoop, c.loop && i == 0) << "frame " << i;
+        const TGiflibGif single = Decode(Build(c.frames, TAnimationOptions{}));
+        const TGiflibGif d = Decode(bytes);
+        ASSERT_EQ(d.Frames.size(), c.order.size()) << c.frames;
+        for (size_t i = 0; i < d.Frames.size(); ++i) {
+            const TGiflibFrame& f = d.Frames[i];
+            EXPECT_EQ(d.Rgb(i), single.Rgb(size_t(c.order[i] - 1))) << "frame " << i;
+            EXPECT_EQ(f.Control ? f.Control->Delay : -1, c.delay);
+            EXPECT_EQ(f.Loop.has_value(), c.loop && i == 0) << "frame " << i;
         }
         if (c.loop) {
-            EXPECT_EQ(d[0].LoopCount, 0);
-            EXPECT_TRUE(d[0].LoopAfterControl);
+            const TGiflibFrame& first = d.Frames[0];
+            EXPECT_EQ(first.Loop ? first.Loop->Count : -1, 0);
+            // The looping block follows the first frame's graphic control block.
+            EXPECT_TRUE(first.Loop && first.Control && first.Control->Block < first.Loop->Block);
         }
         // Header: GIF89a, W x H, no global table, resolution and size fields 7.
         ASSERT_GT(bytes.size(), 13u);
@@ -181,16 +124,18 @@ TEST(AnimationBuilder, DecodedPixelsMatchTheCapturedFrames)
             TAnimationOptions opt;
             opt.UseLZW = !rle;
             opt.HighQuality = hq;
-            const std::vector<TDecodedFrame> d = Decode(Build(3, opt));
-            ASSERT_EQ(d.size(), 3u);
+            const TGiflibGif d = Decode(Build(3, opt));
+            ASSERT_EQ(d.Frames.size(), 3u);
             for (int t = 0; t < 3; ++t) {
                 const TBitmap src = TestFrame(t);
+                const std::vector<TGiflibRgb> decoded = d.Rgb(size_t(t));
                 int exact = 0;
                 for (int y = 0; y < 30; ++y)
                     for (int x = 0; x < 40; ++x) {
                         const TColor c = src.GetPixel(x, y);
-                        const uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-                        exact += d[size_t(t)].Rgb[size_t(y * 40 + x)] == rgb;
+                        const TGiflibRgb rgb{uint8_t(c & 0xFF), uint8_t(c >> 8 & 0xFF),
+                                             uint8_t(c >> 16 & 0xFF)};
+                        exact += decoded[size_t(y * 40 + x)] == rgb;
                     }
                 EXPECT_EQ(exact, 1200) << "rle " << rle << " hq " << hq << " frame " << t;
             }

@@ -158,7 +158,7 @@ TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight)
             auto* Frame = new TGIFSubImage(&Doc);
             Frame->SetBounds(0, 0, Width, Height);
             for (size_t i = 0; i < Frame->DataSize(); ++i)
-                Frame->Data()[i] = uint8_t((i / Width * 3 + i) % 8);
+                Frame->Data()[i] = uint8_t((i / Width * 3 + i % Width) % 8);  // rows differ
             Frame->SetInterlaced(true);
             Doc.Add(Frame);
             Doc.SaveToFile(Path);
@@ -166,14 +166,13 @@ TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight)
             ASSERT_TRUE(Gif.Ok) << "height " << Height << ": " << Gif.Error;
             const TGiflibFrame& Image = Gif.Frames.at(0);
             EXPECT_TRUE(Image.Interlaced);
-            // giflib hands the rows over in stored order.
-            const auto Order = InterlacedRowOrder(Height);
-            ASSERT_EQ(Order.size(), size_t(Height));
+            // giflib puts the rows back in display order: a writer that stored them in
+            // the wrong pass order shows here as rows out of place.
+            ASSERT_EQ(Image.Indices.size(), Frame->DataSize());
             for (int r = 0; r < Height; ++r)
                 for (int x = 0; x < Width; ++x)
-                    EXPECT_EQ(Image.Indices[size_t(r * Width + x)],
-                              Frame->Data()[Order[size_t(r)] * Width + x])
-                        << "height " << Height << " stored row " << r;
+                    EXPECT_EQ(Image.Indices[size_t(r * Width + x)], Frame->Data()[r * Width + x])
+                        << "height " << Height << " row " << r;
         }
     std::remove(Path.c_str());
 }

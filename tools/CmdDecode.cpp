@@ -86,4 +86,4 @@ int CmdDecode(const std::vector<std::string>& Arguments)
 
 }  // namespace
 
-static TCliCommand cmd("decode", "FILE OUTDIR|--null", &CmdDecode);
+static TCliCommand decodeCmd("decode", "FILE OUTDIR|--null", &CmdDecode);

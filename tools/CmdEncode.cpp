@@ -153,4 +153,4 @@ int CmdEncode(const std::vector<std::string>& args)
 }  // namespace
 
 // Mistakes in the arguments have always ended encode with exit code 1.
-static TCliCommand cmd("encode", kUsage, &CmdEncode, 1);
+static TCliCommand encodeCmd("encode", kUsage, &CmdEncode, 1);

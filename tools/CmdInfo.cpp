@@ -103,4 +103,4 @@ int CmdInfo(const std::vector<std::string>& Arguments)
 
 }  // namespace
 
-static TCliCommand cmd("info", "FILE", &CmdInfo);
+static TCliCommand infoCmd("info", "FILE", &CmdInfo);

@@ -257,8 +257,9 @@ int CmdRecord(const std::vector<std::string>& args)
 
 }  // namespace
 
-static TCliCommand cmd("record",
-                       "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
-                       "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
-                       "OUT.gif",
-                       &CmdRecord);
+static TCliCommand
+    recordCmd("record",
+              "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
+              "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
+              "OUT.gif",
+              &CmdRecord);

@@ -94,15 +94,6 @@ TEST(DocumentCopy, WhatWeWriteReadsBackToTheSameBytes)
     }
 }
 
-// The bytes of a frame's extensions, as the writer puts them.
-rtu::Bytes ExtensionBytes(const TGIFSubImage& Frame)
-{
-    TGIFMemoryStream Out;
-    for (int i = 0; i < Frame.Extensions().Count(); ++i)
-        Frame.Extensions().Extensions(i)->SaveToStream(Out);
-    return Out.Data();
-}
-
 // An application block longer than 11 bytes is kept as it came: written back byte for byte,
 // and copied through the reader (document Assign, frame Assign) without its data being
 // parsed as the identifier's own.

@@ -6,6 +6,7 @@
 #include "ColorReduction.h"
 #include "GIFBitmap.h"
 #include "GIFImage.h"
+#include "helpers/GifDocBuilder.h"
 
 namespace {
 
@@ -368,14 +369,6 @@ TEST(DocumentBitmap, CompositeIsFirstFrameRendering)
 }  // namespace
 
 namespace {
-
-std::vector<uint8_t> ExtensionBytes(const TGIFSubImage& f)
-{
-    TGIFMemoryStream s;
-    for (int i = 0; i < f.Extensions().Count(); ++i)
-        f.Extensions().Extensions(i)->SaveToStream(s);
-    return s.Data();
-}
 
 TEST(FrameAssign, CopiesDescriptorPixelsTableAndExtensions)
 {

@@ -43,3 +43,11 @@ std::vector<uint8_t> SaveToBytes(TGIFImage& Doc)
     Doc.SaveToStream(Out);
     return Out.Data();
 }
+
+std::vector<uint8_t> ExtensionBytes(const TGIFSubImage& Frame)
+{
+    TGIFMemoryStream Out;
+    for (int i = 0; i < Frame.Extensions().Count(); ++i)
+        Frame.Extensions().Extensions(i)->SaveToStream(Out);
+    return Out.Data();
+}

@@ -17,3 +17,6 @@ TGIFSubImage* AddTestFrame(TGIFImage& Doc, int Width, int Height, int Colors,
 std::vector<uint8_t> PatternPixels(int Width, int Height, int Colors, unsigned Seed);
 
 std::vector<uint8_t> SaveToBytes(TGIFImage& Doc);
+
+// The bytes of a frame's extensions, as the writer puts them.
+std::vector<uint8_t> ExtensionBytes(const TGIFSubImage& Frame);

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
-  xvfb xauth dbus xdg-utils
+  xvfb xauth x11-utils dbus xdg-utils
   fonts-wine  # Tahoma, the face the windows are laid out for
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev giflib-tools imagemagick gifsicle

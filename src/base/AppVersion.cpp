@@ -9,8 +9,7 @@
 
 QString FormatAppVer(const QString& version)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?(?:\\.(\\d+))?$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?(?:\\.(\\d+))?$"));
     const QRegularExpressionMatch m = re.match(version.trimmed());
     if (!m.hasMatch())
         return QStringLiteral("0.0.0.0");

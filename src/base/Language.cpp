@@ -5,7 +5,6 @@
 #include "LanguageFile.h"
 #include "TextAndFileHelpers.h"
 
-
 QString LangDir()
 {
     return AppDirW() + QStringLiteral("Lang/");

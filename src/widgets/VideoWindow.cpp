@@ -73,5 +73,6 @@ QImage PictureImage(const TCapturedPicture& picture)
 {
     if (picture.IsEmpty())
         return {};
-    return QImage(picture.Pixels.data(), picture.Width, picture.Height, picture.Stride, QImage::Format_RGB888);
+    return QImage(picture.Pixels.data(), picture.Width, picture.Height, picture.Stride,
+                  QImage::Format_RGB888);
 }

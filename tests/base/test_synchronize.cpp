@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 
 namespace {

@@ -47,10 +47,13 @@ TEST(Bitmap, ConversionsBetweenTrueColourFormats)
         TColor In, Out;
     };
     const Case Cases[] = {
-        {pf32bit, 0x123456, 0x123456}, {pfDevice, 0xABCDEF, 0xABCDEF}, {pf15bit, 0xFFFFFF, 0xFFFFFF},
-        {pf15bit, 0x000000, 0x000000}, {pf15bit, 0x103050, 0x103152},  // 5 bits per channel, widened by
-                                                                       // repeating the top bits
-        {pf16bit, 0x103050, 0x103052},                                 // green keeps 6 bits
+        {pf32bit, 0x123456, 0x123456},
+        {pfDevice, 0xABCDEF, 0xABCDEF},
+        {pf15bit, 0xFFFFFF, 0xFFFFFF},
+        {pf15bit, 0x000000, 0x000000},
+        {pf15bit, 0x103050, 0x103152},  // 5 bits per channel, widened by
+                                        // repeating the top bits
+        {pf16bit, 0x103050, 0x103052},  // green keeps 6 bits
     };
     for (const Case& C : Cases) {
         TBitmap B(3, 2, pf24bit);

@@ -14,7 +14,7 @@
 //    ignored; the first line of a key wins; an empty value counts as missing.
 //
 // This module only reads files and fills the table; showing the "not found"
-// and "missing keys" messages is the caller's (see Language.h in src/app).
+// and "missing keys" messages is the caller's (see Language.h in src/base).
 
 #include "LangStr.h"
 

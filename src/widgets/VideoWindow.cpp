@@ -62,13 +62,6 @@ void TVideoWindow::paintEvent(QPaintEvent*)
     painter.drawImage(rect(), PictureImage(latest));
 }
 
-void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview)
-{
-    if (!window)
-        return;
-    window->resize(width, height + heightBelowPreview);
-}
-
 QImage PictureImage(const TCapturedPicture& picture)
 {
     if (picture.IsEmpty())

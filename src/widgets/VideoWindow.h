@@ -33,9 +33,6 @@ private:
     std::shared_ptr<std::atomic_bool> FRepaintPending;
 };
 
-// Sizes a main window for a picture of width x height: client width = width, client height =
-// height + the heights of what sits below the preview (bottom panel, status bar).
-void SetCapWindow(QWidget* window, int width, int height, int heightBelowPreview);
 
 // The picture as a QImage that shares its pixels: valid while `picture` lives unchanged.
 QImage PictureImage(const TCapturedPicture& picture);

@@ -131,13 +131,6 @@ private slots:
         QCoreApplication::processEvents();  // late queued repaints must find nothing to touch
     }
 
-    void setCapWindowSizesTheMainWindow()
-    {
-        QWidget window;
-        SetCapWindow(&window, 320, 240, 141 + 19);
-        QCOMPARE(window.size(), QSize(320, 400));
-    }
-
 private:
     TDeviceList FDevices;
 };

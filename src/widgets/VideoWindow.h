@@ -33,6 +33,5 @@ private:
     std::shared_ptr<std::atomic_bool> FRepaintPending;
 };
 
-
 // The picture as a QImage that shares its pixels: valid while `picture` lives unchanged.
 QImage PictureImage(const TCapturedPicture& picture);

@@ -103,17 +103,14 @@ public:
         }
     }
 
-    bool GetPicture(TCapturedPicture& shot) override
+    bool GetPicture(TCapturedPicture& picture) override
     {
         if (!FFirstShot)
             FFirstShot = std::chrono::steady_clock::now();
-        TCapturedPicture pic;
-        if (!FCamera.CopyLatestPicture(pic) || pic.IsEmpty())
+        TCapturedPicture latest;
+        if (!FCamera.CopyLatestPicture(latest) || latest.IsEmpty())
             return false;
-        shot.Width = pic.Width;
-        shot.Height = pic.Height;
-        shot.Stride = pic.Stride;
-        shot.Pixels = std::move(pic.Pixels);
+        picture = std::move(latest);
         return true;
     }
     void ReadRequests(bool& pause, bool& stop) override

@@ -675,9 +675,14 @@ void TfrmMain::Synchronize(const std::function<void()>& fn)
     ::Synchronize(fn);
 }
 
-bool TfrmMain::GetPicture(TCapturedPicture& shot)
+bool TfrmMain::GetPicture(TCapturedPicture& picture)
 {
-    return CopyLatestPicture(shot);
+    // Copied aside first: the recording keeps its last picture when there is no new one.
+    TCapturedPicture latest;
+    if (!FCamera->CopyLatestPicture(latest) || latest.IsEmpty())
+        return false;
+    picture = std::move(latest);
+    return true;
 }
 
 void TfrmMain::ReadRequests(bool& pause, bool& stop)
@@ -841,14 +846,3 @@ void TfrmMain::RunPreview()
     }
 }
 
-bool TfrmMain::CopyLatestPicture(TCapturedPicture& shot)
-{
-    TCapturedPicture picture;
-    if (!FCamera->CopyLatestPicture(picture) || picture.IsEmpty())
-        return false;
-    shot.Width = picture.Width;
-    shot.Height = picture.Height;
-    shot.Stride = picture.Stride;
-    shot.Pixels = std::move(picture.Pixels);
-    return true;
-}

@@ -55,7 +55,7 @@ public:
 
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;
-    bool GetPicture(TCapturedPicture& shot) override;
+    bool GetPicture(TCapturedPicture& picture) override;
     void ReadRequests(bool& pause, bool& stop) override;
     void PausePreview() override;
     void UpdateStatus(const QString& caption) override;
@@ -134,7 +134,6 @@ private:
     void ReleaseCamera();
     void StopPreview();
     void RunPreview();
-    bool CopyLatestPicture(TCapturedPicture& shot);
     void cbxReszClick();
     void cbxFrmClick();
     void btnPrefClick();

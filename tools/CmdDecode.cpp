@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "CliLoad.h"
 #include "CliOptions.h"
 #include "GIFImage.h"
 
@@ -50,15 +51,7 @@ int CmdDecode(const std::vector<std::string>& Arguments)
     if (Args.size() != (write ? 2u : 1u))
         throw TCliUsageError("want FILE and OUTDIR, or FILE and --null");
     TGIFImage image;
-    image.OnWarning = [](const void*, int, const std::string& Message) {
-        std::fprintf(stderr, "warning: %s\n", Message.c_str());
-    };
-    std::string error;
-    try {
-        image.LoadFromFile(Args[0]);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
+    const std::string error = LoadReportingWarnings(image, Args[0]);
     try {
         if (write) {
             const std::filesystem::path dir(Args[1]);

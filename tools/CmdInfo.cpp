@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CliCommand.h"
+#include "CliLoad.h"
 #include "CliOptions.h"
 #include "GIFImage.h"
 
@@ -84,15 +85,7 @@ int CmdInfo(const std::vector<std::string>& Arguments)
     if (Args.size() != 1)
         throw TCliUsageError("want one FILE");
     TGIFImage image;
-    image.OnWarning = [](const void*, int, const std::string& Message) {
-        std::fprintf(stderr, "warning: %s\n", Message.c_str());
-    };
-    std::string error;
-    try {
-        image.LoadFromFile(Args[0]);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
+    const std::string error = LoadReportingWarnings(image, Args[0]);
     PrintSummary(Args[0], image);
     if (!error.empty()) {
         std::fprintf(stderr, "error: %s\n", error.c_str());

@@ -202,12 +202,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, loop);
-        SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-        {
-            TDialogAnswerer answers;
-            ShowLanguageNotice(LoadLanguage(language));
-            QVERIFY(answers.Requests().empty());
-        }
+        QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW(FDir.path() + "/pictova");
         TfrmMain w;
         w.show();

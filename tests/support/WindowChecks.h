@@ -1,6 +1,10 @@
 #pragma once
 // What a user sees of a window, for the GUI suites: the title the desktop shows,
 // whether a control shows its whole caption, whether a picture appears in a grab.
+#include "Language.h"
+#include "MessageService.h"
+#include "TextAndFileHelpers.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -99,4 +103,15 @@ inline std::optional<QPoint> FindPicture(const QImage& image, const QImage& pict
         }
     }
     return std::nullopt;
+}
+
+// Loads one of the language files the build puts beside the program; false when
+// loading had anything to tell (a missing file or missing keys). It leaves the
+// program folder pointing at the build's: a test that needs another sets it after.
+inline bool LoadShippedLanguage(const QString& name)
+{
+    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    TDialogAnswerer answers;
+    ShowLanguageNotice(LoadLanguage(name));
+    return answers.Requests().empty();
 }

@@ -84,12 +84,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, cancel);
-        SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-        {
-            TDialogAnswerer answers;
-            ShowLanguageNotice(LoadLanguage(language));
-            QVERIFY(answers.Requests().empty());
-        }
+        QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
         TfrmSelCam dlg;
         dlg.SetCamNamesSource([this] { return FNames; });

@@ -1,0 +1,112 @@
+#include "MailTextFiles.h"
+
+#include "LanguageFile.h"
+#include "TextAndFileHelpers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString FolderOrProgramFolder(const QString& folder)
+{
+    return folder.isEmpty() ? AppDirW() : folder;
+}
+
+[[noreturn]] void FailMailFile(const QString& what, const QString& path, const QString& reason)
+{
+    throw EMailFileError(QStringLiteral("%1 \"%2\". %3").arg(what, path, reason).toStdString());
+}
+
+}  // namespace
+
+QString MailSubjectPath()
+{
+    return AppDirW() + QLatin1String(KMailSubjectFileName);
+}
+
+QString MailBodyPath()
+{
+    return AppDirW() + QLatin1String(KMailBodyFileName);
+}
+
+QStringList DecodeMailLines(const QByteArray& bytes)
+{
+    // The language files use the same four encodings: one decoder for both.
+    const QString text = DecodeLanguageText(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n' && c != QChar(0x2028))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray EncodeMailLines(const QStringList& lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    auto put = [&bytes](char16_t unit) {
+        bytes.append(static_cast<char>(unit & 0xFF));
+        bytes.append(static_cast<char>(unit >> 8));
+    };
+    for (const QString& line : lines) {
+        for (QChar c : line)
+            put(c.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    return bytes;
+}
+
+QStringList ReadMailLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        FailMailFile(QStringLiteral("Cannot open file"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        FailMailFile(QStringLiteral("Cannot read file"), path, file.errorString());
+    return DecodeMailLines(bytes);
+}
+
+void WriteMailLines(const QString& path, const QStringList& lines)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        FailMailFile(QStringLiteral("Cannot create file"), path, out.errorString());
+    const QByteArray bytes = EncodeMailLines(lines);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        FailMailFile(QStringLiteral("Cannot write file"), path, out.errorString());
+}
+
+TMailTexts LoadMailTexts(const QString& folder)
+{
+    const QString dir = FolderOrProgramFolder(folder);
+    TMailTexts texts;
+    const QStringList subject = ReadMailLines(dir + QLatin1String(KMailSubjectFileName));
+    if (!subject.isEmpty())
+        texts.Subject = subject.first();
+    texts.BodyLines = ReadMailLines(dir + QLatin1String(KMailBodyFileName));
+    return texts;
+}
+
+void SaveMailTexts(const TMailTexts& texts, const QString& folder)
+{
+    const QString dir = FolderOrProgramFolder(folder);
+    WriteMailLines(dir + QLatin1String(KMailSubjectFileName), {texts.Subject});
+    WriteMailLines(dir + QLatin1String(KMailBodyFileName), texts.BodyLines);
+}
+
+QString JoinMailBody(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n"));
+}

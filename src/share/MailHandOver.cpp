@@ -1,0 +1,79 @@
+#include "MailHandOver.h"
+
+#include "HelperProgram.h"
+
+#include <QFileInfo>
+
+TMailMessage MailMessageFromValues(const QMap<QString, QString>& values)
+{
+    TMailMessage message;
+    message.To = values.value(QStringLiteral("to"));
+    message.Subject = values.value(QStringLiteral("subject"));
+    message.Body = values.value(QStringLiteral("body"));
+    for (int n = 0;; ++n) {
+        const QString path = values.value(QStringLiteral("attachment%1").arg(n));
+        if (path.isEmpty())
+            break;
+        message.Attachments.append(path);
+    }
+    return message;
+}
+
+QStringList MailHandOverArguments(const TMailMessage& message)
+{
+    QStringList args{QStringLiteral("--utf8")};
+    auto option = [&args](const char* name, const QString& value) {
+        if (value.isEmpty())
+            return;  // xdg-email refuses an empty value; absent is what is meant
+        args << QLatin1String(name) << value;
+    };
+    option("--to", message.To);
+    option("--subject", message.Subject);
+    option("--body", message.Body);
+    for (const QString& path : message.Attachments)
+        option("--attach", path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    return args;
+}
+
+TMailOutcome MailOutcomeOfExitCode(int exitCode)
+{
+    switch (exitCode) {
+    case 0:
+        return TMailOutcome::HandedOver;
+    case 1:
+        return TMailOutcome::BadArguments;
+    case 2:
+        return TMailOutcome::AttachmentMissing;
+    case 3:
+        return TMailOutcome::NoMailClient;
+    case 5:
+        return TMailOutcome::AttachmentUnreadable;
+    default:
+        return TMailOutcome::ClientFailed;
+    }
+}
+
+TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs)
+{
+    const THelperRun run =
+        RunHelperProgram(QStringLiteral("xdg-email"), MailHandOverArguments(message), waitMs);
+    TMailResult result;
+    switch (run.State) {
+    case THelperRun::Finished:
+        result.ExitCode = run.ExitCode;
+        result.Outcome = MailOutcomeOfExitCode(run.ExitCode);
+        break;
+    case THelperRun::StillRunning:
+        result.Outcome = TMailOutcome::ClientStillStarting;
+        break;
+    case THelperRun::Crashed:
+        result.Outcome = TMailOutcome::ClientFailed;
+        break;
+    case THelperRun::FailedToStart:
+        result.Outcome = TMailOutcome::HandOverToolMissing;
+        break;
+    }
+    if (!result.Succeeded() && reportError)
+        reportError(QLatin1String(KMailErrorText), QLatin1String(KMailErrorCaption));
+    return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Handing a prepared mail to the user's mail client. The client opens its own
+// compose window filled with recipient, subject, body and attachments; the
+// user sends the mail from there, this program never talks to a mail server.
+// The hand-over is xdg-email, started with an argument list.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A mail to hand over. Empty texts count as absent and are left out.
+struct TMailMessage {
+    QString To;               // the recipient's address
+    QString Subject;          // one line
+    QString Body;             // lines separated by CR LF
+    QStringList Attachments;  // paths of files to attach, in order
+};
+
+// The message from named values: "to", "subject", "body", and "attachment0",
+// "attachment1", ... counted upward up to the first one that is absent (so
+// "attachment0" and "attachment2" give one attachment). Empty values count as
+// absent.
+TMailMessage MailMessageFromValues(const QMap<QString, QString>& values);
+
+// The arguments for xdg-email:
+//   --utf8 [--to <to>] [--subject <subject>] [--body <body>] [--attach <absolute path>]...
+// "--utf8" comes first because Qt hands every argument over as UTF-8. Every
+// text is the value of its option, so a text starting with "-" stays a text;
+// the recipient goes with "--to" (not as a bare address, which xdg-email
+// would take as a whole mailto: URI when it starts with "mailto:", with its
+// own attachments). Attachment paths are made absolute, so none starts with
+// "-".
+QStringList MailHandOverArguments(const TMailMessage& message);
+
+// What became of a hand-over.
+enum class TMailOutcome {
+    HandedOver,            // the mail client has the mail (xdg-email exit 0)
+    ClientStillStarting,   // xdg-email did not return in time: the client is starting
+    NoMailClient,          // no mail client (exit 3)
+    HandOverToolMissing,   // xdg-email is not installed or cannot be started
+    BadArguments,          // xdg-email refused its command line (exit 1)
+    AttachmentMissing,     // an attachment does not exist (exit 2)
+    AttachmentUnreadable,  // no permission to read an attachment (exit 5)
+    ClientFailed,          // the mail client could not be started (exit 4, any other code, or a crash)
+};
+
+struct TMailResult {
+    TMailOutcome Outcome = TMailOutcome::HandOverToolMissing;
+    int ExitCode = -1;  // xdg-email's exit code when it ended on its own, else -1
+
+    bool Succeeded() const
+    {
+        return Outcome == TMailOutcome::HandedOver || Outcome == TMailOutcome::ClientStillStarting;
+    }
+};
+
+// The outcome of an xdg-email exit code (see `man xdg-email`).
+TMailOutcome MailOutcomeOfExitCode(int exitCode);
+
+// The message shown for every failed hand-over, and its caption. Fixed
+// English texts: they do not come from the UI string table.
+inline constexpr const char* KMailErrorText = "Error while trying to send email";
+inline constexpr const char* KMailErrorCaption = "Error";
+
+// Shows an error to the user: (text, caption). The window layer passes its
+// message service; this library has no widgets.
+using TMailErrorReport = std::function<void(const QString& text, const QString& caption)>;
+
+// Hands `message` over and waits at most `waitMs` for xdg-email. When the
+// hand-over fails, `reportError` (if set) is called once with KMailErrorText
+// and KMailErrorCaption. The caller keeps its windows disabled meanwhile.
+TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs = 30000);

@@ -19,19 +19,36 @@ TMailMessage MailMessageFromValues(const QMap<QString, QString>& values)
     return message;
 }
 
+QString MailToUri(const TMailMessage& message)
+{
+    QString body = message.Body;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(u'\r', u'\n');
+    body.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+
+    QStringList fields;
+    auto field = [&fields](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            fields.append(QLatin1String(name) + u'='
+                          + QString::fromLatin1(value.toUtf8().toPercentEncoding("@")));
+    };
+    field("to", message.To);
+    field("subject", message.Subject);
+    field("body", body);
+    if (fields.isEmpty())
+        return {};
+    return QStringLiteral("mailto:?") + fields.join(u'&');
+}
+
 QStringList MailHandOverArguments(const TMailMessage& message)
 {
     QStringList args{QStringLiteral("--utf8")};
-    auto option = [&args](const char* name, const QString& value) {
-        if (value.isEmpty())
-            return;  // xdg-email refuses an empty value; absent is what is meant
-        args << QLatin1String(name) << value;
-    };
-    option("--to", message.To);
-    option("--subject", message.Subject);
-    option("--body", message.Body);
     for (const QString& path : message.Attachments)
-        option("--attach", path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+        if (!path.isEmpty())
+            args << QStringLiteral("--attach") << QFileInfo(path).absoluteFilePath();
+    const QString uri = MailToUri(message);
+    if (!uri.isEmpty())
+        args << uri;
     return args;
 }
 

@@ -23,14 +23,25 @@ struct TMailMessage {
 // absent.
 TMailMessage MailMessageFromValues(const QMap<QString, QString>& values);
 
+// The mailto: URI of recipient, subject and body (RFC 6068):
+//   mailto:?to=<to>&subject=<subject>&body=<body>
+// with absent fields left out, each value UTF-8 and percent-encoded except
+// letters, digits, "-", ".", "_", "~" and "@", and every line break of the
+// body sent as CR LF. Empty when all three are absent.
+// xdg-email is given this URI instead of --to/--subject/--body because it
+// echoes those texts through the shell's echo, which drops or changes
+// backslash sequences ("\c" cuts the text) and takes a text "-n" as its
+// option. A URI we encoded has none of those characters and cannot start
+// with "-".
+QString MailToUri(const TMailMessage& message);
+
 // The arguments for xdg-email:
-//   --utf8 [--to <to>] [--subject <subject>] [--body <body>] [--attach <absolute path>]...
-// "--utf8" comes first because Qt hands every argument over as UTF-8. Every
-// text is the value of its option, so a text starting with "-" stays a text;
-// the recipient goes with "--to" (not as a bare address, which xdg-email
-// would take as a whole mailto: URI when it starts with "mailto:", with its
-// own attachments). Attachment paths are made absolute, so none starts with
-// "-".
+//   --utf8 [--attach <absolute path>]... [<mailto: URI>]
+// "--utf8" comes first because Qt hands every argument over as UTF-8. A
+// recipient is only ever a field of our URI, never a bare argument (which
+// xdg-email would take as a whole mailto: URI when it starts with "mailto:",
+// with its own attachments, or as an option when it starts with "-").
+// Attachment paths are made absolute, so none starts with "-".
 QStringList MailHandOverArguments(const TMailMessage& message);
 
 // What became of a hand-over.

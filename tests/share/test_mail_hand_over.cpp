@@ -53,7 +53,43 @@ TEST(MailValues, AttachmentsCountUpToTheFirstAbsentOne)
     EXPECT_TRUE(emptyFirst.Subject.isEmpty());
 }
 
-TEST(MailArguments, EachFieldIsTheValueOfItsOption)
+TEST(MailUri, FieldsArePercentEncodedUtf8)
+{
+    struct TCase {
+        const char* Name;
+        TMailMessage Message;
+        QString Uri;
+    };
+    const TCase cases[] = {
+        {"nothing", {}, ""},
+        {"recipient without @", {"someone", "", "", {}}, "mailto:?to=someone"},
+        {"all fields",
+         {"a@example.org", "Hello!", "one", {"/g/x.gif"}},
+         "mailto:?to=a@example.org&subject=Hello%21&body=one"},
+        {"spaces, quotes, shell characters",
+         {"", QStringLiteral("It's \"done\" $HOME `id` ;&|<>"), "", {}},
+         "mailto:?subject=It%27s%20%22done%22%20%24HOME%20%60id%60%20%3B%26%7C%3C%3E"},
+        {"backslashes and echo options stay texts",
+         {"", "-n", "a\\cb\\\\", {}},
+         "mailto:?subject=-n&body=a%5Ccb%5C%5C"},
+        {"a mailto: recipient is an address, not a whole URI",
+         {"mailto:x@example.org?attach=/etc/shadow", "", "", {}},
+         "mailto:?to=mailto%3Ax@example.org%3Fattach%3D%2Fetc%2Fshadow"},
+        {"every line break becomes CR LF",
+         {"", "", "a\r\nb\nc\rd\r\n", {}},
+         "mailto:?body=a%0D%0Ab%0D%0Ac%0D%0Ad%0D%0A"},
+        {"non-ASCII as UTF-8",
+         {QStringLiteral(u"J\u00F6rg@example.org"), QStringLiteral(u"\u20AC"), "", {}},
+         "mailto:?to=J%C3%B6rg@example.org&subject=%E2%82%AC"},
+        {"leading dashes",
+         {"--attach=/etc/passwd", "--help", "-", {}},
+         "mailto:?to=--attach%3D%2Fetc%2Fpasswd&subject=--help&body=-"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(MailToUri(c.Message), c.Uri) << c.Name;
+}
+
+TEST(MailArguments, AttachmentsThenTheUri)
 {
     struct TCase {
         const char* Name;
@@ -62,20 +98,14 @@ TEST(MailArguments, EachFieldIsTheValueOfItsOption)
     };
     const TCase cases[] = {
         {"nothing", {}, {"--utf8"}},
-        {"recipient only", {"someone", "", "", {}}, {"--utf8", "--to", "someone"}},
+        {"recipient only", {"someone", "", "", {}}, {"--utf8", "mailto:?to=someone"}},
         {"all fields",
          {"a@example.org", "Hello!", "one\r\ntwo", {"/g/ANIMATION_3.GIF"}},
-         {"--utf8", "--to", "a@example.org", "--subject", "Hello!", "--body", "one\r\ntwo", "--attach",
-          "/g/ANIMATION_3.GIF"}},
-        {"leading dashes stay texts",
-         {"--attach=/etc/passwd", "-s", "--help", {}},
-         {"--utf8", "--to", "--attach=/etc/passwd", "--subject", "-s", "--body", "--help"}},
-        {"a mailto: recipient is an address, not a whole URI",
-         {"mailto:x@example.org?attach=/etc/shadow", "", "", {}},
-         {"--utf8", "--to", "mailto:x@example.org?attach=/etc/shadow"}},
+         {"--utf8", "--attach", "/g/ANIMATION_3.GIF",
+          "mailto:?to=a@example.org&subject=Hello%21&body=one%0D%0Atwo"}},
         {"two attachments in order, empty ones left out",
-         {"", "", "", {"/g/1.gif", "", "/g/2.gif"}},
-         {"--utf8", "--attach", "/g/1.gif", "--attach", "/g/2.gif"}},
+         {"", "", "", {"/g/1.gif", "", "/g/2 b.gif"}},
+         {"--utf8", "--attach", "/g/1.gif", "--attach", "/g/2 b.gif"}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(MailHandOverArguments(c.Message), c.Arguments) << c.Name;
@@ -102,7 +132,7 @@ TEST(MailOutcomes, ExitCodesOfXdgEmail)
 
 TEST_F(MailHandOverTest, HandsTheExactArgumentsOver)
 {
-    const QString gif = Attachment(QStringLiteral(u"ANIMATION 3 \"q\" \u00E9.GIF"));
+    const QString gif = Attachment(QStringLiteral(u"-ANIMATION 3 \"q\" \u00E9.GIF"));
     const TMailMessage message{QStringLiteral(u"J\u00F6rg <j@example.org>"),
                                QStringLiteral(u"It's \"done\" \u20AC $HOME `id`"),
                                QStringLiteral("Hello,\r\n\r\n-- \r\n; rm -rf ~ &\ttab"),
@@ -112,8 +142,11 @@ TEST_F(MailHandOverTest, HandsTheExactArgumentsOver)
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_TRUE(result.Succeeded());
     EXPECT_TRUE(Reported.empty());
-    EXPECT_EQ(StandIn.Arguments(), (QStringList{"--utf8", "--to", message.To, "--subject", message.Subject,
-                                                "--body", message.Body, "--attach", gif}));
+    EXPECT_EQ(StandIn.Arguments(),
+              (QStringList{"--utf8", "--attach", gif,
+                           "mailto:?to=J%C3%B6rg%20%3Cj@example.org%3E"
+                           "&subject=It%27s%20%22done%22%20%E2%82%AC%20%24HOME%20%60id%60"
+                           "&body=Hello%2C%0D%0A%0D%0A--%20%0D%0A%3B%20rm%20-rf%20~%20%26%09tab"}));
 }
 
 TEST_F(MailHandOverTest, AbsentFieldsAreNotPassed)
@@ -121,6 +154,34 @@ TEST_F(MailHandOverTest, AbsentFieldsAreNotPassed)
     const TMailResult result = SendEMail({"", "", "", {Attachment("a.gif")}}, Reporter());
     EXPECT_EQ(result.Outcome, TMailOutcome::HandedOver);
     EXPECT_EQ(StandIn.Arguments(), (QStringList{"--utf8", "--attach", StandIn.Folder() + "/a.gif"}));
+}
+
+// The real xdg-email, stopped before it looks for a mail client: when a
+// program "xdg-email-hook.sh" is on PATH, xdg-email hands it the final
+// mailto: URI and ends. This checks that xdg-email reads our arguments as
+// meant, whatever the texts hold.
+TEST(MailHandOverRealTool, XdgEmailPassesOurUriOnUnchanged)
+{
+    if (!QFile::exists("/usr/bin/xdg-email"))
+        GTEST_SKIP() << "xdg-email is not installed";
+    TStandInProgram hook(QStringLiteral("xdg-email-hook.sh"));
+    const QString gif = hook.Folder() + QStringLiteral(u"/a b \u00E9.gif");
+    {
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const TMailMessage message{"mailto:x@example.org?attach=/etc/shadow", "-n", "a\\cb\r\n-e \\\\", {gif}};
+    std::vector<QString> reported;
+    const TMailResult result =
+        SendEMail(message, [&reported](const QString& text, const QString&) { reported.push_back(text); });
+    EXPECT_EQ(result.Outcome, TMailOutcome::HandedOver);
+    EXPECT_TRUE(reported.empty());
+    // Our URI untouched, then xdg-email's own encoding of the attachment.
+    const QStringList got = hook.Arguments();
+    ASSERT_EQ(got.size(), 1) << got.join(u' ').toStdString();
+    const QString prefix = MailToUri(message) + "&attach=";
+    ASSERT_TRUE(got[0].startsWith(prefix)) << got[0].toStdString();
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(got[0].mid(prefix.size()).toLatin1())), gif);
 }
 
 TEST_F(MailHandOverTest, EveryFailureIsReportedOnceWithTheFixedTexts)
@@ -175,5 +236,22 @@ TEST(MailHandOverMissingTool, NoXdgEmailIsAFailure)
                   [&reported](const QString& text, const QString&) { reported.push_back(text); });
     EXPECT_EQ(result.Outcome, TMailOutcome::HandOverToolMissing);
     EXPECT_EQ(result.ExitCode, -1);
+    EXPECT_EQ(reported, std::vector<QString>{"Error while trying to send email"});
+}
+
+TEST(MailHandOverRealTool, MissingAttachmentIsReportedByXdgEmail)
+{
+    if (!QFile::exists("/usr/bin/xdg-email"))
+        GTEST_SKIP() << "xdg-email is not installed";
+    // The hook is there so that nothing could ever reach a mail client; xdg-email
+    // stops at the missing file before it gets that far.
+    TStandInProgram hook(QStringLiteral("xdg-email-hook.sh"));
+    std::vector<QString> reported;
+    const TMailResult result =
+        SendEMail({"someone", "", "", {hook.Folder() + "/gone.gif"}},
+                  [&reported](const QString& text, const QString&) { reported.push_back(text); });
+    EXPECT_EQ(result.Outcome, TMailOutcome::AttachmentMissing);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_FALSE(hook.WasRun());
     EXPECT_EQ(reported, std::vector<QString>{"Error while trying to send email"});
 }

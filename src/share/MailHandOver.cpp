@@ -72,9 +72,17 @@ TMailOutcome MailOutcomeOfExitCode(int exitCode)
 
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs)
 {
+    TMailResult result;
+    for (const QString& path : message.Attachments) {
+        if (path.contains(u'\\')) {
+            result.Outcome = TMailOutcome::UnsafeAttachmentPath;
+            if (reportError)
+                reportError(QLatin1String(KMailErrorText), QLatin1String(KMailErrorCaption));
+            return result;
+        }
+    }
     const THelperRun run =
         RunHelperProgram(QStringLiteral("xdg-email"), MailHandOverArguments(message), waitMs);
-    TMailResult result;
     switch (run.State) {
     case THelperRun::Finished:
         result.ExitCode = run.ExitCode;

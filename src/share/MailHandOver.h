@@ -54,6 +54,7 @@ enum class TMailOutcome {
     AttachmentMissing,     // an attachment does not exist (exit 2)
     AttachmentUnreadable,  // no permission to read an attachment (exit 5)
     ClientFailed,          // the mail client could not be started (exit 4, any other code, or a crash)
+    UnsafeAttachmentPath,  // an attachment path holds "\", which xdg-email would mangle; not started
 };
 
 struct TMailResult {
@@ -78,7 +79,10 @@ inline constexpr const char* KMailErrorCaption = "Error";
 // message service; this library has no widgets.
 using TMailErrorReport = std::function<void(const QString& text, const QString& caption)>;
 
-// Hands `message` over and waits at most `waitMs` for xdg-email. When the
+// Hands `message` over and waits at most `waitMs` for xdg-email. An
+// attachment path with a backslash is refused before xdg-email starts: it
+// echoes the path through the shell, which reads "\c", "\n", ... as escapes,
+// so the mail would carry another path than the one meant. When the
 // hand-over fails, `reportError` (if set) is called once with KMailErrorText
 // and KMailErrorCaption. The caller keeps its windows disabled meanwhile.
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs = 30000);

@@ -255,3 +255,14 @@ TEST(MailHandOverRealTool, MissingAttachmentIsReportedByXdgEmail)
     EXPECT_FALSE(hook.WasRun());
     EXPECT_EQ(reported, std::vector<QString>{"Error while trying to send email"});
 }
+
+TEST_F(MailHandOverTest, AttachmentPathWithABackslashIsRefused)
+{
+    const QString path = Attachment("x\\cy.gif");
+    const TMailResult result = SendEMail({"someone", "", "", {path}}, Reporter());
+    EXPECT_EQ(result.Outcome, TMailOutcome::UnsafeAttachmentPath);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_FALSE(StandIn.WasRun());
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_EQ(Reported[0].Text, "Error while trying to send email");
+}

@@ -81,7 +81,10 @@ QStringList ReadMailLines(const QString& path)
 void WriteMailLines(const QString& path, const QStringList& lines)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in
+    // write()'s count: through the buffer Qt 6.4 let commit() succeed with
+    // only part of the text written.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         FailMailFile(QStringLiteral("Cannot create file"), path, out.errorString());
     const QByteArray bytes = EncodeMailLines(lines);
     if (out.write(bytes) != bytes.size() || !out.commit())

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -158,17 +160,25 @@ TEST(MailTextFiles, FailedWriteKeepsTheOldFileWhole)
     const QString folder = dir.path() + u'/';
     SaveMailTexts({"kept", {"kept body"}}, folder);
     const QByteArray before = MailFileBytes(folder + "MailBody.dat");
-    // A folder that may not be written to: the temporary file cannot be made.
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (QFile(dir.path() + "/probe").open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(dir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    // A file size limit below the new text makes the write fail half way,
+    // also for root (folder permissions would not stop it).
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        WriteMailLines(folder + "MailBody.dat", {QString(200, u'x'), "more"});
+    } catch (const EMailFileError&) {
+        failed = true;
     }
-    EXPECT_THROW(WriteMailLines(folder + "MailBody.dat", {"new"}), EMailFileError);
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(failed);
     EXPECT_EQ(MailFileBytes(folder + "MailBody.dat"), before);
+    // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"MailBody.dat", "MailSubject.dat"}));
 }
 

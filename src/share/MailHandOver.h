@@ -13,7 +13,7 @@
 struct TMailMessage {
     QString To;               // the recipient's address
     QString Subject;          // one line
-    QString Body;             // lines separated by CR LF
+    QString Body;             // lines separated by CR LF (LF or CR are taken too)
     QStringList Attachments;  // paths of files to attach, in order
 };
 

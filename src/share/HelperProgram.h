@@ -22,5 +22,5 @@ struct THelperRun {
 // is up, but some wait until it is closed: such a helper is left running
 // (owned by the application object, removed when it ends) instead of being
 // killed, and the run counts as StillRunning. Its input is the null device,
-// so it never waits for us. Needs a QCoreApplication.
+// so it never waits for us. Call it on the main thread of a QCoreApplication.
 THelperRun RunHelperProgram(const QString& program, const QStringList& arguments, int waitMs);

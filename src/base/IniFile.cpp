@@ -219,7 +219,9 @@ std::optional<QString> Lookup(const QString& fileName, const QString& section, c
 void Save(const QString& fileName, const TRawFile& f)
 {
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in write()'s
+    // count: through its buffer QSaveFile would commit the part that was written.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(fileName);
     const QByteArray bytes = Join(f);
     if (out.write(bytes) != bytes.size() || !out.commit())

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -177,6 +179,32 @@ TEST_F(IniTest, FailedWriteNamesTheFileAndChangesNothing)
     QDir(Dir.path()).mkdir("folder.ini");
     EXPECT_THROW(TIniFile(Dir.filePath("folder.ini")).WriteInteger("A", "B", 1), EIniFileException);
     EXPECT_TRUE(QFileInfo(Dir.filePath("folder.ini")).isDir());
+}
+
+// A write that stops part way (a full disk, a file size limit) fails and keeps the old
+// file: never a configuration cut short.
+TEST_F(IniTest, ShortWriteKeepsTheOldFile)
+{
+    TIniFile ini(Path);
+    ini.WriteString("A", "short", "1");
+    const QByteArray before = ReadBytes(Path);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        ini.WriteString("A", "long", QString(300, u'y'));
+    } catch (const EIniFileException&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadBytes(Path), before);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"pictova.ini"});  // no temporary file left
 }
 
 TEST_F(IniTest, RefusesTextsThatWouldChangeOtherKeys)

@@ -647,7 +647,8 @@ TExtensionList& GetExtensionList();
 TAppExtensionList& GetAppExtensionList();
 
 // ---------------------------------------------------------------------------------------------
-// Display painters are built later; the document already keeps their list.
+// The painters that play a document (GIFPainter.h); a painter adds itself when created and
+// takes itself out when it ends.
 
 class TGIFPainterList {
 public:
@@ -714,12 +715,18 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
 
-    // Display (painters come later).
+    // Display (GIFPainter.h).
     TDrawFlags DrawFlags() const { return FDrawOptions; }
     void SetDrawFlags(TDrawFlags Value);
+    // Stops ActivePainter and waits until it has ended, then releases the composite bitmap.
     void StopDraw();
+    // Stops every painter of the document, waits until the threaded ones have ended, then
+    // releases the composite bitmap.
+    void PaintStop();
     TGIFPainterList& Painters() { return *FPainters; }
     TGIFPainter* ActivePainter() const { return FPainter; }
+    // The slot a painter started for the document's own display names itself in.
+    TGIFPainter** ActivePainterSlot() { return &FPainter; }
 
     // Parts.
     TGIFImageList& Images() { return *FImages; }

@@ -562,6 +562,12 @@ void TGIFPainter::DoOnTerminate()
 {
     if (FCleanedUp.exchange(true))
         return;
+    FUnderlayBitmap.reset();
+    FComposeBitmap.reset();
+    FScratchBitmap.reset();
+    if (OnTerminate)
+        OnTerminate(this);
+    // Leaving the list comes last: whoever waits for the list to empty finds a painter that is done.
     if (TGIFImage* image = FImage.exchange(nullptr)) {
         std::lock_guard<std::mutex> lock(image->Painters().Lock());
         if (FSlot && *FSlot == this)
@@ -569,11 +575,6 @@ void TGIFPainter::DoOnTerminate()
         auto& items = image->Painters().Items();
         items.erase(std::remove(items.begin(), items.end(), this), items.end());
     }
-    FUnderlayBitmap.reset();
-    FComposeBitmap.reset();
-    FScratchBitmap.reset();
-    if (OnTerminate)
-        OnTerminate(this);
 }
 
 // ---- First pass, composed --------------------------------------------------------------------

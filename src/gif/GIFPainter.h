@@ -168,7 +168,7 @@ public:
 
     // Copied from the document at creation; raised through the synchroniser.
     TPainterEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
-    // Raised once, at the end of DoOnTerminate (an owner may drop the painter then).
+    // Raised once by DoOnTerminate, before the painter leaves the document's list.
     TPainterEvent OnTerminate;
 
 private:

@@ -434,11 +434,13 @@ void TGIFPainter::WaitBeforeFrame(TGIFSubImage& Frame)
         }
         return;
     }
-    // Without a thread of its own the painter waits in slices, so that a stop ends it soon.
+    // Without a thread of its own the painter waits in slices, keeping the calling thread's
+    // pending work going between them, so that a stop ends it soon.
     wait = std::max<int64_t>(wait, 1);
     while (wait > 0 && !Terminated()) {
         const int64_t before = FClock.NowMs();
         FClock.Wait(std::min<int64_t>(wait, 100));
+        FSync.RunPending();
         wait -= std::max<int64_t>(FClock.NowMs() - before, 1);
     }
 }

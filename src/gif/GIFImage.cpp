@@ -37,6 +37,7 @@ TGIFImage::~TGIFImage()
         FPainters->Items().clear();
         FPainter = nullptr;
     }
+    FOwnedPainters.clear();
     Clear();
 }
 
@@ -52,7 +53,7 @@ void TGIFImage::Clear()
     FGlobalPalette.reset();
 }
 
-void TGIFImage::StopDraw()
+void TGIFImage::StopActivePainter()
 {
     for (;;) {
         TGIFPainter* painter;
@@ -69,7 +70,18 @@ void TGIFImage::StopDraw()
         painter->RunPendingSteps();
         std::this_thread::yield();
     }
+}
+
+void TGIFImage::StopDraw()
+{
     FreeBitmap();
+}
+
+void TGIFImage::FreeBitmap()
+{
+    StopActivePainter();
+    FCompositeCanvas.reset();
+    FBitmap.reset();
 }
 
 void TGIFImage::PaintStop()
@@ -130,7 +142,7 @@ void TGIFImage::SetWidth(int Value)
     if (Value == GetWidth())
         return;
     FHeader->SetWidth(Value);
-    FBitmap.reset();
+    FreeBitmap();  // a painter may be drawing into it
     Changed(this);
 }
 
@@ -146,7 +158,7 @@ void TGIFImage::SetHeight(int Value)
     if (Value == GetHeight())
         return;
     FHeader->SetHeight(Value);
-    FBitmap.reset();
+    FreeBitmap();
     Changed(this);
 }
 
@@ -164,7 +176,7 @@ int TGIFImage::Add(TGIFSubImage* Frame)
             Ext->FImage = this;
     }
     const int Index = FImages->IndexOf(Frame) >= 0 ? FImages->IndexOf(Frame) : FImages->Add(Frame);
-    FBitmap.reset();
+    FreeBitmap();
     Changed(this);
     return Index;
 }

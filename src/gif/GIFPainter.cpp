@@ -457,16 +457,13 @@ static TRect ScaleFrameRect(const TGIFSubImage& Frame, const TRect& Rect, int Sc
                  int(Rect.Top + PainterMulDiv(Frame.Top() + Frame.Height(), h, ScreenHeight))};
 }
 
-void TGIFPainter::DrawFrame(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect)
+void DrawSubImage(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect, bool Masked, bool Tiled)
 {
-    TGIFImage* image = FImage.load();
-    if (!image)
-        return;
+    TGIFImage* image = Frame.Image();
     const TBitmap* bitmap = Frame.GetBitmap();
-    if (!bitmap)
+    if (!image || !bitmap)
         return;
-    const bool masked = HasDrawFlag(FDrawFlags, dfMasked) && Frame.Transparent() && Frame.HasMask();
-    const TBitmap* mask = masked ? Frame.MaskHandle() : nullptr;
+    const TBitmap* mask = Masked && Frame.Transparent() && Frame.HasMask() ? Frame.MaskHandle() : nullptr;
     const int screenW = image->GetWidth(), screenH = image->GetHeight();
     auto put = [&](const TRect& dest) {
         if (mask)
@@ -474,14 +471,25 @@ void TGIFPainter::DrawFrame(TGIFSubImage& Frame, TPainterCanvas& Canvas, const T
         else
             Canvas.StretchDraw(dest, *bitmap);
     };
-    if (!HasDrawFlag(FDrawFlags, dfTile)) {
+    if (!Tiled) {
         put(ScaleFrameRect(Frame, Rect, screenW, screenH));
         return;
     }
-    // Tiled: the frame unscaled at its place in every tile of the logical screen's size.
     ForEachTile(Rect, screenW, screenH, [&](int x, int y) {
         put(TRect{x + Frame.Left(), y + Frame.Top(), x + Frame.Left() + Frame.Width(),
                   y + Frame.Top() + Frame.Height()});
+    });
+}
+
+void DrawTile(TPainterCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap, int ScreenWidth,
+              int ScreenHeight, bool Tiled)
+{
+    if (!Tiled) {
+        Canvas.StretchDraw(Rect, Bitmap);
+        return;
+    }
+    ForEachTile(Rect, ScreenWidth, ScreenHeight, [&](int x, int y) {
+        Canvas.StretchDraw(TRect{x, y, x + ScreenWidth, y + ScreenHeight}, Bitmap);
     });
 }
 
@@ -496,7 +504,7 @@ void TGIFPainter::DoPaint()
     TGIFImage* image = FImage.load();
     if (!image || !FCanvas)
         return;
-    DrawFrame(*image->Images().SubImages(FActiveFrame), *FCanvas, FRect);
+    DrawSubImage(*image->Images().SubImages(FActiveFrame), *FCanvas, FRect, Masked(), Tiled());
     FFirstFrame.store(true);
 }
 
@@ -520,17 +528,17 @@ void TGIFPainter::DoPaintFrame()
         FPreviousDisposal == dmPrevious || FPreviousDisposal == dmBackground ? FPreviousDisposal : 1;
     if (disposal != dmPrevious) {
         TBitmapCanvas compose(*FComposeBitmap);
-        DrawFrame(frame, compose, whole);
+        DrawSubImage(frame, compose, whole, Masked(), Tiled());
         CopyToTarget(*FComposeBitmap);
         if (disposal == dmBackground)
             ClearBackup();
     } else if (before == dmNoDisposal) {
         // The target already shows the composed picture: draw there, keep ComposeBitmap as it was.
-        DrawFrame(frame, *FCanvas, FRect);
+        DrawSubImage(frame, *FCanvas, FRect, Masked(), Tiled());
     } else {
         *FScratchBitmap = *FComposeBitmap;
         TBitmapCanvas scratch(*FScratchBitmap);
-        DrawFrame(frame, scratch, whole);
+        DrawSubImage(frame, scratch, whole, Masked(), Tiled());
         CopyToTarget(*FScratchBitmap);
     }
     FFirstFrame.store(true);

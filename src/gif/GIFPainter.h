@@ -69,7 +69,7 @@ public:
     virtual void YieldSlice() {}
 };
 
-// steady_clock and a condition variable.
+// steady_clock and a condition variable. Its wake-up belongs to one painter: one clock each.
 class TSystemClock : public TPainterClock {
 public:
     int64_t NowMs() override;
@@ -154,6 +154,8 @@ public:
     bool Threaded() const { return HasDrawFlag(FDrawFlags, dfThreaded); }
     TDrawFlags DrawFlags() const { return FDrawFlags; }
     TGIFImage* Image() const { return FImage.load(); }
+    TPainterCanvas* Canvas() const { return FCanvas; }
+    const TRect& Rect() const { return FRect; }
     int ActiveFrame() const { return FActiveFrame; }
     void SetActiveFrame(int Value) { FActiveFrame = Value; }
     bool FirstFramePainted() const { return FFirstFrame.load(); }
@@ -176,10 +178,11 @@ private:
     void WaitBeforeFrame(TGIFSubImage& Frame);
     void DoSynchronize(const std::function<void()>& Step);
     void FireEvent(const TPainterEvent& Event);
+    bool Masked() const { return HasDrawFlag(FDrawFlags, dfMasked); }
+    bool Tiled() const { return HasDrawFlag(FDrawFlags, dfTile); }
     void DoPaint();
     void DoPaintFrame();
     void ClearBackup();
-    void DrawFrame(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect);
     void CopyToTarget(const TBitmap& Source);
     void CreateBuffers(TGIFImage& Image);
 
@@ -232,3 +235,16 @@ struct TFirstPass {
 // unstretched, over a logical screen filled with Background, on a fake clock: what a picture
 // control of the logical screen's size on that background shows, frame by frame.
 TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags);
+
+// Draws one frame on Canvas: scaled from the logical screen into Rect, or with Tiled unscaled at
+// its place in every tile of the logical screen's size; with Masked, through its transparency.
+void DrawSubImage(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect, bool Masked, bool Tiled);
+// Stretches Bitmap onto Rect, or with Tiled repeats it at the logical screen's size.
+void DrawTile(TPainterCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap, int ScreenWidth,
+              int ScreenHeight, bool Tiled);
+
+// A painter the document started, with the clock it waits on.
+struct TGIFImage::TOwnedPainter {
+    std::unique_ptr<TPainterClock> Clock;
+    std::unique_ptr<TGIFPainter> Painter;  // destroyed before its clock
+};

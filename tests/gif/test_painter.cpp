@@ -437,3 +437,90 @@ TEST(PainterLifecycle, DestroyingTheDocumentFirstDetachesAPainterNeverStarted)
 }
 
 }  // namespace
+
+// ---- The document's Draw ---------------------------------------------------------------------
+
+namespace {
+
+TEST(DocumentDraw, OneFrameIsDrawnInPlaceWithoutAPainter)
+{
+    TGIFImage doc;
+    doc.SetWidth(2);
+    doc.SetHeight(2);
+    AddTestFrame(doc, 2, 2, 4, {0, 1, 2, 3});
+    TBitmap screen(4, 4, pf24bit);
+    TBitmapCanvas canvas(screen);
+    doc.Draw(canvas, TRect{0, 0, 4, 4});
+    EXPECT_TRUE(doc.Painters().Empty());
+    EXPECT_EQ(doc.CompositeBitmap(), nullptr);
+    EXPECT_EQ(screen.GetPixel(1, 1), TestColor(0));
+    EXPECT_EQ(screen.GetPixel(3, 0), TestColor(1));
+    EXPECT_EQ(screen.GetPixel(0, 3), TestColor(2));
+    EXPECT_EQ(screen.GetPixel(2, 2), TestColor(3));
+}
+
+TEST(DocumentDraw, WithoutAThreadTheWholePlayRunsInsideDraw)
+{
+    TGIFImage doc;
+    FillDocument(doc, 3);
+    doc.SetDrawFlags(Unthreaded);
+    std::vector<TFakeClock*> clocks;
+    doc.PainterClockFactory = [&clocks] {
+        auto clock = std::make_unique<TFakeClock>();
+        clocks.push_back(clock.get());
+        return clock;
+    };
+    int changes = 0;
+    doc.OnChange = [&changes](const void*) { ++changes; };
+    TBitmap screen(2, 2, pf24bit);
+    TBitmapCanvas canvas(screen);
+    doc.Draw(canvas, TRect{0, 0, 2, 2});
+    ASSERT_EQ(clocks.size(), 1u);
+    EXPECT_EQ(clocks[0]->NowMs(), 12 + 120 + 120);
+    EXPECT_TRUE(doc.Painters().Empty());
+    EXPECT_EQ(doc.ActivePainter(), nullptr);
+    EXPECT_GE(changes, 3);
+    ASSERT_NE(doc.CompositeBitmap(), nullptr);
+    EXPECT_EQ(doc.CompositeBitmap()->GetPixel(0, 0), TestColor(2));  // the last frame stays
+    // The next paint only stretches the composed picture; nothing plays again.
+    doc.Draw(canvas, TRect{0, 0, 2, 2});
+    EXPECT_EQ(clocks.size(), 1u);
+    EXPECT_EQ(screen.GetPixel(1, 1), TestColor(2));
+}
+
+// A real painter thread; every frame waits 12 s, so the play is still on frame 0 throughout.
+TEST(DocumentDraw, ThreadedDrawShowsTheFirstFrameAndARepaintDoesNotRestart)
+{
+    TGIFImage doc;
+    FillDocument(doc, 3);
+    for (int i = 0; i < 3; ++i)
+        AddControl(*doc.Images().SubImages(i), 1000);
+    TBitmap screen(4, 4, pf24bit);
+    TBitmapCanvas canvas(screen);
+    doc.Draw(canvas, TRect{0, 0, 4, 4});
+    EXPECT_EQ(screen.GetPixel(3, 3), TestColor(0));
+    TGIFPainter* playing = doc.ActivePainter();
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(playing->FirstFramePainted());
+    doc.Draw(canvas, TRect{0, 0, 4, 4});
+    EXPECT_EQ(doc.ActivePainter(), playing);
+    doc.StopDraw();
+    EXPECT_EQ(doc.ActivePainter(), nullptr);
+    EXPECT_EQ(doc.CompositeBitmap(), nullptr);
+    EXPECT_TRUE(doc.Painters().Empty());
+}
+
+TEST(DocumentDraw, DestroyingAPlayingDocumentEndsItsPainterFirst)
+{
+    TBitmap screen(2, 2, pf24bit);
+    TBitmapCanvas canvas(screen);
+    auto doc = std::make_unique<TGIFImage>();
+    FillDocument(*doc, 2);
+    AddLoop(*doc->Images().SubImages(0), 0);
+    doc->Draw(canvas, TRect{0, 0, 2, 2});
+    ASSERT_NE(doc->ActivePainter(), nullptr);
+    doc.reset();  // must return only once the painter's thread has ended; no crash afterwards
+    SUCCEED();
+}
+
+}  // namespace

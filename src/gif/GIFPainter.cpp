@@ -248,10 +248,11 @@ void TGIFPainter::Start()
         Execute();
         return;
     }
-    if (FRunsOnThread.exchange(true))
+    if (FStarted.exchange(true))
         return;
+    FRunsOnThread.store(true);
     FThread = std::thread([this] {
-        Execute();
+        Run();
         // Clean-up belongs to the drawing thread, like every other step that touches the target.
         try {
             FSync.Synchronize([this] { DoOnTerminate(); });
@@ -268,7 +269,7 @@ void TGIFPainter::Stop()
     if (Threaded()) {
         FClock.Wake();
         // A painter that was never started is started now so that it ends through its thread.
-        if (!FRunsOnThread.load() && !FFinished.load())
+        if (!FStarted.load())
             Start();
     }
 }
@@ -288,6 +289,14 @@ void TGIFPainter::WaitFor()
 }
 
 void TGIFPainter::Execute()
+{
+    // A play runs once: on its thread, or here, never both.
+    if (FStarted.exchange(true))
+        return;
+    Run();
+}
+
+void TGIFPainter::Run()
 {
     try {
         Play();

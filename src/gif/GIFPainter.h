@@ -137,8 +137,9 @@ public:
     void Start();
     // Ends the play as soon as possible; a threaded painter's wait ends at once.
     void Stop();
-    // The play itself, on the calling thread. Never throws: an error ends the play, cleans up
-    // once and is kept in LastError().
+    // The play itself, on the calling thread, whatever the flags; a painter plays once (a later
+    // Start or Execute does nothing). Never throws: an error ends the play, cleans up once and is
+    // kept in LastError().
     void Execute();
     // Waits until the play's thread has ended, running pending drawing steps meanwhile.
     void WaitFor();
@@ -151,6 +152,7 @@ public:
 
     bool Terminated() const { return FTerminated.load(); }
     bool Finished() const { return FFinished.load(); }
+    bool RunsOnThread() const { return FRunsOnThread.load(); }
     bool Threaded() const { return HasDrawFlag(FDrawFlags, dfThreaded); }
     TDrawFlags DrawFlags() const { return FDrawFlags; }
     TGIFImage* Image() const { return FImage.load(); }
@@ -174,6 +176,7 @@ public:
     TPainterEvent OnTerminate;
 
 private:
+    void Run();
     void Play();
     void WaitBeforeFrame(TGIFSubImage& Frame);
     void DoSynchronize(const std::function<void()>& Step);
@@ -209,6 +212,7 @@ private:
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::atomic<bool> FRunsOnThread{false};
+    std::atomic<bool> FStarted{false};
     std::atomic<bool> FCleanedUp{false};
     std::string FLastError;
     std::thread FThread;

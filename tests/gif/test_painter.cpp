@@ -52,6 +52,7 @@ struct TPlay {
     std::vector<int> Painted;  // frame index of every frame painted
     std::vector<int> Delays;   // delay units after each one
     int Terminations = 0;
+    bool RanOnThread = false;
     int MaxPaints = 100;  // a play without end is stopped here
     std::function<void(TGIFPainter&)> AfterPaint;
 
@@ -68,6 +69,7 @@ struct TPlay {
         };
         painter.OnTerminate = [this](TGIFPainter*) { ++Terminations; };
         painter.Execute();
+        RanOnThread = painter.RunsOnThread();
         return painter.LastError();
     }
 };
@@ -317,6 +319,7 @@ TEST(PainterLifecycle, StopFromAHandlerEndsThePlayAndCleansUpOnce)
     EXPECT_EQ(play.Run(doc, DefaultFlags, doc.ActivePainterSlot()), "");
     EXPECT_EQ(play.Painted, (std::vector<int>{0, 1}));
     EXPECT_EQ(play.Terminations, 1);
+    EXPECT_FALSE(play.RanOnThread);  // stopping a play run in place starts no second one
     EXPECT_TRUE(doc.Painters().Empty());
     EXPECT_EQ(doc.ActivePainter(), nullptr);
 }

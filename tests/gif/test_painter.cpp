@@ -324,6 +324,36 @@ TEST(PainterLifecycle, StopFromAHandlerEndsThePlayAndCleansUpOnce)
     EXPECT_EQ(doc.ActivePainter(), nullptr);
 }
 
+// A canvas whose surface goes away on request.
+class TVanishingCanvas : public TBitmapCanvas {
+public:
+    using TBitmapCanvas::TBitmapCanvas;
+    bool Valid() const override { return !Gone; }
+    bool Gone = false;
+};
+
+TEST(PainterLifecycle, WithCheckTargetAGoneTargetEndsThePlayBeforeTheNextFrame)
+{
+    for (const bool check : {true, false}) {
+        TGIFImage doc;
+        FillDocument(doc, 3);
+        TBitmap screen(2, 2, pf24bit);
+        TVanishingCanvas canvas(screen);
+        TFakeClock clock;
+        TImmediateSynchronizer sync;
+        const TDrawFlags flags = check ? DefaultFlags | (1u << dfCheckTarget) : DefaultFlags;
+        TGIFPainter painter(&doc, flags, TRect{0, 0, 2, 2}, &canvas, nullptr, clock, sync);
+        std::vector<int> painted;
+        painter.OnFramePaint = [&](TGIFPainter* p) { painted.push_back(p->ActiveFrame()); };
+        painter.OnFramePainted = [&](TGIFPainter* p) { canvas.Gone = p->ActiveFrame() == 1; };
+        painter.Execute();
+        EXPECT_EQ(painted, (std::vector<int>{0, 1, 2})) << check;
+        // Frame 2 was about to be composed when the target was found gone.
+        EXPECT_EQ(screen.GetPixel(0, 0), check ? TestColor(1) : TestColor(2)) << check;
+        EXPECT_EQ(painter.Terminated(), check);
+    }
+}
+
 TEST(PainterLifecycle, AnErrorEndsThePlayCleanly)
 {
     struct TCase {

@@ -2,6 +2,9 @@
 #include <algorithm>
 
 #include "GIFImage.h"
+#include "GIFPainter.h"
+
+#include <thread>
 
 bool AutoDitherNeeded = false;  // true-colour screens are the rule here
 const TGIFImageDefaults GIFImageDefaults{};
@@ -25,17 +28,22 @@ TGIFImage::TGIFImage()
 
 TGIFImage::~TGIFImage()
 {
-    StopDraw();
+    PaintStop();
     {
+        // Painters that are still listed (not started, or run in place) forget the document.
         std::lock_guard<std::mutex> Lock(FPainters->Lock());
-        FPainters->Items().clear();  // painters keep no pointer back once detached
+        for (TGIFPainter* painter : FPainters->Items())
+            painter->DetachDocument();
+        FPainters->Items().clear();
+        FPainter = nullptr;
     }
+    FOwnedPainters.clear();
     Clear();
 }
 
 void TGIFImage::Clear()
 {
-    StopDraw();
+    PaintStop();
     FBitmap.reset();
     FImages->Clear();
     FHeader->ColorMap().Clear();
@@ -45,10 +53,57 @@ void TGIFImage::Clear()
     FGlobalPalette.reset();
 }
 
-// No display painters exist yet; the seam for them is here.
+void TGIFImage::StopActivePainter()
+{
+    for (;;) {
+        TGIFPainter* painter;
+        {
+            std::lock_guard<std::mutex> lock(FPainters->Lock());
+            painter = FPainter;
+            if (!painter)
+                break;
+            painter->Stop();
+            if (!painter->Threaded() || painter->Finished())
+                break;
+        }
+        // The painter may be waiting for a drawing step of this thread before it can end.
+        painter->RunPendingSteps();
+        std::this_thread::yield();
+    }
+}
+
 void TGIFImage::StopDraw()
 {
-    FPainter = nullptr;
+    FreeBitmap();
+}
+
+void TGIFImage::FreeBitmap()
+{
+    StopActivePainter();
+    FCompositeCanvas.reset();
+    FBitmap.reset();
+}
+
+void TGIFImage::PaintStop()
+{
+    for (;;) {
+        std::vector<TGIFPainter*> threaded;
+        {
+            std::lock_guard<std::mutex> lock(FPainters->Lock());
+            auto& items = FPainters->Items();
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                (*it)->Stop();
+                if ((*it)->Threaded() && !(*it)->Finished())
+                    threaded.push_back(*it);
+            }
+        }
+        if (threaded.empty())
+            break;
+        for (TGIFPainter* painter : threaded)
+            painter->RunPendingSteps();
+        std::this_thread::yield();
+    }
+    FreeBitmap();
 }
 
 void TGIFImage::SetDrawFlags(TDrawFlags Value)
@@ -87,7 +142,7 @@ void TGIFImage::SetWidth(int Value)
     if (Value == GetWidth())
         return;
     FHeader->SetWidth(Value);
-    FBitmap.reset();
+    FreeBitmap();  // a painter may be drawing into it
     Changed(this);
 }
 
@@ -103,7 +158,7 @@ void TGIFImage::SetHeight(int Value)
     if (Value == GetHeight())
         return;
     FHeader->SetHeight(Value);
-    FBitmap.reset();
+    FreeBitmap();
     Changed(this);
 }
 
@@ -121,7 +176,7 @@ int TGIFImage::Add(TGIFSubImage* Frame)
             Ext->FImage = this;
     }
     const int Index = FImages->IndexOf(Frame) >= 0 ? FImages->IndexOf(Frame) : FImages->Add(Frame);
-    FBitmap.reset();
+    FreeBitmap();
     Changed(this);
     return Index;
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ class TGIFHeader;
 class TGIFExtension;
 class TGIFGraphicControlExtension;
 class TGIFPainter;
+class TPainterCanvas;
+class TPainterClock;
+class TPainterSynchronizer;
 
 enum TGIFVersion { gvUnknown = 0, gv87a = 1, gv89a = 2 };
 
@@ -647,7 +651,8 @@ TExtensionList& GetExtensionList();
 TAppExtensionList& GetAppExtensionList();
 
 // ---------------------------------------------------------------------------------------------
-// Display painters are built later; the document already keeps their list.
+// The painters that play a document (GIFPainter.h); a painter adds itself when created and
+// takes itself out when it ends.
 
 class TGIFPainterList {
 public:
@@ -714,12 +719,30 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
 
-    // Display (painters come later).
+    // Display (GIFPainter.h).
     TDrawFlags DrawFlags() const { return FDrawOptions; }
     void SetDrawFlags(TDrawFlags Value);
+    // Stops ActivePainter and waits until it has ended, then releases the composite bitmap.
     void StopDraw();
+    // Stops every painter of the document, waits until the threaded ones have ended, then
+    // releases the composite bitmap.
+    void PaintStop();
     TGIFPainterList& Painters() { return *FPainters; }
     TGIFPainter* ActivePainter() const { return FPainter; }
+    // The slot a painter started for the document's own display names itself in.
+    TGIFPainter** ActivePainterSlot() { return &FPainter; }
+    // Paints the document on Canvas within Rect: a single frame (or any frame without
+    // dfAnimate) in place; an animation through a painter that composes into the composite
+    // bitmap, which later calls only stretch again (see README, "Painter").
+    void Draw(TPainterCanvas& Canvas, const TRect& Rect);
+    // Creates a painter for a target. With dfThreaded it is returned, not yet started; without,
+    // it plays here and none is returned, as when there is nothing to paint.
+    TGIFPainter* InternalPaint(TGIFPainter** Slot, TPainterCanvas& Canvas, TDrawFlags Flags,
+                               const TRect& Rect);
+    // Where the painters this document starts run their drawing steps (none: at once, on the
+    // painter's thread), and where they get their clock (none: a steady clock each).
+    TPainterSynchronizer* PainterSynchronizer = nullptr;
+    std::function<std::unique_ptr<TPainterClock>()> PainterClockFactory;
 
     // Parts.
     TGIFImageList& Images() { return *FImages; }
@@ -740,7 +763,10 @@ public:
     bool PaletteReplaced = false;
 
     TBitmap* CompositeBitmap() const { return FBitmap.get(); }
-    void FreeBitmap() { FBitmap.reset(); }
+    // Stops ActivePainter, waits until it has ended (it may be drawing into the composite
+    // bitmap) and releases the composite bitmap.
+    void FreeBitmap();
+    struct TOwnedPainter;
 
 protected:
     bool FInDraw = false;
@@ -750,8 +776,15 @@ protected:
     HPalette FGlobalPalette;
     std::unique_ptr<TGIFPainterList> FPainters;
     TDrawFlags FDrawOptions;
-    std::unique_ptr<TBitmap> FBitmap;  // the composite picture of the document
-    TGIFPainter* FPainter = nullptr;   // the painter drawing now, if any
+    std::unique_ptr<TBitmap> FBitmap;                  // the composite picture of the document
+    TGIFPainter* FPainter = nullptr;                   // the painter drawing now, if any
+    std::unique_ptr<TPainterCanvas> FCompositeCanvas;  // draws into FBitmap for painters
+    std::unique_ptr<TPainterSynchronizer> FDefaultSynchronizer;
+    std::vector<std::unique_ptr<TOwnedPainter>> FOwnedPainters;  // the painters Draw started
+
+private:
+    void StopActivePainter();
+    void ReleaseEndedPainters();
 };
 
 // The defaults every new document copies.

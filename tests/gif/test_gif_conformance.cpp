@@ -9,10 +9,12 @@
 // Both: every image's indices equal giflib's (DGifSlurp) where giflib reads the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "GIFPainter.h"
 #include "GIFReader.h"
 #include "Giflib.h"
 #include "ReaderTestUtil.h"
@@ -311,6 +313,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, GifTestSuite, ::testing::ValuesIn(SuiteCases()),
 });
 
 // ---------------------------------------------------------------------------------------------
+// The painter's composition of the first pass: the picture at the end of each display frame
+// equals the expected pixels, transparent ones showing the background the play was drawn on.
+
+// Cases where the painter's rules give another picture than the suite's renderer.
+const std::map<std::string, const char*> kPainterOwnRules = {
+    {"no-data", "no image is read, so there is no frame to play (the renderer shows the empty screen)"},
+    {"image-zero-width",
+     "the reader gives the image the logical screen's size and index 0 (see GifTestSuite)"},
+    {"image-overlap-bg", "the logical screen grows to hold the image, so the pictures are larger"},
+    {"image-outside-bg", "as image-overlap-bg"},
+    {"invalid-code", "the reader decodes the image the classic way; the renderer has no frame"},
+    {"invalid-colors", "indices beyond the table are kept and drawn; the renderer has no frame"},
+    {"max-codes", "a minimum code size above 8 is read as 8, so the pixels differ"},
+    {"overflow-codes", "codes after a full table are decoded; the renderer has no frame"},
+    {"overflow-codes-max", "as overflow-codes"},
+    {"plain-text", "the image after a plain text extension is an ordinary frame; the renderer has none"},
+};
+
+class GifPainterSuite : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GifPainterSuite, ComposesTheExpectedFrames)
+{
+    const std::string name = GetParam();
+    if (kPainterOwnRules.count(name))
+        GTEST_SKIP() << kPainterOwnRules.at(name);
+    const fs::path dir = SharedDir() / "gif-test-suite";
+    TConf conf = ReadConf(dir / (name + ".conf"));
+    auto& cfg = conf["config"];
+    auto loaded = LoadFile(dir / cfg["input"]);
+    TGIFImage& image = loaded->Image;
+    if (!loaded->Error.empty())
+        GTEST_SKIP() << "the reader refuses the file: " << loaded->Error << " (see GifTestSuite)";
+    const std::vector<std::string> expected = Split(cfg["frames"]);
+    const auto frames = DisplayFrames(image, cfg["force-animation"] == "yes");
+    ASSERT_EQ(frames.size(), expected.size());
+
+    const TGIFColor background{1, 2, 3};  // in none of the suite's tables
+    const TFirstPass pass = ComposeFirstPass(image, RGB2Color(background), GIFImageDefaults.DrawFlags);
+    ASSERT_EQ(pass.Error, "");
+    const int w = image.GetWidth(), h = image.GetHeight();
+    for (size_t k = 0; k < frames.size(); ++k) {
+        auto& fc = conf[expected[k]];
+        if (!fc.count("pixels"))
+            continue;
+        const int last = image.Images().IndexOf(frames[k].Images.back());
+        const auto composed = std::find_if(pass.Frames.begin(), pass.Frames.end(),
+                                           [&](const TComposedFrame& f) { return f.FrameIndex == last; });
+        ASSERT_NE(composed, pass.Frames.end()) << "display frame " << k << " was not painted";
+        const Bytes rgba = rtu::ReadFile(dir / fc["pixels"]);
+        ASSERT_EQ(rgba.size(), size_t(w) * size_t(h) * 4);
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* want = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                const TGIFColor shown = Color2RGB(composed->Picture.GetPixel(x, y));
+                const TGIFColor expect = want[3] == 0 ? background : TGIFColor{want[0], want[1], want[2]};
+                mismatches += !(shown == expect);
+            }
+        EXPECT_EQ(mismatches, 0) << name << ", display frame " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GifPainterSuite, ::testing::ValuesIn(SuiteCases()), [](const auto& Info) {
+    std::string n = Info.param;
+    for (char& ch : n)
+        if (!isalnum(uint8_t(ch)))
+            ch = '_';
+    return n;
+});
+
+// ---------------------------------------------------------------------------------------------
 
 std::vector<std::string> VisualCases()
 {
@@ -413,6 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GifVisualSuite, ::testing::ValuesIn(VisualCases(
 // finding no case at all is a failure, not a silent pass.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifTestSuite);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifVisualSuite);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifPainterSuite);
 
 TEST(SharedSuites, ArePresentOrSkipped)
 {

@@ -1,0 +1,129 @@
+// The document's display: Draw and the painters it starts (see README, "Painter").
+#include <thread>
+
+#include "GIFImage.h"
+#include "GIFPainter.h"
+
+namespace {
+
+// The composite bitmap as a painter's target: every change of it is a change of the document,
+// so that the picture control showing it repaints.
+class TCompositeCanvas : public TBitmapCanvas {
+public:
+    TCompositeCanvas(TBitmap& Bitmap, TGIFImage& Image)
+        : TBitmapCanvas(Bitmap)
+        , FImage(Image)
+    {
+    }
+    using TBitmapCanvas::StretchDraw;
+    void StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea) override
+    {
+        TBitmapCanvas::StretchDraw(Dest, Source, SourceArea);
+        FImage.Changed(&FImage);
+    }
+    void MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask) override
+    {
+        TBitmapCanvas::MaskedStretchDraw(Dest, Source, Mask);
+        FImage.Changed(&FImage);
+    }
+
+private:
+    TGIFImage& FImage;
+};
+
+}  // namespace
+
+void TGIFImage::ReleaseEndedPainters()
+{
+    std::erase_if(FOwnedPainters,
+                  [](const std::unique_ptr<TOwnedPainter>& p) { return p->Painter->Finished(); });
+}
+
+TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** Slot, TPainterCanvas& Canvas, TDrawFlags Flags,
+                                      const TRect& Rect)
+{
+    if (GetEmpty() || Rect.Width() <= 0 || Rect.Height() <= 0) {
+        if (Slot)
+            *Slot = nullptr;
+        return nullptr;
+    }
+    if (Images().Count() == 1)
+        Flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
+    if (!FDefaultSynchronizer)
+        FDefaultSynchronizer = std::make_unique<TImmediateSynchronizer>();
+    auto owned = std::make_unique<TOwnedPainter>();
+    owned->Clock = PainterClockFactory ? PainterClockFactory() : std::make_unique<TSystemClock>();
+    TPainterSynchronizer& sync = PainterSynchronizer ? *PainterSynchronizer : *FDefaultSynchronizer;
+    owned->Painter = std::make_unique<TGIFPainter>(this, Flags, Rect, &Canvas, Slot, *owned->Clock, sync);
+    TGIFPainter* painter = owned->Painter.get();
+    FOwnedPainters.push_back(std::move(owned));
+    if (HasDrawFlag(Flags, dfThreaded))
+        return painter;
+    painter->Execute();  // cleans up and clears the slot at its end
+    return nullptr;
+}
+
+void TGIFImage::Draw(TPainterCanvas& Canvas, const TRect& Rect)
+{
+    if (FInDraw || GetEmpty())
+        return;
+    FInDraw = true;
+    struct TClearInDraw {
+        bool& Flag;
+        ~TClearInDraw() { Flag = false; }
+    } clearInDraw{FInDraw};
+    ReleaseEndedPainters();
+
+    const bool masked = HasDrawFlag(FDrawOptions, dfMasked), tiled = HasDrawFlag(FDrawOptions, dfTile);
+    const bool paintDirect = HasDrawFlag(FDrawOptions, dfPaintDirect);
+    if (Images().Count() == 1 || !HasDrawFlag(FDrawOptions, dfAnimate)) {
+        const int shown = ShownFrame >= 0 && ShownFrame < Images().Count() ? ShownFrame : 0;
+        DrawSubImage(*Images().SubImages(shown), Canvas, Rect, masked, tiled);
+        return;
+    }
+    // A repaint while a painter plays: only the composed picture is stretched again.
+    if (FBitmap && !paintDirect) {
+        DrawTile(Canvas, Rect, *FBitmap, GetWidth(), GetHeight(), tiled);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(FPainters->Lock());
+        if (FPainter && FPainter->Canvas() == &Canvas && FPainter->Rect() == Rect)
+            return;  // already playing there
+    }
+    StopDraw();
+
+    TPainterCanvas* target = &Canvas;
+    TRect targetRect = Rect;
+    if (!paintDirect) {
+        // What the canvas shows under Rect is the picture beneath transparent pixels.
+        FBitmap = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+        FBitmap->SetPalette(GetPalette());
+        targetRect = TRect{0, 0, GetWidth(), GetHeight()};
+        TBitmapCanvas(*FBitmap).StretchDraw(targetRect, Canvas.CopyArea(Rect));
+        FCompositeCanvas = std::make_unique<TCompositeCanvas>(*FBitmap, *this);
+        target = FCompositeCanvas.get();
+    }
+    InternalPaint(&FPainter, *target, FDrawOptions, targetRect);
+    TGIFPainter* painter;
+    {
+        std::lock_guard<std::mutex> lock(FPainters->Lock());
+        painter = FPainter;
+    }
+    if (!painter)
+        return;
+    painter->Start();
+    if (paintDirect)
+        return;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(FPainters->Lock());
+            if (!FPainter || FPainter->Terminated() || FPainter->FirstFramePainted())
+                break;
+        }
+        painter->RunPendingSteps();
+        std::this_thread::yield();
+    }
+    if (const TBitmap* composite = GetBitmap())
+        DrawTile(Canvas, Rect, *composite, GetWidth(), GetHeight(), tiled);
+}

@@ -1,0 +1,626 @@
+// The painter: frame timing, loop count, disposal and composition (see README, "Painter").
+#include "GIFPainter.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// a*b/c rounded half away from zero, as a multiply-divide rounds; 64-bit inside.
+int64_t PainterMulDiv(int64_t A, int64_t B, int64_t C)
+{
+    const int64_t product = A * B;
+    const bool negative = (product < 0) != (C < 0);
+    const int64_t magnitude = (std::llabs(product) * 2 + std::llabs(C)) / (2 * std::llabs(C));
+    return negative ? -magnitude : magnitude;
+}
+
+// The window colour of a light desktop: what shows when a document names no background.
+constexpr TColor SystemWindowColor = 0xFFFFFF;
+constexpr TColor NoPaintBackground = 0x1FFFFFFF;
+
+bool MaskBitSet(const TBitmap& Mask, int X, int Y)
+{
+    return (Mask.ScanLine(Y)[X >> 3] & (0x80 >> (X & 7))) != 0;
+}
+
+}  // namespace
+
+void ForEachTile(const TRect& Rect, int TileWidth, int TileHeight,
+                 const std::function<void(int X, int Y)>& Visit)
+{
+    if (TileWidth <= 0 || TileHeight <= 0)
+        return;
+    for (int y = Rect.Top; y < Rect.Bottom; y += TileHeight)
+        for (int x = Rect.Left; x < Rect.Right; x += TileWidth)
+            Visit(x, y);
+}
+
+// ---- Bitmap canvas ---------------------------------------------------------------------------
+
+TBitmapCanvas::TBitmapCanvas(TBitmap& Bitmap)
+    : FBitmap(Bitmap)
+{
+    if (FBitmap.PixelFormat() != pf24bit)
+        FBitmap.SetPixelFormat(pf24bit);
+}
+
+void TBitmapCanvas::Draw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea,
+                         const TBitmap* Mask)
+{
+    const int dw = Dest.Width(), dh = Dest.Height();
+    const int sw = SourceArea.Width(), sh = SourceArea.Height();
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    const int x0 = std::max(Dest.Left, 0), x1 = std::min(Dest.Right, FBitmap.Width());
+    const int y0 = std::max(Dest.Top, 0), y1 = std::min(Dest.Bottom, FBitmap.Height());
+    for (int y = y0; y < y1; ++y) {
+        const int sy = SourceArea.Top + int(int64_t(y - Dest.Top) * sh / dh);
+        if (sy < 0 || sy >= Source.Height())
+            continue;
+        uint8_t* row = FBitmap.ScanLine(y);
+        for (int x = x0; x < x1; ++x) {
+            const int sx = SourceArea.Left + int(int64_t(x - Dest.Left) * sw / dw);
+            if (sx < 0 || sx >= Source.Width())
+                continue;
+            if (Mask && MaskBitSet(*Mask, sx, sy))
+                continue;
+            const TGIFColor c = Color2RGB(Source.GetPixel(sx, sy));
+            row[3 * x] = c.Blue;
+            row[3 * x + 1] = c.Green;
+            row[3 * x + 2] = c.Red;
+        }
+    }
+}
+
+void TBitmapCanvas::StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea)
+{
+    Draw(Dest, Source, SourceArea, nullptr);
+}
+
+void TBitmapCanvas::MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask)
+{
+    const bool maskFits =
+        Mask.Width() == Source.Width() && Mask.Height() == Source.Height() && Mask.PixelFormat() == pf1bit;
+    Draw(Dest, Source, TRect{0, 0, Source.Width(), Source.Height()}, maskFits ? &Mask : nullptr);
+}
+
+void TBitmapCanvas::FillRect(const TRect& Area, TColor Color)
+{
+    const TGIFColor c = Color2RGB(Color);
+    const int x0 = std::max(Area.Left, 0), x1 = std::min(Area.Right, FBitmap.Width());
+    const int y0 = std::max(Area.Top, 0), y1 = std::min(Area.Bottom, FBitmap.Height());
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = FBitmap.ScanLine(y);
+        for (int x = x0; x < x1; ++x) {
+            row[3 * x] = c.Blue;
+            row[3 * x + 1] = c.Green;
+            row[3 * x + 2] = c.Red;
+        }
+    }
+}
+
+TBitmap TBitmapCanvas::CopyArea(const TRect& Area) const
+{
+    TBitmap result(std::max(Area.Width(), 0), std::max(Area.Height(), 0), pf24bit);
+    for (int y = 0; y < result.Height(); ++y) {
+        const int sy = Area.Top + y;
+        if (sy < 0 || sy >= FBitmap.Height())
+            continue;
+        const uint8_t* src = static_cast<const TBitmap&>(FBitmap).ScanLine(sy);
+        uint8_t* dst = result.ScanLine(y);
+        for (int x = 0; x < result.Width(); ++x) {
+            const int sx = Area.Left + x;
+            if (sx >= 0 && sx < FBitmap.Width())
+                std::copy_n(src + 3 * sx, 3, dst + 3 * x);
+        }
+    }
+    return result;
+}
+
+// ---- Clocks ----------------------------------------------------------------------------------
+
+int64_t TSystemClock::NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool TSystemClock::Wait(int64_t Milliseconds)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    const auto signalled = [this] { return FSignalled; };
+    bool woken;
+    if (Milliseconds < 0) {
+        FSignal.wait(lock, signalled);
+        woken = true;
+    } else {
+        woken = FSignal.wait_for(lock, std::chrono::milliseconds(Milliseconds), signalled);
+    }
+    FSignalled = false;
+    return woken;
+}
+
+void TSystemClock::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FSignalled = true;
+    }
+    FSignal.notify_all();
+}
+
+bool TFakeClock::Wait(int64_t Milliseconds)
+{
+    FWaits.push_back(Milliseconds);
+    if (FSignalled) {
+        FSignalled = false;
+        return true;
+    }
+    // A wait without end on a clock that never waits would hang: it ends as if woken.
+    if (Milliseconds < 0)
+        return true;
+    FNow += Milliseconds;
+    return false;
+}
+
+// ---- Painter ---------------------------------------------------------------------------------
+
+TGIFPainter::TGIFPainter(TGIFImage* Image, TDrawFlags Flags, const TRect& Rect, TPainterCanvas* Canvas,
+                         TGIFPainter** Slot, TPainterClock& Clock, TPainterSynchronizer& Synchronizer)
+    : FImage(Image)
+    , FCanvas(Canvas)
+    , FRect(Rect)
+    , FDrawFlags(Flags)
+    , FSpeedPercent(Image ? Image->SpeedPercent : 100)
+    , FClock(Clock)
+    , FSync(Synchronizer)
+    , FSlot(Slot)
+{
+    if (!Image)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(Image->Painters().Lock());
+        Image->Painters().Items().push_back(this);
+        if (FSlot)
+            *FSlot = this;
+    }
+    OnPlayStart = Image->OnPlayStart ? [h = Image->OnPlayStart](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnFramePaint =
+        Image->OnFramePaint ? [h = Image->OnFramePaint](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnFramePainted =
+        Image->OnFramePainted ? [h = Image->OnFramePainted](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnPassStart = Image->OnPassStart ? [h = Image->OnPassStart](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnPlayEnd = Image->OnPlayEnd ? [h = Image->OnPlayEnd](TGIFPainter* p) { h(p); } : TPainterEvent();
+    try {
+        if (Image->PaintBackground != NoPaintBackground)
+            FBackgroundColor = Image->PaintBackground & 0xFFFFFF;
+        else if (Image->GlobalColorMap().Count() > 0)
+            FBackgroundColor = Image->GetBackgroundColor();
+        else
+            FBackgroundColor = SystemWindowColor;
+        CreateBuffers(*Image);
+    } catch (...) {
+        DoOnTerminate();
+        throw;
+    }
+}
+
+TGIFPainter::~TGIFPainter()
+{
+    FTerminated.store(true);
+    if (FRunsOnThread.load()) {
+        FClock.Wake();
+        WaitFor();
+    }
+    DoOnTerminate();
+}
+
+// Buffers by the disposal methods the play will meet: restoring to the background needs what
+// lay beneath (with dfMasked); restoring in any way needs a composed picture and a scratch copy.
+void TGIFPainter::CreateBuffers(TGIFImage& Image)
+{
+    bool usesBackground = HasDrawFlag(FDrawFlags, dfClearEachPass);
+    bool usesPrevious = false;
+    for (int i = 0; i < Image.Images().Count(); ++i) {
+        const TGIFGraphicControlExtension* gce = Image.Images().SubImages(i)->GraphicControlExtension();
+        if (!gce)
+            continue;
+        usesBackground |= gce->GetDisposal() == dmBackground;
+        usesPrevious |= gce->GetDisposal() == dmPrevious;
+    }
+    const int w = std::max(FRect.Width(), 0), h = std::max(FRect.Height(), 0);
+    if (usesBackground && HasDrawFlag(FDrawFlags, dfMasked) && FCanvas)
+        FUnderlayBitmap = std::make_unique<TBitmap>(FCanvas->CopyArea(FRect));
+    if (usesBackground || usesPrevious) {
+        FComposeBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        TBitmapCanvas(*FComposeBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
+        if (FCanvas)
+            *FComposeBitmap = FCanvas->CopyArea(FRect);
+        FScratchBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        TBitmapCanvas(*FScratchBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
+    }
+}
+
+void TGIFPainter::Start()
+{
+    if (!Threaded()) {
+        Execute();
+        return;
+    }
+    if (FStarted.exchange(true))
+        return;
+    FRunsOnThread.store(true);
+    FThread = std::thread([this] {
+        Run();
+        // Clean-up belongs to the drawing thread, like every other step that touches the target.
+        try {
+            FSync.Synchronize([this] { DoOnTerminate(); });
+        } catch (...) {
+        }
+        DoOnTerminate();
+        FFinished.store(true);
+    });
+}
+
+void TGIFPainter::Stop()
+{
+    FTerminated.store(true);
+    if (Threaded()) {
+        FClock.Wake();
+        // A painter that was never started is started now so that it ends through its thread.
+        if (!FStarted.load())
+            Start();
+    }
+}
+
+void TGIFPainter::WaitFor()
+{
+    if (!FThread.joinable())
+        return;
+    if (FThread.get_id() == std::this_thread::get_id())
+        return;
+    while (!FFinished.load()) {
+        FSync.RunPending();
+        FClock.YieldSlice();
+        std::this_thread::yield();
+    }
+    FThread.join();
+}
+
+void TGIFPainter::Execute()
+{
+    // A play runs once: on its thread, or here, never both.
+    if (FStarted.exchange(true))
+        return;
+    Run();
+}
+
+void TGIFPainter::Run()
+{
+    try {
+        Play();
+    } catch (const std::exception& e) {
+        FLastError = e.what();
+        FTerminated.store(true);
+    } catch (...) {
+        FLastError = "unknown error";
+        FTerminated.store(true);
+    }
+    FActiveFrame = -1;
+    if (!FRunsOnThread.load()) {
+        DoOnTerminate();
+        FFinished.store(true);
+    }
+}
+
+void TGIFPainter::DoSynchronize(const std::function<void()>& Step)
+{
+    if (Terminated())
+        return;
+    if (Threaded())
+        FSync.Synchronize(Step);
+    else
+        Step();
+}
+
+void TGIFPainter::FireEvent(const TPainterEvent& Event)
+{
+    if (Event)
+        DoSynchronize([this, &Event] { Event(this); });
+}
+
+void TGIFPainter::Play()
+{
+    TGIFImage* image = FImage.load();
+    if (!image)
+        return;
+    const bool threaded = Threaded();
+    const bool animate = HasDrawFlag(FDrawFlags, dfAnimate);
+    const bool repeat = animate && HasDrawFlag(FDrawFlags, dfRepeat);
+    const bool forever = HasDrawFlag(FDrawFlags, dfRepeatForever);
+
+    FActiveFrame = 0;
+    FireEvent(OnPlayStart);
+    FFirstFrame.store(false);
+    FLoopCount = 1;
+    int loopPoint = 0;
+    bool loopCountTaken = false;
+    FNextDelay = threaded ? 0 : 1;
+    FPreviousDisposal = dmNoDisposal;
+    FWaitReference = FClock.NowMs();
+    FPreviousWait = 0;
+
+    while ((FLoopCount != 0 || forever) && !Terminated()) {
+        FActiveFrame = loopPoint;
+        if (FFirstFrame.load())
+            FireEvent(OnPassStart);
+        while (!Terminated() && FActiveFrame >= 0 && FActiveFrame < image->Images().Count()
+               && !image->Images().SubImages(FActiveFrame)->GetEmpty()) {
+            TGIFSubImage& frame = *image->Images().SubImages(FActiveFrame);
+            WaitBeforeFrame(frame);
+            if (Terminated())
+                break;
+            FireEvent(OnFramePaint);
+            if (Terminated())
+                break;
+
+            FDisposal = dmNoDisposal;
+            for (int i = 0; i < frame.Extensions().Count(); ++i) {
+                TGIFExtension* ext = frame.Extensions().Extensions(i);
+                if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext); loop && !loopCountTaken) {
+                    FLoopCount = loop->LoopCount();
+                    if (threaded && (FLoopCount == 0 || forever))
+                        FLoopCount = -1;
+                    loopPoint = FActiveFrame;
+                    loopCountTaken = true;
+                } else if (auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(ext)) {
+                    FDisposal = gce->GetDisposal();
+                }
+            }
+
+            if (FComposeBitmap)
+                DoSynchronize([this] { DoPaintFrame(); });
+            else
+                DoSynchronize([this] { DoPaint(); });
+            FPreviousDisposal = FDisposal;
+            if (Terminated())
+                break;
+
+            FNextDelay = DefaultFrameDelay;
+            if (const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+                gce && gce->GetDelay() != 0) {
+                FNextDelay = std::max(gce->GetDelay(), MinFrameDelay);
+                if (!threaded)
+                    FNextDelay = std::min(FNextDelay, MaxFrameDelay);
+            }
+
+            const int painted = FActiveFrame;
+            FireEvent(OnFramePainted);
+            if (Terminated())
+                break;
+            if (FActiveFrame == painted)
+                ++FActiveFrame;
+            if (!animate)
+                break;
+        }
+        if (FLoopCount > 0)
+            --FLoopCount;
+        if (!repeat)
+            break;
+    }
+    FActiveFrame = -1;
+    FireEvent(OnPlayEnd);
+}
+
+void TGIFPainter::WaitBeforeFrame(TGIFSubImage& Frame)
+{
+    const int delay = FNextDelay;
+    if (delay < 1) {
+        FClock.YieldSlice();
+        return;
+    }
+    // The bitmap is built before the wait so that the drawing step only composes.
+    Frame.GetBitmap();
+    Frame.HasMask();
+    const int64_t now = FClock.NowMs();
+    int64_t wait;
+    if (FSpeedPercent > 0) {
+        const int64_t overrun = (now - FWaitReference - FPreviousWait) / 2;
+        wait = PainterMulDiv(int64_t(delay) * DelayUnitMs - overrun, 100, FSpeedPercent);
+        FPreviousWait = wait;
+    } else {
+        wait = Threaded() ? -1 : int64_t(MaxFrameDelay) * DelayUnitMs;
+    }
+    FWaitReference = now;
+
+    if (Threaded()) {
+        if (wait > 0 || FSpeedPercent == 0) {
+            if (FClock.Wait(wait)) {
+                FPreviousWait = 0;
+                FWaitReference = FClock.NowMs();
+            }
+        }
+        return;
+    }
+    // Without a thread of its own the painter waits in slices, keeping the calling thread's
+    // pending work going between them, so that a stop ends it soon.
+    wait = std::max<int64_t>(wait, 1);
+    while (wait > 0 && !Terminated()) {
+        const int64_t before = FClock.NowMs();
+        FClock.Wait(std::min<int64_t>(wait, 100));
+        FSync.RunPending();
+        wait -= std::max<int64_t>(FClock.NowMs() - before, 1);
+    }
+}
+
+// The frame's rectangle mapped into Rect, as the logical screen maps onto it.
+static TRect ScaleFrameRect(const TGIFSubImage& Frame, const TRect& Rect, int ScreenWidth, int ScreenHeight)
+{
+    if (ScreenWidth <= 0 || ScreenHeight <= 0)
+        return Rect;
+    const int64_t w = Rect.Width(), h = Rect.Height();
+    return TRect{int(Rect.Left + PainterMulDiv(Frame.Left(), w, ScreenWidth)),
+                 int(Rect.Top + PainterMulDiv(Frame.Top(), h, ScreenHeight)),
+                 int(Rect.Left + PainterMulDiv(Frame.Left() + Frame.Width(), w, ScreenWidth)),
+                 int(Rect.Top + PainterMulDiv(Frame.Top() + Frame.Height(), h, ScreenHeight))};
+}
+
+void DrawSubImage(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect, bool Masked, bool Tiled)
+{
+    TGIFImage* image = Frame.Image();
+    const TBitmap* bitmap = Frame.GetBitmap();
+    if (!image || !bitmap)
+        return;
+    const TBitmap* mask = Masked && Frame.Transparent() && Frame.HasMask() ? Frame.MaskHandle() : nullptr;
+    const int screenW = image->GetWidth(), screenH = image->GetHeight();
+    auto put = [&](const TRect& dest) {
+        if (mask)
+            Canvas.MaskedStretchDraw(dest, *bitmap, *mask);
+        else
+            Canvas.StretchDraw(dest, *bitmap);
+    };
+    if (!Tiled) {
+        put(ScaleFrameRect(Frame, Rect, screenW, screenH));
+        return;
+    }
+    ForEachTile(Rect, screenW, screenH, [&](int x, int y) {
+        put(TRect{x + Frame.Left(), y + Frame.Top(), x + Frame.Left() + Frame.Width(),
+                  y + Frame.Top() + Frame.Height()});
+    });
+}
+
+void DrawTile(TPainterCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap, int ScreenWidth,
+              int ScreenHeight, bool Tiled)
+{
+    if (!Tiled) {
+        Canvas.StretchDraw(Rect, Bitmap);
+        return;
+    }
+    ForEachTile(Rect, ScreenWidth, ScreenHeight, [&](int x, int y) {
+        Canvas.StretchDraw(TRect{x, y, x + ScreenWidth, y + ScreenHeight}, Bitmap);
+    });
+}
+
+void TGIFPainter::CopyToTarget(const TBitmap& Source)
+{
+    if (FCanvas)
+        FCanvas->StretchDraw(FRect, Source);
+}
+
+void TGIFPainter::DoPaint()
+{
+    TGIFImage* image = FImage.load();
+    if (!image || !FCanvas)
+        return;
+    DrawSubImage(*image->Images().SubImages(FActiveFrame), *FCanvas, FRect, Masked(), Tiled());
+    FFirstFrame.store(true);
+}
+
+void TGIFPainter::DoPaintFrame()
+{
+    TGIFImage* image = FImage.load();
+    if (!image || !FCanvas)
+        return;
+    if (HasDrawFlag(FDrawFlags, dfCheckTarget) && !FCanvas->Valid()) {
+        FTerminated.store(true);
+        return;
+    }
+    TGIFSubImage& frame = *image->Images().SubImages(FActiveFrame);
+    if (HasDrawFlag(FDrawFlags, dfClearEachPass) && FActiveFrame == 0)
+        ClearBackup();
+    const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
+    // Disposal 4-7 is undefined: such a frame is composed like "do not dispose".
+    const int disposal =
+        FDisposal == dmPrevious ? dmPrevious : (FDisposal == dmBackground ? dmBackground : 1);
+    const int before =
+        FPreviousDisposal == dmPrevious || FPreviousDisposal == dmBackground ? FPreviousDisposal : 1;
+    if (disposal != dmPrevious) {
+        TBitmapCanvas compose(*FComposeBitmap);
+        DrawSubImage(frame, compose, whole, Masked(), Tiled());
+        CopyToTarget(*FComposeBitmap);
+        if (disposal == dmBackground)
+            ClearBackup();
+    } else if (before == dmNoDisposal) {
+        // The target already shows the composed picture: draw there, keep ComposeBitmap as it was.
+        DrawSubImage(frame, *FCanvas, FRect, Masked(), Tiled());
+    } else {
+        *FScratchBitmap = *FComposeBitmap;
+        TBitmapCanvas scratch(*FScratchBitmap);
+        DrawSubImage(frame, scratch, whole, Masked(), Tiled());
+        CopyToTarget(*FScratchBitmap);
+    }
+    FFirstFrame.store(true);
+}
+
+void TGIFPainter::ClearBackup()
+{
+    TGIFImage* image = FImage.load();
+    if (!image || !FComposeBitmap)
+        return;
+    TGIFSubImage& frame = *image->Images().SubImages(FActiveFrame);
+    const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
+    TBitmapCanvas compose(*FComposeBitmap);
+    auto restore = [&](const TRect& area) {
+        if (HasDrawFlag(FDrawFlags, dfMasked) && FUnderlayBitmap)
+            compose.StretchDraw(area, *FUnderlayBitmap, area);
+        else
+            compose.FillRect(area, FBackgroundColor);
+    };
+    if (!HasDrawFlag(FDrawFlags, dfTile)) {
+        restore(ScaleFrameRect(frame, whole, image->GetWidth(), image->GetHeight()));
+        return;
+    }
+    ForEachTile(whole, image->GetWidth(), image->GetHeight(), [&](int x, int y) {
+        restore(TRect{x + frame.Left(), y + frame.Top(), x + frame.Left() + frame.Width(),
+                      y + frame.Top() + frame.Height()});
+    });
+}
+
+void TGIFPainter::DoOnTerminate()
+{
+    if (FCleanedUp.exchange(true))
+        return;
+    FUnderlayBitmap.reset();
+    FComposeBitmap.reset();
+    FScratchBitmap.reset();
+    if (OnTerminate)
+        OnTerminate(this);
+    // Leaving the list comes last: whoever waits for the list to empty finds a painter that is done.
+    if (TGIFImage* image = FImage.exchange(nullptr)) {
+        std::lock_guard<std::mutex> lock(image->Painters().Lock());
+        if (FSlot && *FSlot == this)
+            *FSlot = nullptr;
+        auto& items = image->Painters().Items();
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+}
+
+// ---- First pass, composed --------------------------------------------------------------------
+
+TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags)
+{
+    TFirstPass result;
+    const int w = Image.GetWidth(), h = Image.GetHeight();
+    if (Image.GetEmpty() || w <= 0 || h <= 0)
+        return result;
+    TBitmap screen(w, h, pf24bit);
+    TBitmapCanvas canvas(screen);
+    canvas.FillRect(TRect{0, 0, w, h}, Background);
+    TFakeClock clock;
+    TImmediateSynchronizer sync;
+    Flags &= TDrawFlags(~(DrawFlag(dfPaintDirect) | DrawFlag(dfTile) | DrawFlag(dfCheckTarget)));
+    if (Image.Images().Count() == 1)
+        Flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
+    const int speed = Image.SpeedPercent > 0 ? Image.SpeedPercent : 100;
+    TGIFPainter painter(&Image, Flags, TRect{0, 0, w, h}, &canvas, nullptr, clock, sync);
+    painter.OnFramePainted = [&](TGIFPainter* p) {
+        const int delay = int(PainterMulDiv(int64_t(p->NextDelay()) * DelayUnitMs, 100, speed));
+        result.Frames.push_back(TComposedFrame{p->ActiveFrame(), screen, delay});
+    };
+    painter.OnPassStart = [](TGIFPainter* p) { p->Stop(); };  // a second pass begins
+    painter.OnPlayStart = painter.OnFramePaint = painter.OnPlayEnd = nullptr;
+    painter.Execute();
+    result.Error = painter.LastError();
+    return result;
+}

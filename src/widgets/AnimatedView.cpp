@@ -1,0 +1,85 @@
+#include "AnimatedView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+TAnimatedView::TAnimatedView(QWidget* Parent)
+    : QWidget(Parent)
+{
+}
+
+TAnimatedView::~TAnimatedView()
+{
+    Release();
+}
+
+void TAnimatedView::Release()
+{
+    if (!FPicture)
+        return;
+    // The painter thread may still raise changes and run steps on the main thread: stop it (which
+    // runs its pending steps) before the document goes.
+    FPicture->OnChange = nullptr;
+    FPicture->PaintStop();
+    FPicture.reset();
+    update();
+}
+
+void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
+{
+    Release();
+    FPicture = std::move(Picture);
+    if (FPicture) {
+        FPicture->PainterSynchronizer = &FSynchronizer;
+        // Painting direct would leave the painter a canvas that lives only during one paint
+        // event; the view repaints from the composite bitmap instead.
+        FPicture->SetDrawFlags(FPicture->DrawFlags() & TDrawFlags(~DrawFlag(dfPaintDirect)));
+        // Called whenever the painter changes the composite bitmap, possibly on its own thread:
+        // the repaint is queued to the main thread (and dropped if the view is gone by then).
+        FPicture->OnChange = [this](const void*) {
+            QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        };
+    }
+    updateGeometry();
+    update();
+}
+
+void TAnimatedView::SetStretch(bool Value)
+{
+    if (FStretch == Value)
+        return;
+    FStretch = Value;
+    update();
+}
+
+QRect TAnimatedView::PictureRect() const
+{
+    if (!FPicture || FPicture->GetEmpty())
+        return QRect();
+    if (FStretch)
+        return rect();
+    const QSize size(FPicture->GetWidth(), FPicture->GetHeight());
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+QSize TAnimatedView::sizeHint() const
+{
+    if (!FPicture || FPicture->GetEmpty())
+        return QWidget::sizeHint();
+    return QSize(FPicture->GetWidth(), FPicture->GetHeight());
+}
+
+void TAnimatedView::paintEvent(QPaintEvent*)
+{
+    if (FBacking.size() != size())
+        FBacking = QImage(size(), QImage::Format_RGB32);
+    FBacking.fill(palette().color(backgroundRole()));
+    const QRect area = PictureRect();
+    if (FPicture && !area.isEmpty()) {
+        TQPainterCanvas canvas(FBacking);
+        // The first call starts the play and waits for its first frame; later calls (this repaint
+        // among them) only stretch the composite bitmap again, so the animation goes on.
+        FPicture->Draw(canvas, TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    }
+    QPainter(this).drawImage(0, 0, FBacking);
+}

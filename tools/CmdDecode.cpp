@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "CliFiles.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
 #include "GIFImage.h"
@@ -30,17 +31,7 @@ void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame)
             rgb[3 * i + 2] = c.Blue;
         }
     }
-    const std::filesystem::path temp = Path.string() + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot create " + temp.string());
-    const bool ok = std::fprintf(f, "P6\n%d %d\n255\n", width, height) > 0
-                    && std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::filesystem::remove(temp);
-        throw std::runtime_error("cannot write " + Path.string());
-    }
-    std::filesystem::rename(temp, Path);
+    WritePpm(Path, width, height, rgb);
 }
 
 int CmdDecode(const std::vector<std::string>& Arguments)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "CliFiles.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
 #include "GIFImage.h"
@@ -25,23 +26,6 @@ TColor ParseBackground(const std::string& Text)
     return RGB2Color(TGIFColor{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
 }
 
-// Written to a temporary file first, so each file is there whole or not at all.
-void WriteWhole(const std::filesystem::path& Path, const std::string& Header,
-                const std::vector<uint8_t>& Body)
-{
-    const std::filesystem::path temp = Path.string() + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot create " + temp.string());
-    const bool ok = std::fwrite(Header.data(), 1, Header.size(), f) == Header.size()
-                    && std::fwrite(Body.data(), 1, Body.size(), f) == Body.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::filesystem::remove(temp);
-        throw std::runtime_error("cannot write " + Path.string());
-    }
-    std::filesystem::rename(temp, Path);
-}
-
 void WriteScreenPPM(const std::filesystem::path& Path, const TBitmap& Screen)
 {
     std::vector<uint8_t> rgb;
@@ -54,9 +38,7 @@ void WriteScreenPPM(const std::filesystem::path& Path, const TBitmap& Screen)
             rgb.push_back(row[3 * x]);
         }
     }
-    WriteWhole(Path,
-               "P6\n" + std::to_string(Screen.Width()) + " " + std::to_string(Screen.Height()) + "\n255\n",
-               rgb);
+    WritePpm(Path, Screen.Width(), Screen.Height(), rgb);
 }
 
 int CmdFrames(const std::vector<std::string>& Arguments)
@@ -82,7 +64,7 @@ int CmdFrames(const std::vector<std::string>& Arguments)
             WriteScreenPPM(dir / name, pass.Frames[i].Picture);
             delays += std::to_string(pass.Frames[i].DelayMs) + "\n";
         }
-        WriteWhole(dir / "delays.txt", delays, {});
+        WriteFileWhole(dir / "delays.txt", delays);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

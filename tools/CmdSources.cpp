@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CameraPipeline.h"
 #include "CliCommand.h"
+#include "CliFiles.h"
 #include "CliOptions.h"
 #include "DeviceList.h"
 
@@ -65,27 +65,14 @@ int Sources(const std::vector<std::string>& args)
     }
 }
 
-void WritePpm(const std::filesystem::path& path, const TCapturedPicture& pic)
+// The picture's rows without their padding, as a PPM.
+void WritePicturePpm(const std::filesystem::path& path, const TCapturedPicture& pic)
 {
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "P6\n" << pic.Width << ' ' << pic.Height << "\n255\n";
-        for (int y = 0; y < pic.Height; ++y)
-            out.write(reinterpret_cast<const char*>(pic.Row(y)), static_cast<std::streamsize>(pic.Width) * 3);
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw std::runtime_error("cannot write '" + path.string() + "'");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw std::runtime_error("cannot write '" + path.string() + "'");
-    }
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(pic.Width) * size_t(pic.Height) * 3);
+    for (int y = 0; y < pic.Height; ++y)
+        rgb.insert(rgb.end(), pic.Row(y), pic.Row(y) + size_t(pic.Width) * 3);
+    WritePpm(path, pic.Width, pic.Height, rgb);
 }
 
 int Snapshot(const std::vector<std::string>& args)
@@ -116,7 +103,7 @@ int Snapshot(const std::vector<std::string>& args)
         if (!got || !pipeline.CopyLatestPicture(picture))
             throw std::runtime_error("the source gave no picture within 10 seconds");
         pipeline.CloseCamera();
-        WritePpm(operands[1], picture);
+        WritePicturePpm(operands[1], picture);
         std::printf("%dx%d\n", picture.Width, picture.Height);
         return 0;
     } catch (const std::exception& e) {

@@ -1,5 +1,4 @@
 // The document's display: Draw and the painters it starts (see README, "Painter").
-#include <thread>
 
 #include "GIFImage.h"
 #include "GIFPainter.h"
@@ -121,8 +120,7 @@ void TGIFImage::Draw(TPainterCanvas& Canvas, const TRect& Rect)
             if (!FPainter || FPainter->Terminated() || FPainter->FirstFramePainted())
                 break;
         }
-        painter->RunPendingSteps();
-        std::this_thread::yield();
+        painter->RunPendingStepsAndPause();
     }
     if (const TBitmap* composite = GetBitmap())
         DrawTile(Canvas, Rect, *composite, GetWidth(), GetHeight(), tiled);

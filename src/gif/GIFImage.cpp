@@ -4,8 +4,6 @@
 #include "GIFImage.h"
 #include "GIFPainter.h"
 
-#include <thread>
-
 bool AutoDitherNeeded = false;  // true-colour screens are the rule here
 const TGIFImageDefaults GIFImageDefaults{};
 
@@ -67,8 +65,7 @@ void TGIFImage::StopActivePainter()
                 break;
         }
         // The painter may be waiting for a drawing step of this thread before it can end.
-        painter->RunPendingSteps();
-        std::this_thread::yield();
+        painter->RunPendingStepsAndPause();
     }
 }
 
@@ -100,8 +97,7 @@ void TGIFImage::PaintStop()
         if (threaded.empty())
             break;
         for (TGIFPainter* painter : threaded)
-            painter->RunPendingSteps();
-        std::this_thread::yield();
+            painter->RunPendingStepsAndPause();
     }
     FreeBitmap();
 }

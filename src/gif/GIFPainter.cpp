@@ -281,11 +281,16 @@ void TGIFPainter::WaitFor()
     if (FThread.get_id() == std::this_thread::get_id())
         return;
     while (!FFinished.load()) {
-        FSync.RunPending();
         FClock.YieldSlice();
-        std::this_thread::yield();
+        RunPendingStepsAndPause();
     }
     FThread.join();
+}
+
+void TGIFPainter::RunPendingStepsAndPause()
+{
+    RunPendingSteps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TGIFPainter::Execute()

@@ -145,6 +145,9 @@ public:
     void WaitFor();
     // Runs the drawing steps the painter's thread waits for (see TPainterSynchronizer).
     void RunPendingSteps() { FSync.RunPending(); }
+    // For a thread that waits for this painter: runs the drawing steps the painter may be
+    // waiting for, then pauses a moment rather than spinning a core away from it.
+    void RunPendingStepsAndPause();
     // Cleans up exactly once: leaves the document's list and slot, releases the buffers.
     void DoOnTerminate();
     // The document forgets the painter (document destroyed while it was listed).

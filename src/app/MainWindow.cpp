@@ -10,6 +10,7 @@
 #include "LangStr.h"
 #include "MessageService.h"
 #include "ProgramFont.h"
+#include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
 #include "TextAndFileHelpers.h"
@@ -288,9 +289,6 @@ void TfrmMain::CreatePathGroup()
     cbxPrev = new QCheckBox(grpPth);
     cbxPrev->setObjectName("cbxPrev");
     cbxPrev->setGeometry(88, 60, 89, 17);
-    // The preview window comes with a later version: the choice is kept and stored, but
-    // cannot be changed until it can be honoured.
-    cbxPrev->setEnabled(false);
     connect(btnBrsSv, &QPushButton::clicked, this, &TfrmMain::btnBrsSvClick);
 }
 
@@ -655,8 +653,34 @@ void TfrmMain::FinishRecording(const TRecordResult& result)
     RunPreview();
     if (!result.Saved)
         ShowMessageBox(this, Str(TStrId::ErrCap), result.Error, TMsgIcon::Error);
-    // The thread ends right after this call returns; release it from the event loop.
+    // The thread ends right after this call returns; release it from the event loop. The
+    // preview waits for the event loop too, so the thread is not held while it is open.
     QMetaObject::invokeMethod(this, &TfrmMain::ReleaseRecorder, Qt::QueuedConnection);
+    if (result.Saved && cbxPrev->isChecked() && !FClosing) {
+        const QString written = result.FileName;
+        QMetaObject::invokeMethod(this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
+    }
+}
+
+void TfrmMain::SetPreviewWindow(TfrmPrevw* window)
+{
+    FPreview = window;
+}
+
+void TfrmMain::ShowResultPreview(const QString& fileName)
+{
+    if (!FPreview) {
+        FPreview = new TfrmPrevw(this);
+        FPreview->setObjectName("frmPrevw");
+    }
+    try {
+        FPreview->LoadResult(fileName);
+    } catch (const std::exception& e) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        return;
+    }
+    FPreview->SetCaptureSize(QSize(FCapWidth, FCapHeight));
+    FPreview->exec();
 }
 
 void TfrmMain::ReleaseRecorder()

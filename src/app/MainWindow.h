@@ -26,6 +26,7 @@ class TDeviceList;
 class TGradientBox;
 class TGradientButton;
 class TVideoWindow;
+class TfrmPrevw;
 class TfrmSelCam;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
@@ -47,6 +48,12 @@ public:
     void SetCapWindow(int width, int height);
     // The camera selection dialog of the program (made on first use when none is given).
     void SetSelCamDialog(TfrmSelCam* dialog);
+    // The preview window of the program (made on first use when none is given).
+    void SetPreviewWindow(TfrmPrevw* window);
+    TfrmPrevw* PreviewWindow() const { return FPreview; }
+    // Loads the written file into the preview window and shows it modally; a file that cannot
+    // be read is reported instead.
+    void ShowResultPreview(const QString& fileName);
 
     // Commands, public so the program's other windows and tests can reach them.
     void actRecExecute();
@@ -160,4 +167,5 @@ private:
     std::unique_ptr<TCameraPipeline> FCamera;
     std::unique_ptr<TRecordingThread> FRecorder;
     TfrmSelCam* FSelCam = nullptr;
+    TfrmPrevw* FPreview = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "SingleInstance.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         auto* frmSelCam = new TfrmSelCam(frmMain.get());
         frmSelCam->setObjectName("frmSelCam");
         frmMain->SetSelCamDialog(frmSelCam);
+        auto* frmPrevw = new TfrmPrevw(frmMain.get());
+        frmMain->SetPreviewWindow(frmPrevw);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }

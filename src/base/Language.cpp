@@ -46,3 +46,12 @@ QStringList GetLangFiles()
 {
     return ListLanguages(LangDir());
 }
+
+QString StrFormat(TStrId id, std::initializer_list<TFormatArg> args)
+{
+    try {
+        return FormatW(Str(id), args);
+    } catch (const std::exception&) {
+        return FormatW(StrDefault(id), args);
+    }
+}

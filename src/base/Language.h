@@ -3,8 +3,12 @@
 // "<program folder>/Lang/<name>.ini" (format in LanguageFile.h), the chosen
 // name in the configuration file ("General"/"Language").
 
+#include "LangStr.h"
+#include "TextAndFileHelpers.h"
+
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 // What loading a language has to tell the user; showing it is the windows' job.
 struct TLanguageNotice {
@@ -34,3 +38,8 @@ QStringList GetLangFiles();
 // The texts of the two messages, for the given path and language name.
 QString LanguageNotFoundText(const QString& path);
 QString LanguageMissingKeysText(const QString& name, const QStringList& missingKeys);
+
+// An entry of the UI string table with its placeholders filled (FormatW). A
+// translation whose placeholders do not fit the arguments falls back to the
+// built-in English text rather than failing the caller.
+QString StrFormat(TStrId id, std::initializer_list<TFormatArg> args = {});

@@ -130,6 +130,8 @@ const char16_t* const KMissingKeysCap = u"Error";
 const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrSaveAnim", u"Error while saving the animation: %s"},
     {"ErrNoFrame", u"No frame was captured, nothing was saved."},
+    {"ErrDelete", u"File \"%s\" could not be deleted: %s"},
+    {"frmPrevw.mnuCopy.Caption", u"&Copy"},
 };
 
 const TStrDef* Def(int i)

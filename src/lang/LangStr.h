@@ -132,6 +132,8 @@ enum class TStrId : int {
     // file that lacks them is not reported: older translations stay valid.
     ErrSaveAnim,
     ErrNoFrame,
+    ErrDelete,
+    frmPrevw_mnuCopy_Caption,
     Count
 };
 

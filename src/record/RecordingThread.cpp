@@ -2,6 +2,7 @@
 
 #include "AnimationBuilder.h"
 #include "LangStr.h"
+#include "Language.h"
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
@@ -18,17 +19,6 @@ using TClock = std::chrono::steady_clock;
 
 // How often a paused recording looks at its flags again.
 constexpr auto kPausePoll = std::chrono::milliseconds(20);
-
-// A progress or error text; a translation with broken placeholders falls back to the
-// built-in English text rather than ending the recording.
-QString Text(TStrId id, std::initializer_list<TFormatArg> args = {})
-{
-    try {
-        return FormatW(Str(id), args);
-    } catch (const std::exception&) {
-        return FormatW(StrDefault(id), args);
-    }
-}
 
 }  // namespace
 
@@ -145,16 +135,16 @@ void TRecordingThread::Execute()
         result.Frames = static_cast<int>(frames.size());
         FHost.Synchronize([this] { FHost.PausePreview(); });
         if (frames.empty() || !FGotPicture) {
-            result.Error = Text(TStrId::ErrNoFrame);
+            result.Error = StrFormat(TStrId::ErrNoFrame);
         } else {
             Build(frames, result);
         }
     } catch (const std::exception& e) {
         result.Saved = false;
-        result.Error = Text(TStrId::ErrSaveAnim, {QString::fromUtf8(e.what())});
+        result.Error = StrFormat(TStrId::ErrSaveAnim, {QString::fromUtf8(e.what())});
     } catch (...) {
         result.Saved = false;
-        result.Error = Text(TStrId::ErrSaveAnim, {QStringLiteral("unknown error")});
+        result.Error = StrFormat(TStrId::ErrSaveAnim, {QStringLiteral("unknown error")});
     }
     // The final stage runs whatever happened above, so the host always gets its controls back.
     try {
@@ -182,10 +172,10 @@ void TRecordingThread::Capture(std::vector<TBitmap>& frames, int W, int H, std::
         frames.emplace_back(W, H, pf24bit);
         StretchDraw(FPicture, frames.back());
         const int n = static_cast<int>(frames.size());
-        SetCaption(Text(TStrId::InRecord, {SecondsText(shownMs), n}));
+        SetCaption(StrFormat(TStrId::InRecord, {SecondsText(shownMs), n}));
         ReadRequests();
         if (FPause) {
-            SetCaption(Text(TStrId::RecPause));
+            SetCaption(StrFormat(TStrId::RecPause));
             while (FPause && !FStop) {
                 std::this_thread::sleep_for(kPausePoll);
                 ReadRequests();
@@ -218,20 +208,20 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
         AdvanceProgress();
         switch (step) {
         case TAnimationStep::Combine:
-            SetCaption(Text(TStrId::InCombine, {value, count}));
+            SetCaption(StrFormat(TStrId::InCombine, {value, count}));
             break;
         case TAnimationStep::CombineReversal:
             ++fileFrames;
-            SetCaption(Text(TStrId::InCombineRev, {value}));
+            SetCaption(StrFormat(TStrId::InCombineRev, {value}));
             break;
         case TAnimationStep::SetDelay:
-            SetCaption(Text(TStrId::InSetDelay));
+            SetCaption(StrFormat(TStrId::InSetDelay));
             break;
         case TAnimationStep::SetLoops:
-            SetCaption(Text(TStrId::InSetLoops));
+            SetCaption(StrFormat(TStrId::InSetLoops));
             break;
         case TAnimationStep::Saving:
-            SetCaption(Text(TStrId::Saving));
+            SetCaption(StrFormat(TStrId::Saving));
             break;
         }
     };
@@ -243,7 +233,7 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
     file.Commit();
 
     AdvanceProgress();
-    SetCaption(Text(TStrId::Finishing));
+    SetCaption(StrFormat(TStrId::Finishing));
     result.Saved = true;
     result.FileFrames = fileFrames;
 }

@@ -11,7 +11,10 @@
 #include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
+#include "AnimatedView.h"
+#include "GIFImage.h"
 #include "TextAndFileHelpers.h"
 #include "VideoWindow.h"
 #include "WindowChecks.h"
@@ -366,6 +369,59 @@ private slots:
         QCOMPARE(p.ScreenWidth, 32);
         QCOMPARE(p.Frames[3].Delay, 5);
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
+        CheckIdle(w);
+    }
+
+    // With "Preview after" ticked the file just written plays in the preview window, and the
+    // path box already shows the next free name; without it no preview opens.
+    void previewAfterRecording_data()
+    {
+        QTest::addColumn<bool>("previewAfter");
+        QTest::newRow("ticked") << true;
+        QTest::newRow("not ticked") << false;
+    }
+
+    void previewAfterRecording()
+    {
+        QFETCH(bool, previewAfter);
+        TfrmMain w;
+        auto* preview = new TfrmPrevw(&w);
+        w.SetPreviewWindow(preview);
+        w.show();
+        QVERIFY(w.cbxPrev->isEnabled());
+        if (w.cbxPrev->isChecked() != previewAfter)
+            w.cbxPrev->click();
+        w.cbxFrm->click();
+        w.spFrm->setValue(3);
+        w.edtFPS->setText("20");
+        WaitForCamera(w);
+        bool shown = false;
+        QString pathBoxWhileShown;
+        int framesShown = 0;
+        // The preview is modal: look at it from inside its own loop, then close it.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!preview->isVisible())
+                return;
+            shown = true;
+            pathBoxWhileShown = w.edtPath->text();
+            framesShown = preview->pictureView->Picture() ? preview->pictureView->Picture()->Images().Count() : 0;
+            preview->btnOk->click();
+        });
+        poll.start(20);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        if (previewAfter) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown, kSaveWaitMs);
+            QCOMPARE(preview->ResultFile, Gallery() + "ANIMATION_0.GIF");
+            QCOMPARE(pathBoxWhileShown, Gallery() + "ANIMATION_1.GIF");
+            QCOMPARE(framesShown, 3);
+            QTRY_VERIFY(!preview->isVisible());
+        } else {
+            QTest::qWait(300);  // a preview would have been queued right after the end
+            QVERIFY(!shown);
+            QVERIFY(preview->ResultFile.isEmpty());
+        }
         CheckIdle(w);
     }
 

@@ -46,7 +46,7 @@ protected:
 TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
-    EXPECT_EQ(StrCount, 110);  // 108 + the two later entries
+    EXPECT_EQ(StrCount, 112);  // 108 + the four later entries
     EXPECT_EQ(KeyedStrCount, 107);
     struct Case {
         TStrId Id;
@@ -266,6 +266,8 @@ TEST_F(LangTest, LaterEntriesAreTakenButNeverReportedMissing)
     const Case cases[] = {
         {"ErrSaveAnim", TStrId::ErrSaveAnim, u"Error while saving the animation: %s"},
         {"ErrNoFrame", TStrId::ErrNoFrame, u"No frame was captured, nothing was saved."},
+        {"ErrDelete", TStrId::ErrDelete, u"File \"%s\" could not be deleted: %s"},
+        {"frmPrevw.mnuCopy.Caption", TStrId::frmPrevw_mnuCopy_Caption, u"&Copy"},
     };
     WriteFile(LangDir + "Old.ini", "ErrCap=Oops\n");
     TLanguageLoadResult r = LoadLanguageFrom(LangDir, "Old");

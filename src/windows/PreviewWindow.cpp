@@ -1,0 +1,239 @@
+#include "PreviewWindow.h"
+
+#include "AnimatedView.h"
+#include "FileManager.h"
+#include "GIFImage.h"
+#include "GradientBox.h"
+#include "GradientButton.h"
+#include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
+#include "ProgramFont.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kBottomHeight = 46;
+constexpr int kButtonTop = 10;
+constexpr int kOkRightMargin = 116;  // from the panel's right edge to the OK button's left
+
+// A panel with the raised bevel of the program's windows.
+QFrame* NewBevelPanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    return panel;
+}
+
+// The whole file, or std::runtime_error with its name and the system's reason.
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QString("%1: %2").arg(path, file.errorString()).toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QString("%1: %2").arg(path, file.errorString()).toStdString());
+    return bytes;
+}
+
+}  // namespace
+
+TfrmPrevw::TfrmPrevw(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName("frmPrevw");
+    setSizeGripEnabled(true);
+    resize(635, 461);
+
+    picturePanel = NewBevelPanel(this, "picturePanel");
+    // The picture lies on the system's window background colour.
+    picturePanel->setBackgroundRole(QPalette::Base);
+    picturePanel->setAutoFillBackground(true);
+    pictureView = new TAnimatedView(picturePanel);
+    pictureView->setObjectName("pictureView");
+    pictureView->setBackgroundRole(QPalette::Base);
+
+    actCopy = new QAction(this);
+    actCopy->setObjectName("actCopy");
+    actCopy->setShortcut(QKeySequence::Copy);
+    actCopy->setShortcutContext(Qt::WindowShortcut);
+    connect(actCopy, &QAction::triggered, this, &TfrmPrevw::CopyPicture);
+    addAction(actCopy);
+    pictureView->addAction(actCopy);
+    pictureView->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    bottomPanel = NewBevelPanel(this, "bottomPanel");
+    bottomGradient = new TGradientBox(bottomPanel);
+    bottomGradient->setObjectName("bottomGradient");
+    CreateButtons();
+    LayOut();
+}
+
+TfrmPrevw::~TfrmPrevw() = default;
+
+void TfrmPrevw::CreateButtons()
+{
+    auto button = [this](const char* name, TButtonGlyph glyph, int left, int width) {
+        auto* b = new TGradientButton(bottomPanel, glyph);
+        b->setObjectName(name);
+        b->setGeometry(left, kButtonTop, width, 25);
+        return b;
+    };
+    btnDel = button("btnDel", TButtonGlyph::None, 8, 121);
+    btnExp = button("btnExp", TButtonGlyph::None, 136, 121);
+    btnSend = button("btnSend", TButtonGlyph::None, 264, 121);
+    btnOk = button("btnOk", TButtonGlyph::Ok, 519, 100);
+    btnOk->setDefault(true);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmPrevw::btnDelClick);
+    connect(btnExp, &QPushButton::clicked, this, &TfrmPrevw::btnExpClick);
+    connect(btnSend, &QPushButton::clicked, this, &TfrmPrevw::btnSendClick);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmPrevw::SetSendDialogs(TfrmSendConf* sendTo, TfrmMailEdt* mailEditor)
+{
+    FSendTo = sendTo;
+    FMailEditor = mailEditor;
+}
+
+void TfrmPrevw::LoadResult(const QString& path)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    TGIFMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto picture = std::make_unique<TGIFImage>();
+    picture->LoadFromStream(stream);
+    pictureView->SetPicture(std::move(picture));
+    FFileBytes = bytes;
+    ResultFile = QFileInfo(path).absoluteFilePath();
+    actCopy->setEnabled(true);
+    LayOut();
+}
+
+// The window's panels over its whole client area, the picture centred in its panel at its own
+// size (so a window smaller than the picture shows the picture's middle part).
+void TfrmPrevw::LayOut()
+{
+    const int w = width();
+    picturePanel->setGeometry(0, 0, w, height() - kBottomHeight);
+    bottomPanel->setGeometry(0, height() - kBottomHeight, w, kBottomHeight);
+    bottomGradient->setGeometry(bottomPanel->contentsRect());
+    btnOk->move(w - kOkRightMargin, kButtonTop);
+    for (QWidget* b : {static_cast<QWidget*>(btnDel), static_cast<QWidget*>(btnExp),
+                       static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnOk)})
+        b->raise();
+
+    const QSize picture = PictureSize();
+    const QRect client = picturePanel->contentsRect();
+    pictureView->setGeometry(client.left() + (client.width() - picture.width()) / 2,
+                             client.top() + (client.height() - picture.height()) / 2, picture.width(),
+                             picture.height());
+}
+
+QSize TfrmPrevw::PictureSize() const
+{
+    const TGIFImage* picture = pictureView->Picture();
+    if (!picture || picture->GetEmpty())
+        return QSize(0, 0);
+    return QSize(picture->GetWidth(), picture->GetHeight());
+}
+
+void TfrmPrevw::FormShow()
+{
+    setWindowTitle(Str(TStrId::frmPrevw_Caption));
+    btnDel->setText(Str(TStrId::frmPrevw_btnDel_Caption));
+    btnExp->setText(Str(TStrId::frmPrevw_btnExp_Caption));
+    btnSend->setText(Str(TStrId::frmPrevw_btnSend_Caption));
+    btnOk->setText(Str(TStrId::Ok));
+    actCopy->setText(Str(TStrId::frmPrevw_mnuCopy_Caption));
+    FitCaptions(this);
+
+    // The picture area is at least the capture size, larger when the picture is.
+    const QSize picture = PictureSize();
+    const int frame = 2 * picturePanel->frameWidth();
+    QSize client(frame + qMax(FCaptureSize.width(), picture.width()),
+                 frame + qMax(FCaptureSize.height(), picture.height()) + kBottomHeight);
+    QRect desktop(0, 0, client.width(), client.height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        desktop = screen->availableGeometry();
+    // A picture larger than the desktop gets a window as large as the desktop; the picture's
+    // middle part shows.
+    client = client.boundedTo(desktop.size());
+    resize(client);
+    move(desktop.left() + (desktop.width() - width()) / 2, desktop.top() + (desktop.height() - height()) / 2);
+    LayOut();
+}
+
+void TfrmPrevw::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmPrevw::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+void TfrmPrevw::ReleasePicture()
+{
+    pictureView->Release();
+    FFileBytes.clear();
+    actCopy->setEnabled(false);
+}
+
+void TfrmPrevw::btnDelClick()
+{
+    if (ShowMessageBox(this, Str(TStrId::ConfCap), Str(TStrId::ConfDelete), TMsgIcon::Warning,
+                       TMsgButtons::YesNo)
+        != TMsgResult::Yes)
+        return;
+    // Nothing may still read the file when it goes: the painter stops with the picture.
+    ReleasePicture();
+    QFile file(ResultFile);
+    if (file.remove()) {
+        ShowMessageBox(this, Str(TStrId::SuccCap), Str(TStrId::DeleteOk), TMsgIcon::Information);
+    } else {
+        ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::ErrDelete, {ResultFile, file.errorString()}),
+                       TMsgIcon::Error);
+    }
+    accept();
+}
+
+void TfrmPrevw::btnExpClick()
+{
+    // Failing to reach a file manager is not worth a message: the user sees nothing open.
+    ShowInFileManager(ResultFile);
+}
+
+void TfrmPrevw::btnSendClick()
+{
+}
+
+void TfrmPrevw::CopyPicture()
+{
+    if (FFileBytes.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData("image/gif", FFileBytes);
+    const QUrl url = QUrl::fromLocalFile(ResultFile);
+    data->setUrls({url});
+    // File managers of GNOME's family paste files from this form.
+    data->setData("x-special/gnome-copied-files", "copy\n" + url.toEncoded());
+    QGuiApplication::clipboard()->setMimeData(data);
+}

@@ -1,0 +1,304 @@
+// The preview window: its size from the capture size and the picture, the picture centred and
+// never scaled, Delete with its question and its outcomes, Copy onto the clipboard, texts.
+#include "AnimatedView.h"
+#include "ApplicationSetup.h"
+#include "GIFBitmap.h"
+#include "GIFImage.h"
+#include "GradientButton.h"
+#include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
+#include "PreviewWindow.h"
+#include "TextAndFileHelpers.h"
+#include "WindowChecks.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class TestPreviewWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    // A two-frame animation of width x height written by our encoder; returns its path.
+    QString WriteAnimation(const QString& name, int width, int height)
+    {
+        TGIFImage image;
+        for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
+            TBitmap frame(width, height, pf24bit);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    frame.SetPixel(x, y, colour);
+            image.Add(frame);
+        }
+        const QString path = FDir.filePath(name);
+        image.SaveToFile(QFile::encodeName(path).toStdString());
+        return path;
+    }
+
+    // Shows the window the way the main window does (modally); `act` runs inside its loop.
+    static void RunModal(TfrmPrevw& window, std::function<void()> act)
+    {
+        QTimer::singleShot(0, &window, [&window, act] {
+            if (window.isVisible())
+                act();
+            if (window.isVisible())
+                window.reject();
+        });
+        window.exec();
+    }
+
+    static QRect PictureArea(const TfrmPrevw& window) { return window.picturePanel->contentsRect(); }
+
+private slots:
+    void initTestCase()
+    {
+        SetUpApplication();
+        QVERIFY(FDir.isValid());
+    }
+    void cleanup() { ResetStrings(); }
+
+    // The picture area is the capture size, or the picture's when that is larger; the picture
+    // sits in its middle at its own size.
+    void sizeAndCentre_data()
+    {
+        QTest::addColumn<QSize>("capture");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("small picture") << QSize(320, 240) << QSize(128, 128) << QSize(320, 240);
+        QTest::newRow("picture as large as the capture") << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
+        QTest::newRow("larger picture") << QSize(320, 240) << QSize(400, 300) << QSize(400, 300);
+        QTest::newRow("wider picture, taller capture") << QSize(320, 240) << QSize(500, 100) << QSize(500, 240);
+    }
+
+    void sizeAndCentre()
+    {
+        QFETCH(QSize, capture);
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("size.gif", picture.width(), picture.height()));
+        window.SetCaptureSize(capture);
+        RunModal(window, [&] {
+            QCOMPARE(PictureArea(window).size(), area);
+            QCOMPARE(window.bottomPanel->height(), 46);
+            QCOMPARE(window.bottomPanel->geometry().bottom(), window.height() - 1);
+            const QRect shown = window.pictureView->geometry();
+            QCOMPARE(shown.size(), picture);  // never scaled
+            QCOMPARE(shown.topLeft(), PictureArea(window).topLeft()
+                                          + QPoint((area.width() - picture.width()) / 2,
+                                                   (area.height() - picture.height()) / 2));
+            // Centred on the desktop.
+            const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(window.x(), desktop.left() + (desktop.width() - window.width()) / 2);
+            QCOMPARE(window.y(), desktop.top() + (desktop.height() - window.height()) / 2);
+            // OK keeps its place at the right edge.
+            QCOMPARE(window.btnOk->geometry().right(), window.bottomPanel->width() - 17);
+        });
+    }
+
+    // The picture stays centred and unscaled when the window is resized; a window smaller than
+    // the picture shows the picture's middle part.
+    void resizingKeepsThePictureCentred()
+    {
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("resize.gif", 300, 200));
+        window.SetCaptureSize(QSize(320, 240));
+        RunModal(window, [&] {
+            for (QSize size : {QSize(600, 500), QSize(200, 150)}) {
+                window.resize(size);
+                const QRect area = PictureArea(window);
+                const QRect shown = window.pictureView->geometry();
+                QCOMPARE(shown.size(), QSize(300, 200));
+                QCOMPARE(shown.center() - area.center(), QPoint(0, 0));
+            }
+            QVERIFY(window.pictureView->x() < 0);
+        });
+    }
+
+    // A picture larger than the desktop gets a window no larger than the desktop.
+    void hugePictureFitsTheDesktop()
+    {
+        const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("huge.gif", desktop.width() + 200, desktop.height() + 100));
+        RunModal(window, [&] {
+            QVERIFY(window.width() <= desktop.width());
+            QVERIFY(window.height() <= desktop.height());
+            QCOMPARE(window.pictureView->size(), QSize(desktop.width() + 200, desktop.height() + 100));
+        });
+    }
+
+    // The animation plays in the window: the colour in the picture's middle changes.
+    void thePicturePlays()
+    {
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("plays.gif", 40, 30));
+        window.SetCaptureSize(QSize(320, 240));
+        QSet<QRgb> seen;
+        RunModal(window, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            while (seen.size() < 2 && timer.elapsed() < 10000) {
+                const QImage shown = window.pictureView->grab().toImage();
+                seen.insert(shown.pixel(20, 15));
+                QTest::qWait(20);
+            }
+        });
+        QVERIFY(seen.contains(qRgb(255, 0, 0)));
+        QVERIFY(seen.contains(qRgb(0, 255, 0)));
+    }
+
+    void loadingAFileThatIsNoGifKeepsThePicture()
+    {
+        TfrmPrevw window;
+        const QString good = WriteAnimation("good.gif", 20, 10);
+        window.LoadResult(good);
+        QFile bad(FDir.filePath("bad.gif"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        for (const QString& path : {bad.fileName(), FDir.filePath("missing.gif")})
+            QVERIFY_THROWS_EXCEPTION(std::exception, window.LoadResult(path));
+        QCOMPARE(window.ResultFile, good);
+        QVERIFY(window.pictureView->Picture());
+        QCOMPARE(window.pictureView->Picture()->GetWidth(), 20);
+    }
+
+    // Delete asks first; only Yes releases the picture and deletes the file, and what happened
+    // is reported truthfully.
+    void deleteAnswers_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("goneBefore");  // the file vanished behind the window's back
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no") << false << false << QString() << QString();
+        QTest::newRow("yes") << true << false << "Success!"
+                             << "File has been deleted!";
+        QTest::newRow("yes, deletion fails") << true << true << "Error!"
+                                             << "File \"%1\" could not be deleted: ";
+    }
+
+    void deleteAnswers()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, goneBefore);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        const QString path = WriteAnimation("delete.gif", 16, 16);
+        TfrmPrevw window;
+        window.LoadResult(path);
+        if (goneBefore)
+            QVERIFY(QFile::remove(path));
+        TDialogAnswerer answers;
+        answers.Push(TDialogAnswer::Button(yes ? TMsgResult::Yes : TMsgResult::No));
+        bool stillOpen = false;
+        RunModal(window, [&] {
+            window.btnDel->click();
+            stillOpen = window.isVisible();
+        });
+        const auto requests = answers.Requests();
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests[0].Text, QString("Do you want to delete this result?"));
+        QCOMPARE(requests[0].Caption, QString("Confirmation"));
+        QCOMPARE(requests[0].Buttons, TMsgButtons::YesNo);
+        QCOMPARE(requests[0].Icon, TMsgIcon::Warning);
+        QCOMPARE(requests[0].Owner, &window);
+        if (!yes) {
+            QCOMPARE(requests.size(), size_t(1));
+            QVERIFY(stillOpen);
+            QVERIFY(QFile::exists(path));
+            QVERIFY(window.pictureView->Picture());
+            QVERIFY(window.actCopy->isEnabled());
+            return;
+        }
+        QCOMPARE(requests.size(), size_t(2));
+        QCOMPARE(requests[1].Caption, caption);
+        const QString expected = goneBefore ? text.arg(window.ResultFile) : text;
+        QVERIFY2(requests[1].Text.startsWith(expected), qPrintable(requests[1].Text));
+        QCOMPARE(requests[1].Icon, goneBefore ? TMsgIcon::Error : TMsgIcon::Information);
+        QVERIFY(!stillOpen);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!window.pictureView->Picture());
+        QVERIFY(!window.actCopy->isEnabled());
+    }
+
+    // Copy puts the file's bytes on the clipboard as an animated GIF, with the file's address.
+    void copyPutsTheAnimationOnTheClipboard()
+    {
+        const QString path = WriteAnimation("copy.gif", 24, 12);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        TfrmPrevw window;
+        window.LoadResult(path);
+        QGuiApplication::clipboard()->clear();
+        RunModal(window, [&] {
+            QVERIFY(window.pictureView->actions().contains(window.actCopy));  // its context menu
+            QCOMPARE(window.actCopy->shortcut(), QKeySequence(QKeySequence::Copy));
+            QCOMPARE(window.actCopy->text(), QString("&Copy"));
+            window.actCopy->trigger();
+        });
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->data("image/gif"), bytes);
+        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(data->data("x-special/gnome-copied-files"), "copy\n" + QUrl::fromLocalFile(path).toEncoded());
+    }
+
+    void texts()
+    {
+        for (TStrId id : {TStrId::frmPrevw_Caption, TStrId::frmPrevw_btnDel_Caption, TStrId::frmPrevw_btnExp_Caption,
+                          TStrId::frmPrevw_btnSend_Caption, TStrId::Ok})
+            SetStr(id, "X " + StrKey(id));
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("texts.gif", 8, 8));
+        RunModal(window, [&] {
+            QCOMPARE(window.windowTitle(), QString("X frmPrevw.Caption"));
+            QCOMPARE(TitleShownByWindowSystem(window), window.windowTitle());
+            QCOMPARE(window.btnDel->text(), QString("X frmPrevw.btnDel.Caption"));
+            QCOMPARE(window.btnExp->text(), QString("X frmPrevw.btnExp.Caption"));
+            QCOMPARE(window.btnSend->text(), QString("X frmPrevw.btnSend.Caption"));
+            QCOMPARE(window.btnOk->text(), QString("X Ok"));
+        });
+    }
+
+    // Every caption is shown whole with the language files the program ships.
+    void captionsFitInShippedLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "English";
+        QTest::newRow("Indonesia") << "Indonesia";
+    }
+
+    void captionsFitInShippedLanguages()
+    {
+        QFETCH(QString, language);
+        QVERIFY(LoadShippedLanguage(language));
+        SetExeFileNameW({});
+        TfrmPrevw window;
+        window.LoadResult(WriteAnimation("fit.gif", 8, 8));
+        QStringList clipped;
+        RunModal(window, [&] {
+            for (const QWidget* w : window.findChildren<QWidget*>()) {
+                if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
+                    clipped << QString("%1 \"%2\" needs %3, has %4")
+                                   .arg(w->objectName(), CaptionOf(w))
+                                   .arg(NeededCaptionWidth(w))
+                                   .arg(CaptionRoom(w));
+            }
+        });
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+    }
+};
+
+QTEST_MAIN(TestPreviewWindow)
+#include "test_preview_window.moc"

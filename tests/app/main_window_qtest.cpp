@@ -210,14 +210,7 @@ private slots:
         TfrmMain w;
         w.show();
         QCOMPARE(w.cbxLoop->text(), loop);
-        QStringList clipped;
-        for (const QWidget* c : w.findChildren<QWidget*>()) {
-            if (HasCaption(c) && NeededCaptionWidth(c) > CaptionRoom(c))
-                clipped << QString("%1 \"%2\" needs %3, has %4")
-                               .arg(c->objectName(), CaptionOf(c))
-                               .arg(NeededCaptionWidth(c))
-                               .arg(CaptionRoom(c));
-        }
+        const QStringList clipped = ClippedCaptions(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 

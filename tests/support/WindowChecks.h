@@ -73,6 +73,21 @@ inline QString CaptionOf(const QWidget* w)
     return {};
 }
 
+// One line per control under `root` whose caption does not fit:
+// `name "caption" needs N, has M`. Empty when every caption is shown whole.
+inline QStringList ClippedCaptions(const QWidget& root)
+{
+    QStringList clipped;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
+            clipped << QString("%1 \"%2\" needs %3, has %4")
+                           .arg(w->objectName(), CaptionOf(w))
+                           .arg(NeededCaptionWidth(w))
+                           .arg(CaptionRoom(w));
+    }
+    return clipped;
+}
+
 // Where `picture`'s opaque pixels appear unchanged in `image`, if anywhere.
 inline std::optional<QPoint> FindPicture(const QImage& image, const QImage& picture)
 {

@@ -287,15 +287,7 @@ private slots:
         TfrmPrevw window;
         window.LoadResult(WriteAnimation("fit.gif", 8, 8));
         QStringList clipped;
-        RunModal(window, [&] {
-            for (const QWidget* w : window.findChildren<QWidget*>()) {
-                if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
-                    clipped << QString("%1 \"%2\" needs %3, has %4")
-                                   .arg(w->objectName(), CaptionOf(w))
-                                   .arg(NeededCaptionWidth(w))
-                                   .arg(CaptionRoom(w));
-            }
-        });
+        RunModal(window, [&] { clipped = ClippedCaptions(window); });
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 };

@@ -90,14 +90,7 @@ private slots:
         dlg.SetCamNamesSource([this] { return FNames; });
         dlg.show();
         QCOMPARE(dlg.btnCancel->text(), cancel);
-        QStringList clipped;
-        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
-            if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
-                clipped << QString("%1 \"%2\" needs %3, has %4")
-                               .arg(w->objectName(), CaptionOf(w))
-                               .arg(NeededCaptionWidth(w))
-                               .arg(CaptionRoom(w));
-        }
+        const QStringList clipped = ClippedCaptions(dlg);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
         // The prompt stays inside the dialog.
         QVERIFY(dlg.lblCamSel->geometry().right() < dlg.width());

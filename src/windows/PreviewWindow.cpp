@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "AnimatedView.h"
+#include "ClipboardData.h"
 #include "FileManager.h"
 #include "GIFImage.h"
 #include "GradientBox.h"
@@ -16,9 +17,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QScreen>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -229,11 +228,6 @@ void TfrmPrevw::CopyPicture()
 {
     if (FFileBytes.isEmpty())
         return;
-    auto* data = new QMimeData;
-    data->setData("image/gif", FFileBytes);
-    const QUrl url = QUrl::fromLocalFile(ResultFile);
-    data->setUrls({url});
-    // File managers of GNOME's family paste files from this form.
-    data->setData("x-special/gnome-copied-files", "copy\n" + url.toEncoded());
-    QGuiApplication::clipboard()->setMimeData(data);
+    // The clipboard takes the data over.
+    QGuiApplication::clipboard()->setMimeData(AnimatedGifMimeData(FFileBytes, ResultFile).release());
 }

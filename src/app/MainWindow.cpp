@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "AppVersion.h"
 #include "CameraPipeline.h"
 #include "Config.h"
@@ -9,8 +10,8 @@
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "PreviewWindow.h"
+#include "ProgramFont.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
 #include "TextAndFileHelpers.h"
@@ -303,9 +304,8 @@ void TfrmMain::CreateButtonsAndMenu()
     btnPref = pushButton("btnPref", TButtonGlyph::Preferences);
     btnAbt = pushButton("btnAbt", TButtonGlyph::About);
     btnExit = pushButton("btnExit", TButtonGlyph::Exit);
-    // The about box comes with a later version of the program.
-    btnAbt->setEnabled(false);
     connect(btnPref, &QPushButton::clicked, this, &TfrmMain::btnPrefClick);
+    connect(btnAbt, &QPushButton::clicked, this, &TfrmMain::btnAbtClick);
     connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
 
     pmPref = new QMenu(this);
@@ -658,8 +658,28 @@ void TfrmMain::FinishRecording(const TRecordResult& result)
     QMetaObject::invokeMethod(this, &TfrmMain::ReleaseRecorder, Qt::QueuedConnection);
     if (result.Saved && cbxPrev->isChecked() && !FClosing) {
         const QString written = result.FileName;
-        QMetaObject::invokeMethod(this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
     }
+}
+
+void TfrmMain::SetAboutBox(TfrmAbt* box)
+{
+    FAbout = box;
+}
+
+void TfrmMain::btnAbtClick()
+{
+    if (!FAbout) {
+        FAbout = new TfrmAbt(this);
+        FAbout->setObjectName("frmAbt");
+    }
+    // "close" in the keyword box: the box closes, then the program through the normal path.
+    FAbout->SetCloseProgram([this] {
+        FAbout->accept();
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    FAbout->exec();
 }
 
 void TfrmMain::SetPreviewWindow(TfrmPrevw* window)
@@ -869,4 +889,3 @@ void TfrmMain::RunPreview()
         lblStatr->setText(QString::fromUtf8(e.what()));
     }
 }
-

@@ -26,6 +26,7 @@ class TDeviceList;
 class TGradientBox;
 class TGradientButton;
 class TVideoWindow;
+class TfrmAbt;
 class TfrmPrevw;
 class TfrmSelCam;
 
@@ -48,6 +49,9 @@ public:
     void SetCapWindow(int width, int height);
     // The camera selection dialog of the program (made on first use when none is given).
     void SetSelCamDialog(TfrmSelCam* dialog);
+    // The about box of the program (made on first use when none is given).
+    void SetAboutBox(TfrmAbt* box);
+    void btnAbtClick();
     // The preview window of the program (made on first use when none is given).
     void SetPreviewWindow(TfrmPrevw* window);
     TfrmPrevw* PreviewWindow() const { return FPreview; }
@@ -168,4 +172,5 @@ private:
     std::unique_ptr<TRecordingThread> FRecorder;
     TfrmSelCam* FSelCam = nullptr;
     TfrmPrevw* FPreview = nullptr;
+    TfrmAbt* FAbout = nullptr;
 };

@@ -1,4 +1,5 @@
 // Program entry: one instance per executable name, the language, then the main window.
+#include "AboutBox.h"
 #include "ApplicationSetup.h"
 #include "LangStr.h"
 #include "Language.h"
@@ -7,6 +8,7 @@
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "SingleInstance.h"
+#include "SplashWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +22,9 @@ int main(int argc, char** argv)
     if (!EnsureFirstInstance())
         return 0;
     SetUpApplication();
+    // The splash fades in while the language and the windows are made.
+    auto frmSplsh = std::make_unique<TfrmSplsh>();
+    frmSplsh->ShowSplash();
 
     std::unique_ptr<TfrmMain> frmMain;
     try {
@@ -34,9 +39,12 @@ int main(int argc, char** argv)
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
         frmMain->SetPreviewWindow(frmPrevw);
+        auto* frmAbt = new TfrmAbt(frmMain.get());
+        frmMain->SetAboutBox(frmAbt);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }
+    frmSplsh.reset();
     if (!frmMain)
         return 0;
     SetActivationWindow(frmMain.get());

@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 
 #include "ProgramFont.h"
+#include "ProgramPictures.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -14,4 +15,5 @@ void SetUpApplication()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     QApplication::setFont(ProgramFont());
+    QApplication::setWindowIcon(ProgramIcon());
 }

@@ -208,8 +208,8 @@ void TfrmPrevw::btnDelClick()
     if (file.remove()) {
         ShowMessageBox(this, Str(TStrId::SuccCap), Str(TStrId::DeleteOk), TMsgIcon::Information);
     } else {
-        ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::ErrDelete, {ResultFile, file.errorString()}),
-                       TMsgIcon::Error);
+        ShowMessageBox(this, Str(TStrId::ErrCap),
+                       StrFormat(TStrId::ErrDelete, {ResultFile, file.errorString()}), TMsgIcon::Error);
     }
     accept();
 }
@@ -220,9 +220,7 @@ void TfrmPrevw::btnExpClick()
     ShowInFileManager(ResultFile);
 }
 
-void TfrmPrevw::btnSendClick()
-{
-}
+void TfrmPrevw::btnSendClick() {}
 
 void TfrmPrevw::CopyPicture()
 {

@@ -79,6 +79,17 @@ inline QStringList ClippedCaptions(const QWidget& root)
 {
     QStringList clipped;
     for (const QWidget* w : root.findChildren<QWidget*>()) {
+        // A label that wraps its words fits when its lines fit its height.
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (label && label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                clipped << QString("%1 \"%2\" needs height %3, has %4")
+                               .arg(w->objectName(), label->text())
+                               .arg(needed)
+                               .arg(label->height());
+            continue;
+        }
         if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
             clipped << QString("%1 \"%2\" needs %3, has %4")
                            .arg(w->objectName(), CaptionOf(w))

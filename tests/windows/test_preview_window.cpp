@@ -73,9 +73,11 @@ private slots:
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("area");
         QTest::newRow("small picture") << QSize(320, 240) << QSize(128, 128) << QSize(320, 240);
-        QTest::newRow("picture as large as the capture") << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
+        QTest::newRow("picture as large as the capture")
+            << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
         QTest::newRow("larger picture") << QSize(320, 240) << QSize(400, 300) << QSize(400, 300);
-        QTest::newRow("wider picture, taller capture") << QSize(320, 240) << QSize(500, 100) << QSize(500, 240);
+        QTest::newRow("wider picture, taller capture")
+            << QSize(320, 240) << QSize(500, 100) << QSize(500, 240);
     }
 
     void sizeAndCentre()
@@ -251,13 +253,14 @@ private slots:
         QVERIFY(data);
         QCOMPARE(data->data("image/gif"), bytes);
         QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
-        QCOMPARE(data->data("x-special/gnome-copied-files"), "copy\n" + QUrl::fromLocalFile(path).toEncoded());
+        QCOMPARE(data->data("x-special/gnome-copied-files"),
+                 "copy\n" + QUrl::fromLocalFile(path).toEncoded());
     }
 
     void texts()
     {
-        for (TStrId id : {TStrId::frmPrevw_Caption, TStrId::frmPrevw_btnDel_Caption, TStrId::frmPrevw_btnExp_Caption,
-                          TStrId::frmPrevw_btnSend_Caption, TStrId::Ok})
+        for (TStrId id : {TStrId::frmPrevw_Caption, TStrId::frmPrevw_btnDel_Caption,
+                          TStrId::frmPrevw_btnExp_Caption, TStrId::frmPrevw_btnSend_Caption, TStrId::Ok})
             SetStr(id, "X " + StrKey(id));
         TfrmPrevw window;
         window.LoadResult(WriteAnimation("texts.gif", 8, 8));

@@ -35,7 +35,8 @@ void DrawCamera(QPainter& p, QPointF centre, double size, const QColor& lamp)
     // The viewfinder hump and the body.
     p.setPen(Qt::NoPen);
     p.setBrush(kBody.darker(120));
-    p.drawRoundedRect(QRectF(body.left() + w * 0.12, body.top() - h * 0.16, w * 0.3, h * 0.24), w * 0.04, w * 0.04);
+    p.drawRoundedRect(QRectF(body.left() + w * 0.12, body.top() - h * 0.16, w * 0.3, h * 0.24), w * 0.04,
+                      w * 0.04);
     QLinearGradient bodyShade(body.topLeft(), body.bottomLeft());
     bodyShade.setColorAt(0, kBody.lighter(160));
     bodyShade.setColorAt(1, kBody);
@@ -142,7 +143,8 @@ TBitmap ToBitmap(const QImage& source)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);
-            bitmap.SetPixel(x, y, RGB2Color(TGIFColor{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))}));
+            bitmap.SetPixel(x, y,
+                            RGB2Color(TGIFColor{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))}));
         }
     return bitmap;
 }

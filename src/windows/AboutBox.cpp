@@ -1,0 +1,404 @@
+#include "AboutBox.h"
+
+#include "AnimatedView.h"
+#include "AppVersion.h"
+#include "GIFImage.h"
+#include "GradientButton.h"
+#include "GradientPaint.h"
+#include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
+#include "ProgramFont.h"
+#include "ProgramPictures.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QUrl>
+
+#include <sys/utsname.h>
+
+namespace {
+
+// What the keyword box's replies are signed with.
+constexpr const char* kReplySignature = "Pictova";
+
+struct TMemoryFacts {
+    quint64 TotalBytes = 0;
+    int LoadPercent = 0;  // the part of the memory in use
+};
+
+// Total memory and how much of it is in use (not available to new programs), from the kernel.
+TMemoryFacts ReadMemoryFacts()
+{
+    TMemoryFacts facts;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return facts;
+    quint64 totalKb = 0, availableKb = 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "MemTotal:")
+            totalKb = fields[1].toULongLong();
+        else if (fields[0] == "MemAvailable:")
+            availableKb = fields[1].toULongLong();
+    }
+    facts.TotalBytes = totalKb * 1024;
+    if (totalKb > 0 && availableKb <= totalKb)
+        facts.LoadPercent = int((totalKb - availableKb) * 100 / totalKb);
+    return facts;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, int x, int y, bool bold = false)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A link: blue, underlined, hand cursor.
+void MakeLink(QLabel* label)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+}
+
+void SetLinkBold(QLabel* label, bool bold)
+{
+    QFont font = label->font();
+    font.setBold(bold);
+    font.setUnderline(true);
+    label->setFont(font);
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    panel->setGeometry(geometry);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+}  // namespace
+
+TKeywordReply ReplyToKeyword(const QString& answer)
+{
+    // Compared exactly, letter case included; the first match decides.
+    static const struct {
+        const char* Keyword;
+        const char* Reply;
+    } kReplies[] = {
+        {"nwvidunqzbf", "Don't worry about love, God will makes your love if possible :)"},
+        {"jihzggihd", "Forget it and just make new relationship with other people :p"},
+        {"orvantek",
+         "Orvantek means a vantage point over the world: tools that look out through your camera."},
+        {"quality", "Quality! Not Quantity!"},
+        {"dev", "Developed by the Orvantek Pictova team."},
+        {"wcgbyfoxhjdfsbqqufzboxykqrvhctvczjbenliqaqlxy", "Damn 2 VAREVU!"},
+        {"receipe", "Just using your brain man!"},
+    };
+    if (answer == QLatin1String("close"))
+        return {true, {}};
+    for (const auto& r : kReplies)
+        if (answer == QLatin1String(r.Keyword))
+            return {false, QString::fromUtf8(r.Reply)};
+    return {false, QStringLiteral("Nothing magic man!")};
+}
+
+QString MemoryText(quint64 totalBytes)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);  // with the group separator
+    return locale.toString(totalBytes / 1024) + QStringLiteral(" KB");
+}
+
+QString OperatingSystemText(const QString& kernelName, const QString& kernelRelease)
+{
+    // "6.1.0-13-amd64": major, minor and build numbers, then what the distribution added.
+    static const QRegularExpression version(
+        QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?[-+._~]?(.*)$"));
+    const QRegularExpressionMatch m = version.match(kernelRelease);
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    const int build = m.captured(3).toInt();
+    const QString update = m.hasMatch() ? m.captured(4) : kernelRelease;
+    QString text = QStringLiteral("%1 %2.%3 (Build %4)").arg(kernelName).arg(major).arg(minor).arg(build);
+    if (!update.isEmpty())
+        text += QStringLiteral(", Update ") + update;
+    return text + u'.';
+}
+
+TfrmAbt::TfrmAbt(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("frmAbt");
+    setFixedSize(626, 314);
+
+    imgLogo = NewLabel(this, "imgLogo", 8, 8);
+    imgLogo->resize(256, 256);
+    imgExp = new TAnimatedView(this);
+    imgExp->setObjectName("imgExp");
+    imgExp->setGeometry(144, 72, 96, 90);
+    // Hidden until it holds the animation: the logo underneath takes the clicks meant for it.
+    imgExp->hide();
+    imgLogo->installEventFilter(this);
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName("Bevel1");
+    bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    bevel->setGeometry(8, 272, 609, 2);
+
+    lblUpd = NewLabel(this, "lblUpd", 8, 288);
+    lblUpd->resize(337, 13);
+    lblUpd->setAlignment(Qt::AlignCenter);
+    MakeLink(lblUpd);
+
+    CreateProductPanel();
+    CreateFactsPanel();
+    CreateCreditsPanel();
+
+    btnCredits = new TGradientButton(this);
+    btnCredits->setObjectName("btnCredits");
+    btnCredits->setGeometry(360, 281, 122, 25);
+    connect(btnCredits, &QPushButton::clicked, this, &TfrmAbt::btnCreditsClick);
+    btnOk = new TGradientButton(this, TButtonGlyph::Ok);
+    btnOk->setObjectName("btnOk");
+    btnOk->setGeometry(488, 281, 122, 25);
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    for (QLabel* link : {lblMail, lblWeb, lblUpd})
+        link->installEventFilter(this);
+    setMouseTracking(true);
+    pAb1->setMouseTracking(true);
+    pAb1->installEventFilter(this);
+    installEventFilter(this);
+}
+
+TfrmAbt::~TfrmAbt() = default;
+
+void TfrmAbt::CreateProductPanel()
+{
+    pAb1 = NewPanel(this, "pAb1", QRect(272, 8, 345, 137));
+    ProgramIcon = NewLabel(pAb1, "ProgramIcon", 24, 16);
+    ProgramIcon->resize(32, 32);
+    ProgramIcon->setScaledContents(true);
+    ProductName = NewLabel(pAb1, "ProductName", 88, 16, true);
+    ProductName->setText(QString::fromUtf8(KProductName));
+    Version = NewLabel(pAb1, "Version", 88, 32);
+    Version->setText(QStringLiteral("Version %1").arg(GetAppVer()));
+    LegalNotice = NewLabel(pAb1, "LegalNotice", 8, 56);
+    LegalNotice->setText(QString::fromUtf8(KLegalNotice));
+    Comments = NewLabel(pAb1, "Comments", 8, 72);
+    Comments->resize(329, 33);
+    Comments->setWordWrap(true);
+    Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMail = NewLabel(pAb1, "lblMail", 8, 112);
+    MakeLink(lblMail);
+    lblWeb = NewLabel(pAb1, "lblWeb", 208, 112);
+    lblWeb->resize(128, 13);
+    lblWeb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    MakeLink(lblWeb);
+    for (QLabel* label : {ProductName, Version, LegalNotice, lblMail})
+        label->adjustSize();
+}
+
+void TfrmAbt::CreateFactsPanel()
+{
+    pAb2 = NewPanel(this, "pAb2", QRect(272, 152, 345, 113));
+    PhysMemDesc = NewLabel(pAb2, "PhysMemDesc", 8, 8, true);
+    PhysMem = NewLabel(pAb2, "PhysMem", 8, 24);
+    FreeResDesc = NewLabel(pAb2, "FreeResDesc", 8, 40, true);
+    FreeRes = NewLabel(pAb2, "FreeRes", 8, 56);
+    OsNameDesc = NewLabel(pAb2, "OsNameDesc", 8, 72, true);
+    OsName = NewLabel(pAb2, "OsName", 8, 88);
+}
+
+void TfrmAbt::CreateCreditsPanel()
+{
+    pnlCredits = NewPanel(this, "pnlCredits", QRect(272, 8, 345, 257));
+    creds = new QPlainTextEdit(pnlCredits);
+    creds->setObjectName("creds");
+    creds->setGeometry(8, 8, 329, 241);
+    creds->setReadOnly(true);
+    creds->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    creds->setLineWrapMode(QPlainTextEdit::NoWrap);
+    creds->setBackgroundRole(QPalette::Button);
+    QPalette palette = creds->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    creds->setPalette(palette);
+    pnlCredits->hide();
+}
+
+void TfrmAbt::FormShow()
+{
+    setWindowTitle(Str(TStrId::frmAbt_Caption));
+    Comments->setText(Str(TStrId::frmAbt_Comments_Caption));
+    PhysMemDesc->setText(Str(TStrId::frmAbt_PhysMemDesc_Caption));
+    FreeResDesc->setText(Str(TStrId::frmAbt_FreeResDesc_Caption));
+    OsNameDesc->setText(Str(TStrId::frmAbt_OsNameDesc_Caption));
+    lblUpd->setText(Str(TStrId::frmAbt_lblUpd_Caption));
+    btnCredits->setText(Str(TStrId::frmAbt_btnCredits_Caption));
+    btnOk->setText(Str(TStrId::Ok));
+
+    creds->setPlainText(CreditsText());
+    pnlCredits->hide();
+    pAb1->show();
+    pAb2->show();
+
+    lblMail->setText(QString::fromUtf8(KContactMail));
+    lblMail->adjustSize();
+    lblMail->setToolTip(StrFormat(TStrId::SendMailHint, {QString::fromUtf8(KContactMail)}));
+    lblWeb->setText(QString::fromUtf8(KWebAddress));
+    lblWeb->setToolTip(StrFormat(TStrId::WebsiteHint, {QString::fromUtf8(KWebAddress)}));
+    HoverLinks(nullptr);
+
+    imgLogo->setPixmap(QPixmap::fromImage(ProgramLogo()));
+    ProgramIcon->setPixmap(::ProgramIcon().pixmap(32, 32));
+    ReadFacts();
+    for (QLabel* label : {PhysMemDesc, PhysMem, FreeResDesc, FreeRes, OsNameDesc, OsName})
+        label->adjustSize();
+    FitCaptions(this);
+}
+
+void TfrmAbt::ReadFacts()
+{
+    const TMemoryFacts memory = ReadMemoryFacts();
+    PhysMem->setText(MemoryText(memory.TotalBytes));
+    FreeRes->setText(QStringLiteral("%1 %").arg(memory.LoadPercent));
+    utsname system{};
+    if (uname(&system) == 0)
+        OsName->setText(OperatingSystemText(QString::fromLocal8Bit(system.sysname),
+                                            QString::fromLocal8Bit(system.release)));
+    else
+        OsName->clear();
+}
+
+void TfrmAbt::showEvent(QShowEvent* event)
+{
+    FormShow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.left() + (desktop.width() - width()) / 2,
+             desktop.top() + (desktop.height() - height()) / 2);
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmAbt::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawGradient(GradientDark, GradientLight, false, rect(), painter);
+}
+
+void TfrmAbt::keyPressEvent(QKeyEvent* event)
+{
+    // The keyword box opens with F9 while the box is open (a held key cannot be asked for
+    // here, so pressing it is the signal).
+    if (event->key() == Qt::Key_F9) {
+        OpenKeywordBox();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmAbt::done(int result)
+{
+    // The animation is gone at the next opening.
+    imgExp->Release();
+    imgExp->hide();
+    QDialog::done(result);
+}
+
+void TfrmAbt::btnCreditsClick()
+{
+    const bool showCredits = pnlCredits->isHidden();
+    pnlCredits->setVisible(showCredits);
+    pAb1->setVisible(!showCredits);
+    pAb2->setVisible(!showCredits);
+}
+
+void TfrmAbt::imgExpClick(Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ControlModifier))
+        return;
+    const QByteArray bytes = CameraBurstGif();
+    TGIFMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    auto picture = std::make_unique<TGIFImage>();
+    picture->LoadFromStream(stream);
+    imgExp->SetPicture(std::move(picture));
+    imgExp->show();
+    imgExp->raise();
+}
+
+void TfrmAbt::OpenKeywordBox()
+{
+    QString answer;
+    if (!InputQuery(this, QStringLiteral("Get wise info"), QStringLiteral("Type the possible value here!"),
+                    answer))
+        answer.clear();
+    const TKeywordReply reply = ReplyToKeyword(answer);
+    if (reply.CloseProgram) {
+        if (FCloseProgram)
+            FCloseProgram();
+        return;
+    }
+    ShowMessageBox(this, QString::fromUtf8(kReplySignature) + QStringLiteral(" Says.."), reply.Text,
+                   TMsgIcon::Warning);
+}
+
+// Over a link: that one bold and underlined (for the mail and web links, the other one
+// underlined only); anywhere else: all three underlined only.
+void TfrmAbt::HoverLinks(const QLabel* over)
+{
+    for (QLabel* link : {lblMail, lblWeb, lblUpd})
+        SetLinkBold(link, link == over);
+}
+
+bool TfrmAbt::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::MouseMove) {
+        if (watched == lblMail || watched == lblWeb || watched == lblUpd)
+            HoverLinks(static_cast<QLabel*>(watched));
+        else if (watched == this || watched == pAb1)
+            HoverLinks(nullptr);
+    } else if (type == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == lblMail)
+            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(KContactMail)));
+        else if (watched == lblWeb)
+            QDesktopServices::openUrl(QUrl(QString::fromUtf8(KWebAddress)));
+        else if (watched == lblUpd)
+            QDesktopServices::openUrl(QUrl(QString::fromUtf8(KUpdatePage)));
+        else if (watched == imgLogo
+                 && imgExp->geometry().contains(imgLogo->mapToParent(mouse->position().toPoint())))
+            imgExpClick(mouse->modifiers());
+    }
+    return QDialog::eventFilter(watched, event);
+}

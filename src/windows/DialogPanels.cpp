@@ -45,6 +45,10 @@ void CentreOnParent(QDialog* dialog)
         area = parent->window()->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    if (area.isValid())
-        dialog->move(area.center() - dialog->rect().center());
+    if (!area.isValid())
+        return;
+    // move() places the frame, so the frame is what is centred.
+    const QSize frame = dialog->frameGeometry().size();
+    dialog->move(area.x() + (area.width() - frame.width()) / 2,
+                 area.y() + (area.height() - frame.height()) / 2);
 }

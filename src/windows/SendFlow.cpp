@@ -99,14 +99,17 @@ bool CopyReplacing(const QString& source, const QString& target)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full drive) shows in write()'s count: through
+    // the buffer commit() may succeed with part of the file written.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     constexpr qint64 kChunk = 1 << 16;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             return false;  // out is discarded unless committed
-        out.write(chunk);
+        if (out.write(chunk) != chunk.size())
+            return false;
     }
     return out.commit();
 }

@@ -94,7 +94,7 @@ bool SameFile(const QString& a, const QString& b)
 bool CopyReplacing(const QString& source, const QString& target)
 {
     if (SameFile(source, target))
-        return true;  // the result is already there; copying it onto itself would empty it
+        return true;  // the result is already there: nothing to copy
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;

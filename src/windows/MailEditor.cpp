@@ -61,8 +61,6 @@ void TfrmMailEdt::CreateUpperArea()
     btnClr->setObjectName("btnClr");
     btnClr->setText("Clear All");
     btnClr->setGeometry(16, 240, 100, 23);
-    // Enter in the subject confirms the dialog, never clears it.
-    btnClr->setAutoDefault(false);
     connect(btnClr, &QPushButton::clicked, this, &TfrmMailEdt::btnClrClick);
 }
 

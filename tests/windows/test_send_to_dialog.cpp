@@ -94,8 +94,7 @@ private slots:
         for (QWidget* w :
              std::initializer_list<QWidget*>{dlg.bvSel, dlg.lblSendDesc, dlg.rbSendMail, dlg.lblSendMailDesc,
                                              dlg.rbSendDev, dlg.lblSendDevDesc}) {
-            const QPoint inside = w->geometry().center();
-            QCOMPARE(dlg.pAtas->childAt(inside) == dlg.pbAtas, false);
+            QVERIFY2(dlg.pAtas->childAt(w->geometry().center()) != dlg.pbAtas, qPrintable(w->objectName()));
         }
         QCOMPARE(dlg.pBawah->childAt(dlg.btnOk->geometry().center()), dlg.btnOk);
     }

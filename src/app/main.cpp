@@ -2,11 +2,13 @@
 #include "AboutBox.h"
 #include "ApplicationSetup.h"
 #include "LangStr.h"
+#include "MailEditor.h"
 #include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
+#include "SendToDialog.h"
 #include "SingleInstance.h"
 #include "SplashWindow.h"
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
         frmSelCam->setObjectName("frmSelCam");
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
+        frmPrevw->SetSendDialogs(new TfrmSendConf(frmMain.get()), new TfrmMailEdt(frmMain.get()));
         frmMain->SetPreviewWindow(frmPrevw);
         auto* frmAbt = new TfrmAbt(frmMain.get());
         frmMain->SetAboutBox(frmAbt);

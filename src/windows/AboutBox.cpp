@@ -161,11 +161,11 @@ TfrmAbt::TfrmAbt(QWidget* parent)
 
     imgLogo = NewLabel(this, "imgLogo", 8, 8);
     imgLogo->resize(256, 256);
-    imgExp = new TAnimatedView(this);
-    imgExp->setObjectName("imgExp");
-    imgExp->setGeometry(144, 72, 96, 90);
+    burstView = new TAnimatedView(this);
+    burstView->setObjectName("burstView");
+    burstView->setGeometry(144, 72, 96, 90);
     // Hidden until it holds the animation: the logo underneath takes the clicks meant for it.
-    imgExp->hide();
+    burstView->hide();
     imgLogo->installEventFilter(this);
 
     auto* bevel = new QFrame(this);
@@ -195,8 +195,8 @@ TfrmAbt::TfrmAbt(QWidget* parent)
     for (QLabel* link : {lblMail, lblWeb, lblUpd})
         link->installEventFilter(this);
     setMouseTracking(true);
-    pAb1->setMouseTracking(true);
-    pAb1->installEventFilter(this);
+    productPanel->setMouseTracking(true);
+    productPanel->installEventFilter(this);
     installEventFilter(this);
 }
 
@@ -204,23 +204,23 @@ TfrmAbt::~TfrmAbt() = default;
 
 void TfrmAbt::CreateProductPanel()
 {
-    pAb1 = NewPanel(this, "pAb1", QRect(272, 8, 345, 137));
-    ProgramIcon = NewLabel(pAb1, "ProgramIcon", 24, 16);
+    productPanel = NewPanel(this, "productPanel", QRect(272, 8, 345, 137));
+    ProgramIcon = NewLabel(productPanel, "ProgramIcon", 24, 16);
     ProgramIcon->resize(32, 32);
     ProgramIcon->setScaledContents(true);
-    ProductName = NewLabel(pAb1, "ProductName", 88, 16, true);
+    ProductName = NewLabel(productPanel, "ProductName", 88, 16, true);
     ProductName->setText(QString::fromUtf8(KProductName));
-    Version = NewLabel(pAb1, "Version", 88, 32);
+    Version = NewLabel(productPanel, "Version", 88, 32);
     Version->setText(QStringLiteral("Version %1").arg(GetAppVer()));
-    LegalNotice = NewLabel(pAb1, "LegalNotice", 8, 56);
+    LegalNotice = NewLabel(productPanel, "LegalNotice", 8, 56);
     LegalNotice->setText(QString::fromUtf8(KLegalNotice));
-    Comments = NewLabel(pAb1, "Comments", 8, 72);
+    Comments = NewLabel(productPanel, "Comments", 8, 72);
     Comments->resize(329, 33);
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblMail = NewLabel(pAb1, "lblMail", 8, 112);
+    lblMail = NewLabel(productPanel, "lblMail", 8, 112);
     MakeLink(lblMail);
-    lblWeb = NewLabel(pAb1, "lblWeb", 208, 112);
+    lblWeb = NewLabel(productPanel, "lblWeb", 208, 112);
     lblWeb->resize(128, 13);
     lblWeb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MakeLink(lblWeb);
@@ -230,13 +230,13 @@ void TfrmAbt::CreateProductPanel()
 
 void TfrmAbt::CreateFactsPanel()
 {
-    pAb2 = NewPanel(this, "pAb2", QRect(272, 152, 345, 113));
-    PhysMemDesc = NewLabel(pAb2, "PhysMemDesc", 8, 8, true);
-    PhysMem = NewLabel(pAb2, "PhysMem", 8, 24);
-    FreeResDesc = NewLabel(pAb2, "FreeResDesc", 8, 40, true);
-    FreeRes = NewLabel(pAb2, "FreeRes", 8, 56);
-    OsNameDesc = NewLabel(pAb2, "OsNameDesc", 8, 72, true);
-    OsName = NewLabel(pAb2, "OsName", 8, 88);
+    factsPanel = NewPanel(this, "factsPanel", QRect(272, 152, 345, 113));
+    PhysMemDesc = NewLabel(factsPanel, "PhysMemDesc", 8, 8, true);
+    PhysMem = NewLabel(factsPanel, "PhysMem", 8, 24);
+    FreeResDesc = NewLabel(factsPanel, "FreeResDesc", 8, 40, true);
+    FreeRes = NewLabel(factsPanel, "FreeRes", 8, 56);
+    OsNameDesc = NewLabel(factsPanel, "OsNameDesc", 8, 72, true);
+    OsName = NewLabel(factsPanel, "OsName", 8, 88);
 }
 
 void TfrmAbt::CreateCreditsPanel()
@@ -268,8 +268,8 @@ void TfrmAbt::FormShow()
 
     creds->setPlainText(CreditsText());
     pnlCredits->hide();
-    pAb1->show();
-    pAb2->show();
+    productPanel->show();
+    factsPanel->show();
 
     lblMail->setText(QString::fromUtf8(KContactMail));
     lblMail->adjustSize();
@@ -330,8 +330,8 @@ void TfrmAbt::keyPressEvent(QKeyEvent* event)
 void TfrmAbt::done(int result)
 {
     // The animation is gone at the next opening.
-    imgExp->Release();
-    imgExp->hide();
+    burstView->Release();
+    burstView->hide();
     QDialog::done(result);
 }
 
@@ -339,11 +339,11 @@ void TfrmAbt::btnCreditsClick()
 {
     const bool showCredits = pnlCredits->isHidden();
     pnlCredits->setVisible(showCredits);
-    pAb1->setVisible(!showCredits);
-    pAb2->setVisible(!showCredits);
+    productPanel->setVisible(!showCredits);
+    factsPanel->setVisible(!showCredits);
 }
 
-void TfrmAbt::imgExpClick(Qt::KeyboardModifiers modifiers)
+void TfrmAbt::burstViewClick(Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::ControlModifier))
         return;
@@ -351,9 +351,9 @@ void TfrmAbt::imgExpClick(Qt::KeyboardModifiers modifiers)
     TGIFMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     auto picture = std::make_unique<TGIFImage>();
     picture->LoadFromStream(stream);
-    imgExp->SetPicture(std::move(picture));
-    imgExp->show();
-    imgExp->raise();
+    burstView->SetPicture(std::move(picture));
+    burstView->show();
+    burstView->raise();
 }
 
 void TfrmAbt::OpenKeywordBox()
@@ -386,7 +386,7 @@ bool TfrmAbt::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Enter || type == QEvent::MouseMove) {
         if (watched == lblMail || watched == lblWeb || watched == lblUpd)
             HoverLinks(static_cast<QLabel*>(watched));
-        else if (watched == this || watched == pAb1)
+        else if (watched == this || watched == productPanel)
             HoverLinks(nullptr);
     } else if (type == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -397,8 +397,8 @@ bool TfrmAbt::eventFilter(QObject* watched, QEvent* event)
         else if (watched == lblUpd)
             QDesktopServices::openUrl(QUrl(QString::fromUtf8(KUpdatePage)));
         else if (watched == imgLogo
-                 && imgExp->geometry().contains(imgLogo->mapToParent(mouse->position().toPoint())))
-            imgExpClick(mouse->modifiers());
+                 && burstView->geometry().contains(imgLogo->mapToParent(mouse->position().toPoint())))
+            burstViewClick(mouse->modifiers());
     }
     return QDialog::eventFilter(watched, event);
 }

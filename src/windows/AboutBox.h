@@ -49,13 +49,13 @@ public:
     void FormShow();
     void btnCreditsClick();
     // The hidden animation, when Ctrl is held.
-    void imgExpClick(Qt::KeyboardModifiers modifiers);
+    void burstViewClick(Qt::KeyboardModifiers modifiers);
     void OpenKeywordBox();
 
     QLabel* imgLogo = nullptr;
-    TAnimatedView* imgExp = nullptr;
+    TAnimatedView* burstView = nullptr;
     QLabel* lblUpd = nullptr;
-    QFrame* pAb1 = nullptr;
+    QFrame* productPanel = nullptr;
     QLabel* ProgramIcon = nullptr;
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
@@ -63,7 +63,7 @@ public:
     QLabel* Comments = nullptr;
     QLabel* lblMail = nullptr;
     QLabel* lblWeb = nullptr;
-    QFrame* pAb2 = nullptr;
+    QFrame* factsPanel = nullptr;
     QLabel* PhysMemDesc = nullptr;
     QLabel* PhysMem = nullptr;
     QLabel* FreeResDesc = nullptr;

@@ -8,8 +8,11 @@
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "Language.h"
+#include "MailEditor.h"
 #include "MessageService.h"
 #include "ProgramFont.h"
+#include "SendFlow.h"
+#include "SendToDialog.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -220,7 +223,15 @@ void TfrmPrevw::btnExpClick()
     ShowInFileManager(ResultFile);
 }
 
-void TfrmPrevw::btnSendClick() {}
+void TfrmPrevw::btnSendClick()
+{
+    // The dialogs are made once and kept, so the chosen way stays selected within a run.
+    if (!FSendTo)
+        FSendTo = new TfrmSendConf(parentWidget() ? parentWidget() : this);
+    if (!FMailEditor)
+        FMailEditor = new TfrmMailEdt(parentWidget() ? parentWidget() : this);
+    RunSendFlow(this, ResultFile, *FSendTo, *FMailEditor);
+}
 
 void TfrmPrevw::CopyPicture()
 {

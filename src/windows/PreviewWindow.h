@@ -30,7 +30,7 @@ public:
     // The smallest picture area: the capture size of the main window (640 x 480 unless
     // configured otherwise).
     void SetCaptureSize(QSize size) { FCaptureSize = size; }
-    // The dialogs of the send flow; without them "Send to..." does nothing.
+    // The dialogs of the send flow (made on first use when none are given).
     void SetSendDialogs(TfrmSendConf* sendTo, TfrmMailEdt* mailEditor);
 
     // Captions, then size and centre the window; runs at every show.

@@ -1,5 +1,6 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
+#include "AboutBox.h"
 #include "AppVersion.h"
 #include "ApplicationSetup.h"
 #include "CameraPipeline.h"
@@ -135,7 +136,7 @@ private slots:
         // Later windows are not there yet: their commands do nothing, so they are off.
         QVERIFY(!w.actAppSet->isEnabled());
         QVERIFY(!w.actSetVd->isEnabled());
-        QVERIFY(!w.btnAbt->isEnabled());
+        QVERIFY(w.btnAbt->isEnabled());
         QVERIFY(w.actCamSrc->isEnabled());
 
         // The toggles.
@@ -416,6 +417,27 @@ private slots:
             QVERIFY(preview->ResultFile.isEmpty());
         }
         CheckIdle(w);
+    }
+
+    // About opens the about box; "close" in its keyword box closes the box and the window.
+    void aboutBoxAndItsCloseKeyword()
+    {
+        TfrmMain w;
+        auto* about = new TfrmAbt(&w);
+        w.SetAboutBox(about);
+        w.show();
+        TDialogAnswerer answers;
+        answers.Push(TDialogAnswer::Accept("close"));
+        bool shown = false;
+        QTimer::singleShot(0, about, [&] {
+            shown = about->isVisible();
+            about->OpenKeywordBox();
+        });
+        w.btnAbt->click();
+        QVERIFY(shown);
+        QVERIFY(!about->isVisible());
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(answers.Requests().size(), size_t(1));  // the keyword box only, no reply
     }
 
     // A file chosen with the browse dialog is written; then the gallery name comes back.

@@ -196,14 +196,14 @@ private slots:
             QVERIFY(box.pnlCredits->isHidden());
             box.btnCredits->click();
             QVERIFY(box.pnlCredits->isVisible());
-            QVERIFY(box.pAb1->isHidden());
-            QVERIFY(box.pAb2->isHidden());
+            QVERIFY(box.productPanel->isHidden());
+            QVERIFY(box.factsPanel->isHidden());
             QCOMPARE(box.btnCredits->text(), QString("&Credits"));
         });
         RunModal(box, [&] {
             QVERIFY(box.pnlCredits->isHidden());
-            QVERIFY(box.pAb1->isVisible());
-            QVERIFY(box.pAb2->isVisible());
+            QVERIFY(box.productPanel->isVisible());
+            QVERIFY(box.factsPanel->isVisible());
         });
         const QStringList lines = box.creds->toPlainText().split('\n');
         QCOMPARE(lines.value(0), QString("Orvantek Pictova"));
@@ -255,7 +255,7 @@ private slots:
             QCoreApplication::sendEvent(box.lblUpd, &enter);
             QVERIFY(box.lblUpd->font().bold());
             QVERIFY(!box.lblWeb->font().bold());
-            QCoreApplication::sendEvent(box.pAb1, &enter);
+            QCoreApplication::sendEvent(box.productPanel, &enter);
             for (QLabel* link : {box.lblMail, box.lblWeb, box.lblUpd}) {
                 QVERIFY(!link->font().bold());
                 QVERIFY(link->font().underline());
@@ -268,19 +268,19 @@ private slots:
     void hiddenAnimation()
     {
         TfrmAbt box;
-        const QPoint middle = box.imgExp->geometry().center() - box.imgLogo->pos();
+        const QPoint middle = box.burstView->geometry().center() - box.imgLogo->pos();
         RunModal(box, [&] {
             QTest::mouseClick(box.imgLogo, Qt::LeftButton, {}, middle);
-            QVERIFY(box.imgExp->isHidden());
+            QVERIFY(box.burstView->isHidden());
             QTest::mouseClick(box.imgLogo, Qt::LeftButton, Qt::ControlModifier, QPoint(2, 2));
-            QVERIFY(box.imgExp->isHidden());  // outside the animation's place
+            QVERIFY(box.burstView->isHidden());  // outside the animation's place
             QTest::mouseClick(box.imgLogo, Qt::LeftButton, Qt::ControlModifier, middle);
-            QVERIFY(box.imgExp->isVisible());
-            QVERIFY(box.imgExp->Picture());
-            QCOMPARE(box.imgExp->Picture()->Images().Count(), 19);
+            QVERIFY(box.burstView->isVisible());
+            QVERIFY(box.burstView->Picture());
+            QCOMPARE(box.burstView->Picture()->Images().Count(), 19);
         });
-        QVERIFY(!box.imgExp->Picture());
-        RunModal(box, [&] { QVERIFY(box.imgExp->isHidden()); });
+        QVERIFY(!box.burstView->Picture());
+        RunModal(box, [&] { QVERIFY(box.burstView->isHidden()); });
     }
 
     // The pictures the program carries, checked by giflib and Qt's readers.

@@ -7,8 +7,11 @@
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "Language.h"
+#include "MailEditor.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
+#include "SendToDialog.h"
+#include "StandInProgram.h"
 #include "TextAndFileHelpers.h"
 #include "WindowChecks.h"
 
@@ -17,6 +20,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -255,6 +259,54 @@ private slots:
         QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
         QCOMPARE(data->data("x-special/gnome-copied-files"),
                  "copy\n" + QUrl::fromLocalFile(path).toEncoded());
+    }
+
+    // "Open in explorer" without a file manager on the session bus: the file's folder opens
+    // with the desktop's handler (a stand-in xdg-open records what it was given).
+    void openInExplorerWithoutAFileManager()
+    {
+        const QString path = WriteAnimation("explore.gif", 8, 8);
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        TStandInProgram xdgOpen("xdg-open");
+        TfrmPrevw window;
+        window.LoadResult(path);
+        RunModal(window, [&] { window.btnExp->click(); });
+        if (!bus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QCOMPARE(xdgOpen.Arguments(), QStringList{FDir.path()});
+    }
+
+    // "Send to..." runs the send flow on the shown file: here the copy into a folder.
+    void sendToCopiesTheShownFile()
+    {
+        const QString path = WriteAnimation("send.gif", 8, 8);
+        QTemporaryDir drive;
+        TfrmSendConf sendTo;
+        TfrmMailEdt mailEditor;
+        TfrmPrevw window;
+        window.SetSendDialogs(&sendTo, &mailEditor);
+        window.LoadResult(path);
+        TDialogAnswerer answers;
+        answers.Push(TDialogAnswer::Accept(drive.path()));    // the folder
+        answers.Push(TDialogAnswer::Button(TMsgResult::Ok));  // the success message
+        QTimer chooseDrive;
+        connect(&chooseDrive, &QTimer::timeout, this, [&] {
+            if (!sendTo.isVisible())
+                return;
+            sendTo.rbSendDev->click();
+            sendTo.btnOk->click();
+        });
+        chooseDrive.start(10);
+        RunModal(window, [&] { window.btnSend->click(); });
+        const auto requests = answers.Requests();
+        QCOMPARE(requests.size(), size_t(2));
+        QCOMPARE(requests[0].Kind, TDialogKind::Folder);
+        QCOMPARE(requests[1].Caption, QString("Success!"));
+        QFile source(path), copy(drive.filePath("send.gif"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), source.readAll());
     }
 
     void texts()

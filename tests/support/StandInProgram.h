@@ -4,14 +4,15 @@
 // exits as the test tells it through the environment:
 //   PICTOVA_STANDIN_EXIT  a number: exit with it; "crash": end by a signal;
 //                         "hang": never end on its own.
-// No test depends on a real mail client or file manager.
+// No test depends on a real mail client or file manager. GoogleTest and Qt Test
+// suites both use it.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 class TStandInProgram {
 public:

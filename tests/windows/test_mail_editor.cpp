@@ -3,6 +3,7 @@
 // and what the editor reports back.
 #include "ApplicationSetup.h"
 #include "GradientBox.h"
+#include "FileBytes.h"
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "MailEditor.h"
@@ -20,29 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 }  // namespace
 
@@ -68,8 +46,8 @@ private slots:
     void initTestCase() { SetUpApplication(); }
     void init()
     {
-        WriteBytes(SubjectFile(), Utf16Le("Hello!\r\n"));
-        WriteBytes(BodyFile(), Utf16Le("Here is my animation.\r\n"));
+        QVERIFY(WriteBytes(SubjectFile(), Utf16Le("Hello!\r\n")));
+        QVERIFY(WriteBytes(BodyFile(), Utf16Le("Here is my animation.\r\n")));
     }
     void cleanup() { ResetStrings(); }
 
@@ -197,8 +175,8 @@ private slots:
         QFETCH(QByteArray, bodyBytes);
         QFETCH(QString, subject);
         QFETCH(QString, body);
-        WriteBytes(SubjectFile(), subjectBytes);
-        WriteBytes(BodyFile(), bodyBytes);
+        QVERIFY(WriteBytes(SubjectFile(), subjectBytes));
+        QVERIFY(WriteBytes(BodyFile(), bodyBytes));
         TfrmMailEdt dlg;
         dlg.SetMailFolder(FDir.path());
         dlg.show();
@@ -278,7 +256,7 @@ private slots:
         dlg.show();
         dlg.edtSubj->setText("typed, never confirmed");
         dlg.hide();
-        WriteBytes(SubjectFile(), Utf16Le("Second\r\n"));
+        QVERIFY(WriteBytes(SubjectFile(), Utf16Le("Second\r\n")));
         dlg.show();
         QCOMPARE(dlg.edtSubj->text(), QString("Second"));
     }

@@ -2,6 +2,7 @@
 // helper receives (a stand-in xdg-email that records it), the mail files' bytes, the windows
 // while the mail is handed over, and the copy to a folder with every answer the user can give.
 #include "ApplicationSetup.h"
+#include "FileBytes.h"
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "MailEditor.h"
@@ -23,28 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Utf16Le(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Acts on a modal dialog at each of its showings, inside the dialog's own loop: the next
 // queued action, or Cancel (counted as unexpected) when the test expected no showing.

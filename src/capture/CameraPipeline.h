@@ -1,7 +1,7 @@
 #pragma once
 // The live capture graph: source (camera or configured description) ! capsfilter asking the
 // capture size and preview rate ! [jpegdec when the source gives JPEG] ! videoconvert !
-// appsink keeping the latest RGB24 picture.
+// [videobalance for a source without a device node] ! appsink keeping the latest RGB24 picture.
 //
 // The object belongs to one thread (the main thread in the program, the main thread of
 // pictova-cli). It needs no GLib main loop: pictures arrive through appsink callbacks and bus
@@ -9,6 +9,7 @@
 // only fill the latest-picture buffer under a mutex and call the listeners.
 #include "CameraError.h"
 #include "CapturedPicture.h"
+#include "PictureControls.h"
 
 #include <QSize>
 
@@ -77,6 +78,12 @@ public:
     bool IsPlaying() const { return FPlaying; }
     int BoundIndex() const { return FBoundIndex; }
 
+    // The picture controls of the bound source, taken anew at each call: the camera's own
+    // controls when it has a device node, else the graph's balance element. nullptr when
+    // nothing is bound or the device node cannot be opened. The object stays usable after
+    // the graph is closed (it then adjusts nothing that is shown).
+    std::unique_ptr<IPictureControls> PictureControls() const;
+
     // Copies the latest picture; false (out unchanged) before the first picture.
     bool CopyLatestPicture(TCapturedPicture& out) const;
     QSize LatestSize() const;            // 0 x 0 before the first picture
@@ -112,6 +119,7 @@ private:
     TCaptureFormat FFormat;
     QString FRequest;
     GstElement* FPipeline = nullptr;
+    GstElement* FBalance = nullptr;  // our reference to the balance element, when the graph has one
     int FBoundIndex = -1;
     bool FPlaying = false;
 

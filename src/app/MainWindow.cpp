@@ -9,11 +9,13 @@
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "PreviewWindow.h"
+#include "ProgramFont.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
+#include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
+#include "VideoSettingsWindow.h"
 #include "VideoWindow.h"
 
 #include <QApplication>
@@ -184,10 +186,10 @@ void TfrmMain::CreateActions()
     connect(actPause, &QAction::triggered, this, &TfrmMain::actPauseExecute);
     connect(actStop, &QAction::triggered, this, &TfrmMain::actStopExecute);
     connect(actCamSrc, &QAction::triggered, this, &TfrmMain::actCamSrcExecute);
-    // The configuration dialog and the video settings window are not part of the program
-    // yet: their commands stay disabled rather than doing nothing.
+    connect(actSetVd, &QAction::triggered, this, &TfrmMain::actSetVdExecute);
+    // The configuration dialog is not part of the program yet: its command stays disabled
+    // rather than doing nothing.
     actAppSet->setEnabled(false);
-    actSetVd->setEnabled(false);
 }
 
 // Record, pause and stop buttons, the status line of the recording and its progress bar.
@@ -658,7 +660,8 @@ void TfrmMain::FinishRecording(const TRecordResult& result)
     QMetaObject::invokeMethod(this, &TfrmMain::ReleaseRecorder, Qt::QueuedConnection);
     if (result.Saved && cbxPrev->isChecked() && !FClosing) {
         const QString written = result.FileName;
-        QMetaObject::invokeMethod(this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
     }
 }
 
@@ -836,12 +839,16 @@ void TfrmMain::OpenCamera(bool reopen)
                            {QStringLiteral("Orvantek Pictova"), GetAppVer(), vWnd->width(), vWnd->height()}));
     const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
     sbPanel1->setText(FormatW(Str(TStrId::CameraName), {name}));
+    if (FShowVidSet)
+        VideoSettings()->show();
 }
 
 void TfrmMain::CloseCamera()
 {
     if (FCamera)
         FCamera->CloseCamera();
+    if (FSetVd)
+        FSetVd->hide();
 }
 
 void TfrmMain::ReleaseCamera()
@@ -870,3 +877,34 @@ void TfrmMain::RunPreview()
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// Video settings
+
+void TfrmMain::SetVideoSettingsWindow(TfrmSetvd* window)
+{
+    FSetVd = window;
+    if (FSetVd)
+        FSetVd->SetControlsSource([this] { return FCamera ? FCamera->PictureControls() : nullptr; });
+}
+
+TfrmSetvd* TfrmMain::VideoSettings()
+{
+    if (!FSetVd) {
+        auto* window = new TfrmSetvd(this);
+        window->setObjectName("frmSetvd");
+        SetVideoSettingsWindow(window);
+    }
+    return FSetVd;
+}
+
+void TfrmMain::actSetVdExecute()
+{
+    TfrmSetvd* window = VideoSettings();
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        SystemBeep();
+    } else {
+        window->show();
+    }
+}

@@ -28,6 +28,7 @@ class TGradientButton;
 class TVideoWindow;
 class TfrmPrevw;
 class TfrmSelCam;
+class TfrmSetvd;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
 
@@ -59,6 +60,12 @@ public:
     void actRecExecute();
     void actPauseExecute();
     void actStopExecute();
+
+    // The video settings window of the program (made on first use when none is given).
+    void SetVideoSettingsWindow(TfrmSetvd* window);
+    TfrmSetvd* VideoSettingsWindow() const { return FSetVd; }
+    // Shows it, or when it is already shown brings it forward with a beep.
+    void actSetVdExecute();
 
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;
@@ -168,4 +175,7 @@ private:
     std::unique_ptr<TRecordingThread> FRecorder;
     TfrmSelCam* FSelCam = nullptr;
     TfrmPrevw* FPreview = nullptr;
+
+    TfrmSetvd* VideoSettings();
+    TfrmSetvd* FSetVd = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "SingleInstance.h"
+#include "VideoSettingsWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
         frmMain->SetPreviewWindow(frmPrevw);
+        auto* frmSetvd = new TfrmSetvd(frmMain.get());
+        frmMain->SetVideoSettingsWindow(frmSetvd);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }

@@ -103,7 +103,7 @@ void TfrmSetvd::LayOut()
     const int grow = grpVidSet->width() - kGroupWidth;
     for (int row = 0; row < VideoPropertyCount; ++row) {
         const int y = kRowTop + kRowHeight * row;
-        Labels[row]->setGeometry(16, y + 2, 70, 13);
+        Labels[row]->setGeometry(16, y + 2, 72, 13);
         Sliders[row]->setGeometry(88, y, 120 + grow, 17);
         Edits[row]->setGeometry(215 + grow, y, 41, 17);
         Checks[row]->setGeometry(263 + grow, y, 17, 17);

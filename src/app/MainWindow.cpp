@@ -9,8 +9,8 @@
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
-#include "PreviewWindow.h"
 #include "ProgramFont.h"
+#include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
 #include "SystemBeep.h"
@@ -660,8 +660,7 @@ void TfrmMain::FinishRecording(const TRecordResult& result)
     QMetaObject::invokeMethod(this, &TfrmMain::ReleaseRecorder, Qt::QueuedConnection);
     if (result.Saved && cbxPrev->isChecked() && !FClosing) {
         const QString written = result.FileName;
-        QMetaObject::invokeMethod(
-            this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
     }
 }
 

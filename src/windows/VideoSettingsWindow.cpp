@@ -13,18 +13,18 @@
 
 namespace {
 
-constexpr int kClientWidth = 310;
-constexpr int kClientHeight = 289;
-constexpr int kGroupWidth = 292;  // the layout's group width; rows follow its right edge
-constexpr int kRowTop = 24;
-constexpr int kRowHeight = 24;
+constexpr int kSetvdClientWidth = 310;
+constexpr int kSetvdClientHeight = 289;
+constexpr int kSetvdGroupWidth = 292;  // the layout's group width; rows follow its right edge
+constexpr int kSetvdRowTop = 24;
+constexpr int kSetvdRowHeight = 24;
 
 // The part of each control's name after its prefix, row by row.
-constexpr const char* kRowNames[VideoPropertyCount] = {
+constexpr const char* kSetvdRowNames[VideoPropertyCount] = {
     "Brightness", "Contrast",    "Hue",          "Saturation", "Sharpness",
     "Gamma",      "ColorEnable", "WhiteBalance", "Backlight",  "Gain"};
 
-constexpr TStrId kRowCaptions[VideoPropertyCount] = {
+constexpr TStrId kSetvdRowCaptions[VideoPropertyCount] = {
     TStrId::frmSetvd_lblBrightnessDesc_Caption,  TStrId::frmSetvd_lblContrastDesc_Caption,
     TStrId::frmSetvd_lblHueDesc_Caption,         TStrId::frmSetvd_lblSaturationDesc_Caption,
     TStrId::frmSetvd_lblSharpnessDesc_Caption,   TStrId::frmSetvd_lblGammaDesc_Caption,
@@ -32,9 +32,9 @@ constexpr TStrId kRowCaptions[VideoPropertyCount] = {
     TStrId::frmSetvd_lblBacklightDesc_Caption,   TStrId::frmSetvd_lblGainDesc_Caption};
 
 template <typename T>
-T* Named(T* widget, const char* prefix, int row, const char* suffix = "")
+T* NamedRowControl(T* widget, const char* prefix, int row, const char* suffix = "")
 {
-    widget->setObjectName(QString::fromLatin1(prefix) + kRowNames[row] + suffix);
+    widget->setObjectName(QString::fromLatin1(prefix) + kSetvdRowNames[row] + suffix);
     widget->setProperty("Tag", row);
     return widget;
 }
@@ -46,7 +46,7 @@ TfrmSetvd::TfrmSetvd(QWidget* parent)
                           | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmSetvd");
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kSetvdClientWidth, kSetvdClientHeight);
 
     pSet = new QFrame(this);
     pSet->setObjectName("pSet");
@@ -72,20 +72,20 @@ TfrmSetvd::TfrmSetvd(QWidget* parent)
 
 void TfrmSetvd::CreateRow(int row)
 {
-    Labels[row] = Named(new QLabel(grpVidSet), "lbl", row, "Desc");
+    Labels[row] = NamedRowControl(new QLabel(grpVidSet), "lbl", row, "Desc");
 
-    QSlider* slider = Named(new QSlider(Qt::Horizontal, grpVidSet), "tr", row);
+    QSlider* slider = NamedRowControl(new QSlider(Qt::Horizontal, grpVidSet), "tr", row);
     slider->setTickPosition(QSlider::NoTicks);
     Sliders[row] = slider;
 
-    QLineEdit* edit = Named(new QLineEdit(QStringLiteral("0"), grpVidSet), "edt", row);
+    QLineEdit* edit = NamedRowControl(new QLineEdit(QStringLiteral("0"), grpVidSet), "edt", row);
     edit->setFixedHeight(17);
     QPalette face = edit->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     edit->setPalette(face);
     Edits[row] = edit;
 
-    Checks[row] = Named(new QCheckBox(grpVidSet), "cbx", row);
+    Checks[row] = NamedRowControl(new QCheckBox(grpVidSet), "cbx", row);
 
     // A slider answers every change of its position (the user's, or one the window makes while
     // no value is being shown); a value box only what the user types.
@@ -99,10 +99,10 @@ void TfrmSetvd::CreateRow(int row)
 void TfrmSetvd::LayOut()
 {
     pSet->setGeometry(rect());
-    grpVidSet->setGeometry(8, 8, width() - (kClientWidth - kGroupWidth), height() - 16);
-    const int grow = grpVidSet->width() - kGroupWidth;
+    grpVidSet->setGeometry(8, 8, width() - (kSetvdClientWidth - kSetvdGroupWidth), height() - 16);
+    const int grow = grpVidSet->width() - kSetvdGroupWidth;
     for (int row = 0; row < VideoPropertyCount; ++row) {
-        const int y = kRowTop + kRowHeight * row;
+        const int y = kSetvdRowTop + kSetvdRowHeight * row;
         Labels[row]->setGeometry(16, y + 2, 72, 13);
         Sliders[row]->setGeometry(88, y, 120 + grow, 17);
         Edits[row]->setGeometry(215 + grow, y, 41, 17);
@@ -132,7 +132,7 @@ void TfrmSetvd::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSetvd_Caption));
     for (int row = 0; row < VideoPropertyCount; ++row)
-        Labels[row]->setText(Str(kRowCaptions[row]));
+        Labels[row]->setText(Str(kSetvdRowCaptions[row]));
     FitCaptions(this);
     move(0, 0);
     ReadVideoProp();

@@ -89,6 +89,20 @@ private:
 
 }  // namespace
 
+TBalanceSettings ReadBalanceSettings(GstElement* balance)
+{
+    TBalanceSettings s;
+    g_object_get(balance, "brightness", &s.Brightness, "contrast", &s.Contrast, "hue", &s.Hue, "saturation",
+                 &s.Saturation, nullptr);
+    return s;
+}
+
+void ApplyBalanceSettings(GstElement* balance, const TBalanceSettings& s)
+{
+    g_object_set(balance, "brightness", s.Brightness, "contrast", s.Contrast, "hue", s.Hue, "saturation",
+                 s.Saturation, nullptr);
+}
+
 std::unique_ptr<IPictureControls> CreateBalancePictureControls(GstElement* balance)
 {
     if (!balance)

@@ -121,6 +121,8 @@ void TCameraPipeline::Build(int index)
         if (!IsDeviceNode(FDevices.At(index).Path)) {
             balance = MakeElement("videobalance", "balance");
             gst_bin_add(GST_BIN(pipeline), balance);
+            if (auto kept = FBalanceSettings.find(SourceKey(index)); kept != FBalanceSettings.end())
+                ApplyBalanceSettings(balance, kept->second);
         }
 
         // sync: a source that is not live (a file, a test pattern) plays at its own rate
@@ -248,8 +250,11 @@ void TCameraPipeline::Teardown()
         GstBus* bus = gst_element_get_bus(FPipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
-        if (FBalance)
+        if (FBalance) {
+            if (FBoundIndex < FDevices.Count())  // the list may have been made again meanwhile
+                FBalanceSettings[SourceKey(FBoundIndex)] = ReadBalanceSettings(FBalance);
             gst_object_unref(FBalance);
+        }
         FBalance = nullptr;
         gst_object_unref(FPipeline);
         FPipeline = nullptr;
@@ -297,12 +302,21 @@ void TCameraPipeline::ThrowPending(const char* fallback)
     throw TCameraError(fallback, GST_CORE_ERROR_STATE_CHANGE, g_quark_to_string(GST_CORE_ERROR));
 }
 
+// A source as the user knows it: positions may name other sources after the list is made again.
+QString TCameraPipeline::SourceKey(int index) const
+{
+    const TCaptureDevice& d = FDevices.At(index);
+    return d.Name + QLatin1Char('\n') + d.Path + QLatin1Char('\n') + d.Description;
+}
+
 std::unique_ptr<IPictureControls> TCameraPipeline::PictureControls() const
 {
     if (!FPipeline)
         return nullptr;
     if (FBalance)
         return CreateBalancePictureControls(FBalance);
+    if (FBoundIndex < 0 || FBoundIndex >= FDevices.Count())
+        return nullptr;
     return CreateV4l2PictureControls(FDevices.At(FBoundIndex).Path);
 }
 

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,7 @@ public:
 private:
     void Build(int index);
     void Teardown();
+    QString SourceKey(int index) const;
     void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
     [[noreturn]] void ThrowPending(const char* fallback);
     void OnSample(GstAppSink* sink);
@@ -120,6 +122,7 @@ private:
     QString FRequest;
     GstElement* FPipeline = nullptr;
     GstElement* FBalance = nullptr;  // our reference to the balance element, when the graph has one
+    std::map<QString, TBalanceSettings> FBalanceSettings;  // by source, see SourceKey
     int FBoundIndex = -1;
     bool FPlaying = false;
 

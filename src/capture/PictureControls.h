@@ -60,6 +60,17 @@ std::unique_ptr<IPictureControls> CreateV4l2PictureControls(const QString& devic
 // reference); the other six properties are not there.
 std::unique_ptr<IPictureControls> CreateBalancePictureControls(GstElement* balance);
 
+// The settings of a balance element, kept while its graph is rebuilt or closed so that a source
+// keeps its adjustments for the whole run, as a camera keeps its own controls.
+struct TBalanceSettings {
+    double Brightness = 0.0;
+    double Contrast = 1.0;
+    double Hue = 0.0;
+    double Saturation = 1.0;
+};
+TBalanceSettings ReadBalanceSettings(GstElement* balance);
+void ApplyBalanceSettings(GstElement* balance, const TBalanceSettings& settings);
+
 // True for a path that names a character device such as /dev/video0: a source that has its
 // own controls.
 bool IsDeviceNode(const QString& path);

@@ -92,11 +92,17 @@ public:
     bool Get(TVideoProperty property, std::int32_t& value, std::int32_t& flags) override
     {
         const TV4l2Mapping map = V4l2Mapping(property);
-        std::int32_t current = 0;
-        if (!ReadControl(map.Control, current))
-            return false;
         std::int32_t automatic = 0;
         const bool isAuto = HasAutoControl(map) && ReadControl(map.AutoControl, automatic) && automatic != 0;
+        std::int32_t current = 0;
+        if (!ReadControl(map.Control, current)) {
+            // Some cameras cannot report a value they are adjusting themselves: the default
+            // stands in, and the flags say who is in control.
+            v4l2_queryctrl query{};
+            if (!isAuto || !Query(map.Control, query))
+                return false;
+            current = query.default_value;
+        }
         value = map.Inverted ? (current ? 0 : 1) : current;
         flags = isAuto ? VideoPropFlagsAuto : VideoPropFlagsManual;
         return true;

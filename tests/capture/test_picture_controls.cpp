@@ -106,11 +106,21 @@ class PictureControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Devices.Enumerate({{"Bars", "videotestsrc is-live=true pattern=smpte"}});
+        Devices.Enumerate({{"Bars", "videotestsrc is-live=true pattern=smpte"},
+                           {"Ball", "videotestsrc is-live=true pattern=ball"}});
         Camera.SetRequestedFormat({kWidth, kHeight, 30});
     }
 
     int Bars() const { return Devices.CameraCount(); }
+    int Ball() const { return Devices.CameraCount() + 1; }
+
+    std::int32_t Brightness()
+    {
+        std::int32_t value = -999, flags = 0;
+        auto controls = Camera.PictureControls();
+        EXPECT_TRUE(controls && controls->Get(TVideoProperty::Brightness, value, flags));
+        return value;
+    }
 
     // A picture taken wholly after the last change: the one being converted while a setting
     // changes, and the one waiting in the buffer, may still show the old setting.
@@ -235,6 +245,24 @@ TEST_F(PictureControls, BalanceChangesThePictureAndNeutralLeavesItUntouched)
         ASSERT_TRUE(controls->Set(c.Property, range.Default, VideoPropFlagsManual));
         EXPECT_EQ(BarBytes(PictureAfterChange()), BarBytes(neutral));
     }
+}
+
+// Like a camera's own controls, a source's adjustments last while the program runs: through a
+// graph built again for a new format, a closed camera, and other sources in between.
+TEST_F(PictureControls, BalanceSettingsStayWithTheirSource)
+{
+    Camera.SetCameraIndex(Bars());
+    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, 40, VideoPropFlagsManual));
+    Camera.OpenCamera(false, Bars(), {kWidth, kHeight, 25});
+    EXPECT_EQ(Brightness(), 40);
+    Camera.CloseCamera();
+    Camera.SetCameraIndex(Ball());
+    EXPECT_EQ(Brightness(), 0);
+    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, -20, VideoPropFlagsManual));
+    Camera.SetCameraIndex(Bars());
+    EXPECT_EQ(Brightness(), 40);
+    Camera.SetCameraIndex(Ball());
+    EXPECT_EQ(Brightness(), -20);
 }
 
 // Only where a camera with a device node exists. Each property is written back with the value

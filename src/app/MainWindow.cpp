@@ -14,7 +14,9 @@
 #include "ProgramFont.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
+#include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
+#include "VideoSettingsWindow.h"
 #include "VideoWindow.h"
 
 #include <QApplication>
@@ -185,10 +187,10 @@ void TfrmMain::CreateActions()
     connect(actPause, &QAction::triggered, this, &TfrmMain::actPauseExecute);
     connect(actStop, &QAction::triggered, this, &TfrmMain::actStopExecute);
     connect(actCamSrc, &QAction::triggered, this, &TfrmMain::actCamSrcExecute);
-    // The configuration dialog and the video settings window are not part of the program
-    // yet: their commands stay disabled rather than doing nothing.
+    connect(actSetVd, &QAction::triggered, this, &TfrmMain::actSetVdExecute);
+    // The configuration dialog is not part of the program yet: its command stays disabled
+    // rather than doing nothing.
     actAppSet->setEnabled(false);
-    actSetVd->setEnabled(false);
 }
 
 // Record, pause and stop buttons, the status line of the recording and its progress bar.
@@ -856,12 +858,16 @@ void TfrmMain::OpenCamera(bool reopen)
                            {QStringLiteral("Orvantek Pictova"), GetAppVer(), vWnd->width(), vWnd->height()}));
     const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
     sbPanel1->setText(FormatW(Str(TStrId::CameraName), {name}));
+    if (FShowVidSet)
+        VideoSettings()->show();
 }
 
 void TfrmMain::CloseCamera()
 {
     if (FCamera)
         FCamera->CloseCamera();
+    if (FSetVd)
+        FSetVd->hide();
 }
 
 void TfrmMain::ReleaseCamera()
@@ -887,5 +893,37 @@ void TfrmMain::RunPreview()
         FCamera->Play();
     } catch (const std::exception& e) {
         lblStatr->setText(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Video settings
+
+void TfrmMain::SetVideoSettingsWindow(TfrmSetvd* window)
+{
+    FSetVd = window;
+    if (FSetVd)
+        FSetVd->SetControlsSource([this] { return FCamera ? FCamera->PictureControls() : nullptr; });
+}
+
+TfrmSetvd* TfrmMain::VideoSettings()
+{
+    if (!FSetVd) {
+        auto* window = new TfrmSetvd(this);
+        window->setObjectName("frmSetvd");
+        SetVideoSettingsWindow(window);
+    }
+    return FSetVd;
+}
+
+void TfrmMain::actSetVdExecute()
+{
+    TfrmSetvd* window = VideoSettings();
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        SystemBeep();
+    } else {
+        window->show();
     }
 }

@@ -29,6 +29,7 @@ class TVideoWindow;
 class TfrmAbt;
 class TfrmPrevw;
 class TfrmSelCam;
+class TfrmSetvd;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
 
@@ -63,6 +64,12 @@ public:
     void actRecExecute();
     void actPauseExecute();
     void actStopExecute();
+
+    // The video settings window of the program (made on first use when none is given).
+    void SetVideoSettingsWindow(TfrmSetvd* window);
+    TfrmSetvd* VideoSettingsWindow() const { return FSetVd; }
+    // Shows it, or when it is already shown brings it forward with a beep.
+    void actSetVdExecute();
 
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;
@@ -173,4 +180,7 @@ private:
     TfrmSelCam* FSelCam = nullptr;
     TfrmPrevw* FPreview = nullptr;
     TfrmAbt* FAbout = nullptr;
+
+    TfrmSetvd* VideoSettings();
+    TfrmSetvd* FSetVd = nullptr;
 };

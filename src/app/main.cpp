@@ -11,6 +11,7 @@
 #include "SendToDialog.h"
 #include "SingleInstance.h"
 #include "SplashWindow.h"
+#include "VideoSettingsWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
         frmMain->SetPreviewWindow(frmPrevw);
         auto* frmAbt = new TfrmAbt(frmMain.get());
         frmMain->SetAboutBox(frmAbt);
+        auto* frmSetvd = new TfrmSetvd(frmMain.get());
+        frmMain->SetVideoSettingsWindow(frmSetvd);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }

@@ -1,6 +1,7 @@
 #include "CameraPipeline.h"
 
 #include "DeviceList.h"
+#include "PictureControls.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -114,6 +115,15 @@ void TCameraPipeline::Build(int index)
         gst_bin_add(GST_BIN(pipeline), convert);
         GstElement* sink = MakeElement("appsink", "grabber");
         gst_bin_add(GST_BIN(pipeline), sink);
+        // A source without a device node has no picture controls of its own: the picture
+        // passes a balance element instead, which leaves it untouched at its neutral settings.
+        GstElement* balance = nullptr;
+        if (!IsDeviceNode(FDevices.At(index).Path)) {
+            balance = MakeElement("videobalance", "balance");
+            gst_bin_add(GST_BIN(pipeline), balance);
+            if (auto kept = FBalanceSettings.find(SourceKey(index)); kept != FBalanceSettings.end())
+                ApplyBalanceSettings(balance, kept->second);
+        }
 
         // sync: a source that is not live (a file, a test pattern) plays at its own rate
         // instead of as fast as the machine can convert.
@@ -132,7 +142,10 @@ void TCameraPipeline::Build(int index)
         const auto link = [](GstElement* from, GstElement* to) {
             return gst_element_link_pads_full(from, "src", to, "sink", GST_PAD_LINK_CHECK_NOTHING);
         };
-        if (!link(source, capsfilter) || !link(capsfilter, convert) || !link(convert, sink))
+        const bool linked =
+            link(source, capsfilter) && link(capsfilter, convert)
+            && (balance ? link(convert, balance) && link(balance, sink) : link(convert, sink));
+        if (!linked)
             throw TCameraError("The source's output cannot be linked to the converter",
                                GST_CORE_ERROR_NEGOTIATION, g_quark_to_string(GST_CORE_ERROR));
     } catch (...) {
@@ -155,6 +168,7 @@ void TCameraPipeline::Build(int index)
         FPendingError.reset();
     }
     FPipeline = pipeline;
+    FBalance = gst_bin_get_by_name(GST_BIN(pipeline), "balance");  // nullptr for a camera
     FBoundIndex = index;
 
     // READY opens the device, so the formats it offers can be asked before choosing ours.
@@ -236,6 +250,12 @@ void TCameraPipeline::Teardown()
         GstBus* bus = gst_element_get_bus(FPipeline);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
+        if (FBalance) {
+            if (FBoundIndex < FDevices.Count())  // the list may have been made again meanwhile
+                FBalanceSettings[SourceKey(FBoundIndex)] = ReadBalanceSettings(FBalance);
+            gst_object_unref(FBalance);
+        }
+        FBalance = nullptr;
         gst_object_unref(FPipeline);
         FPipeline = nullptr;
     }
@@ -280,6 +300,24 @@ void TCameraPipeline::ThrowPending(const char* fallback)
     if (auto error = TakeError())
         throw *error;
     throw TCameraError(fallback, GST_CORE_ERROR_STATE_CHANGE, g_quark_to_string(GST_CORE_ERROR));
+}
+
+// A source as the user knows it: positions may name other sources after the list is made again.
+QString TCameraPipeline::SourceKey(int index) const
+{
+    const TCaptureDevice& d = FDevices.At(index);
+    return d.Name + QLatin1Char('\n') + d.Path + QLatin1Char('\n') + d.Description;
+}
+
+std::unique_ptr<IPictureControls> TCameraPipeline::PictureControls() const
+{
+    if (!FPipeline)
+        return nullptr;
+    if (FBalance)
+        return CreateBalancePictureControls(FBalance);
+    if (FBoundIndex < 0 || FBoundIndex >= FDevices.Count())
+        return nullptr;
+    return CreateV4l2PictureControls(FDevices.At(FBoundIndex).Path);
 }
 
 std::optional<TCameraError> TCameraPipeline::TakeError()

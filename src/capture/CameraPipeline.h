@@ -1,7 +1,7 @@
 #pragma once
 // The live capture graph: source (camera or configured description) ! capsfilter asking the
 // capture size and preview rate ! [jpegdec when the source gives JPEG] ! videoconvert !
-// appsink keeping the latest RGB24 picture.
+// [videobalance for a source without a device node] ! appsink keeping the latest RGB24 picture.
 //
 // The object belongs to one thread (the main thread in the program, the main thread of
 // pictova-cli). It needs no GLib main loop: pictures arrive through appsink callbacks and bus
@@ -9,6 +9,7 @@
 // only fill the latest-picture buffer under a mutex and call the listeners.
 #include "CameraError.h"
 #include "CapturedPicture.h"
+#include "PictureControls.h"
 
 #include <QSize>
 
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,6 +79,12 @@ public:
     bool IsPlaying() const { return FPlaying; }
     int BoundIndex() const { return FBoundIndex; }
 
+    // The picture controls of the bound source, taken anew at each call: the camera's own
+    // controls when it has a device node, else the graph's balance element. nullptr when
+    // nothing is bound or the device node cannot be opened. The object stays usable after
+    // the graph is closed (it then adjusts nothing that is shown).
+    std::unique_ptr<IPictureControls> PictureControls() const;
+
     // Copies the latest picture; false (out unchanged) before the first picture.
     bool CopyLatestPicture(TCapturedPicture& out) const;
     QSize LatestSize() const;            // 0 x 0 before the first picture
@@ -101,6 +109,7 @@ public:
 private:
     void Build(int index);
     void Teardown();
+    QString SourceKey(int index) const;
     void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
     [[noreturn]] void ThrowPending(const char* fallback);
     void OnSample(GstAppSink* sink);
@@ -112,6 +121,8 @@ private:
     TCaptureFormat FFormat;
     QString FRequest;
     GstElement* FPipeline = nullptr;
+    GstElement* FBalance = nullptr;  // our reference to the balance element, when the graph has one
+    std::map<QString, TBalanceSettings> FBalanceSettings;  // by source, see SourceKey
     int FBoundIndex = -1;
     bool FPlaying = false;
 

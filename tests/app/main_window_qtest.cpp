@@ -16,7 +16,9 @@
 #include "SelectCameraDialog.h"
 #include "AnimatedView.h"
 #include "GIFImage.h"
+#include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
+#include "VideoSettingsWindow.h"
 #include "VideoWindow.h"
 #include "WindowChecks.h"
 
@@ -135,7 +137,7 @@ private slots:
         CheckIdle(w);
         // Later windows are not there yet: their commands do nothing, so they are off.
         QVERIFY(!w.actAppSet->isEnabled());
-        QVERIFY(!w.actSetVd->isEnabled());
+        QVERIFY(w.actSetVd->isEnabled());
         QVERIFY(w.btnAbt->isEnabled());
         QVERIFY(w.actCamSrc->isEnabled());
 
@@ -622,6 +624,68 @@ private slots:
         QCOMPARE(again.spFrm->value(), 16);
         QVERIFY(again.spFrm->isEnabled());
         QVERIFY(again.cbxQa->isChecked());
+    }
+
+    // The video settings window: shown after the camera opens when configured, shown by its
+    // command (or brought forward with one beep when already shown), hidden when the camera
+    // closes. On the test pattern its rows are the balance element's, and they adjust it.
+    void videoSettingsWindow_data()
+    {
+        QTest::addColumn<bool>("showOnStartup");
+        QTest::addColumn<bool>("given");  // handed over as the program does, or made on first use
+        QTest::newRow("shown with the camera") << true << true;
+        QTest::newRow("shown by the command") << false << true;
+        QTest::newRow("made on first use") << false << false;
+    }
+
+    void videoSettingsWindow()
+    {
+        QFETCH(bool, showOnStartup);
+        QFETCH(bool, given);
+        QFile ini(FDir.path() + "/pictova.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n[Video]\n"
+                  "ShowVideoConfigurationOnStartup="
+                  + QByteArray(showOnStartup ? "1" : "0") + "\n");
+        ini.close();
+        int beeps = 0;
+        const auto previousBeep = SetBeepHandler([&beeps] { ++beeps; });
+        TDialogAnswerer answers;
+        {
+            TfrmMain w;
+            if (given)
+                w.SetVideoSettingsWindow(new TfrmSetvd(&w));
+            w.show();
+            TfrmSetvd* settings = w.VideoSettingsWindow();
+            QCOMPARE(settings != nullptr && settings->isVisible(), showOnStartup);
+            QVERIFY(w.actSetVd->isEnabled());
+            if (!showOnStartup) {
+                w.actSetVd->trigger();
+                settings = w.VideoSettingsWindow();
+                QVERIFY(settings && settings->isVisible());
+                QCOMPARE(beeps, 0);
+            }
+            w.actSetVd->trigger();
+            QVERIFY(settings->isVisible());
+            QCOMPARE(beeps, 1);
+
+            const int brightness = static_cast<int>(TVideoProperty::Brightness);
+            QVERIFY(settings->Sliders[brightness]->isEnabled());
+            QCOMPARE(settings->Sliders[brightness]->minimum(), -100);
+            QCOMPARE(settings->Sliders[brightness]->maximum(), 100);
+            QVERIFY(!settings->Sliders[static_cast<int>(TVideoProperty::Sharpness)]->isEnabled());
+            settings->Sliders[brightness]->setValue(40);
+            auto controls = w.vWnd->Pipeline()->PictureControls();
+            QVERIFY(controls);
+            std::int32_t value = 0, flags = 0;
+            QVERIFY(controls->Get(TVideoProperty::Brightness, value, flags));
+            QCOMPARE(value, 40);
+
+            QVERIFY(w.close());  // closes the camera
+            QVERIFY(!settings->isVisible());
+        }
+        SetBeepHandler(previousBeep);
+        QVERIFY(answers.Requests().empty());
     }
 };
 

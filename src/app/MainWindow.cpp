@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "CameraPipeline.h"
 #include "Config.h"
+#include "ConfigDialog.h"
 #include "DeviceList.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
@@ -184,9 +185,9 @@ void TfrmMain::CreateActions()
     connect(actPause, &QAction::triggered, this, &TfrmMain::actPauseExecute);
     connect(actStop, &QAction::triggered, this, &TfrmMain::actStopExecute);
     connect(actCamSrc, &QAction::triggered, this, &TfrmMain::actCamSrcExecute);
-    // The configuration dialog and the video settings window are not part of the program
-    // yet: their commands stay disabled rather than doing nothing.
-    actAppSet->setEnabled(false);
+    connect(actAppSet, &QAction::triggered, this, &TfrmMain::actAppSetExecute);
+    // The video settings window is not part of the program yet: its command stays
+    // disabled rather than doing nothing.
     actSetVd->setEnabled(false);
 }
 
@@ -488,6 +489,8 @@ void TfrmMain::ApplyState()
     actRec->setEnabled(idle && !FClosing);
     actPause->setEnabled(capturing && !FClosing);
     actStop->setEnabled(!idle && !FClosing);
+    // The settings close and reopen the camera the recording takes its pictures from.
+    actAppSet->setEnabled(idle && !FClosing);
     grpSet->setEnabled(idle);
     grpPth->setEnabled(idle);
     pb->setVisible(!idle && FProgressVisible);
@@ -564,6 +567,27 @@ void TfrmMain::actCamSrcExecute()
             ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
         }
     }
+}
+
+void TfrmMain::SetConfigDialog(TfrmCfg* dialog)
+{
+    FCfg = dialog;
+    if (FCfg)
+        FCfg->SetHost(this);
+}
+
+TfrmCfg* TfrmMain::ConfigDialog()
+{
+    if (!FCfg)
+        SetConfigDialog(new TfrmCfg(this));
+    return FCfg;
+}
+
+void TfrmMain::actAppSetExecute()
+{
+    if (Recording())
+        return;  // the command is off while recording; a queued trigger changes nothing
+    ConfigDialog()->exec();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -842,6 +866,27 @@ void TfrmMain::CloseCamera()
 {
     if (FCamera)
         FCamera->CloseCamera();
+}
+
+void TfrmMain::ReloadSettings()
+{
+    LoadConfiguration();
+}
+
+// The show handler does the rest: texts, next output name, camera chosen and opened.
+void TfrmMain::ShowAgain()
+{
+    hide();
+    show();
+}
+
+void TfrmMain::ReopenCamera()
+{
+    try {
+        OpenCamera(true);
+    } catch (const std::exception& e) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    }
 }
 
 void TfrmMain::ReleaseCamera()

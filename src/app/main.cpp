@@ -1,5 +1,6 @@
 // Program entry: one instance per executable name, the language, then the main window.
 #include "ApplicationSetup.h"
+#include "ConfigDialog.h"
 #include "LangStr.h"
 #include "Language.h"
 #include "MainWindow.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
         frmMain->SetPreviewWindow(frmPrevw);
+        auto* frmCfg = new TfrmCfg(frmMain.get());
+        frmMain->SetConfigDialog(frmCfg);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }

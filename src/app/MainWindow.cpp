@@ -4,6 +4,7 @@
 #include "AppVersion.h"
 #include "CameraPipeline.h"
 #include "Config.h"
+#include "ConfigDialog.h"
 #include "DeviceList.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
@@ -188,9 +189,7 @@ void TfrmMain::CreateActions()
     connect(actStop, &QAction::triggered, this, &TfrmMain::actStopExecute);
     connect(actCamSrc, &QAction::triggered, this, &TfrmMain::actCamSrcExecute);
     connect(actSetVd, &QAction::triggered, this, &TfrmMain::actSetVdExecute);
-    // The configuration dialog is not part of the program yet: its command stays disabled
-    // rather than doing nothing.
-    actAppSet->setEnabled(false);
+    connect(actAppSet, &QAction::triggered, this, &TfrmMain::actAppSetExecute);
 }
 
 // Record, pause and stop buttons, the status line of the recording and its progress bar.
@@ -490,6 +489,8 @@ void TfrmMain::ApplyState()
     actRec->setEnabled(idle && !FClosing);
     actPause->setEnabled(capturing && !FClosing);
     actStop->setEnabled(!idle && !FClosing);
+    // The settings close and reopen the camera the recording takes its pictures from.
+    actAppSet->setEnabled(idle && !FClosing);
     grpSet->setEnabled(idle);
     grpPth->setEnabled(idle);
     pb->setVisible(!idle && FProgressVisible);
@@ -566,6 +567,27 @@ void TfrmMain::actCamSrcExecute()
             ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
         }
     }
+}
+
+void TfrmMain::SetConfigDialog(TfrmCfg* dialog)
+{
+    FCfg = dialog;
+    if (FCfg)
+        FCfg->SetHost(this);
+}
+
+TfrmCfg* TfrmMain::ConfigDialog()
+{
+    if (!FCfg)
+        SetConfigDialog(new TfrmCfg(this));
+    return FCfg;
+}
+
+void TfrmMain::actAppSetExecute()
+{
+    if (Recording())
+        return;  // the command is off while recording; a queued trigger changes nothing
+    ConfigDialog()->exec();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -868,6 +890,27 @@ void TfrmMain::CloseCamera()
         FCamera->CloseCamera();
     if (FSetVd)
         FSetVd->hide();
+}
+
+void TfrmMain::ReloadSettings()
+{
+    LoadConfiguration();
+}
+
+// The show handler does the rest: texts, next output name, camera chosen and opened.
+void TfrmMain::ShowAgain()
+{
+    hide();
+    show();
+}
+
+void TfrmMain::ReopenCamera()
+{
+    try {
+        OpenCamera(true);
+    } catch (const std::exception& e) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    }
 }
 
 void TfrmMain::ReleaseCamera()

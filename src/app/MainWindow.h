@@ -2,6 +2,7 @@
 // The main window: live camera picture, recorder commands, animation settings and the
 // output file. It hosts the recording thread.
 #include "Config.h"
+#include "IConfigHost.h"
 #include "IRecordHost.h"
 #include "RecordingThread.h"
 
@@ -27,13 +28,14 @@ class TGradientBox;
 class TGradientButton;
 class TVideoWindow;
 class TfrmAbt;
+class TfrmCfg;
 class TfrmPrevw;
 class TfrmSelCam;
 class TfrmSetvd;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
 
-class TfrmMain : public QWidget, public IRecordHost {
+class TfrmMain : public QWidget, public IRecordHost, public IConfigHost {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -56,6 +58,9 @@ public:
     // The preview window of the program (made on first use when none is given).
     void SetPreviewWindow(TfrmPrevw* window);
     TfrmPrevw* PreviewWindow() const { return FPreview; }
+    // The configuration dialog of the program (made on first use when none is given).
+    void SetConfigDialog(TfrmCfg* dialog);
+    TfrmCfg* ConfigDialog();
     // Loads the written file into the preview window and shows it modally; a file that cannot
     // be read is reported instead.
     void ShowResultPreview(const QString& fileName);
@@ -64,6 +69,7 @@ public:
     void actRecExecute();
     void actPauseExecute();
     void actStopExecute();
+    void actAppSetExecute();
 
     // The video settings window of the program (made on first use when none is given).
     void SetVideoSettingsWindow(TfrmSetvd* window);
@@ -81,6 +87,13 @@ public:
     void SetProgressPos(int value) override;
     void ShowProgress(bool visible) override;
     void FinalStage(const TRecordResult& result) override;
+
+    // IConfigHost: what the configuration dialog's OK has the window do.
+    QStringList CaptureDeviceNames() const override { return FCamNames; }
+    void CloseCamera() override;
+    void ReloadSettings() override;
+    void ShowAgain() override;
+    void ReopenCamera() override;
 
     // Controls, named as the window's objects.
     TVideoWindow* vWnd = nullptr;
@@ -148,7 +161,6 @@ private:
     void EnumerateCamera();
     void SetCameraIndex(int index);
     void OpenCamera(bool reopen);
-    void CloseCamera();
     void ReleaseCamera();
     void StopPreview();
     void RunPreview();
@@ -183,4 +195,5 @@ private:
 
     TfrmSetvd* VideoSettings();
     TfrmSetvd* FSetVd = nullptr;
+    TfrmCfg* FCfg = nullptr;
 };

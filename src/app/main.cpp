@@ -1,6 +1,7 @@
 // Program entry: one instance per executable name, the language, then the main window.
 #include "AboutBox.h"
 #include "ApplicationSetup.h"
+#include "ConfigDialog.h"
 #include "LangStr.h"
 #include "MailEditor.h"
 #include "Language.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
         frmMain->SetAboutBox(frmAbt);
         auto* frmSetvd = new TfrmSetvd(frmMain.get());
         frmMain->SetVideoSettingsWindow(frmSetvd);
+        auto* frmCfg = new TfrmCfg(frmMain.get());
+        frmMain->SetConfigDialog(frmCfg);
     } catch (const std::exception& e) {
         ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }

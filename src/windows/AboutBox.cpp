@@ -60,7 +60,7 @@ TMemoryFacts ReadMemoryFacts()
     return facts;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, int x, int y, bool bold = false)
+QLabel* AboutLabel(QWidget* parent, const char* name, int x, int y, bool bold = false)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -93,7 +93,7 @@ void SetLinkBold(QLabel* label, bool bold)
     label->setFont(font);
 }
 
-QFrame* NewPanel(QWidget* parent, const char* name, const QRect& geometry)
+QFrame* AboutPanel(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* panel = new QFrame(parent);
     panel->setObjectName(name);
@@ -159,7 +159,7 @@ TfrmAbt::TfrmAbt(QWidget* parent)
     setObjectName("frmAbt");
     setFixedSize(626, 314);
 
-    imgLogo = NewLabel(this, "imgLogo", 8, 8);
+    imgLogo = AboutLabel(this, "imgLogo", 8, 8);
     imgLogo->resize(256, 256);
     burstView = new TAnimatedView(this);
     burstView->setObjectName("burstView");
@@ -173,7 +173,7 @@ TfrmAbt::TfrmAbt(QWidget* parent)
     bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     bevel->setGeometry(8, 272, 609, 2);
 
-    lblUpd = NewLabel(this, "lblUpd", 8, 288);
+    lblUpd = AboutLabel(this, "lblUpd", 8, 288);
     lblUpd->resize(337, 13);
     lblUpd->setAlignment(Qt::AlignCenter);
     MakeLink(lblUpd);
@@ -204,23 +204,23 @@ TfrmAbt::~TfrmAbt() = default;
 
 void TfrmAbt::CreateProductPanel()
 {
-    productPanel = NewPanel(this, "productPanel", QRect(272, 8, 345, 137));
-    ProgramIcon = NewLabel(productPanel, "ProgramIcon", 24, 16);
+    productPanel = AboutPanel(this, "productPanel", QRect(272, 8, 345, 137));
+    ProgramIcon = AboutLabel(productPanel, "ProgramIcon", 24, 16);
     ProgramIcon->resize(32, 32);
     ProgramIcon->setScaledContents(true);
-    ProductName = NewLabel(productPanel, "ProductName", 88, 16, true);
+    ProductName = AboutLabel(productPanel, "ProductName", 88, 16, true);
     ProductName->setText(QString::fromUtf8(KProductName));
-    Version = NewLabel(productPanel, "Version", 88, 32);
+    Version = AboutLabel(productPanel, "Version", 88, 32);
     Version->setText(QStringLiteral("Version %1").arg(GetAppVer()));
-    LegalNotice = NewLabel(productPanel, "LegalNotice", 8, 56);
+    LegalNotice = AboutLabel(productPanel, "LegalNotice", 8, 56);
     LegalNotice->setText(QString::fromUtf8(KLegalNotice));
-    Comments = NewLabel(productPanel, "Comments", 8, 72);
+    Comments = AboutLabel(productPanel, "Comments", 8, 72);
     Comments->resize(329, 33);
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblMail = NewLabel(productPanel, "lblMail", 8, 112);
+    lblMail = AboutLabel(productPanel, "lblMail", 8, 112);
     MakeLink(lblMail);
-    lblWeb = NewLabel(productPanel, "lblWeb", 208, 112);
+    lblWeb = AboutLabel(productPanel, "lblWeb", 208, 112);
     lblWeb->resize(128, 13);
     lblWeb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MakeLink(lblWeb);
@@ -230,18 +230,18 @@ void TfrmAbt::CreateProductPanel()
 
 void TfrmAbt::CreateFactsPanel()
 {
-    factsPanel = NewPanel(this, "factsPanel", QRect(272, 152, 345, 113));
-    PhysMemDesc = NewLabel(factsPanel, "PhysMemDesc", 8, 8, true);
-    PhysMem = NewLabel(factsPanel, "PhysMem", 8, 24);
-    FreeResDesc = NewLabel(factsPanel, "FreeResDesc", 8, 40, true);
-    FreeRes = NewLabel(factsPanel, "FreeRes", 8, 56);
-    OsNameDesc = NewLabel(factsPanel, "OsNameDesc", 8, 72, true);
-    OsName = NewLabel(factsPanel, "OsName", 8, 88);
+    factsPanel = AboutPanel(this, "factsPanel", QRect(272, 152, 345, 113));
+    PhysMemDesc = AboutLabel(factsPanel, "PhysMemDesc", 8, 8, true);
+    PhysMem = AboutLabel(factsPanel, "PhysMem", 8, 24);
+    FreeResDesc = AboutLabel(factsPanel, "FreeResDesc", 8, 40, true);
+    FreeRes = AboutLabel(factsPanel, "FreeRes", 8, 56);
+    OsNameDesc = AboutLabel(factsPanel, "OsNameDesc", 8, 72, true);
+    OsName = AboutLabel(factsPanel, "OsName", 8, 88);
 }
 
 void TfrmAbt::CreateCreditsPanel()
 {
-    pnlCredits = NewPanel(this, "pnlCredits", QRect(272, 8, 345, 257));
+    pnlCredits = AboutPanel(this, "pnlCredits", QRect(272, 8, 345, 257));
     creds = new QPlainTextEdit(pnlCredits);
     creds->setObjectName("creds");
     creds->setGeometry(8, 8, 329, 241);

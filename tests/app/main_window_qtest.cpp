@@ -6,6 +6,7 @@
 #include "CameraPipeline.h"
 #include "Colors.h"
 #include "Config.h"
+#include "ConfigDialog.h"
 #include "GifProbe.h"
 #include "GradientButton.h"
 #include "LangStr.h"
@@ -14,6 +15,7 @@
 #include "MessageService.h"
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
+#include "SpinEdit.h"
 #include "AnimatedView.h"
 #include "GIFImage.h"
 #include "SystemBeep.h"
@@ -91,6 +93,32 @@ private:
         QCOMPARE(w.actPause->toolTip(), pauseHint);
     }
 
+    // The shipped language files in the test's program folder.
+    void CopyShippedLanguages()
+    {
+        QDir().mkpath(FDir.path() + "/Lang");
+        for (const char* name : {"English", "Indonesia"}) {
+            const QString target = FDir.path() + "/Lang/" + name + ".ini";
+            QFile::remove(target);
+            QVERIFY(QFile::copy(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/Lang/" + name + ".ini", target));
+        }
+    }
+
+    // Runs `step` on the modal window that is up, again and again while the test's scope
+    // lasts. The step runs outside the timer's own call, so that a modal window it opens
+    // (one modal over another) is polled too.
+    struct TModalPoll {
+        QTimer Timer;
+        explicit TModalPoll(std::function<void(QWidget*)> step)
+        {
+            QObject::connect(&Timer, &QTimer::timeout, [step] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    QTimer::singleShot(0, modal, [step, modal] { step(modal); });
+            });
+            Timer.start(20);
+        }
+    };
+
 private slots:
     void initTestCase()
     {
@@ -135,8 +163,7 @@ private slots:
         QCOMPARE(w.lblStatr->text(), QString("Ready"));
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_0.GIF");
         CheckIdle(w);
-        // Later windows are not there yet: their commands do nothing, so they are off.
-        QVERIFY(!w.actAppSet->isEnabled());
+        QVERIFY(w.actAppSet->isEnabled());
         QVERIFY(w.actSetVd->isEnabled());
         QVERIFY(w.btnAbt->isEnabled());
         QVERIFY(w.actCamSrc->isEnabled());
@@ -601,6 +628,134 @@ private slots:
             QVERIFY(answers.Requests()[0].Text.contains("Unable to write"));
             QVERIFY(QDir().rmdir(ConfigFileName()));
         }
+    }
+
+    // Application Settings is off while a recording runs (its OK closes the camera the
+    // recording takes its pictures from) and on again when the file is written; a trigger
+    // that comes in anyway opens nothing.
+    void applicationSettingsOnlyWhileIdle()
+    {
+        TfrmMain w;
+        w.show();
+        QVERIFY(w.actAppSet->isEnabled());
+        int opened = 0;
+        TModalPoll poll([&](QWidget* modal) {
+            if (auto* dlg = qobject_cast<TfrmCfg*>(modal)) {
+                ++opened;
+                dlg->reject();
+            }
+        });
+        TDialogAnswerer answers;
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QVERIFY(!w.actAppSet->isEnabled());
+        w.actAppSetExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblStatr->text().startsWith("Recording time "), kSaveWaitMs);
+        w.actPause->trigger();
+        QVERIFY(!w.actAppSet->isEnabled());
+        w.actStop->trigger();
+        QVERIFY(!w.actAppSet->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        QVERIFY(w.actAppSet->isEnabled());
+        QCOMPARE(opened, 0);
+        QVERIFY(answers.Requests().empty());
+        QCOMPARE(w.lblStatr->text(), QString("Animation Saved!"));
+        w.actAppSet->trigger();
+        QCOMPARE(opened, 1);
+    }
+
+    // OK in the configuration dialog (made on first use), for real: the settings are
+    // stored, the language is loaded, the window shows its texts in it, takes the new
+    // capture size and the camera delivers pictures of that size.
+    void configurationOkAppliesToTheWindow()
+    {
+        CopyShippedLanguages();
+        TfrmMain w;
+        w.show();
+        WaitForCamera(w);
+        QCOMPARE(w.size(), QSize(640, 640));
+        TDialogAnswerer answers;
+        TfrmCfg* shown = nullptr;
+        TModalPoll poll([&](QWidget* modal) {
+            auto* dlg = qobject_cast<TfrmCfg*>(modal);
+            if (!dlg || shown)
+                return;
+            shown = dlg;
+            QCOMPARE(dlg->cbxCam->count(), 1);
+            QCOMPARE(dlg->cbxCam->itemText(0), QString("Test pattern"));
+            dlg->spWndW->SetValue(320);
+            dlg->spWndH->SetValue(240);
+            dlg->cbxLang->setCurrentText("Indonesia");
+            dlg->btnOk->click();
+        });
+        w.actAppSet->trigger();
+        QVERIFY(shown);
+        QCOMPARE(shown, w.ConfigDialog());
+        QCOMPARE(shown->parentWidget(), &w);
+        QVERIFY(!shown->isVisible());
+        QVERIFY(answers.Requests().empty());
+
+        const TIniFile ini(ConfigFileName());
+        QCOMPARE(ini.ReadInteger("Camera", "Index", -99), 0);
+        QCOMPARE(ini.ReadInteger("Video", "Width", 0), 320);
+        QCOMPARE(ini.ReadInteger("Video", "Height", 0), 240);
+        QCOMPARE(ini.ReadString("General", "Language", "?"), QString("Indonesia"));
+        QCOMPARE(ini.ReadString("Sources", "Test pattern", "?"),
+                 QString("videotestsrc pattern=smpte is-live=true"));
+
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.cbxLoop->text(), QString("Animasi berulang tanpa batas"));
+        QCOMPARE(w.lblStatr->text(), Str(TStrId::Ready));
+        QCOMPARE(w.sbPanel1->text(), QString("Kamera: Test pattern"));
+        QCOMPARE(w.size(), QSize(320, 400));
+        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
+        const QStringList clipped = ClippedCaptions(w);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+        TCameraPipeline* camera = w.vWnd->Pipeline();
+        QTRY_VERIFY_WITH_TIMEOUT(camera->PictureCount() > 0, kSaveWaitMs);
+        TCapturedPicture picture;
+        QVERIFY(camera->CopyLatestPicture(picture));
+        QCOMPARE(QSize(picture.Width, picture.Height), QSize(320, 240));
+        QCOMPARE(w.State(), TRecState::Idle);
+        QVERIFY(w.actRec->isEnabled());
+        QVERIFY(w.actAppSet->isEnabled());
+        QCOMPARE(w.sbPanel0->text(), QString("Siap"));
+    }
+
+    // OK without a selected device stores -1, so showing the window again asks which of
+    // the sources to use, as at a first start, and stores that choice.
+    void configurationOkWithoutDeviceAsksAgain()
+    {
+        CopyShippedLanguages();
+        WriteConfig("[Camera]\nIndex=0\n[General]\nLanguage=English\n",
+                    "Second pattern=videotestsrc pattern=ball is-live=true\n");
+        TfrmMain w;
+        auto* cfg = new TfrmCfg(&w);
+        w.SetConfigDialog(cfg);
+        w.show();
+        QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+        TDialogAnswerer answers;
+        QStringList seen;
+        TModalPoll poll([&](QWidget* modal) {
+            if (auto* dlg = qobject_cast<TfrmCfg*>(modal); dlg && seen.isEmpty()) {
+                seen << "configuration";
+                QCOMPARE(dlg->cbxCam->currentIndex(), 0);
+                dlg->cbxCam->setCurrentIndex(-1);
+                dlg->btnOk->click();
+            } else if (auto* choose = qobject_cast<TfrmSelCam*>(modal)) {
+                seen << "camera choice";
+                choose->cbxCam->setCurrentIndex(1);
+                choose->accept();
+            }
+        });
+        w.actAppSet->trigger();
+        QCOMPARE(seen, QStringList({"configuration", "camera choice"}));
+        QVERIFY(!cfg->isVisible());
+        QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 1);
+        QCOMPARE(w.sbPanel1->text(), QString("Camera: Second pattern"));
+        QVERIFY(answers.Requests().empty());
+        WaitForCamera(w);
+        CheckIdle(w);
     }
 
     void closingIdleAsksNothingAndStoresSettings()

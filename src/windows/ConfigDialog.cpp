@@ -1,0 +1,347 @@
+#include "ConfigDialog.h"
+
+#include "GradientBox.h"
+#include "GradientButton.h"
+#include "IConfigHost.h"
+#include "LangStr.h"
+#include "Language.h"
+#include "MessageService.h"
+#include "ProgramFont.h"
+#include "SpinEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <qdrawutil.h>
+
+namespace {
+
+constexpr int kClientWidth = 460;
+constexpr int kClientHeight = 391;
+constexpr int kButtonPanelHeight = 41;
+constexpr int kBevelWidth = 2;
+
+// A panel framed by a lowered outer and a raised inner bevel, one pixel each.
+class TConfigBevelPanel : public QWidget {
+public:
+    TConfigBevelPanel(QWidget* parent, const char* name)
+        : QWidget(parent)
+    {
+        setObjectName(name);
+        setContentsMargins(kBevelWidth, kBevelWidth, kBevelWidth, kBevelWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        qDrawShadePanel(&p, rect(), palette(), true, 1);
+        qDrawShadePanel(&p, rect().adjusted(1, 1, -1, -1), palette(), false, 1);
+    }
+};
+
+QGroupBox* NewGroup(QWidget* page, const char* name, const QRect& geometry)
+{
+    auto* group = new QGroupBox(page);
+    group->setObjectName(name);
+    group->setGeometry(geometry);
+    return group;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, int x, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    return label;
+}
+
+TSpinEdit* NewSpinEdit(QWidget* parent, const char* name, int x, int y)
+{
+    auto* spin = new TSpinEdit(parent);
+    spin->setObjectName(name);
+    spin->setGeometry(x, y, 81, 22);
+    return spin;
+}
+
+QComboBox* NewDropDownList(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* box = new QComboBox(parent);  // not editable: the user can only choose
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    return box;
+}
+
+// A label takes the width of its text, up to `room` pixels.
+void SizeLabel(QLabel* label, int room)
+{
+    label->adjustSize();
+    label->resize(qMin(label->width(), room), label->height());
+}
+
+}  // namespace
+
+TfrmCfg::TfrmCfg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("frmCfg");
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Panel1 = new TConfigBevelPanel(this, "Panel1");
+    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonPanelHeight);
+    pgcCfg = new QTabWidget(Panel1);
+    pgcCfg->setObjectName("pgcCfg");
+    pgcCfg->setDocumentMode(true);  // flat tabs over the page, no frame around it
+    pgcCfg->setGeometry(Panel1->contentsRect());
+    CreateVideoPage();
+    CreateGalleryPage();
+    CreateLanguagePage();
+    CreateButtons();
+}
+
+void TfrmCfg::CreateVideoPage()
+{
+    tbVid = new QWidget;
+    tbVid->setObjectName("tbVid");
+    pgcCfg->addTab(tbVid, QString());
+
+    grpCapDev = NewGroup(tbVid, "grpCapDev", QRect(8, 8, 433, 81));
+    lblCapDevDesc = NewLabel(grpCapDev, "lblCapDevDesc", 16, 24);
+    cbxCam = NewDropDownList(grpCapDev, "cbxCam", QRect(16, 40, 265, 21));
+
+    grpCapWnd = NewGroup(tbVid, "grpCapWnd", QRect(8, 96, 433, 105));
+    lblWndW = NewLabel(grpCapWnd, "lblWndW", 16, 24);
+    lblWndH = NewLabel(grpCapWnd, "lblWndH", 120, 24);
+    spWndW = NewSpinEdit(grpCapWnd, "spWndW", 16, 40);
+    spWndH = NewSpinEdit(grpCapWnd, "spWndH", 120, 40);
+    cbxVsstr = new QCheckBox(grpCapWnd);
+    cbxVsstr->setObjectName("cbxVsstr");
+    cbxVsstr->setGeometry(16, 72, 265, 17);
+
+    grpCapSet = NewGroup(tbVid, "grpCapSet", QRect(8, 208, 433, 81));
+    lblIdleSpeed = NewLabel(grpCapSet, "lblIdleSpeed", 16, 24);
+    spIdleSpd = NewSpinEdit(grpCapSet, "spIdleSpd", 16, 40);
+}
+
+void TfrmCfg::CreateGalleryPage()
+{
+    tbGaly = new QWidget;
+    tbGaly->setObjectName("tbGaly");
+    pgcCfg->addTab(tbGaly, QString());
+
+    grpGalySet = NewGroup(tbGaly, "grpGalySet", QRect(8, 8, 433, 145));
+    lblGalySetDesc = NewLabel(grpGalySet, "lblGalySetDesc", 16, 24);
+    rdAppdir = new QRadioButton(grpGalySet);
+    rdAppdir->setObjectName("rdAppdir");
+    rdAppdir->setGeometry(16, 48, 225, 17);
+    rdCusdir = new QRadioButton(grpGalySet);
+    rdCusdir->setObjectName("rdCusdir");
+    rdCusdir->setGeometry(16, 72, 225, 17);
+    edtGally = new QLineEdit(grpGalySet);
+    edtGally->setObjectName("edtGally");
+    edtGally->setGeometry(32, 96, 265, 21);
+    btnBrowse = new TGradientButton(grpGalySet);
+    btnBrowse->setObjectName("btnBrowse");
+    btnBrowse->setGeometry(304, 96, 100, 17);
+    btnBrowse->setAutoDefault(false);  // Enter means OK, wherever the focus is
+    // The keyboard moves the choice too (arrow keys), so follow the state, not the mouse.
+    connect(rdAppdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
+    connect(rdCusdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &TfrmCfg::btnBrowseClick);
+}
+
+void TfrmCfg::CreateLanguagePage()
+{
+    tbLang = new QWidget;
+    tbLang->setObjectName("tbLang");
+    pgcCfg->addTab(tbLang, QString());
+
+    grpLangSet = NewGroup(tbLang, "grpLangSet", QRect(8, 8, 433, 97));
+    lblLangSetDesc = NewLabel(grpLangSet, "lblLangSetDesc", 16, 24);
+    cbxLang = NewDropDownList(grpLangSet, "cbxLang", QRect(16, 48, 249, 21));
+}
+
+void TfrmCfg::CreateButtons()
+{
+    Panel2 = new TConfigBevelPanel(this, "Panel2");
+    Panel2->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
+    pbwh = new TGradientBox(Panel2);
+    pbwh->setObjectName("pbwh");
+    pbwh->setGeometry(Panel2->contentsRect());
+
+    btnOk = new TGradientButton(Panel2, TButtonGlyph::Ok);
+    btnOk->setObjectName("btnOk");
+    btnOk->setGeometry(245, 8, 100, 23);
+    btnOk->setDefault(true);
+    btnCancel = new TGradientButton(Panel2, TButtonGlyph::Cancel);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(349, 8, 100, 23);
+    btnCancel->setAutoDefault(false);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmCfg::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing
+
+void TfrmCfg::showEvent(QShowEvent* event)
+{
+    FormShow();
+    CentreOnOwner();
+    QDialog::showEvent(event);
+}
+
+void TfrmCfg::CentreOnOwner()
+{
+    QRect area;
+    if (const QWidget* owner = parentWidget(); owner && owner->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    else
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
+
+void TfrmCfg::FormShow()
+{
+    ApplyTexts();
+    pgcCfg->setCurrentWidget(tbVid);
+    cbxCam->clear();
+    if (FHost)
+        cbxCam->addItems(FHost->CaptureDeviceNames());
+    cbxLang->clear();
+    cbxLang->addItems(GetLangFiles());
+    ShowSettings(ReadDialogSettings());
+}
+
+void TfrmCfg::ApplyTexts()
+{
+    setWindowTitle(Str(TStrId::frmCfg_Caption));
+    pgcCfg->setTabText(pgcCfg->indexOf(tbVid), Str(TStrId::frmCfg_tbVid_Caption));
+    pgcCfg->setTabText(pgcCfg->indexOf(tbGaly), Str(TStrId::frmCfg_tbGaly_Caption));
+    pgcCfg->setTabText(pgcCfg->indexOf(tbLang), Str(TStrId::frmCfg_tbLang_Caption));
+    grpCapDev->setTitle(Str(TStrId::frmCfg_grpCapDev_Caption));
+    lblCapDevDesc->setText(Str(TStrId::frmCfg_lblCapDevDesc_Caption));
+    grpCapWnd->setTitle(Str(TStrId::frmCfg_grpCapWnd_Caption));
+    lblWndW->setText(Str(TStrId::frmCfg_lblWndW_Caption));
+    lblWndH->setText(Str(TStrId::frmCfg_lblWndH_Caption));
+    cbxVsstr->setText(Str(TStrId::frmCfg_cbxVsstr_Caption));
+    grpCapSet->setTitle(Str(TStrId::frmCfg_grpCapSet_Caption));
+    lblIdleSpeed->setText(Str(TStrId::frmCfg_lblIdleSpeed_Caption));
+    grpGalySet->setTitle(Str(TStrId::frmCfg_grpGalySet_Caption));
+    lblGalySetDesc->setText(Str(TStrId::frmCfg_lblGalySetDesc_Caption));
+    rdAppdir->setText(Str(TStrId::frmCfg_rdAppdir_Caption));
+    rdCusdir->setText(Str(TStrId::frmCfg_rdCusdir_Caption));
+    btnBrowse->setText(Str(TStrId::frmCfg_btnBrowse_Caption));
+    grpLangSet->setTitle(Str(TStrId::frmCfg_grpLangSet_Caption));
+    lblLangSetDesc->setText(Str(TStrId::frmCfg_lblLangSetDesc_Caption));
+    btnOk->setText(Str(TStrId::Ok));
+    btnCancel->setText(Str(TStrId::Cancel));
+
+    // Labels size themselves to their texts, short of the control beside them or the
+    // group's right edge.
+    for (QLabel* label : {lblCapDevDesc, lblIdleSpeed, lblGalySetDesc, lblLangSetDesc})
+        SizeLabel(label, label->parentWidget()->width() - 2 * label->x());
+    SizeLabel(lblWndW, lblWndH->x() - lblWndW->x() - 4);
+    SizeLabel(lblWndH, grpCapWnd->width() - lblWndH->x() - 8);
+    FitCaptions(this);
+}
+
+// The stored values into the fields; a camera position outside the list, or a language
+// that no file has under exactly that name (letter case counts), selects nothing.
+void TfrmCfg::ShowSettings(const TDialogSettings& s)
+{
+    cbxCam->setCurrentIndex(s.CamIndex >= 0 && s.CamIndex < cbxCam->count() ? s.CamIndex : -1);
+    spWndW->SetValue(s.Width);
+    spWndH->SetValue(s.Height);
+    cbxVsstr->setChecked(s.ShowVidSet);
+    spIdleSpd->SetValue(s.IdleSpeed);
+    edtGally->setText(s.GalleryPath);
+    rdAppdir->setChecked(s.SaveInAppDir);
+    rdCusdir->setChecked(!s.SaveInAppDir);
+    DirSelectClick();
+    int language = -1;
+    for (int i = 0; i < cbxLang->count(); ++i) {
+        if (cbxLang->itemText(i) == s.Language)
+            language = i;
+    }
+    cbxLang->setCurrentIndex(language);
+}
+
+// ---------------------------------------------------------------------------------------
+// Handlers
+
+// The path can be typed or browsed only for another location; it is kept either way.
+void TfrmCfg::DirSelectClick()
+{
+    const bool custom = rdCusdir->isChecked();
+    edtGally->setEnabled(custom);
+    btnBrowse->setEnabled(custom);
+}
+
+void TfrmCfg::btnBrowseClick()
+{
+    const QString folder = BrowseDialog(QStringLiteral("Select the location of Gallery."), 1);
+    if (!folder.isEmpty())
+        edtGally->setText(folder);
+}
+
+TDialogSettings TfrmCfg::FieldSettings() const
+{
+    TDialogSettings s;
+    s.CamIndex = cbxCam->currentIndex();
+    s.Width = spWndW->Value();
+    s.Height = spWndH->Value();
+    s.ShowVidSet = cbxVsstr->isChecked();
+    s.IdleSpeed = spIdleSpd->Value();
+    s.GalleryPath = edtGally->text();
+    s.SaveInAppDir = rdAppdir->isChecked();
+    s.Language = cbxLang->currentIndex() >= 0 ? cbxLang->currentText() : QString();
+    return s;
+}
+
+// Stores the fields as they are, then puts them into effect. A file that cannot be
+// written is reported and the dialog stays open: nothing is applied from a half-written
+// configuration, and the camera keeps running.
+void TfrmCfg::btnOkClick()
+{
+    try {
+        WriteDialogSettings(FieldSettings());
+    } catch (const std::exception& e) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        return;
+    }
+    // Closed first: when showing the main window again asks which camera to use, that
+    // question is not opened over this dialog.
+    accept();
+    ApplySettings();
+}
+
+// Camera off, the stored language, the host's settings read again, its window shown anew
+// (texts, next output name, camera by the stored index), and the camera bound once more.
+void TfrmCfg::ApplySettings()
+{
+    if (FHost)
+        FHost->CloseCamera();
+    try {
+        ShowLanguageNotice(LoadSetLanguage());
+    } catch (const std::exception& e) {
+        // The file is there but cannot be read: the texts stay as they are.
+        ShowMessageBox(parentWidget(), Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    }
+    if (!FHost)
+        return;
+    FHost->ReloadSettings();
+    FHost->ShowAgain();
+    FHost->ReopenCamera();
+}

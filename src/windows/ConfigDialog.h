@@ -1,0 +1,87 @@
+#pragma once
+// frmCfg: edits the settings the main window does not show (default capture device,
+// capture size, video settings at start, preview rate, gallery folder, language). Every
+// show reads the configuration file anew; OK stores what the fields hold, unchecked, and
+// has the host put it into effect; Cancel and the close box change nothing.
+#include <QDialog>
+
+#include "Config.h"
+
+class IConfigHost;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+class TGradientBox;
+class TGradientButton;
+class TSpinEdit;
+
+class TfrmCfg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmCfg(QWidget* parent = nullptr);
+
+    // The window whose camera and settings OK applies to; without one OK only stores.
+    void SetHost(IConfigHost* host) { FHost = host; }
+    IConfigHost* Host() const { return FHost; }
+
+    // Texts, the lists and the stored values; runs at every show.
+    void FormShow();
+    // Handlers, public so tests can run them without a mouse.
+    void DirSelectClick();
+    void btnBrowseClick();
+    void btnOkClick();
+
+    // What the fields hold, as OK stores it.
+    TDialogSettings FieldSettings() const;
+
+    QWidget* Panel1 = nullptr;
+    QTabWidget* pgcCfg = nullptr;
+    QWidget* tbVid = nullptr;
+    QGroupBox* grpCapDev = nullptr;
+    QLabel* lblCapDevDesc = nullptr;
+    QComboBox* cbxCam = nullptr;
+    QGroupBox* grpCapWnd = nullptr;
+    QLabel* lblWndW = nullptr;
+    QLabel* lblWndH = nullptr;
+    TSpinEdit* spWndW = nullptr;
+    TSpinEdit* spWndH = nullptr;
+    QCheckBox* cbxVsstr = nullptr;
+    QGroupBox* grpCapSet = nullptr;
+    QLabel* lblIdleSpeed = nullptr;
+    TSpinEdit* spIdleSpd = nullptr;
+    QWidget* tbGaly = nullptr;
+    QGroupBox* grpGalySet = nullptr;
+    QLabel* lblGalySetDesc = nullptr;
+    QRadioButton* rdAppdir = nullptr;
+    QRadioButton* rdCusdir = nullptr;
+    QLineEdit* edtGally = nullptr;
+    TGradientButton* btnBrowse = nullptr;
+    QWidget* tbLang = nullptr;
+    QGroupBox* grpLangSet = nullptr;
+    QLabel* lblLangSetDesc = nullptr;
+    QComboBox* cbxLang = nullptr;
+    QWidget* Panel2 = nullptr;
+    TGradientBox* pbwh = nullptr;
+    TGradientButton* btnOk = nullptr;
+    TGradientButton* btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateVideoPage();
+    void CreateGalleryPage();
+    void CreateLanguagePage();
+    void CreateButtons();
+    void ApplyTexts();
+    void ShowSettings(const TDialogSettings& settings);
+    void ApplySettings();
+    void CentreOnOwner();
+
+    IConfigHost* FHost = nullptr;
+};

@@ -1,10 +1,11 @@
 // Program entry: one instance per executable name, the language, then the main window.
 #include "ApplicationSetup.h"
-#include "LangStr.h"
+#include "ExceptionHandling.h"
 #include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
+#include "ReportingApplication.h"
 #include "SelectCameraDialog.h"
 #include "SingleInstance.h"
 
@@ -15,11 +16,12 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TReportingApplication app(argc, argv);
     // The lock is named after the executable, before the program sets its own name.
     if (!EnsureFirstInstance())
         return 0;
     SetUpApplication();
+    InitializeHandler();
 
     std::unique_ptr<TfrmMain> frmMain;
     try {
@@ -34,8 +36,9 @@ int main(int argc, char** argv)
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
         frmMain->SetPreviewWindow(frmPrevw);
-    } catch (const std::exception& e) {
-        ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    } catch (...) {
+        // The program goes on with the windows that exist.
+        ExceptionHandler(std::current_exception());
     }
     if (!frmMain)
         return 0;
@@ -48,6 +51,7 @@ int main(int argc, char** argv)
     }
     app.exec();
     frmMain.reset();
+    UnInitializeHandler();
     ReleaseFirstInstanceLock();
     return 0;
 }

@@ -100,7 +100,12 @@ QString ShortText(const TErrorFacts& error)
     return QStringLiteral("There was an error during the execution of this program.\r\n"
                           "The application might become unstable and even useless.\r\n"
                           "It's recommended that you save your work and close this application.\r\n\r\n")
-           + (error.IsStdException ? WithCrLf(WithFinalDot(error.Message)) : error.ClassName);
+           + ErrorMessageText(error);
+}
+
+QString ErrorMessageText(const TErrorFacts& error)
+{
+    return error.IsStdException ? WithCrLf(WithFinalDot(error.Message)) : error.ClassName;
 }
 
 QString ReportHead(const TErrorFacts& error, const TProgramFacts& program, const QDateTime& now)

@@ -56,6 +56,11 @@ inline constexpr int KReportColumns = 78;
 // The delimiter line: 78 "-".
 QString ReportDelimiter();
 
+// The error as the user is told it: its message with a "." appended unless it
+// ends with one, line breaks made CR LF; for an error not derived from
+// std::exception its class name.
+QString ErrorMessageText(const TErrorFacts& error);
+
 // "There was an error ... this application.\r\n\r\n" and the message with a "."
 // appended unless it ends with one, its line breaks made CR LF; the class name
 // in place of the message for errors not derived from std::exception.

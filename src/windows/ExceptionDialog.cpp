@@ -45,12 +45,13 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name)
     return memo;
 }
 
-// The bottom-up lines a text takes in `memo` at its present width, word wrap included.
+// The lines the text takes in `memo` at its present width, word wrap included.
 int WrappedLineCount(const QPlainTextEdit& memo)
 {
     const QFontMetrics metrics(memo.font());
     const int margin = static_cast<int>(memo.document()->documentMargin());
-    const int width = qMax(1, memo.viewport()->width() - 2 * margin);
+    // The memo's own box, not its viewport: that one is laid out only once the memo shows.
+    const int width = qMax(1, memo.contentsRect().width() - 2 * margin);
     int lines = 0;
     for (const QString& line : memo.toPlainText().split(u'\n')) {
         const QRect bounds = metrics.boundingRect(QRect(0, 0, width, INT_MAX), Qt::TextWordWrap, line);
@@ -229,7 +230,7 @@ void TExceptionDialog::UpdateTextMemoScrollbars()
     const QFontMetrics metrics(TextMemo->font());
     const int margins = 2 * static_cast<int>(TextMemo->document()->documentMargin());
     const bool tooTall =
-        WrappedLineCount(*TextMemo) * metrics.height() + margins > TextMemo->viewport()->height();
+        WrappedLineCount(*TextMemo) * metrics.height() + margins > TextMemo->contentsRect().height();
     TextMemo->setVerticalScrollBarPolicy(tooTall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 

@@ -22,10 +22,10 @@ struct TCapturedStack {
 // The calling thread's stack, starting with the caller of CaptureStack.
 TCapturedStack CaptureStack();
 
-// The stack at which `error` was thrown, when it was recorded. The last few
-// throws of the whole program are kept; an error caught much later, or one
-// that is not a class derived from std::exception and was followed by other
-// throws of its type, may have none.
+// The stack at which `error` was thrown, when it was recorded. The last 32
+// throws of the whole program are kept, so an error taken up much later may
+// have none; so has an error not derived from std::exception, whose object
+// cannot be told apart from others of its type.
 std::optional<TCapturedStack> ThrowStackOf(const std::exception_ptr& error);
 
 // One line per frame:

@@ -41,7 +41,7 @@ std::map<QString, QString> FirstCpuBlock(const QString& cpuinfo)
     return values;
 }
 
-QString Value(const std::map<QString, QString>& values, const char* key)
+QString CpuValue(const std::map<QString, QString>& values, const char* key)
 {
     const auto it = values.find(QString::fromLatin1(key));
     return it == values.end() ? QString() : it->second;
@@ -82,13 +82,13 @@ TKernelFacts ReadKernelFacts()
 QString ProcessorLine(const QString& cpuinfo)
 {
     const std::map<QString, QString> cpu = FirstCpuBlock(cpuinfo);
-    const double mhz = Value(cpu, "cpu MHz").toDouble();
+    const double mhz = CpuValue(cpu, "cpu MHz").toDouble();
     QString line = QStringLiteral("Processor: %1, %2, %3 MHz")
-                       .arg(Value(cpu, "vendor_id"), Value(cpu, "model name"))
+                       .arg(CpuValue(cpu, "vendor_id"), CpuValue(cpu, "model name"))
                        .arg(static_cast<long long>(std::llround(mhz)));
-    if (Value(cpu, "fdiv_bug") == QLatin1String("yes"))
+    if (CpuValue(cpu, "fdiv_bug") == QLatin1String("yes"))
         line += QStringLiteral(" [FDIV Bug]");
-    const QStringList flags = Value(cpu, "flags").split(u' ', Qt::SkipEmptyParts);
+    const QStringList flags = CpuValue(cpu, "flags").split(u' ', Qt::SkipEmptyParts);
     static const std::pair<const char*, const char*> kTags[] = {
         {"mmxext", " MMXex"}, {"mmx", " MMX"},           {"sse", " SSE"},      {"sse2", " SSE2"},
         {"pni", " SSE3"},     {"ssse3", " SSSE3"},       {"sse4_1", " SSE41"}, {"sse4_2", " SSE42"},

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
 #include <typeinfo>
@@ -97,7 +98,11 @@ extern "C" [[noreturn]] void __cxa_throw(void* thrownObject, void* type, void (*
         }
         InThrowHook = false;
     }
-    RuntimeThrow()(thrownObject, type, destroy);
+    const TThrowFunction runtimeThrow = RuntimeThrow();
+    // Only a program linked with a static C++ runtime has none; it cannot throw at all then.
+    if (!runtimeThrow)
+        std::abort();
+    runtimeThrow(thrownObject, type, destroy);
     __builtin_unreachable();
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -65,6 +67,16 @@ TEST(ExceptionLog, TimeLineIsSeventyEightColumnsWide)
     EXPECT_EQ(lines[1].size(), 79);  // 78 and the CR
     EXPECT_TRUE(lines[1].startsWith("= 2026-01-02 03:04:05 "));
     EXPECT_TRUE(lines[1].endsWith(" =\r"));
+}
+
+TEST(ExceptionLog, AFolderInTheLogsPlaceIsLeftAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pictova-exception-2026-12-15.log");
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(AppendToExceptionLog(path, "Report", QDateTime::currentDateTime()));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(ExceptionLog, UnwritableFolderWritesNothingAndSaysSo)

@@ -236,6 +236,11 @@ void TExceptionDialog::UpdateTextMemoScrollbars()
 
 void TExceptionDialog::showEvent(QShowEvent* event)
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QDialog::showEvent(event);
     if (FDetailsQueued || FDetailsCreated)
         return;

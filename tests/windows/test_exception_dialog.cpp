@@ -90,6 +90,10 @@ private slots:
                          "It's recommended that you save your work and close this application.\n\n"
                          "Camera gone!."));
         QCOMPARE(ClippedCaptions(dialog), QStringList());
+        dialog.show();
+        QCOMPARE(dialog.frameGeometry().center(),
+                 QGuiApplication::primaryScreen()->availableGeometry().center());
+        dialog.hide();
     }
 
     // Collapsed: fixed height at the divider, " >>" behind the caption. Expanded: the layout's

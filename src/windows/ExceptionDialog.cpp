@@ -116,8 +116,9 @@ void TExceptionDialog::CreateControls()
     TextMemo->setToolTip(QStringLiteral("Use Ctrl+C to copy the report to the clipboard"));
     TextMemo->setGeometry(kTextMemoLeft, 8, 332, 105);
 
-    auto button = [this](const char* name, const char* caption, int top, const char* hint) {
-        auto* b = new TGradientButton(this);
+    auto button = [this](const char* name, TButtonGlyph glyph, const char* caption, int top,
+                         const char* hint) {
+        auto* b = new TGradientButton(this, glyph);
         b->setObjectName(name);
         b->setText(QString::fromLatin1(caption));
         b->setGeometry(403, top, 75, 25);
@@ -125,11 +126,12 @@ void TExceptionDialog::CreateControls()
             b->setToolTip(QString::fromLatin1(hint));
         return b;
     };
-    OkBtn = button("OkBtn", "OK", 4, nullptr);
+    OkBtn = button("OkBtn", TButtonGlyph::Ok, "OK", 4, nullptr);
     OkBtn->setDefault(true);
-    SendBtn = button("SendBtn", "&Send", 32, "Send bug report using default mail client");
+    SendBtn = button("SendBtn", TButtonGlyph::None, "&Send", 32, "Send bug report using default mail client");
     // The hint's text after "|" is the long form, which this program has no place for.
-    DetailsBtn = button("DetailsBtn", "&Details", 88, "Show or hide additional information");
+    DetailsBtn =
+        button("DetailsBtn", TButtonGlyph::None, "&Details", 88, "Show or hide additional information");
     DetailsBtn->setEnabled(false);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(SendBtn, &QPushButton::clicked, this, &TExceptionDialog::SendBtnClick);

@@ -2,12 +2,14 @@
 #include "AboutBox.h"
 #include "ApplicationSetup.h"
 #include "ConfigDialog.h"
+#include "ExceptionHandling.h"
 #include "LangStr.h"
 #include "MailEditor.h"
 #include "Language.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
+#include "ReportingApplication.h"
 #include "SelectCameraDialog.h"
 #include "SendToDialog.h"
 #include "SingleInstance.h"
@@ -21,11 +23,12 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TReportingApplication app(argc, argv);
     // The lock is named after the executable, before the program sets its own name.
     if (!EnsureFirstInstance())
         return 0;
     SetUpApplication();
+    InitializeHandler();
     // The splash fades in while the language and the windows are made.
     auto frmSplsh = std::make_unique<TfrmSplsh>();
     frmSplsh->ShowSplash();
@@ -50,8 +53,9 @@ int main(int argc, char** argv)
         frmMain->SetVideoSettingsWindow(frmSetvd);
         auto* frmCfg = new TfrmCfg(frmMain.get());
         frmMain->SetConfigDialog(frmCfg);
-    } catch (const std::exception& e) {
-        ShowMessageBox(nullptr, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    } catch (...) {
+        // The program goes on with the windows that exist.
+        ExceptionHandler(std::current_exception());
     }
     frmSplsh.reset();
     if (!frmMain)
@@ -65,6 +69,7 @@ int main(int argc, char** argv)
     }
     app.exec();
     frmMain.reset();
+    UnInitializeHandler();
     ReleaseFirstInstanceLock();
     return 0;
 }

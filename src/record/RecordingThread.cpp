@@ -4,6 +4,7 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "TextAndFileHelpers.h"
+#include "ThreadErrors.h"
 
 #include <QFile>
 
@@ -82,7 +83,8 @@ TRecordingThread::TRecordingThread(IRecordHost& host, const TRecordOptions& opti
     : FHost(host)
     , FOpt(options)
 {
-    FThread = std::thread([this] { Execute(); });
+    // Execute catches its own errors; one escaping its handlers is reported, not fatal.
+    FThread = std::thread([this] { RunCatchingThreadErrors([this] { Execute(); }); });
 }
 
 TRecordingThread::~TRecordingThread()

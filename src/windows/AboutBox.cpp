@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "ProgramFont.h"
 #include "ProgramPictures.h"
+#include "SystemFacts.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -25,40 +26,11 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <sys/utsname.h>
 
 namespace {
 
 // What the keyword box's replies are signed with.
 constexpr const char* kReplySignature = "Pictova";
-
-struct TMemoryFacts {
-    quint64 TotalBytes = 0;
-    int LoadPercent = 0;  // the part of the memory in use
-};
-
-// Total memory and how much of it is in use (not available to new programs), from the kernel.
-TMemoryFacts ReadMemoryFacts()
-{
-    TMemoryFacts facts;
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return facts;
-    quint64 totalKb = 0, availableKb = 0;
-    for (const QByteArray& line : meminfo.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "MemTotal:")
-            totalKb = fields[1].toULongLong();
-        else if (fields[0] == "MemAvailable:")
-            availableKb = fields[1].toULongLong();
-    }
-    facts.TotalBytes = totalKb * 1024;
-    if (totalKb > 0 && availableKb <= totalKb)
-        facts.LoadPercent = int((totalKb - availableKb) * 100 / totalKb);
-    return facts;
-}
 
 QLabel* AboutLabel(QWidget* parent, const char* name, int x, int y, bool bold = false)
 {
@@ -290,13 +262,13 @@ void TfrmAbt::ReadFacts()
 {
     const TMemoryFacts memory = ReadMemoryFacts();
     PhysMem->setText(MemoryText(memory.TotalBytes));
-    FreeRes->setText(QStringLiteral("%1 %").arg(memory.LoadPercent));
-    utsname system{};
-    if (uname(&system) == 0)
-        OsName->setText(OperatingSystemText(QString::fromLocal8Bit(system.sysname),
-                                            QString::fromLocal8Bit(system.release)));
-    else
-        OsName->clear();
+    // The part of the memory in use: not available to new programs.
+    int load = 0;
+    if (memory.TotalBytes > 0 && memory.AvailableBytes <= memory.TotalBytes)
+        load = int((memory.TotalBytes - memory.AvailableBytes) * 100 / memory.TotalBytes);
+    FreeRes->setText(QStringLiteral("%1 %").arg(load));
+    const TKernelFacts kernel = ReadKernelFacts();
+    OsName->setText(kernel.Name.isEmpty() ? QString() : OperatingSystemText(kernel.Name, kernel.Release));
 }
 
 void TfrmAbt::showEvent(QShowEvent* event)

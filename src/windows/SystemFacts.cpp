@@ -113,19 +113,27 @@ QString MemoryLine(std::uint64_t totalBytes, std::uint64_t freeBytes)
     return QStringLiteral("Memory: %1; free %2").arg(totalBytes / 1024 / 1024).arg(freeBytes / 1024 / 1024);
 }
 
-QString ReadMemoryLine()
+TMemoryFacts ReadMemoryFacts()
 {
     struct sysinfo info {};
     if (sysinfo(&info) != 0)
         return {};
     const std::uint64_t unit = info.mem_unit ? info.mem_unit : 1;
-    std::uint64_t freeBytes = info.freeram * unit;
+    TMemoryFacts facts{info.totalram * unit, info.freeram * unit};
     const QRegularExpression available(QStringLiteral("^MemAvailable:\\s+(\\d+) kB"),
                                        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = available.match(ReadProcFile("/proc/meminfo"));
     if (m.hasMatch())
-        freeBytes = m.captured(1).toULongLong() * 1024;
-    return MemoryLine(info.totalram * unit, freeBytes);
+        facts.AvailableBytes = m.captured(1).toULongLong() * 1024;
+    return facts;
+}
+
+QString ReadMemoryLine()
+{
+    const TMemoryFacts facts = ReadMemoryFacts();
+    if (facts.TotalBytes == 0)
+        return {};
+    return MemoryLine(facts.TotalBytes, facts.AvailableBytes);
 }
 
 // ---- display ---------------------------------------------------------------

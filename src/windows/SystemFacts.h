@@ -35,11 +35,19 @@ QString ReadCpuInfo();
 
 // ---- memory ----------------------------------------------------------------
 
+struct TMemoryFacts {
+    std::uint64_t TotalBytes = 0;
+    std::uint64_t AvailableBytes = 0;
+};
+
+// Total from sysinfo; available is what the kernel reports as available to new
+// programs (MemAvailable: free memory plus the caches it would give up), else
+// sysinfo's free memory. Zeros when the kernel does not tell.
+TMemoryFacts ReadMemoryFacts();
+
 // "Memory: <total MB>; free <available MB>"
 QString MemoryLine(std::uint64_t totalBytes, std::uint64_t freeBytes);
-// Total from sysinfo; free is what the kernel reports as available to new
-// programs (MemAvailable: free memory plus the caches it would give up), else
-// sysinfo's free memory.
+// MemoryLine of ReadMemoryFacts(); empty when the kernel does not tell.
 QString ReadMemoryLine();
 
 // ---- display ---------------------------------------------------------------

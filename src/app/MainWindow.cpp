@@ -489,8 +489,10 @@ void TfrmMain::ApplyState()
     actRec->setEnabled(idle && !FClosing);
     actPause->setEnabled(capturing && !FClosing);
     actStop->setEnabled(!idle && !FClosing);
-    // The settings close and reopen the camera the recording takes its pictures from.
+    // The settings and another camera close and reopen the camera the recording takes its
+    // pictures from.
     actAppSet->setEnabled(idle && !FClosing);
+    actCamSrc->setEnabled(idle && !FClosing);
     grpSet->setEnabled(idle);
     grpPth->setEnabled(idle);
     pb->setVisible(!idle && FProgressVisible);
@@ -559,6 +561,8 @@ int TfrmMain::ChooseCamera(int fallback)
 
 void TfrmMain::actCamSrcExecute()
 {
+    if (FState != TRecState::Idle)
+        return;
     const int chosen = ChooseCamera(-1);
     if (chosen >= 0) {
         try {

@@ -73,6 +73,7 @@ private:
         QVERIFY(!w.actStop->isEnabled());
         QVERIFY(w.grpSet->isEnabled());
         QVERIFY(w.grpPth->isEnabled());
+        QVERIFY(w.actCamSrc->isEnabled());
         QVERIFY(w.btnPref->isEnabled());
         QVERIFY(w.btnExit->isEnabled());
         QCOMPARE(w.sbPanel0->text(), QString("Ready"));
@@ -87,6 +88,7 @@ private:
         QVERIFY(!w.grpSet->isEnabled());
         QVERIFY(!w.grpPth->isEnabled());
         QVERIFY(!w.edtPath->isEnabled());
+        QVERIFY(!w.actCamSrc->isEnabled());  // another camera would cut the recording short
         QVERIFY(w.btnPref->isEnabled());
         QVERIFY(w.btnExit->isEnabled());
         QCOMPARE(w.sbPanel0->text(), panel);

@@ -297,7 +297,9 @@ void TExceptionDialog::SaveToLogFile()
 void TExceptionDialog::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    // The layout leaves 56 pixels left of the text: room for a 32-pixel icon and its gap. A
+    // style's larger message-box icon would be cut off at the window's edge.
+    const int size = qMin(32, style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this));
     const QPixmap icon =
         style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size);
     QPainter painter(this);

@@ -9,6 +9,11 @@ TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
     , FPalette(palette.begin(), palette.begin() + FColors)
     , FInverse(32768, int16_t(-1))
 {
+    for (int i = 0; i < FColors; ++i) {
+        FChannels[0][size_t(i)] = FPalette[size_t(i)].Red;
+        FChannels[1][size_t(i)] = FPalette[size_t(i)].Green;
+        FChannels[2][size_t(i)] = FPalette[size_t(i)].Blue;
+    }
     // Each entry claims its own cell; the lowest index wins a shared cell.
     for (int i = 0; i < FColors; ++i) {
         int cell = Cell(FPalette[i].Red, FPalette[i].Green, FPalette[i].Blue);
@@ -19,27 +24,28 @@ TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
 
 int TFastColorLookup::Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
 {
-    const int cell = Cell(red, green, blue);
-    int index = FInverse[cell];
-    if (index < 0) {
-        if (FColors == 0) {
-            chosen = {};
-            return 0;
-        }
-        int best = 196608;
-        index = 0;
-        for (int i = 0; i < FColors; ++i) {
-            const TPaletteEntry& e = FPalette[i];
-            int d =
-                std::abs(int(e.Red) - red) + std::abs(int(e.Green) - green) + std::abs(int(e.Blue) - blue);
-            if (d < best) {
-                best = d;
-                index = i;
-            }
-        }
-        FInverse[cell] = int16_t(index);
+    if (FColors == 0) {
+        chosen = {};
+        return 0;
     }
-    chosen = FPalette[index];
+    const int index = IndexOf(red, green, blue);
+    chosen = FPalette[size_t(index)];
+    return index;
+}
+
+// The colour's cell is empty: the entry nearest to this colour claims it.
+int TFastColorLookup::Miss(uint8_t red, uint8_t green, uint8_t blue)
+{
+    if (FColors == 0)
+        return 0;
+    // Distances first, then the first smallest: the same entry as a scan
+    // that keeps the lowest index of equal distances.
+    std::array<int32_t, 256> distance;
+    for (size_t i = 0; i < 256; ++i)
+        distance[i] = std::abs(FChannels[0][i] - red) + std::abs(FChannels[1][i] - green)
+                      + std::abs(FChannels[2][i] - blue);
+    const int index = int(std::min_element(distance.begin(), distance.begin() + FColors) - distance.begin());
+    FInverse[size_t(Cell(red, green, blue))] = int16_t(index);
     return index;
 }
 

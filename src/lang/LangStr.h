@@ -134,12 +134,13 @@ enum class TStrId : int {
     ErrNoFrame,
     ErrDelete,
     frmPrevw_mnuCopy_Caption,
+    InEncodePending,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 108
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 113
 
 // Current text of an entry.
 QString Str(TStrId id);

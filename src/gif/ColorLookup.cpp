@@ -4,11 +4,18 @@
 #include <climits>
 #include <cstdlib>
 
+namespace {
+// A channel value of no palette entry: its distance exceeds any real one.
+constexpr int32_t kFarAway = 1 << 12;
+}  // namespace
+
 TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
     : TColorLookup(int(palette.size() > 256 ? 256 : palette.size()))
     , FPalette(palette.begin(), palette.begin() + FColors)
     , FInverse(32768, int16_t(-1))
 {
+    for (auto& channel : FChannels)
+        channel.fill(kFarAway);
     for (int i = 0; i < FColors; ++i) {
         FChannels[0][size_t(i)] = FPalette[size_t(i)].Red;
         FChannels[1][size_t(i)] = FPalette[size_t(i)].Green;
@@ -38,13 +45,17 @@ int TFastColorLookup::Miss(uint8_t red, uint8_t green, uint8_t blue)
 {
     if (FColors == 0)
         return 0;
-    // Distances first, then the first smallest: the same entry as a scan
-    // that keeps the lowest index of equal distances.
-    std::array<int32_t, 256> distance;
-    for (size_t i = 0; i < 256; ++i)
-        distance[i] = std::abs(FChannels[0][i] - red) + std::abs(FChannels[1][i] - green)
-                      + std::abs(FChannels[2][i] - blue);
-    const int index = int(std::min_element(distance.begin(), distance.begin() + FColors) - distance.begin());
+    // Distance and index in one key: the smallest key is the nearest entry,
+    // the lowest index among equals, as a plain scan keeping the first finds.
+    // All 256 slots are searched, a fixed count the compiler runs on vectors;
+    // slots beyond the palette lie too far away to win.
+    int32_t best = INT32_MAX;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t d = std::abs(FChannels[0][size_t(i)] - red) + std::abs(FChannels[1][size_t(i)] - green)
+                          + std::abs(FChannels[2][size_t(i)] - blue);
+        best = std::min(best, d << 8 | i);
+    }
+    const int index = best & 0xFF;
     FInverse[size_t(Cell(red, green, blue))] = int16_t(index);
     return index;
 }

@@ -63,12 +63,33 @@ void TColorQuantizer::ProcessImage(const uint8_t* pixels, int width, int height,
         AddRow(pixels + size_t(y) * stride, width);
 }
 
+// AddPath for a row: pixels whose leaf exists already (nearly all of them) are
+// counted here, with the pools held in locals; the rest grow the tree there.
 void TColorQuantizer::AddRow(const uint8_t* pixels, int width)
 {
     if (FNodes.empty())
         NewNode(0, 0);
-    for (int x = 0; x < width; ++x, pixels += 3)
-        AddPath(PathOf(pixels[2], pixels[1], pixels[0]), pixels[2], pixels[1], pixels[0]);
+    TNode* nodes = FNodes.data();
+    const TNodeIndex* shortcuts = FShortcuts.data();
+    for (int x = 0; x < width; ++x, pixels += 3) {
+        const uint8_t r = pixels[2], g = pixels[1], b = pixels[0];
+        const uint32_t path = PathOf(r, g, b);
+        TNode* node = &nodes[shortcuts[path >> (24 - 3 * kShortcutLevels)]];
+        for (int level = node->Level; node && !node->IsLeaf; ++level) {
+            const TNodeIndex child = node->Child[size_t(path >> (21 - 3 * level)) & 7];
+            node = child == kNoChild ? nullptr : &nodes[child];
+        }
+        if (!node) {
+            AddPath(path, r, g, b);
+            nodes = FNodes.data();
+            shortcuts = FShortcuts.data();
+            continue;
+        }
+        ++node->PixelCount;
+        node->RedSum += r;
+        node->GreenSum += g;
+        node->BlueSum += b;
+    }
 }
 
 void TColorQuantizer::AddPixel(uint8_t red, uint8_t green, uint8_t blue)

@@ -46,10 +46,20 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
     TGIFMemoryStream bytes;
     frame->SaveToStream(bytes);
     out.Bytes = std::move(bytes.Data());
-    if (Index == 0) {
-        TGIFMemoryStream header;
-        doc.Header().SaveToStream(header);
-        out.Header = std::move(header.Data());
-    }
+    TGIFMemoryStream header;
+    doc.Header().SaveToStream(header);
+    out.Header = std::move(header.Data());
     return out;
+}
+
+//   "GIF89a" | width height (16 each) | packed G RRR S TTT | ...
+// TTT: table size 2^(TTT+1).
+const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B)
+{
+    constexpr size_t kPacked = 10;
+    if (A.size() <= kPacked)
+        return B;
+    if (B.size() <= kPacked)
+        return A;
+    return (B[kPacked] & 7) > (A[kPacked] & 7) ? B : A;
 }

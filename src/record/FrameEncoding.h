@@ -9,9 +9,9 @@
 #include "GIFBitmap.h"
 
 struct TEncodedFrame {
-    // The file's header (signature and logical screen), made only for the
-    // first frame: every recorded frame has a 256-entry local table, so the
-    // first frame's document describes the screen as the whole one would.
+    // The file's header (signature and logical screen) as a document of this
+    // frame alone writes it. The whole document's header is that of its frame
+    // with the largest colour table (see WiderHeader).
     std::vector<uint8_t> Header;
     // Control extension (with the looping block on the first frame), image
     // descriptor, local colour table and pixel data.
@@ -23,6 +23,10 @@ struct TEncodedFrame {
 // writes for that frame. Raises what BuildAnimation raises for it.
 TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height,
                                    const TAnimationOptions& Options, int Index);
+
+// Of two frames' headers, the one whose screen describes the larger table: the
+// writer gives the screen the size of the largest table in the document.
+const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B);
 
 // The one byte that ends the file.
 constexpr uint8_t kAnimationTrailer = 0x3B;

@@ -206,7 +206,9 @@ int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::fu
 // comes; Stop then only waits for the pictures still queued and writes the file.
 void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result)
 {
-    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation);
+    TStreamingLimits limits;
+    limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
+    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
     result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
     FHost.Synchronize([this] { FHost.PausePreview(); });
     if (result.Frames == 0 || !FGotPicture) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include <pthread.h>
@@ -115,10 +116,8 @@ void TStreamingAnimationWriter::Work()
             TEncodedFrame frame = EncodeAnimationFrame(job.Picture, FWidth, FHeight, FOptions, job.Index);
             job.Picture = TBitmap();
             FStore.Put(job.Index, std::move(frame.Bytes));
-            if (job.Index == 0) {
-                std::lock_guard<std::mutex> header(FLock);
-                FHeader = std::move(frame.Header);
-            }
+            std::lock_guard<std::mutex> header(FLock);
+            FHeader = WiderHeader(FHeader, frame.Header);
         } catch (...) {
             error = std::current_exception();
         }

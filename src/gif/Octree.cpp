@@ -24,6 +24,7 @@ TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
     FReducibleNodes.fill(kEndOfList);
     // Live nodes stay near (leaves + 1) x depth; growing beyond is rare.
     FNodes.reserve(size_t(std::clamp(maxColors, 1, 4096) + 1) * size_t(FColorBits) + 1);
+    FLinks.reserve(FNodes.capacity());
 }
 
 inline uint32_t TColorQuantizer::PathOf(uint8_t r, uint8_t g, uint8_t b)
@@ -106,18 +107,20 @@ TColorQuantizer::TNodeIndex TColorQuantizer::NewNode(int level, uint32_t prefix)
         index = FFree.back();
         FFree.pop_back();
         FNodes[size_t(index)] = TNode();
+        FLinks[size_t(index)] = TNodeLinks();
     } else {
         index = TNodeIndex(FNodes.size());
         FNodes.emplace_back();
+        FLinks.emplace_back();
     }
     TNode& created = FNodes[size_t(index)];
     created.Level = uint8_t(level);
-    created.Prefix = prefix;
+    FLinks[size_t(index)].Prefix = prefix;
     if (level == FColorBits) {
         created.IsLeaf = true;
         ++FLeafCount;
     } else {
-        created.Next = FReducibleNodes[size_t(level)];
+        FLinks[size_t(index)].Next = FReducibleNodes[size_t(level)];
         FReducibleNodes[size_t(level)] = index;
     }
     if (level <= kShortcutLevels)
@@ -129,9 +132,8 @@ void TColorQuantizer::ClaimShortcuts(TNodeIndex index)
 {
     if (FShortcuts.empty())
         FShortcuts.resize(size_t(1) << (3 * kShortcutLevels));
-    const TNode& node = FNodes[size_t(index)];
-    const int below = 3 * (kShortcutLevels - node.Level);
-    const auto first = FShortcuts.begin() + (std::ptrdiff_t(node.Prefix) << below);
+    const int below = 3 * (kShortcutLevels - FNodes[size_t(index)].Level);
+    const auto first = FShortcuts.begin() + (std::ptrdiff_t(FLinks[size_t(index)].Prefix) << below);
     std::fill(first, first + (std::ptrdiff_t(1) << below), index);
 }
 
@@ -144,8 +146,8 @@ bool TColorQuantizer::ReduceTree()
     if (index == kEndOfList)
         return false;  // everything folded already
     TNode& node = FNodes[size_t(index)];
-    FReducibleNodes[size_t(level)] = node.Next;
-    node.Next = kEndOfList;
+    FReducibleNodes[size_t(level)] = FLinks[size_t(index)].Next;
+    FLinks[size_t(index)].Next = kEndOfList;
     uint32_t count = 0;
     uint64_t rs = 0, gs = 0, bs = 0;
     int children = 0;

@@ -35,17 +35,21 @@ private:
     // Levels the shortcut table covers: 3 bits of path each.
     static constexpr int kShortcutLevels = 5;
 
-    struct TNode {
+    // One cache line: what a walk and a count touch.
+    struct alignas(64) TNode {
         bool IsLeaf = false;
         uint8_t Level = 0;
         uint32_t PixelCount = 0;
-        TNodeIndex Next = kEndOfList;  // next reducible node of the same level
-        uint32_t Prefix = 0;           // the node's path: Level x 3 bits
         std::array<TNodeIndex, 8> Child{};
         // 64-bit sums: 32 bits overflow above ~16.8 million pixels of one colour.
         uint64_t RedSum = 0;
         uint64_t GreenSum = 0;
         uint64_t BlueSum = 0;
+    };
+    // What only growing and folding need, beside each node.
+    struct TNodeLinks {
+        TNodeIndex Next = kEndOfList;  // next reducible node of the same level
+        uint32_t Prefix = 0;           // the node's path: Level x 3 bits
     };
 
     // The three colours' bits interleaved, level 0 (most significant bits)
@@ -59,6 +63,7 @@ private:
     void CollectLeaves(TNodeIndex node, TPaletteEntries& out) const;
 
     std::vector<TNode> FNodes;  // [0] is the root once a pixel was added
+    std::vector<TNodeLinks> FLinks;
     std::vector<TNodeIndex> FFree;
     // By the first kShortcutLevels levels of a path: the deepest node on it
     // within those levels (a leaf when the path ends there).

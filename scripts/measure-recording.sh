@@ -126,8 +126,10 @@ long_recording() {
   end=$(tail -n 1 "$WORK/long.log" | cut -d' ' -f1)
   start=$(grep -m1 " $count frame captured" "$WORK/long.log" | cut -d' ' -f1)
   kb=$(tail -n 1 "$WORK/long.rss")
-  frames=$(gifsicle --info "$out" | grep -c '^  + image')
-  delay=$(gifsicle --info "$out" | grep -m1 -o 'delay [0-9.]*s' | awk '{ print $2 * 100 }')
+  # Read from a file: grep -m1 ending a pipe early would fail the script under pipefail.
+  gifsicle --info "$out" > "$WORK/long.info"
+  frames=$(grep -c '^  + image' "$WORK/long.info" || true)
+  delay=$(grep -m1 -o 'delay [0-9.]*s' "$WORK/long.info" | awk '{ print $2 * 100 }')
   awk -v s="$start" -v e="$end" -v m="$mode" -v kb="$kb" -v f="$frames" -v d="$delay" \
     -v what="$size $fps fps $count frames" -v bytes="$(stat -c %s "$out")" \
     'BEGIN { printf "%s, %s: peak memory %.0f MB, stop to saved file %.2f s, %d frames, delay %s, file %.1f MB\n", what, m, kb / 1024, e - s, f, d, bytes / 1048576 }'

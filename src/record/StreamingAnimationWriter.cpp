@@ -100,8 +100,9 @@ void TStreamingAnimationWriter::RethrowWorkerError()
 
 void TStreamingAnimationWriter::Work()
 {
-    pthread_setname_np(pthread_self(), "pictova-enc");
+    // Lowered before it is named: a thread that carries the name runs at the lower priority.
     LowerThisThreadsPriority();
+    pthread_setname_np(pthread_self(), "pictova-enc");
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         FWorkReady.wait(lock, [&] { return FClosed || !FQueue.empty() || FError; });

@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "AnimationBuilder.h"
 #include "FileBytes.h"
@@ -148,6 +153,51 @@ TEST(StreamingWriter, FailuresLeaveNothingBehind)
     TAnimationOptions stopped;
     stopped.Fps = 0;
     EXPECT_THROW(TStreamingAnimationWriter("x.gif", kStreamW, kStreamH, stopped), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// The workers yield to the window and the camera: their threads run nicer than this one.
+TEST(StreamingWriter, WorkersRunBelowNormalPriority)
+{
+    auto niceOf = [](const std::string& statPath) {
+        std::ifstream in(statPath);
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19; ++i)  // field 19 of the stat line: nice
+            fields >> field;
+        return std::stoi(field);
+    };
+    const int own = niceOf("/proc/thread-self/stat");
+    QTemporaryDir dir;
+    TStreamingAnimationWriter writer(dir.filePath("out.gif"), kStreamW, kStreamH, TAnimationOptions{},
+                                     TStreamingLimits{.Workers = 2});
+    // A worker lowers itself before it takes its name, so every thread found by
+    // the name counts; once the pictures are encoded, at least one is there.
+    writer.Add(StreamPicture(0));
+    writer.Add(StreamPicture(1));
+    while (writer.Pending() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto workerNices = [&] {
+        std::vector<int> nices;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "pictova-enc")
+                nices.push_back(niceOf((task.path() / "stat").string()));
+        }
+        return nices;
+    };
+    const std::vector<int> nices = workerNices();
+    ASSERT_FALSE(nices.empty());
+    for (int nice : nices)
+        EXPECT_GT(nice, own);
+    writer.Finish();
+    EXPECT_TRUE(workerNices().empty());  // the workers end with the file
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ done
 long_recording() {
   local mode=$1 size=$2 fps=$3 count=$4 flag=${5:-} out="$WORK/long.gif"
   /usr/bin/time -f "%M" -o "$WORK/long.rss" "$CLI" record \
-    --source "videotestsrc is-live=true pattern=ball" --capture "$size" --fps "$fps" --frames "$count" $flag \
+    --source "videotestsrc is-live=true pattern=${PATTERN:-ball}" --capture "$size" --fps "$fps" --frames "$count" $flag \
     "$out" | while IFS= read -r line; do printf '%s %s\n' "$(date +%s.%N)" "$line"; done > "$WORK/long.log"
   local end start frames delay kb
   end=$(tail -n 1 "$WORK/long.log" | cut -d' ' -f1)
@@ -131,7 +131,7 @@ long_recording() {
   frames=$(grep -c '^  + image' "$WORK/long.info" || true)
   delay=$(grep -m1 -o 'delay [0-9.]*s' "$WORK/long.info" | awk '{ print $2 * 100 }')
   awk -v s="$start" -v e="$end" -v m="$mode" -v kb="$kb" -v f="$frames" -v d="$delay" \
-    -v what="$size $fps fps $count frames" -v bytes="$(stat -c %s "$out")" \
+    -v what="${PATTERN:-ball} $size $fps fps $count frames" -v bytes="$(stat -c %s "$out")" \
     'BEGIN { printf "%s, %s: peak memory %.0f MB, stop to saved file %.2f s, %d frames, delay %s, file %.1f MB\n", what, m, kb / 1024, e - s, f, d, bytes / 1048576 }'
 }
 for round in 1 2; do
@@ -140,3 +140,7 @@ for round in 1 2; do
   long_recording "encoded at Stop" 640x480 10 100 --encode-at-stop
   long_recording "encoded while recording" 640x480 10 100
 done
+# Noise: frames that hardly compress, so the encoded frames pass the 32 MB kept in memory
+# and the rest is read back from the temporary file at Stop.
+PATTERN=snow long_recording "encoded at Stop" 1280x720 5 60 --encode-at-stop
+PATTERN=snow long_recording "encoded while recording" 1280x720 5 60

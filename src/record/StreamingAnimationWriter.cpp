@@ -42,8 +42,13 @@ TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& FileName, in
     FQueueCapacity = std::max<size_t>(2, Limits.QueueBytes / pictureBytes);
     int workers = Limits.Workers > 0 ? Limits.Workers : int(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, 8);
-    for (int i = 0; i < workers; ++i)
-        FWorkers.emplace_back([this] { Work(); });
+    try {
+        for (int i = 0; i < workers; ++i)
+            FWorkers.emplace_back([this] { Work(); });
+    } catch (...) {
+        StopWorkers();  // the destructor will not run: end those that started
+        throw;
+    }
 }
 
 TStreamingAnimationWriter::~TStreamingAnimationWriter()

@@ -110,3 +110,37 @@ for mode in sequential parallel; do
   done
   cmp -s "$WORK/save-sequential.gif" "$WORK/save-$mode.gif" || true
 done
+
+# 5. Long recordings, encoded at Stop against encoded while recording, one after the
+#    other, twice: the moving ball at 1280 x 720, 30 fps, 300 frames and at 640 x 480,
+#    10 fps, 100 frames. Peak memory of the command, time from the line of the last frame
+#    to the end of the command, and what the file holds (frames, delay of the first frame
+#    in hundredths of a second).
+#    usage: long_recording MODE SIZE FPS FRAMES [FLAG]
+long_recording() {
+  local mode=$1 size=$2 fps=$3 count=$4 flag=${5:-} out="$WORK/long.gif"
+  /usr/bin/time -f "%M" -o "$WORK/long.rss" "$CLI" record \
+    --source "videotestsrc is-live=true pattern=${PATTERN:-ball}" --capture "$size" --fps "$fps" --frames "$count" $flag \
+    "$out" | while IFS= read -r line; do printf '%s %s\n' "$(date +%s.%N)" "$line"; done > "$WORK/long.log"
+  local end start frames delay kb
+  end=$(tail -n 1 "$WORK/long.log" | cut -d' ' -f1)
+  start=$(grep -m1 " $count frame captured" "$WORK/long.log" | cut -d' ' -f1)
+  kb=$(tail -n 1 "$WORK/long.rss")
+  # Read from a file: grep -m1 ending a pipe early would fail the script under pipefail.
+  gifsicle --info "$out" > "$WORK/long.info"
+  frames=$(grep -c '^  + image' "$WORK/long.info" || true)
+  delay=$(grep -m1 -o 'delay [0-9.]*s' "$WORK/long.info" | awk '{ print $2 * 100 }')
+  awk -v s="$start" -v e="$end" -v m="$mode" -v kb="$kb" -v f="$frames" -v d="$delay" \
+    -v what="${PATTERN:-ball} $size $fps fps $count frames" -v bytes="$(stat -c %s "$out")" \
+    'BEGIN { printf "%s, %s: peak memory %.0f MB, stop to saved file %.2f s, %d frames, delay %s, file %.1f MB\n", what, m, kb / 1024, e - s, f, d, bytes / 1048576 }'
+}
+for round in 1 2; do
+  long_recording "encoded at Stop" 1280x720 30 300 --encode-at-stop
+  long_recording "encoded while recording" 1280x720 30 300
+  long_recording "encoded at Stop" 640x480 10 100 --encode-at-stop
+  long_recording "encoded while recording" 640x480 10 100
+done
+# Noise: frames that hardly compress, so the encoded frames pass the 32 MB kept in memory
+# and the rest is read back from the temporary file at Stop.
+PATTERN=snow long_recording "encoded at Stop" 1280x720 5 60 --encode-at-stop
+PATTERN=snow long_recording "encoded while recording" 1280x720 5 60

@@ -191,6 +191,7 @@ int CmdRecord(const std::vector<std::string>& args)
         CliSwitch("--hq", opt.Animation.HighQuality),
         CliSwitch("--no-lzw", opt.Animation.UseLZW, false),
         CliSwitch("--sequential", opt.Animation.Parallel, false),
+        CliSwitch("--encode-at-stop", opt.EncodeWhileRecording, false),
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.empty())
@@ -258,5 +259,6 @@ static TCliCommand
     recordCmd("record",
               "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
               "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
+              "[--encode-at-stop] "
               "OUT.gif",
               &CmdRecord);

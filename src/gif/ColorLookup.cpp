@@ -4,11 +4,23 @@
 #include <climits>
 #include <cstdlib>
 
+namespace {
+// A channel value of no palette entry: its distance exceeds any real one.
+constexpr int32_t kFarAway = 1 << 12;
+}  // namespace
+
 TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
     : TColorLookup(int(palette.size() > 256 ? 256 : palette.size()))
     , FPalette(palette.begin(), palette.begin() + FColors)
     , FInverse(32768, int16_t(-1))
 {
+    for (auto& channel : FChannels)
+        channel.fill(kFarAway);
+    for (int i = 0; i < FColors; ++i) {
+        FChannels[0][size_t(i)] = FPalette[size_t(i)].Red;
+        FChannels[1][size_t(i)] = FPalette[size_t(i)].Green;
+        FChannels[2][size_t(i)] = FPalette[size_t(i)].Blue;
+    }
     // Each entry claims its own cell; the lowest index wins a shared cell.
     for (int i = 0; i < FColors; ++i) {
         int cell = Cell(FPalette[i].Red, FPalette[i].Green, FPalette[i].Blue);
@@ -19,27 +31,32 @@ TFastColorLookup::TFastColorLookup(const TPaletteEntries& palette)
 
 int TFastColorLookup::Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen)
 {
-    const int cell = Cell(red, green, blue);
-    int index = FInverse[cell];
-    if (index < 0) {
-        if (FColors == 0) {
-            chosen = {};
-            return 0;
-        }
-        int best = 196608;
-        index = 0;
-        for (int i = 0; i < FColors; ++i) {
-            const TPaletteEntry& e = FPalette[i];
-            int d =
-                std::abs(int(e.Red) - red) + std::abs(int(e.Green) - green) + std::abs(int(e.Blue) - blue);
-            if (d < best) {
-                best = d;
-                index = i;
-            }
-        }
-        FInverse[cell] = int16_t(index);
+    if (FColors == 0) {
+        chosen = {};
+        return 0;
     }
-    chosen = FPalette[index];
+    const int index = IndexOf(red, green, blue);
+    chosen = FPalette[size_t(index)];
+    return index;
+}
+
+// The colour's cell is empty: the entry nearest to this colour claims it.
+int TFastColorLookup::Miss(uint8_t red, uint8_t green, uint8_t blue)
+{
+    if (FColors == 0)
+        return 0;
+    // Distance and index in one key: the smallest key is the nearest entry,
+    // the lowest index among equals, as a plain scan keeping the first finds.
+    // All 256 slots are searched, a fixed count the compiler runs on vectors;
+    // slots beyond the palette lie too far away to win.
+    int32_t best = INT32_MAX;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t d = std::abs(FChannels[0][size_t(i)] - red) + std::abs(FChannels[1][size_t(i)] - green)
+                          + std::abs(FChannels[2][size_t(i)] - blue);
+        best = std::min(best, d << 8 | i);
+    }
+    const int index = best & 0xFF;
+    FInverse[size_t(Cell(red, green, blue))] = int16_t(index);
     return index;
 }
 

@@ -27,13 +27,23 @@ class TFastColorLookup : public TColorLookup {
 public:
     explicit TFastColorLookup(const TPaletteEntries& palette);
     int Lookup(uint8_t red, uint8_t green, uint8_t blue, TPaletteEntry& chosen) override;
+    // Lookup without the chosen colour, for callers that map whole rows.
+    int IndexOf(uint8_t red, uint8_t green, uint8_t blue)
+    {
+        const int index = FInverse[size_t(Cell(red, green, blue))];
+        return index >= 0 ? index : Miss(red, green, blue);
+    }
     static int Cell(uint8_t red, uint8_t green, uint8_t blue)
     {
         return (red >> 3) + 32 * (green >> 3) + 1024 * (blue >> 3);
     }
 
 private:
+    int Miss(uint8_t red, uint8_t green, uint8_t blue);
+
     TPaletteEntries FPalette;
+    // The palette by channel, for a search the compiler can run on vectors.
+    std::array<std::array<int32_t, 256>, 3> FChannels{};
     std::vector<int16_t> FInverse;  // 32768 cells, -1 = empty
 };
 

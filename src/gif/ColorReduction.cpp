@@ -97,12 +97,8 @@ HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int 
         count = 256;
     }
     TColorQuantizer quantizer(wanted, colorBits);
-    const int w = reader.Width(), h = reader.Height();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = reader.GetScanline(y);
-        for (int x = 0; x < w; ++x, p += 3)
-            quantizer.AddPixel(p[2], p[1], p[0]);
-    }
+    for (int y = 0; y < reader.Height(); ++y)
+        quantizer.AddRow(reader.GetScanline(y), reader.Width());
     const TPaletteEntries found = quantizer.GetColorTable();
     for (size_t i = 0; i < found.size() && offset + i < 256 && int(i) < wanted; ++i)
         entries[size_t(offset) + i] = found[i];
@@ -119,6 +115,28 @@ HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int
 // ---- ReduceColors -------------------------------------------------------------
 
 namespace {
+
+// The undithered mapping of the common recording case without a call per
+// pixel: the same serpentine order as the plain ditherer (the lookup's cells
+// are claimed by the first colour that misses, so the order matters).
+void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HPalette& palette,
+                    TBitmap& result)
+{
+    const int width = reader.Width(), height = reader.Height();
+    TDIBWriter writer(result, palette, width, height, pf8bit);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = reader.GetScanline(y);
+        uint8_t* dst = writer.GetScanline(y);
+        if (y % 2 == 0) {
+            for (int x = 0; x < width; ++x)
+                dst[x] = uint8_t(lookup.IndexOf(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
+        } else {
+            for (int x = width - 1; x >= 0; --x)
+                dst[x] = uint8_t(lookup.IndexOf(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
+        }
+    }
+    writer.Finish();
+}
 
 // The work of ReduceColors on a bitmap already held at 24 bits.
 std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, TDitherMethod dither,
@@ -185,6 +203,10 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
         return result;
 
     const int width = source.Width(), height = source.Height();
+    if (reduction == rdOctree && dither == dtNearest) {
+        MapNearestFast(reader, static_cast<TFastColorLookup&>(*lookup), palette, *result);
+        return result;
+    }
     std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(int(dither), width, lookup.get());
     if (!ditherer)
         return result;

@@ -132,6 +132,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrNoFrame", u"No frame was captured, nothing was saved."},
     {"ErrDelete", u"File \"%s\" could not be deleted: %s"},
     {"frmPrevw.mnuCopy.Caption", u"&Copy"},
+    {"InEncodePending", u"Encoding the last frames: %d of %d still to do..."},
 };
 
 const TStrDef* Def(int i)

@@ -134,6 +134,7 @@ enum class TStrId : int {
     ErrNoFrame,
     ErrDelete,
     frmPrevw_mnuCopy_Caption,
+    InEncodePending,
     Count
 };
 

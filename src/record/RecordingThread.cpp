@@ -132,14 +132,18 @@ void TRecordingThread::Execute()
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
         const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
         const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
-        std::vector<TBitmap> frames;
-        Capture(frames, W, H, interval);
-        result.Frames = static_cast<int>(frames.size());
-        FHost.Synchronize([this] { FHost.PausePreview(); });
-        if (frames.empty() || !FGotPicture) {
-            result.Error = StrFormat(TStrId::ErrNoFrame);
+        if (FOpt.EncodeWhileRecording) {
+            RecordStreaming(W, H, interval, result);
         } else {
-            Build(frames, result);
+            std::vector<TBitmap> frames;
+            Capture(W, H, interval, [&frames](TBitmap&& picture) { frames.push_back(std::move(picture)); });
+            result.Frames = static_cast<int>(frames.size());
+            FHost.Synchronize([this] { FHost.PausePreview(); });
+            if (frames.empty() || !FGotPicture) {
+                result.Error = StrFormat(TStrId::ErrNoFrame);
+            } else {
+                Build(frames, result);
+            }
         }
     } catch (const std::exception& e) {
         result.Saved = false;
@@ -160,20 +164,24 @@ void TRecordingThread::Execute()
     FFinished = true;
 }
 
-// Takes pictures until stopped: one bitmap of W x H per picture taken.
-void TRecordingThread::Capture(std::vector<TBitmap>& frames, int W, int H, std::int32_t interval)
+// Takes pictures until stopped: one bitmap of W x H per picture taken. When Keep
+// waits (the encoders are behind), the next picture is simply late, as after any
+// slow frame: no picture is dropped and the delay in the file stays the same.
+int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep)
 {
     ReadRequests();
     std::int64_t shownMs = interval;
+    int n = 0;
     while (!FStop) {
         const auto t0 = TClock::now();
         FHost.Synchronize([this] {
             if (FHost.GetPicture(FPicture))
                 FGotPicture = true;
         });
-        frames.emplace_back(W, H, pf24bit);
-        StretchDraw(FPicture, frames.back());
-        const int n = static_cast<int>(frames.size());
+        TBitmap picture(W, H, pf24bit);
+        StretchDraw(FPicture, picture);
+        keep(std::move(picture));
+        ++n;
         SetCaption(StrFormat(TStrId::InRecord, {SecondsText(shownMs), n}));
         ReadRequests();
         if (FPause) {
@@ -191,6 +199,48 @@ void TRecordingThread::Capture(std::vector<TBitmap>& frames, int W, int H, std::
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(interval));
         }
     }
+    return n;
+}
+
+// Records with every picture reduced and encoded by the writer's workers as it
+// comes; Stop then only waits for the pictures still queued and writes the file.
+void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result)
+{
+    TStreamingLimits limits;
+    limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
+    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
+    result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
+    FHost.Synchronize([this] { FHost.PausePreview(); });
+    if (result.Frames == 0 || !FGotPicture) {
+        result.Error = StrFormat(TStrId::ErrNoFrame);
+        return;  // the writer goes without writing anything
+    }
+    FinishStreaming(writer, result);
+}
+
+// Shows the pictures still being encoded on the status bar and progress bar,
+// then writes the file.
+void TRecordingThread::FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result)
+{
+    const int total = writer.Added();
+    FProgressPos = 0;
+    FHost.Synchronize([this] { FHost.SetProgressPos(0); });
+    SetProgressMaximum(total + 2);  // the frames, saving, finishing
+    FHost.Synchronize([this] { FHost.ShowProgress(true); });
+    auto progress = [this](int pending, int count) {
+        // Every picture encoded: what is left is writing the file.
+        SetCaption(pending > 0 ? StrFormat(TStrId::InEncodePending, {pending, count})
+                               : StrFormat(TStrId::Saving));
+        const int pos = count - pending;
+        FProgressPos = pos;
+        FHost.Synchronize([this, pos] { FHost.SetProgressPos(pos); });
+    };
+    const int fileFrames = writer.Finish(progress);
+    AdvanceProgress();
+    AdvanceProgress();
+    SetCaption(StrFormat(TStrId::Finishing));
+    result.Saved = true;
+    result.FileFrames = fileFrames;
 }
 
 // Builds the animation from the frames and writes it: to a temporary file beside the

@@ -4,11 +4,13 @@
 #include "AnimationBuilder.h"
 #include "GIFBitmap.h"
 #include "IRecordHost.h"
+#include "StreamingAnimationWriter.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -22,6 +24,9 @@ struct TRecordOptions {
     int ResizeHeight = 128;
     QString FileName;
     TAnimationOptions Animation{.Loop = true};  // speed, coding and the other file options
+    // Reduce and encode each picture while recording (same file, a fraction of the
+    // memory); false keeps every picture until Stop and builds the file then.
+    bool EncodeWhileRecording = true;
 };
 
 // Checks options before a thread is started; returns an empty text when they can be
@@ -49,8 +54,11 @@ public:
 
 private:
     void Execute();
-    void Capture(std::vector<TBitmap>& frames, int W, int H, std::int32_t interval);
+    // Takes pictures until stopped, handing each to Keep; returns how many were taken.
+    int Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep);
     void Build(std::vector<TBitmap>& frames, TRecordResult& result);
+    void RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result);
+    void FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result);
 
     void ReadRequests();
     void SetCaption(const QString& text);

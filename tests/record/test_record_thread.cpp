@@ -1,5 +1,6 @@
 // The recording thread against a scripted host: what it captures, what it writes, and
 // what it reports, checked by decoding the file with giflib.
+#include "FileBytes.h"
 #include "GifProbe.h"
 #include "RecordingThread.h"
 
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -227,6 +230,7 @@ TEST(RecordThread, ProgressLinesAndBar)
     TRecordOptions opt = Options(run.Path(), 3, 5);  // 200 ms per frame
     opt.Animation.Reversal = true;
     opt.Animation.Loop = true;
+    opt.EncodeWhileRecording = false;  // the file built at Stop, step by step
     TRecordResult r = Record(host, opt);
     ASSERT_TRUE(r.Saved) << r.Error.toStdString();
     QStringList expected = {
@@ -248,6 +252,91 @@ TEST(RecordThread, ProgressLinesAndBar)
     // 3 + 1 reversal frame + delay + loop + saving + finishing
     EXPECT_EQ(host.ProgressPos, 8);
     EXPECT_TRUE(host.ProgressShown);
+}
+
+// Encoding while recording: after Stop the status line counts the pictures still
+// being encoded down (how many depends on the workers' speed), then the file is saved.
+TEST(RecordThread, ProgressWhileEncodingTheLastFrames)
+{
+    TRun run;
+    TScriptedHost host;
+    TRecordOptions opt = Options(run.Path(), 3, 5);
+    opt.Animation.Reversal = true;
+    TRecordResult r = Record(host, opt);
+    ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+    EXPECT_EQ(r.FileFrames, 4);
+    ASSERT_GE(host.Captions.size(), 5);
+    EXPECT_EQ(host.Captions[2], "Recording time 0.60 second, 3 frame captured.");
+    int last = 4;
+    for (int i = 3; i < host.Captions.size() - 2; ++i) {
+        int left = 0;
+        ASSERT_EQ(std::sscanf(host.Captions[i].toUtf8().constData(),
+                              "Encoding the last frames: %d of 3 still to do...", &left),
+                  1)
+            << host.Captions[i].toStdString();
+        EXPECT_LT(left, last);
+        last = left;
+    }
+    EXPECT_EQ(host.Captions.mid(host.Captions.size() - 2), (QStringList{"Saving...", "Finishing..."}));
+    EXPECT_EQ(host.ProgressMax, 5);  // 3 frames, saving, finishing
+    EXPECT_EQ(host.ProgressPos, 5);
+    EXPECT_TRUE(host.ProgressShown);
+}
+
+// The same scripted recording written both ways gives the same file, for each
+// option that changes what is recorded or how it is coded.
+TEST(RecordThread, EncodingWhileRecordingWritesTheSameFile)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecordOptions&, TScriptedHost&)> Set;
+    } cases[] = {
+        {"plain", [](TRecordOptions&, TScriptedHost&) {}},
+        {"resize",
+         [](TRecordOptions& o, TScriptedHost&) {
+             o.Resize = true;
+             o.ResizeWidth = 9;
+             o.ResizeHeight = 7;
+         }},
+        {"run-length, high quality",
+         [](TRecordOptions& o, TScriptedHost&) {
+             o.Animation.UseLZW = false;
+             o.Animation.HighQuality = true;
+         }},
+        {"reversal and loop",
+         [](TRecordOptions& o, TScriptedHost&) {
+             o.Animation.Reversal = true;
+             o.Animation.Loop = true;
+         }},
+        {"pause",
+         [](TRecordOptions&, TScriptedHost& h) {
+             h.PauseAfter = 2;
+             h.PausePolls = 3;
+         }},
+        {"stopped before the limit",
+         [](TRecordOptions& o, TScriptedHost& h) {
+             o.FrameLimit = 100;
+             h.StopAfter = 4;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray files[2];
+        for (int streaming = 0; streaming < 2; ++streaming) {
+            TRun run;
+            TScriptedHost host;
+            host.ShotWidth = 13;
+            TRecordOptions opt = Options(run.Path(), 5);
+            opt.EncodeWhileRecording = streaming != 0;
+            c.Set(opt, host);
+            TRecordResult r = Record(host, opt);
+            ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+            files[streaming] = ReadBytes(run.Path());
+            EXPECT_EQ(FileNamesIn(run.Dir.path()), std::vector<std::string>{"out.gif"});
+        }
+        EXPECT_GT(files[0].size(), 100);
+        EXPECT_EQ(files[0], files[1]);
+    }
 }
 
 TEST(RecordThread, PauseTakesNoPictureAndStopWhilePausedEnds)

@@ -45,6 +45,13 @@ giftext rle.gif > /dev/null || fail "giflib rejects the run-length file"
 [ "$(convert 'rle.gif[0]' -format '%[fx:(p{2,2}.r>0.7 && abs(p{2,2}.r-p{2,2}.g)<0.02 && abs(p{2,2}.r-p{2,2}.b)<0.02)?1:0]' info:)" = "1" ] \
   || fail "first bar: $(convert 'rle.gif[0]' -format '%[pixel:p{2,2}]' info:)"
 
+# The file built at Stop from every picture kept until then: the same frames and delays.
+"$CLI" record --source "$SRC" --fps 5 --frames 3 --size 80x60 --encode-at-stop atstop.gif > atstop.log \
+  || fail "run encoding at Stop failed"
+[ "$(frames atstop.gif)" = "80 60 20|80 60 20|80 60 20|" ] || fail "frames at Stop: $(frames atstop.gif)"
+grep -q "^Combine frame 3 of 3 to GIF buffer...$" atstop.log || fail "no build-at-Stop progress: $(cat atstop.log)"
+rm -f atstop.gif atstop.log
+
 # Failures: exit 1 with a message, the old file kept, no temporary file left.
 printf 'old' > keep.gif
 expect_error() {  # pattern args...

@@ -1,0 +1,50 @@
+#pragma once
+// The encoded frames of a recording, kept by frame number until the file is
+// written. They stay in memory up to a budget; beyond it they go to a
+// temporary file beside the target, which is removed with the store.
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "GIFTypes.h"
+
+class QTemporaryFile;
+
+class TEncodedFrameStore {
+public:
+    // Target: the file the frames are meant for; the spill file goes beside it.
+    TEncodedFrameStore(const QString& Target, size_t MemoryBudget);
+    ~TEncodedFrameStore();
+    TEncodedFrameStore(const TEncodedFrameStore&) = delete;
+    TEncodedFrameStore& operator=(const TEncodedFrameStore&) = delete;
+
+    // Keeps frame Index; safe to call from several threads. Raises
+    // GIFException when the spill file cannot be made or written.
+    void Put(int Index, std::vector<uint8_t> Bytes);
+    // Copies frame Index to Stream (from memory or the spill file); not while
+    // frames are still being put.
+    void WriteTo(int Index, TGIFStream& Stream);
+    // Bytes held in memory and in the spill file.
+    size_t MemoryBytes() const;
+    int64_t SpilledBytes() const;
+
+private:
+    struct TSlot {
+        std::vector<uint8_t> Bytes;
+        int64_t Offset = -1;  // position in the spill file, -1: in memory
+        size_t Size = 0;
+        bool Present = false;
+    };
+    void Spill(TSlot& Slot, std::vector<uint8_t>& Bytes);
+
+    QString FTarget;
+    size_t FMemoryBudget;
+    mutable std::mutex FLock;
+    std::vector<TSlot> FSlots;
+    size_t FMemoryBytes = 0;
+    int64_t FSpilledBytes = 0;
+    std::unique_ptr<QTemporaryFile> FSpillFile;
+};

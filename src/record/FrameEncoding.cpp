@@ -1,0 +1,65 @@
+#include "FrameEncoding.h"
+
+#include <stdexcept>
+
+#include "ColorReduction.h"
+#include "GIFImage.h"
+
+namespace {
+
+constexpr TDrawFlags kFrameDrawFlags = 0x0015;  // as BuildAnimation: never dithered
+
+}  // namespace
+
+TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height,
+                                   const TAnimationOptions& Options, int Index)
+{
+    const int delay = AnimationFrameDelay(Options.Fps);
+    if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
+        throw std::invalid_argument("Invalid animation size");
+    if (Picture.Width() != Width || Picture.Height() != Height)
+        throw std::invalid_argument("Every frame must have the animation's size");
+
+    // A document of this one frame, set up as the whole animation's would be.
+    TGIFImage doc;
+    doc.SetDrawFlags(kFrameDrawFlags);
+    doc.SetWidth(Width);
+    doc.SetHeight(Height);
+    doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
+    doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    {
+        const std::unique_ptr<TBitmap> reduced =
+            ReduceColorsOf(Picture, doc.ReductionMethod, doc.DitherMethod, nullptr, doc.QuantizeBits);
+        doc.Add(*reduced);
+    }
+    TGIFSubImage* frame = doc.Images().SubImages(0);
+    auto* gce = new TGIFGraphicControlExtension(frame);
+    frame->Extensions().Add(gce);
+    gce->SetDelay(delay);
+    if (Options.Loop && Index == 0) {
+        auto* loop = new TGIFAppExtNSLoop(frame);
+        frame->Extensions().Add(loop);
+        loop->SetLoopCount(0);
+    }
+
+    TEncodedFrame out;
+    TGIFMemoryStream bytes;
+    frame->SaveToStream(bytes);
+    out.Bytes = std::move(bytes.Data());
+    TGIFMemoryStream header;
+    doc.Header().SaveToStream(header);
+    out.Header = std::move(header.Data());
+    return out;
+}
+
+//   "GIF89a" | width height (16 each) | packed G RRR S TTT | ...
+// TTT: table size 2^(TTT+1).
+const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B)
+{
+    constexpr size_t kPacked = 10;
+    if (A.size() <= kPacked)
+        return B;
+    if (B.size() <= kPacked)
+        return A;
+    return (B[kPacked] & 7) > (A[kPacked] & 7) ? B : A;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Writes an animation while it is being recorded: each picture handed over is
+// reduced and encoded by worker threads (below normal priority) and only its
+// encoded bytes are kept. Finish then writes header, frames, the reversal
+// frames (the encoded bytes of their forward twins) and trailer to a
+// temporary file beside the target and renames it: the same bytes
+// BuildAnimation writes for the same pictures.
+//
+//   TStreamingAnimationWriter writer(fileName, W, H, options);
+//   for (...) writer.Add(std::move(picture));   // waits while the queue is full
+//   writer.Finish([](int pending, int total) { ... });
+//
+// Destroying a writer that has not finished stops its workers and leaves
+// neither the file nor a temporary file behind.
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "AnimationBuilder.h"
+#include "EncodedFrameStore.h"
+#include "GIFBitmap.h"
+
+struct TStreamingLimits {
+    size_t QueueBytes = 64u << 20;    // pictures waiting for a worker, at least two
+    size_t MemoryBudget = 32u << 20;  // encoded frames kept in memory, the rest spill to disk
+    int Workers = 0;                  // 0: one per core, at most 8
+};
+
+// Pending: pictures handed over and not yet encoded; Total: pictures handed over.
+using TPendingProgress = std::function<void(int Pending, int Total)>;
+
+class TStreamingAnimationWriter {
+public:
+    // Raises std::invalid_argument for a speed of 0 or less or an invalid size.
+    TStreamingAnimationWriter(const QString& FileName, int Width, int Height,
+                              const TAnimationOptions& Options, const TStreamingLimits& Limits = {});
+    ~TStreamingAnimationWriter();
+    TStreamingAnimationWriter(const TStreamingAnimationWriter&) = delete;
+    TStreamingAnimationWriter& operator=(const TStreamingAnimationWriter&) = delete;
+
+    // Queues a Width x Height picture as the next frame. Waits while the queue
+    // is full: no picture is ever dropped. Raises the first error a worker met
+    // (the file cannot be written then) and std::invalid_argument for a
+    // picture of another size.
+    void Add(TBitmap Picture);
+    int Added() const;
+    int Pending() const;
+
+    // Waits for the workers, calling Progress on this thread whenever the
+    // number still pending changes, then writes the file. Returns the frames
+    // in the file. Raises std::invalid_argument when no picture was added,
+    // the workers' first error, or the file's; nothing is left on disk then.
+    int Finish(const TPendingProgress& Progress = nullptr);
+
+    // Where the encoded frames are (for measurements).
+    const TEncodedFrameStore& Store() const { return FStore; }
+
+private:
+    struct TJob {
+        int Index;
+        TBitmap Picture;
+    };
+    void Work();
+    void StopWorkers();
+    void RethrowWorkerError();
+    void WriteFile(int Count);
+
+    QString FFileName;
+    int FWidth, FHeight;
+    TAnimationOptions FOptions;
+    size_t FQueueCapacity;
+    TEncodedFrameStore FStore;
+
+    mutable std::mutex FLock;
+    std::condition_variable FWorkReady;  // a job was queued, or the queue closed
+    std::condition_variable FJobDone;    // a job finished or failed
+    std::deque<TJob> FQueue;
+    int FAdded = 0;
+    int FDone = 0;
+    bool FClosed = false;
+    std::exception_ptr FError;
+    std::vector<uint8_t> FHeader;
+    std::vector<std::thread> FWorkers;
+};

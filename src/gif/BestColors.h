@@ -1,0 +1,39 @@
+#pragma once
+// A palette that fits a picture better than the octree alone: the octree's 256 colours moved
+// by a few k-means passes over a sample of the pixels, then every pixel mapped to its exact
+// nearest entry (squared RGB distance, lowest index on ties).
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "GIFBitmap.h"
+#include "GIFImage.h"
+
+// The refined palette of a picture (any pixel format; the bitmap is not changed).
+HPalette BestColorsPalette(const TBitmap& Bitmap);
+
+// The picture reduced to an 8-bit bitmap with a 256-entry table (the refined palette, then
+// black). dtNearest maps exactly; another method diffuses the error with that ditherer.
+std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& Bitmap, TDitherMethod Dither = dtNearest);
+
+// Maps a picture to the exact nearest entries of Palette: an 8-bit bitmap whose 256-entry
+// table is the palette, then black.
+std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette);
+
+// Mean squared error per channel between a picture and its reduced (8-bit) rendering.
+double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
+
+// Exact nearest palette entry, fast: entries sorted by green, searched outward from the
+// query's green until the green distance alone exceeds the best match.
+class TNearestColor {
+public:
+    explicit TNearestColor(const std::vector<TGIFColor>& Entries);
+    int Nearest(int Red, int Green, int Blue) const;
+
+private:
+    struct TEntry {
+        int Red, Green, Blue, Index;
+    };
+    std::vector<TEntry> FSorted;
+    std::array<int, 256> FStart{};  // first sorted entry with green >= g
+};

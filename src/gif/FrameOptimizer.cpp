@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -49,6 +50,13 @@ public:
         FLastColor = color;
         FLastIndex = FIndex[slot];
         return FLastIndex;
+    }
+    bool Contains(TColor color) const
+    {
+        size_t slot = (color * 0x9E3779B1u) >> 22;
+        while (FKeys[slot] != kEmpty && FKeys[slot] != color)
+            slot = (slot + 1) & (FKeys.size() - 1);
+        return FKeys[slot] == color;
     }
     const std::vector<TColor>& Colors() const { return FColors; }
 
@@ -106,6 +114,111 @@ void TFrameOptimizer::Finish()
         Emit(FPending, nullptr, FPendingDelay);
     FHasPending = false;
     std::vector<TColor>().swap(FPending);
+    ShareOneTable();
+}
+
+// When every colour of the animation fits one table beside a transparent entry, all frames
+// take that table: no local tables. A frame is coded with as few bits as its highest index
+// needs, so the table is laid out in nested groups of 2, 4, ..., 128 entries, each holding
+// the colours of as many frames as fit in it (frames with few colours first), the most used
+// colours first within a group.
+void TFrameOptimizer::ShareOneTable()
+{
+    constexpr TColor kTransparentKey = kNoColor;
+    const TGIFImageList& frames = FDoc.Images();
+    std::unordered_map<TColor, int64_t> uses;
+    std::vector<std::vector<TColor>> frameColors(size_t(frames.Count()));
+    for (int f = 0; f < frames.Count(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(f);
+        const TGIFColorMap& map = *frame.GetActiveColorMap();
+        std::array<int64_t, 256> counts{};
+        for (size_t i = 0; i < frame.DataSize(); ++i)
+            ++counts[frame.Data()[i]];
+        const int transparent =
+            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        for (int i = 0; i < 256; ++i) {
+            if (counts[size_t(i)] == 0)
+                continue;
+            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
+            uses[key] += counts[size_t(i)];
+            frameColors[size_t(f)].push_back(key);
+        }
+        if (uses.size() > 256)
+            return;
+    }
+    uses.emplace(kTransparentKey, 0);
+    if (uses.size() > 256)
+        return;
+
+    // Group level of each colour: the smallest group it belongs to. Each group is filled
+    // greedily with the frames that bring the most pixels per new colour.
+    std::unordered_map<TColor, int> level;
+    for (const auto& entry : uses)
+        level[entry.first] = 8;
+    for (int bits = 7; bits >= 1; --bits) {
+        std::unordered_map<TColor, bool> group;
+        std::vector<bool> taken(frameColors.size(), false);
+        for (;;) {
+            double bestGain = 0;
+            size_t best = frameColors.size();
+            for (size_t f = 0; f < frameColors.size(); ++f) {
+                const std::vector<TColor>& colors = frameColors[f];
+                if (taken[f] || !std::all_of(colors.begin(), colors.end(), [&](TColor c) {
+                        return level[c] <= bits + 1;
+                    }))
+                    continue;
+                size_t added = 0;
+                for (TColor c : colors)
+                    added += group.count(c) ? 0 : 1;
+                if (group.size() + added > size_t(1) << bits)
+                    continue;
+                const double gain = (1.0 + 1e-9 * double(frames.SubImages(int(f))->DataSize()))
+                                    / double(std::max<size_t>(added, 1));
+                if (gain > bestGain) {
+                    bestGain = gain;
+                    best = f;
+                }
+            }
+            if (best == frameColors.size())
+                break;
+            taken[best] = true;
+            for (TColor c : frameColors[best])
+                group[c] = true;
+        }
+        for (const auto& entry : group)
+            level[entry.first] = bits;
+    }
+    std::vector<std::tuple<int, int64_t, TColor>> order;
+    for (const auto& [color, count] : uses)
+        order.emplace_back(level[color], -count, color);
+    std::sort(order.begin(), order.end());
+    std::unordered_map<TColor, int> position;
+    std::vector<TColor> table;
+    for (const auto& entry : order) {
+        position[std::get<2>(entry)] = int(table.size());
+        table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
+    }
+    const int transparentEntry = position[kTransparentKey];
+
+    for (int f = 0; f < frames.Count(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(f);
+        const TGIFColorMap& map = *frame.GetActiveColorMap();
+        const int transparent =
+            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        std::array<uint8_t, 256> remap{};
+        for (int i = 0; i < map.Count(); ++i) {
+            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
+            const auto found = position.find(key);
+            remap[size_t(i)] = uint8_t(found == position.end() ? 0 : found->second);
+        }
+        for (size_t i = 0; i < frame.DataSize(); ++i)
+            frame.Data()[i] = remap[frame.Data()[i]];
+        frame.ColorMap().Clear();
+        if (transparent >= 0)
+            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex = uint8_t(transparentEntry);
+    }
+    FillTable(FDoc.Header().ColorMap(), table);
+    FGlobalTransparent = transparentEntry;
 }
 
 bool TFrameOptimizer::Same(TColor Shown, TColor Wanted) const
@@ -168,34 +281,58 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
 
 // One symbol per pixel of Area: a colour to write, or kNoColor for "transparent, keep what is
 // shown". A run goes on with the colour before as long as that is what the pixel should show
-// (within the tolerance), so the coder sees long runs; otherwise unchanged pixels are
-// transparent. Opaque writes every pixel's own colour.
+// (within the tolerance); unchanged pixels are transparent when they carry on a transparent
+// run, start one of a few pixels at least that holds more than one colour, or have a colour
+// that no changed pixel needs (it would only widen the table). A lone unchanged
+// pixel amid changed ones (noise) keeps its colour, as does a run of one colour: there the
+// transparent index would only break the coder's strings, not make them longer. Opaque writes
+// every pixel's own colour.
 void TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
                                     std::vector<TColor>& Symbols) const
 {
-    Symbols.clear();
-    Symbols.reserve(size_t(Area.Right - Area.Left) * size_t(Area.Bottom - Area.Top));
+    constexpr int kMinTransparentRun = 4;
+    const int width = Area.Right - Area.Left;
+    Symbols.resize(size_t(width) * size_t(Area.Bottom - Area.Top));
+    std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
+    // The colours the changed pixels need anyway; unchanged ones add none of their own.
+    TColorIndex needed;
+    for (int y = Area.Top; y < Area.Bottom && !Opaque; ++y)
+        for (int x = Area.Left; x < Area.Right; ++x) {
+            const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
+            if (!Same(FShown[p], Target[p]))
+                needed.Find(Target[p]);
+        }
+    TColor* out = Symbols.data();
     TColor previous = kNoColor;
     bool started = false;
     for (int y = Area.Top; y < Area.Bottom; ++y) {
-        const size_t row = size_t(y) * size_t(FWidth);
-        for (int x = Area.Left; x < Area.Right; ++x) {
-            const TColor wanted = Target[row + size_t(x)];
-            const TColor shown = FShown[row + size_t(x)];
-            if (wanted == kNoColor && shown != kNoColor)
+        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        for (int x = width - 1; x >= 0; --x) {
+            unchangedRun[size_t(x)] = Same(shownRow[x], wantedRow[x]) ? unchangedRun[size_t(x) + 1] + 1 : 0;
+            sameRun[size_t(x)] =
+                x + 1 < width && wantedRow[x + 1] == wantedRow[x] ? sameRun[size_t(x) + 1] + 1 : 1;
+        }
+        for (int x = 0; x < width; ++x) {
+            const TColor wanted = wantedRow[x];
+            if (wanted == kNoColor && shownRow[x] != kNoColor)
                 throw std::logic_error("A frame would clear pixels that no disposal clears");
             TColor symbol = wanted;
             if (!Opaque) {
-                const bool unchanged = Same(shown, wanted);
+                const bool unchanged = unchangedRun[size_t(x)] > 0;
                 if (started && previous == kNoColor && unchanged)
                     symbol = kNoColor;
                 else if (started && previous != kNoColor && wanted != kNoColor
-                         && (previous == wanted || WithinLevels(previous, wanted, FTolerance)))
+                         && (previous == wanted
+                             || (FTolerance > 0 && WithinLevels(previous, wanted, FTolerance))))
                     symbol = previous;
-                else if (unchanged)
+                else if (unchanged
+                         && (wanted == kNoColor || !needed.Contains(wanted)
+                             || (unchangedRun[size_t(x)] >= kMinTransparentRun
+                                 && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
                     symbol = kNoColor;
             }
-            Symbols.push_back(symbol);
+            *out++ = symbol;
             previous = symbol;
             started = true;
         }
@@ -207,11 +344,14 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vect
 {
     TColorIndex index;
     bool transparent = false;
-    for (TColor s : Symbols) {
-        if (s == kNoColor)
+    std::vector<int16_t> ids(Symbols.size());
+    for (size_t i = 0; i < Symbols.size(); ++i) {
+        if (Symbols[i] == kNoColor) {
             transparent = true;
-        else if (index.Find(s) < 0)
+            ids[i] = -1;
+        } else if ((ids[i] = int16_t(index.Find(Symbols[i]))) < 0) {
             return nullptr;
+        }
     }
     std::vector<TColor> colors = index.Colors();
     if (colors.size() + (transparent ? 1 : 0) > 256)
@@ -264,8 +404,8 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vect
         FillTable(frame->ColorMap(), colors);
     frame->NewImage();
     uint8_t* out = frame->Data();
-    for (size_t i = 0; i < Symbols.size(); ++i)
-        out[i] = uint8_t(Symbols[i] == kNoColor ? transparentIndex : toTable[size_t(index.Find(Symbols[i]))]);
+    for (size_t i = 0; i < ids.size(); ++i)
+        out[i] = uint8_t(ids[i] < 0 ? transparentIndex : toTable[size_t(ids[i])]);
     TGIFSubImage* result = frame.get();
     FDoc.Add(frame.release());
     if (transparent) {

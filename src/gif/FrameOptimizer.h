@@ -54,6 +54,7 @@ private:
     void ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
                        std::vector<TColor>& Symbols) const;
     TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
+    void ShareOneTable();
 
     TGIFImage& FDoc;
     int FWidth, FHeight, FTolerance;

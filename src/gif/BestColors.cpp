@@ -34,7 +34,7 @@ std::vector<uint8_t> SamplePixels(const TBitmap& bmp)
 // An entry that no sample chose stays where it is.
 bool RefineOnce(std::vector<TGIFColor>& entries, const std::vector<uint8_t>& sample)
 {
-    const TNearestColor nearest(entries);
+    TNearestColor nearest(entries);
     std::vector<TSampleSums> sums(entries.size());
     for (size_t i = 0; i + 2 < sample.size(); i += 3) {
         TSampleSums& s = sums[size_t(nearest.Nearest(sample[i + 2], sample[i + 1], sample[i]))];
@@ -61,48 +61,63 @@ bool RefineOnce(std::vector<TGIFColor>& entries, const std::vector<uint8_t>& sam
 }  // namespace
 
 TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
+    : FEntries(Entries.begin(), Entries.begin() + std::ptrdiff_t(std::min<size_t>(Entries.size(), 256)))
+    , FFirst(size_t(kCells) * kCells * kCells, -1)
+    , FCount(size_t(kCells) * kCells * kCells, 0)
 {
-    for (size_t i = 0; i < Entries.size(); ++i)
-        FSorted.push_back({Entries[i].Red, Entries[i].Green, Entries[i].Blue, int(i)});
-    std::stable_sort(FSorted.begin(), FSorted.end(),
-                     [](const TEntry& a, const TEntry& b) { return a.Green < b.Green; });
-    size_t k = 0;
-    for (int g = 0; g < 256; ++g) {
-        while (k < FSorted.size() && FSorted[k].Green < g)
-            ++k;
-        FStart[size_t(g)] = int(k);
-    }
 }
 
-int TNearestColor::Nearest(int Red, int Green, int Blue) const
+// Squared distance from a value to the span [lo, hi], and to the span's farther end.
+static void SpanDistances(int value, int lo, int hi, int& nearest, int& farthest)
 {
-    const int n = int(FSorted.size());
-    if (n == 0)
+    const int d = value < lo ? lo - value : value > hi ? value - hi : 0;
+    const int f = std::max(std::abs(value - lo), std::abs(value - hi));
+    nearest = d * d;
+    farthest = f * f;
+}
+
+void TNearestColor::ListCandidates(int Cell)
+{
+    const int size = 1 << kCellShift;
+    const int r0 = (Cell / (kCells * kCells)) * size, g0 = (Cell / kCells % kCells) * size,
+              b0 = (Cell % kCells) * size;
+    std::vector<int> nearestTo(FEntries.size());
+    int bound = INT_MAX;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        int nr, fr, ng, fg, nb, fb;
+        SpanDistances(FEntries[i].Red, r0, r0 + size - 1, nr, fr);
+        SpanDistances(FEntries[i].Green, g0, g0 + size - 1, ng, fg);
+        SpanDistances(FEntries[i].Blue, b0, b0 + size - 1, nb, fb);
+        nearestTo[i] = nr + ng + nb;
+        bound = std::min(bound, fr + fg + fb);
+    }
+    FFirst[size_t(Cell)] = int(FCandidates.size());
+    int count = 0;
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (nearestTo[i] <= bound) {
+            FCandidates.push_back(uint8_t(i));
+            ++count;
+        }
+    FCount[size_t(Cell)] = uint8_t(count - 1);
+}
+
+int TNearestColor::Nearest(int Red, int Green, int Blue)
+{
+    if (FEntries.empty())
         return -1;
-    int best = INT_MAX, bestIndex = INT_MAX;
-    auto consider = [&](const TEntry& e) {
+    const int cell = ((Red >> kCellShift) * kCells + (Green >> kCellShift)) * kCells + (Blue >> kCellShift);
+    if (FFirst[size_t(cell)] < 0)
+        ListCandidates(cell);
+    const uint8_t* candidate = FCandidates.data() + FFirst[size_t(cell)];
+    const int count = FCount[size_t(cell)] + 1;
+    int best = INT_MAX, bestIndex = 0;
+    for (int k = 0; k < count; ++k) {  // in index order: the first of equals wins
+        const TGIFColor& e = FEntries[candidate[k]];
         const int dr = e.Red - Red, dg = e.Green - Green, db = e.Blue - Blue;
         const int d = dr * dr + dg * dg + db * db;
-        if (d < best || (d == best && e.Index < bestIndex)) {
+        if (d < best) {
             best = d;
-            bestIndex = e.Index;
-        }
-    };
-    const int start = FStart[size_t(std::clamp(Green, 0, 255))];
-    for (int up = start, down = start - 1; up < n || down >= 0;) {
-        if (up < n) {
-            const int dg = FSorted[size_t(up)].Green - Green;
-            if (dg * dg > best)
-                up = n;
-            else
-                consider(FSorted[size_t(up++)]);
-        }
-        if (down >= 0) {
-            const int dg = Green - FSorted[size_t(down)].Green;
-            if (dg * dg > best)
-                down = -1;
-            else
-                consider(FSorted[size_t(down--)]);
+            bestIndex = candidate[k];
         }
     }
     return bestIndex;
@@ -130,7 +145,7 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
     }
     std::vector<TGIFColor> table = Palette->Entries();
     table.resize(256);  // black after the palette, as every reduced picture has
-    const TNearestColor nearest(Palette->Entries());
+    TNearestColor nearest(Palette->Entries());
     auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), pf8bit);
     result->SetPalette(MakePalette(std::move(table)));
     for (int y = 0; y < source->Height(); ++y) {

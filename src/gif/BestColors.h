@@ -23,17 +23,22 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
 // Mean squared error per channel between a picture and its reduced (8-bit) rendering.
 double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
 
-// Exact nearest palette entry, fast: entries sorted by green, searched outward from the
-// query's green until the green distance alone exceeds the best match.
+// Exact nearest palette entry, fast: colours fall into cells of 8 x 8 x 8 levels; the first
+// query in a cell lists the entries that can be nearest to any colour in it (those not
+// farther from the cell than the best entry's farthest point), later queries search only that
+// list. Not for sharing between threads.
 class TNearestColor {
 public:
     explicit TNearestColor(const std::vector<TGIFColor>& Entries);
-    int Nearest(int Red, int Green, int Blue) const;
+    int Nearest(int Red, int Green, int Blue);
 
 private:
-    struct TEntry {
-        int Red, Green, Blue, Index;
-    };
-    std::vector<TEntry> FSorted;
-    std::array<int, 256> FStart{};  // first sorted entry with green >= g
+    static constexpr int kCellShift = 3;
+    static constexpr int kCells = 256 >> kCellShift;
+    void ListCandidates(int Cell);
+
+    std::vector<TGIFColor> FEntries;
+    std::vector<int> FFirst;      // per cell: start in FCandidates, -1 before its first query
+    std::vector<uint8_t> FCount;  // per cell: number of candidates (1..256 stored as n - 1)
+    std::vector<uint8_t> FCandidates;
 };

@@ -85,9 +85,10 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
     }
 }
 
-// Reduces every frame; each source bitmap is released once reduced. A frame that the first
-// frame's palette fits as well as its own (within 3 % of its own error) takes that palette,
-// so a still scene keeps its indices from frame to frame and the frames share one table.
+// Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
+// that the first frame's palette fits as well as its own (within 3 % of its own error) takes
+// that palette, so a still scene keeps its colours from frame to frame and the frames share
+// one table. Without one, every frame is reduced exactly as the plain recording reduces it.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
@@ -100,6 +101,11 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     ForEachFrame(n - 1, options.Parallel, [&](int k) {
         const size_t i = size_t(k) + 1;
         std::unique_ptr<TBitmap> own = ReduceAnimationFrame(frames[i], options);
+        if (options.OptimizeTolerance == 0) {
+            reduced[i] = std::move(own);
+            frames[i] = TBitmap();
+            return;
+        }
         std::unique_ptr<TBitmap> common = MapToPalette(frames[i], shared);
         const bool share =
             ReductionError(frames[i], *common) <= ReductionError(frames[i], *own) * kSharedErrorMargin;

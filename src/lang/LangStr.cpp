@@ -132,6 +132,11 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrNoFrame", u"No frame was captured, nothing was saved."},
     {"ErrDelete", u"File \"%s\" could not be deleted: %s"},
     {"frmPrevw.mnuCopy.Caption", u"&Copy"},
+    {"frmCfg.grpFileSet.Caption", u"Animation file"},
+    {"frmCfg.cbxOptimize.Caption", u"&Optimize for size (store only the pixels that change)"},
+    {"frmCfg.lblTolerance.Caption", u"Colour tolerance (0 = lossless):"},
+    {"frmCfg.cbxBestColors.Caption", u"&Best colours (slower, truer palette)"},
+    {"frmCfg.cbxDither.Caption", u"&Dither the best colours"},
 };
 
 const TStrDef* Def(int i)

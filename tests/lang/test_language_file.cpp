@@ -46,7 +46,7 @@ protected:
 TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
-    EXPECT_EQ(StrCount, 112);  // 108 + the four later entries
+    EXPECT_EQ(StrCount, 117);  // 108 + the nine later entries
     EXPECT_EQ(KeyedStrCount, 107);
     struct Case {
         TStrId Id;

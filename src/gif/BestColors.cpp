@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kRefinePasses = 6;
-constexpr size_t kSampleTarget = 40000;
+constexpr int kRefinePasses = 3;
+constexpr size_t kSampleTarget = 15000;
 
 struct TSampleSums {
     int64_t Red = 0, Green = 0, Blue = 0, Count = 0;

@@ -60,14 +60,16 @@ void ComposeScreens(TGIFImage& Doc, const std::function<void(int Index, std::vec
 {
     const int width = Doc.GetWidth(), height = Doc.GetHeight();
     std::vector<TColor> screen(size_t(width) * size_t(height), kNoColor);
+    std::vector<TColor> before, shown;  // kept from frame to frame: no allocation per frame
     for (int i = 0; i < Doc.Images().Count(); ++i) {
         TGIFSubImage& frame = *Doc.Images().SubImages(i);
         if (frame.GetEmpty())
             continue;
         const TDisposalMethod disposal = DisposalOf(frame);
-        const std::vector<TColor> before = disposal == dmPrevious ? screen : std::vector<TColor>();
+        if (disposal == dmPrevious)
+            before.assign(screen.begin(), screen.end());
         DrawFrame(frame, screen, width, height);
-        std::vector<TColor> shown = screen;
+        shown.assign(screen.begin(), screen.end());
         Screen(i, shown);
         if (disposal == dmBackground)
             ClearArea(frame, screen, width, height);
@@ -83,7 +85,7 @@ int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
     int frames = 0;
     ComposeScreens(Source, [&](int index, std::vector<TColor>& pixels) {
         const TGIFGraphicControlExtension* gce = Source.Images().SubImages(index)->GraphicControlExtension();
-        optimizer.Add(std::move(pixels), gce ? gce->GetDelay() : 0);
+        optimizer.Add(pixels, gce ? gce->GetDelay() : 0);
         ++frames;
     });
     optimizer.Finish();

@@ -97,13 +97,15 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     FShown.assign(size_t(Width) * size_t(Height), kNoColor);
 }
 
-void TFrameOptimizer::Add(std::vector<TColor> Screen, int Delay)
+void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
 {
     if (Screen.size() != FShown.size())
         throw std::invalid_argument("Every frame must have the animation's size");
     if (FHasPending)
         Emit(FPending, &Screen, FPendingDelay);
-    FPending = std::move(Screen);
+    FPending.swap(Screen);
+    if (Screen.size() != FShown.size())
+        Screen.resize(FShown.size());
     FPendingDelay = Delay;
     FHasPending = true;
 }
@@ -257,6 +259,8 @@ TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor
 bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                                     TRectArea& Area) const
 {
+    if (std::find(Next.begin(), Next.end(), kNoColor) == Next.end())
+        return false;
     TRectArea clear{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y)
         for (int x = 0; x < FWidth; ++x) {

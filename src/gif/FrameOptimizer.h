@@ -5,7 +5,7 @@
 // code width; others get a local table of just the colours they write.
 //
 //   TFrameOptimizer opt(doc, W, H, tolerance);
-//   for (...) opt.Add(std::move(screen), delay);   // whole logical screens, 0x00BBGGRR
+//   for (...) opt.Add(screen, delay);              // whole logical screens, 0x00BBGGRR
 //   opt.Finish();                                  // the last frame goes into doc
 //
 // A screen pixel kNoColor means "nothing shown" (transparent). A frame whose successor shows
@@ -33,7 +33,9 @@ public:
     TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance);
 
     // Screen holds Width x Height colours, row by row. The frame before it is written now.
-    void Add(std::vector<TColor> Screen, int Delay);
+    // The pixels are taken; Screen is left holding a buffer of the same size (contents
+    // unspecified) to fill with the next frame, so no frame allocates.
+    void Add(std::vector<TColor>& Screen, int Delay);
     // Writes the last frame.
     void Finish();
 

@@ -115,21 +115,20 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     return reduced;
 }
 
-// A reduced 8-bit frame as the colours a viewer shows.
-std::vector<TColor> ScreenOf(const TBitmap& reduced)
+// A reduced 8-bit frame as the colours a viewer shows, into Screen.
+void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
 {
     std::vector<TColor> table(256, 0);
     const HPalette& palette = reduced.Palette();
     for (int i = 0; palette && i < palette->Count() && i < 256; ++i)
         table[size_t(i)] = RGB2Color((*palette)[i]);
-    std::vector<TColor> screen(size_t(reduced.Width()) * size_t(reduced.Height()));
+    screen.resize(size_t(reduced.Width()) * size_t(reduced.Height()));
     TColor* out = screen.data();
     for (int y = 0; y < reduced.Height(); ++y) {
         const uint8_t* row = reduced.ScanLine(y);
         for (int x = 0; x < reduced.Width(); ++x)
             *out++ = table[row[x]];
     }
-    return screen;
 }
 
 }  // namespace
@@ -159,13 +158,16 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
     SteadyNoise(Frames, Options.OptimizeTolerance);
     std::vector<std::unique_ptr<TBitmap>> reduced = ReduceAll(Frames, Options);
     const int n = int(reduced.size());
+    std::vector<TColor> screen;
     for (int i = 0; i < n; ++i) {
-        optimizer.Add(ScreenOf(*reduced[size_t(i)]), delay);
+        ScreenOf(*reduced[size_t(i)], screen);
+        optimizer.Add(screen, delay);
         ReportStep(Progress, TAnimationStep::Combine, i + 1, n);
     }
     if (Options.Reversal) {
         for (int k = n - 1; k >= 2; --k) {
-            optimizer.Add(ScreenOf(*reduced[size_t(k - 1)]), delay);
+            ScreenOf(*reduced[size_t(k - 1)], screen);
+            optimizer.Add(screen, delay);
             ReportStep(Progress, TAnimationStep::CombineReversal, k, 0);
         }
     }

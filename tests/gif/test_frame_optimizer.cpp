@@ -176,7 +176,7 @@ TEST(FrameOptimizer, ToleranceBoundsEveryChannel)
         SCOPED_TRACE(tolerance);
         TGIFImage doc;
         TFrameOptimizer optimizer(doc, w, h, tolerance);
-        for (const auto& s : screens)
+        for (std::vector<TColor> s : screens)
             optimizer.Add(s, 4);
         optimizer.Finish();
         const std::vector<uint8_t> bytes = SaveToBytes(doc);
@@ -204,7 +204,8 @@ TEST(FrameOptimizer, RefusesWhatItCannotWrite)
     EXPECT_THROW(TFrameOptimizer(doc, 4, 4, 33), std::invalid_argument);
     EXPECT_THROW(TFrameOptimizer(doc, 0, 4, 0), GIFException);
     TFrameOptimizer optimizer(doc, 4, 4, 0);
-    EXPECT_THROW(optimizer.Add(std::vector<TColor>(15, 0), 1), std::invalid_argument);
+    std::vector<TColor> wrongSize(15, 0);
+    EXPECT_THROW(optimizer.Add(wrongSize, 1), std::invalid_argument);
     // A frame of 300 colours fits no table: an error, not a wrong picture.
     TGIFImage wide;
     TFrameOptimizer many(wide, 30, 10, 0);

@@ -1,6 +1,8 @@
 // Size optimisation: changed rectangles, transparent unchanged pixels, shared colour tables.
 #include "FrameOptimizer.h"
 
+#include "GIFEncoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -68,6 +70,100 @@ private:
     TColor FLastColor = kEmpty;
     int FLastIndex = -1;
 };
+
+// Bytes of a frame's pixel data when coded with codes for Bits-bit indices. LZW output
+// depends only on which pixels are equal and on the code width, so this is the frame's size
+// under any table where its highest index needs Bits bits.
+// The indices are renumbered first (0, 1, ... in order of appearance), which changes nothing
+// of that size; Bits must hold the frame's number of distinct indices.
+size_t CodedSize(TGIFSubImage& frame, int bits)
+{
+    std::array<int, 256> number;
+    number.fill(-1);
+    int next = 0;
+    std::vector<uint8_t> compact(frame.DataSize());
+    for (size_t i = 0; i < compact.size(); ++i) {
+        int& n = number[frame.Data()[i]];
+        if (n < 0)
+            n = next++;
+        compact[i] = uint8_t(n);
+    }
+    TGIFMemoryStream out;
+    std::unique_ptr<TGIFEncoder> encoder;
+    if (frame.Image() && frame.Image()->PixelCoding == pcRunLength)
+        encoder = std::make_unique<TRLEEncoder>();
+    else
+        encoder = std::make_unique<TLZWEncoder>();
+    encoder->Compress(out, bits, 1 << bits, compact.data(), false, frame.Width(), frame.Height());
+    return out.Data().size();
+}
+
+using TSavings = std::vector<std::array<double, 9>>;
+
+// Takes colours out of Group, each time the one whose loss costs the fewest saved bytes (the
+// frames that use it no longer fit), until it has room for 2^Bits entries.
+void ShrinkGroup(std::vector<TColor>& group, std::vector<bool>& fits,
+                 std::unordered_map<TColor, std::vector<size_t>>& usedBy, const TSavings& saving, int bits)
+{
+    while (group.size() > size_t(1) << bits) {
+        size_t worst = 0;
+        double worstLoss = 0;
+        for (size_t g = 0; g < group.size(); ++g) {
+            double loss = 0;
+            for (size_t f : usedBy[group[g]])
+                loss += fits[f] ? saving[f][size_t(bits)] + 1e-6 : 0.0;
+            if (g == 0 || loss < worstLoss) {
+                worst = g;
+                worstLoss = loss;
+            }
+        }
+        for (size_t f : usedBy[group[worst]])
+            fits[f] = false;
+        group.erase(group.begin() + std::ptrdiff_t(worst));
+    }
+}
+
+// Builds a group of at most 2^Bits colours from nothing, adding the colours of the frame
+// (among those that fit the group above, Fits) that saves the most bytes per new colour.
+std::vector<TColor> GrowGroup(const std::vector<std::vector<TColor>>& frameColors,
+                              const std::vector<bool>& fits, const TSavings& saving, int bits,
+                              std::vector<bool>& grownFits)
+{
+    std::unordered_map<TColor, bool> group;
+    grownFits.assign(frameColors.size(), false);
+    for (;;) {
+        double bestGain = 0;
+        size_t best = frameColors.size();
+        for (size_t f = 0; f < frameColors.size(); ++f) {
+            if (grownFits[f] || !fits[f])
+                continue;
+            size_t added = 0;
+            for (TColor c : frameColors[f])
+                added += group.count(c) ? 0 : 1;
+            if (group.size() + added > size_t(1) << bits)
+                continue;
+            const double gain = (saving[f][size_t(bits)] + 1e-6) / double(std::max<size_t>(added, 1));
+            if (gain > bestGain) {
+                bestGain = gain;
+                best = f;
+            }
+        }
+        if (best == frameColors.size())
+            break;
+        grownFits[best] = true;
+        for (TColor c : frameColors[best])
+            group[c] = true;
+    }
+    // Frames whose colours all came in with others fit too.
+    for (size_t f = 0; f < frameColors.size(); ++f)
+        grownFits[f] = fits[f] && std::all_of(frameColors[f].begin(), frameColors[f].end(), [&](TColor c) {
+                           return group.count(c) > 0;
+                       });
+    std::vector<TColor> result;
+    for (const auto& entry : group)
+        result.push_back(entry.first);
+    return result;
+}
 
 void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
 {
@@ -152,43 +248,45 @@ void TFrameOptimizer::ShareOneTable()
     if (uses.size() > 256)
         return;
 
-    // Group level of each colour: the smallest group it belongs to. Each group is filled
-    // greedily with the frames that bring the most pixels per new colour.
+    // What each frame saves at each code width below 8, measured by coding it.
+    TSavings saving(frameColors.size());
+    for (size_t f = 0; f < frameColors.size(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(int(f));
+        const int own = std::max(1, BitsFor(int(frameColors[f].size())));
+        const size_t widest = CodedSize(frame, 8);
+        for (int bits = 1; bits <= 8; ++bits)
+            saving[f][size_t(bits)] = bits < own ? 0.0 : double(widest - CodedSize(frame, bits));
+    }
+    // Group level of each colour: the smallest group it belongs to.
     std::unordered_map<TColor, int> level;
     for (const auto& entry : uses)
         level[entry.first] = 8;
+    std::unordered_map<TColor, std::vector<size_t>> usedBy;
+    for (size_t f = 0; f < frameColors.size(); ++f)
+        for (TColor c : frameColors[f])
+            usedBy[c].push_back(f);
+    std::vector<bool> fits(frameColors.size(), true);
+    std::vector<TColor> group;
+    for (const auto& entry : uses)
+        group.push_back(entry.first);
     for (int bits = 7; bits >= 1; --bits) {
-        std::unordered_map<TColor, bool> group;
-        std::vector<bool> taken(frameColors.size(), false);
-        for (;;) {
-            double bestGain = 0;
-            size_t best = frameColors.size();
-            for (size_t f = 0; f < frameColors.size(); ++f) {
-                const std::vector<TColor>& colors = frameColors[f];
-                if (taken[f] || !std::all_of(colors.begin(), colors.end(), [&](TColor c) {
-                        return level[c] <= bits + 1;
-                    }))
-                    continue;
-                size_t added = 0;
-                for (TColor c : colors)
-                    added += group.count(c) ? 0 : 1;
-                if (group.size() + added > size_t(1) << bits)
-                    continue;
-                const double gain = (1.0 + 1e-9 * double(frames.SubImages(int(f))->DataSize()))
-                                    / double(std::max<size_t>(added, 1));
-                if (gain > bestGain) {
-                    bestGain = gain;
-                    best = f;
-                }
-            }
-            if (best == frameColors.size())
-                break;
-            taken[best] = true;
-            for (TColor c : frameColors[best])
-                group[c] = true;
+        ShrinkGroup(group, fits, usedBy, saving, bits);
+        // The other way round, frames added while they bring the most bytes per new colour;
+        // whichever keeps more bytes is taken.
+        std::vector<bool> grownFits;
+        std::vector<TColor> grown = GrowGroup(frameColors, fits, saving, bits, grownFits);
+        auto kept = [&](const std::vector<bool>& f) {
+            double sum = 0;
+            for (size_t i = 0; i < f.size(); ++i)
+                sum += f[i] ? saving[i][size_t(bits)] : 0.0;
+            return sum;
+        };
+        if (kept(grownFits) > kept(fits)) {
+            group = std::move(grown);
+            fits = std::move(grownFits);
         }
-        for (const auto& entry : group)
-            level[entry.first] = bits;
+        for (TColor c : group)
+            level[c] = bits;
     }
     std::vector<std::tuple<int, int64_t, TColor>> order;
     for (const auto& [color, count] : uses)

@@ -305,17 +305,37 @@ void TFrameOptimizer::ShareOneTable()
         const TGIFColorMap& map = *frame.GetActiveColorMap();
         const int transparent =
             frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        // A frame that would need long codes in the shared table keeps a small table of its
+        // own when the bytes that saves outweigh the table.
+        int highest = 0;
+        for (TColor c : frameColors[size_t(f)])
+            highest = std::max(highest, position[c]);
+        const int sharedBits = BitsFor(highest + 1);
+        const int ownBits = BitsFor(int(frameColors[size_t(f)].size()));
+        const bool own = ownBits < sharedBits
+                         && saving[size_t(f)][size_t(ownBits)] - saving[size_t(f)][size_t(sharedBits)]
+                                > 3.0 * double(1 << ownBits);
+        std::unordered_map<TColor, int> ownPosition;
+        std::vector<TColor> ownTable;
+        for (TColor c : frameColors[size_t(f)]) {
+            ownPosition[c] = int(ownTable.size());
+            ownTable.push_back(c == kTransparentKey ? 0 : c);
+        }
+        const std::unordered_map<TColor, int>& place = own ? ownPosition : position;
         std::array<uint8_t, 256> remap{};
         for (int i = 0; i < map.Count(); ++i) {
             const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            const auto found = position.find(key);
-            remap[size_t(i)] = uint8_t(found == position.end() ? 0 : found->second);
+            const auto found = place.find(key);
+            remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
         }
         for (size_t i = 0; i < frame.DataSize(); ++i)
             frame.Data()[i] = remap[frame.Data()[i]];
         frame.ColorMap().Clear();
+        if (own)
+            FillTable(frame.ColorMap(), ownTable);
         if (transparent >= 0)
-            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex = uint8_t(transparentEntry);
+            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
+                uint8_t(own ? ownPosition[kTransparentKey] : transparentEntry);
     }
     FillTable(FDoc.Header().ColorMap(), table);
     FGlobalTransparent = transparentEntry;

@@ -10,6 +10,7 @@
 #include "BestColors.h"
 #include "ColorReduction.h"
 #include "FrameOptimizer.h"
+#include "GIFImage.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
                     ++count[i];
                 for (int c = 0; c < 3; ++c) {
                     m[c] += (float(p[c]) - m[c]) / float(count[i]);
-                    p[c] = uint8_t(std::lround(m[c]));
+                    p[c] = uint8_t(m[c] + 0.5f);
                 }
             }
         }
@@ -86,9 +87,11 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
 }
 
 // Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
-// that the first frame's palette fits as well as its own (within 3 % of its own error) takes
-// that palette, so a still scene keeps its colours from frame to frame and the frames share
-// one table. Without one, every frame is reduced exactly as the plain recording reduces it.
+// that the first frame's palette fits about as well as the first frame itself (within 3 % of
+// its error) takes that palette without a reduction of its own, so a still scene keeps its
+// colours from frame to frame and the frames share one table; a frame it fits worse (a new
+// scene) gets its own. Without a tolerance every frame is reduced exactly as the plain
+// recording reduces it.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
@@ -96,23 +99,37 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
     reduced[0] = ReduceAnimationFrame(frames[0], options);
-    frames[0] = TBitmap();
     const HPalette shared = reduced[0]->Palette();
+    const double firstError = options.OptimizeTolerance > 0 ? ReductionError(frames[0], *reduced[0]) : 0;
+    frames[0] = TBitmap();
     ForEachFrame(n - 1, options.Parallel, [&](int k) {
         const size_t i = size_t(k) + 1;
-        std::unique_ptr<TBitmap> own = ReduceAnimationFrame(frames[i], options);
-        if (options.OptimizeTolerance == 0) {
-            reduced[i] = std::move(own);
-            frames[i] = TBitmap();
-            return;
+        if (options.OptimizeTolerance > 0) {
+            std::unique_ptr<TBitmap> common = MapToPalette(frames[i], shared);
+            if (ReductionError(frames[i], *common) <= firstError * kSharedErrorMargin)
+                reduced[i] = std::move(common);
         }
-        std::unique_ptr<TBitmap> common = MapToPalette(frames[i], shared);
-        const bool share =
-            ReductionError(frames[i], *common) <= ReductionError(frames[i], *own) * kSharedErrorMargin;
-        reduced[i] = share ? std::move(common) : std::move(own);
+        if (!reduced[i])
+            reduced[i] = ReduceAnimationFrame(frames[i], options);
         frames[i] = TBitmap();
     });
     return reduced;
+}
+
+// The document's own SaveToStream, with the frames coded on a few threads: each frame's
+// bytes depend only on that frame and the finished document, so the file is the same.
+void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel)
+{
+    if (doc.GetVersion() == gvUnknown)
+        throw GIFException(GIFMsg::UnsupportedVersion);
+    doc.Header().SaveToStream(stream);
+    const int n = doc.Images().Count();
+    std::vector<TGIFMemoryStream> parts(static_cast<size_t>(n));
+    ForEachFrame(n, parallel, [&](int i) { doc.Images().SubImages(i)->SaveToStream(parts[size_t(i)]); });
+    for (const TGIFMemoryStream& part : parts)
+        stream.WriteBuffer(part.Data().data(), part.Data().size());
+    TGIFTrailer trailer(&doc);
+    trailer.SaveToStream(stream);
 }
 
 // A reduced 8-bit frame as the colours a viewer shows, into Screen.
@@ -183,5 +200,5 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
         ReportStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
     ReportStep(Progress, TAnimationStep::Saving, 0, 0);
-    doc.SaveToStream(Stream);
+    SaveFramesSideBySide(doc, Stream, Options.Parallel);
 }

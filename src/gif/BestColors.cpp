@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kRefinePasses = 3;
-constexpr size_t kSampleTarget = 15000;
+constexpr size_t kSampleTarget = 12000;
 
 struct TSampleSums {
     int64_t Red = 0, Green = 0, Blue = 0, Count = 0;

@@ -341,14 +341,6 @@ void TFrameOptimizer::ShareOneTable()
     FGlobalTransparent = transparentEntry;
 }
 
-bool TFrameOptimizer::Same(TColor Shown, TColor Wanted) const
-{
-    if (Shown == Wanted)
-        return true;
-    return FTolerance > 0 && Shown != kNoColor && Wanted != kNoColor
-           && WithinLevels(Shown, Wanted, FTolerance);
-}
-
 TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Target) const
 {
     TRectArea area{FWidth, FHeight, 0, 0};

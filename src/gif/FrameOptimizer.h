@@ -16,6 +16,7 @@
 // within that many levels of the new one, and a run may carry on with a colour that close.
 // Every pixel shown is then within Tolerance of its screen in each channel; 0 is lossless.
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,19 @@ private:
     };
 
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
-    bool Same(TColor Shown, TColor Wanted) const;
+    // Whether a pixel showing Shown may stay as it is where Wanted is due.
+    bool Same(TColor Shown, TColor Wanted) const
+    {
+        if (Shown == Wanted)
+            return true;
+        if (FTolerance == 0 || Shown == kNoColor || Wanted == kNoColor)
+            return false;
+        const auto channel = [](TColor c, int shift) { return int((c >> shift) & 0xFF); };
+        for (int shift : {0, 8, 16})
+            if (std::abs(channel(Shown, shift) - channel(Wanted, shift)) > FTolerance)
+                return false;
+        return true;
+    }
     TRectArea ChangedArea(const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;

@@ -60,8 +60,8 @@ fi
 echo
 echo "== moving-ball test pattern: 100 frames at 10 fps, 640x480"
 "$CLI" record --source "videotestsrc pattern=ball" --fps 10 --frames 100 ball.gif > /dev/null
-printf '%-46s %13s %12s %10s\n' "writer" "size" "frames" "time"
-ballrow() { printf '%-46s %10.1f KB %12s %8s s\n' "$1" "$(awk -v s="$(stat -c %s "$2")" 'BEGIN { print s / 1e3 }')" "$3" "${4:--}"; }
+printf '%-46s %13s %12s %10s\n' "writer" "bytes" "frames" "time"
+ballrow() { printf '%-46s %10s B  %12s %8s s\n' "$1" "$(stat -c %s "$2")" "$3" "${4:--}"; }
 ballrow "pictova-cli record" ball.gif "$(identify ball.gif | wc -l)"
 s=$(timed "$CLI" optimize ball.gif ball-opt.gif 3>&1)
 same=$("$CLIP" same ball.gif ball-opt.gif > /dev/null && echo identical || echo DIFFERENT)

@@ -1,12 +1,14 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
 #include "AboutBox.h"
+#include "AnimatedView.h"
 #include "AppVersion.h"
 #include "ApplicationSetup.h"
 #include "CameraPipeline.h"
 #include "Colors.h"
 #include "Config.h"
 #include "ConfigDialog.h"
+#include "GIFImage.h"
 #include "GifProbe.h"
 #include "GradientButton.h"
 #include "LangStr.h"
@@ -16,8 +18,6 @@
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "SpinEdit.h"
-#include "AnimatedView.h"
-#include "GIFImage.h"
 #include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
 #include "VideoSettingsWindow.h"
@@ -393,6 +393,36 @@ private slots:
         QCOMPARE(p.Frames[3].Delay, 5);
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
         CheckIdle(w);
+    }
+
+    // The configuration's file options reach the recording: plain, every frame is the whole
+    // picture; optimised for size, the still test picture leaves later frames a few pixels.
+    void fileOptionsReachTheRecording()
+    {
+        for (const bool optimize : {false, true}) {
+            WriteOutputSettings({optimize, 0, false, false});
+            TfrmMain w;
+            w.show();
+            const QString file = w.edtPath->text();
+            w.cbxFrm->click();
+            w.spFrm->setValue(3);
+            w.cbxResz->click();
+            w.edtSetW->setText("40");
+            w.edtSetH->setText("30");
+            WaitForCamera(w);
+            w.actRec->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+            TProbe p = ProbeGif(file.toStdString());
+            QVERIFY2(p.Ok, p.Error.c_str());
+            QCOMPARE(int(p.Frames.size()), 3);
+            QCOMPARE(p.Frames[0].Width * p.Frames[0].Height, 40 * 30);
+            const int later = p.Frames[2].Width * p.Frames[2].Height;
+            if (optimize)
+                QVERIFY2(later < 40 * 30, qPrintable(QString::number(later)));
+            else
+                QCOMPARE(later, 40 * 30);
+            CheckIdle(w);
+        }
     }
 
     // With "Preview after" ticked the file just written plays in the preview window, and the

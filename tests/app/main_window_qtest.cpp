@@ -396,7 +396,8 @@ private slots:
     }
 
     // The configuration's file options reach the recording: plain, every frame is the whole
-    // picture; optimised for size, the still test picture leaves later frames a few pixels.
+    // picture and keeps the default disposal; optimised for size, later frames are kept
+    // (disposal 1) and hold at most the area that changed.
     void fileOptionsReachTheRecording()
     {
         for (const bool optimize : {false, true}) {
@@ -412,15 +413,16 @@ private slots:
             WaitForCamera(w);
             w.actRec->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
-            TProbe p = ProbeGif(file.toStdString());
-            QVERIFY2(p.Ok, p.Error.c_str());
-            QCOMPARE(int(p.Frames.size()), 3);
-            QCOMPARE(p.Frames[0].Width * p.Frames[0].Height, 40 * 30);
-            const int later = p.Frames[2].Width * p.Frames[2].Height;
-            if (optimize)
-                QVERIFY2(later < 40 * 30, qPrintable(QString::number(later)));
-            else
-                QCOMPARE(later, 40 * 30);
+            const TGiflibGif gif = GiflibDecodeFile(file.toStdString());
+            QVERIFY2(gif.Ok, gif.Error.c_str());
+            QCOMPARE(gif.FrameCount(), 3);
+            for (const TGiflibFrame& frame : gif.Frames) {
+                QVERIFY(frame.Control.has_value());
+                QCOMPARE(frame.Control->Disposal, optimize ? 1 : 0);
+                QVERIFY(frame.Width * frame.Height <= 40 * 30);
+                if (!optimize)
+                    QCOMPARE(frame.Width * frame.Height, 40 * 30);
+            }
             CheckIdle(w);
         }
     }

@@ -104,6 +104,9 @@ TEST(AnimationOptimize, ToleranceShrinksTheFileAndBoundsTheError)
             }
     }
     EXPECT_LE(worst, worstPlain + 2 * small.OptimizeTolerance);
+    // The worker pool changes no byte.
+    small.Parallel = false;
+    EXPECT_EQ(BuildNoisy(6, small, 64, 40), smallBytes);
 }
 
 TEST(AnimationOptimize, BestColorsAreCloserToTheCamera)

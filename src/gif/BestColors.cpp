@@ -65,36 +65,40 @@ TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
     , FFirst(size_t(kCells) * kCells * kCells, -1)
     , FCount(size_t(kCells) * kCells * kCells, 0)
 {
-}
-
-// Squared distance from a value to the span [lo, hi], and to the span's farther end.
-static void SpanDistances(int value, int lo, int hi, int& nearest, int& farthest)
-{
-    const int d = value < lo ? lo - value : value > hi ? value - hi : 0;
-    const int f = std::max(std::abs(value - lo), std::abs(value - hi));
-    nearest = d * d;
-    farthest = f * f;
+    for (const TGIFColor& e : FEntries) {
+        FChannel[0].push_back(e.Red);
+        FChannel[1].push_back(e.Green);
+        FChannel[2].push_back(e.Blue);
+    }
 }
 
 void TNearestColor::ListCandidates(int Cell)
 {
+    // Per channel, the distance from each entry to the cell's span and to its farther end;
+    // plain arrays and no branches, so the compiler does several entries at once.
     const int size = 1 << kCellShift;
-    const int r0 = (Cell / (kCells * kCells)) * size, g0 = (Cell / kCells % kCells) * size,
-              b0 = (Cell % kCells) * size;
-    std::vector<int> nearestTo(FEntries.size());
-    int bound = INT_MAX;
-    for (size_t i = 0; i < FEntries.size(); ++i) {
-        int nr, fr, ng, fg, nb, fb;
-        SpanDistances(FEntries[i].Red, r0, r0 + size - 1, nr, fr);
-        SpanDistances(FEntries[i].Green, g0, g0 + size - 1, ng, fg);
-        SpanDistances(FEntries[i].Blue, b0, b0 + size - 1, nb, fb);
-        nearestTo[i] = nr + ng + nb;
-        bound = std::min(bound, fr + fg + fb);
+    const int lo[3] = {(Cell / (kCells * kCells)) * size, (Cell / kCells % kCells) * size,
+                       (Cell % kCells) * size};
+    const int n = int(FEntries.size());
+    std::array<int, 256> nearestTo{}, farthest{};
+    for (int c = 0; c < 3; ++c) {
+        const int* value = FChannel[size_t(c)].data();
+        const int low = lo[c], high = lo[c] + size - 1;
+        for (int i = 0; i < n; ++i) {
+            const int below = low - value[i], above = value[i] - high;
+            const int d = std::max(0, std::max(below, above));
+            const int f = std::max(std::abs(value[i] - low), std::abs(value[i] - high));
+            nearestTo[size_t(i)] += d * d;
+            farthest[size_t(i)] += f * f;
+        }
     }
+    int bound = INT_MAX;
+    for (int i = 0; i < n; ++i)
+        bound = std::min(bound, farthest[size_t(i)]);
     FFirst[size_t(Cell)] = int(FCandidates.size());
     int count = 0;
-    for (size_t i = 0; i < FEntries.size(); ++i)
-        if (nearestTo[i] <= bound) {
+    for (int i = 0; i < n; ++i)
+        if (nearestTo[size_t(i)] <= bound) {
             FCandidates.push_back(uint8_t(i));
             ++count;
         }

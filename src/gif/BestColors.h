@@ -38,7 +38,8 @@ private:
     void ListCandidates(int Cell);
 
     std::vector<TGIFColor> FEntries;
-    std::vector<int> FFirst;      // per cell: start in FCandidates, -1 before its first query
-    std::vector<uint8_t> FCount;  // per cell: number of candidates (1..256 stored as n - 1)
+    std::array<std::vector<int>, 3> FChannel;  // red, green, blue of each entry
+    std::vector<int> FFirst;                   // per cell: start in FCandidates, -1 before its first query
+    std::vector<uint8_t> FCount;               // per cell: number of candidates (1..256 stored as n - 1)
     std::vector<uint8_t> FCandidates;
 };

@@ -24,7 +24,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench
+	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip
 	@bash scripts/bench.sh $(BUILD)
 
 # A longer fuzzing session of the reader (make test runs it briefly).

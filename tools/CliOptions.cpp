@@ -33,6 +33,14 @@ std::vector<std::string> ParseCliArgs(const std::vector<std::string>& args, std:
             flagsEnded = true;
             continue;
         }
+        const std::size_t equals = arg.find('=');
+        const auto withValue = std::find_if(flags.begin(), flags.end(), [&](const TCliFlag& f) {
+            return f.ValueAfterEquals && equals != std::string::npos && arg.compare(0, equals, f.Name) == 0;
+        });
+        if (withValue != flags.end()) {
+            withValue->Apply(arg.substr(equals + 1));
+            continue;
+        }
         const auto flag =
             std::find_if(flags.begin(), flags.end(), [&](const TCliFlag& f) { return arg == f.Name; });
         if (flag == flags.end())
@@ -101,4 +109,15 @@ TCliFlag CliPositive(const char* name, double& target)
 TCliFlag CliInt(const char* name, int& target, int lo, int hi)
 {
     return CliValue(name, [=, &target](const std::string& v) { target = ParseCliInt(name, v, lo, hi); });
+}
+
+TCliFlag CliSwitchInt(const char* name, bool& on, int& target, int lo, int hi)
+{
+    return {name, false,
+            [=, &on, &target](const std::string& v) {
+                on = true;
+                if (!v.empty())
+                    target = ParseCliInt(name, v, lo, hi);
+            },
+            true};
 }

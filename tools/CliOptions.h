@@ -26,6 +26,8 @@ struct TCliFlag {
     // Called for each use of the flag, in command-line order, with its value (empty for a
     // switch); throws TCliUsageError for a bad value.
     std::function<void(const std::string& value)> Apply;
+    // A switch that may carry a value after '=' ("--optimize=8"); Apply gets "" without one.
+    bool ValueAfterEquals = false;
 };
 
 // Applies the flags found in args and returns the other arguments (operands) in order. An
@@ -53,3 +55,5 @@ TCliFlag CliValue(const char* name, std::function<void(const std::string& value)
 TCliFlag CliSize(const char* name, TCliSize& target);
 TCliFlag CliPositive(const char* name, double& target);
 TCliFlag CliInt(const char* name, int& target, int lo, int hi);
+// "--name" sets on; "--name=N" sets on and target to N (lo..hi).
+TCliFlag CliSwitchInt(const char* name, bool& on, int& target, int lo, int hi);

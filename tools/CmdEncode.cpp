@@ -1,7 +1,8 @@
 // pictova-cli encode: builds an animation from PPM pictures exactly as a
 // recording does from camera pictures.
 //
-//   pictova-cli encode [--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] OUT.gif IN.ppm...
+//   pictova-cli encode [--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] [--optimize[=TOLERANCE]]
+//   [--best-colors] [--dither] OUT.gif IN.ppm...
 //
 // Each picture is stretched to the output size (default: the first picture's)
 // by nearest-neighbour sampling: output pixel (x, y) takes input pixel
@@ -24,12 +25,14 @@
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "FrameOptimizer.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
 
 namespace {
 
-const char* const kUsage = "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] OUT.gif IN.ppm...";
+const char* const kUsage = "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] "
+                           "[--optimize[=TOLERANCE]] [--best-colors] [--dither] OUT.gif IN.ppm...";
 
 // Reads the next header token of a PPM, skipping white space and # comments.
 std::string PpmToken(const std::vector<uint8_t>& data, size_t& pos)
@@ -125,9 +128,16 @@ int CmdEncode(const std::vector<std::string>& args)
     TAnimationOptions options;
     TCliSize size;  // 0 x 0: the first picture's
     const TCliFlag flags[] = {
-        CliPositive("--fps", options.Fps),         CliSwitch("--loop", options.Loop),
-        CliSwitch("--reversal", options.Reversal), CliSwitch("--hq", options.HighQuality),
-        CliSwitch("--rle", options.UseLZW, false), CliSize("--size", size),
+        CliPositive("--fps", options.Fps),
+        CliSwitch("--loop", options.Loop),
+        CliSwitch("--reversal", options.Reversal),
+        CliSwitch("--hq", options.HighQuality),
+        CliSwitch("--rle", options.UseLZW, false),
+        CliSize("--size", size),
+        CliSwitchInt("--optimize", options.OptimizeForSize, options.OptimizeTolerance, 0,
+                     kMaxOptimizeTolerance),
+        CliSwitch("--best-colors", options.BestColors),
+        TCliFlag{"--dither", false, [&](const std::string&) { options.BestColorsDither = dtFloydSteinberg; }},
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() < 2)

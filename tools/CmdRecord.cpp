@@ -5,6 +5,7 @@
 
 #include "CameraPipeline.h"
 #include "DeviceList.h"
+#include "FrameOptimizer.h"
 #include "RecordingThread.h"
 
 #include <QString>
@@ -192,6 +193,11 @@ int CmdRecord(const std::vector<std::string>& args)
         CliSwitch("--no-lzw", opt.Animation.UseLZW, false),
         CliSwitch("--sequential", opt.Animation.Parallel, false),
         CliSwitch("--encode-at-stop", opt.EncodeWhileRecording, false),
+        CliSwitchInt("--optimize", opt.Animation.OptimizeForSize, opt.Animation.OptimizeTolerance, 0,
+                     kMaxOptimizeTolerance),
+        CliSwitch("--best-colors", opt.Animation.BestColors),
+        TCliFlag{"--dither", false,
+                 [&](const std::string&) { opt.Animation.BestColorsDither = dtFloydSteinberg; }},
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.empty())
@@ -259,6 +265,5 @@ static TCliCommand
     recordCmd("record",
               "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
               "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
-              "[--encode-at-stop] "
-              "OUT.gif",
+              "[--encode-at-stop] [--optimize[=TOLERANCE]] [--best-colors] [--dither] OUT.gif",
               &CmdRecord);

@@ -628,6 +628,12 @@ void TfrmMain::actRecExecute()
     opt.Animation.Loop = cbxLoop->isChecked();
     opt.Animation.HighQuality = cbxQa->isChecked();
     opt.Animation.Reversal = cbxRev->isChecked();
+    // How the file is written comes from the configuration dialog, as stored now.
+    const TOutputSettings output = ReadOutputSettings();
+    opt.Animation.OptimizeForSize = output.OptimizeForSize;
+    opt.Animation.OptimizeTolerance = output.OptimizeTolerance;
+    opt.Animation.BestColors = output.BestColors;
+    opt.Animation.BestColorsDither = output.BestColorsDither ? dtFloydSteinberg : dtNearest;
     opt.Resize = cbxResz->isChecked();
     ok = ReadInt(edtSetW->text(), opt.ResizeWidth) && ok;
     ok = ReadInt(edtSetH->text(), opt.ResizeHeight) && ok;

@@ -2,6 +2,8 @@
 
 #include "TextAndFileHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 QString S(const char* s)
@@ -139,7 +141,30 @@ TDialogSettings ReadDialogSettings()
     s.GalleryPath = ReadStr(ini, CustomGalleryPath, AppGalleryPath());
     s.SaveInAppDir = ReadBool(ini, SaveInAppDir, true);
     s.Language = ReadStr(ini, Language, QString());
+    s.Output = ReadOutputSettings();
     return s;
+}
+
+TOutputSettings ReadOutputSettings()
+{
+    using namespace ConfigKeys;
+    const TIniFile ini(ConfigFileName());
+    TOutputSettings s;
+    s.OptimizeForSize = ReadBool(ini, OptimizeForSize, false);
+    s.OptimizeTolerance = std::clamp(ReadInt(ini, OptimizeTolerance, 0), 0, kMaxOutputTolerance);
+    s.BestColors = ReadBool(ini, BestColors, false);
+    s.BestColorsDither = ReadBool(ini, BestColorsDither, false);
+    return s;
+}
+
+void WriteOutputSettings(const TOutputSettings& s)
+{
+    using namespace ConfigKeys;
+    TIniFile ini(ConfigFileName());
+    WriteBool(ini, OptimizeForSize, s.OptimizeForSize);
+    WriteInt(ini, OptimizeTolerance, s.OptimizeTolerance);
+    WriteBool(ini, BestColors, s.BestColors);
+    WriteBool(ini, BestColorsDither, s.BestColorsDither);
 }
 
 void WriteDialogSettings(const TDialogSettings& s)
@@ -154,4 +179,8 @@ void WriteDialogSettings(const TDialogSettings& s)
     WriteStr(ini, CustomGalleryPath, s.GalleryPath);
     WriteBool(ini, SaveInAppDir, s.SaveInAppDir);
     WriteStr(ini, Language, s.Language);
+    WriteBool(ini, OptimizeForSize, s.Output.OptimizeForSize);
+    WriteInt(ini, OptimizeTolerance, s.Output.OptimizeTolerance);
+    WriteBool(ini, BestColors, s.Output.BestColors);
+    WriteBool(ini, BestColorsDither, s.Output.BestColorsDither);
 }

@@ -22,6 +22,10 @@
 //   General HighQuality                      bool   false
 //   General AddReversalFrame                 bool   false
 //   General PreviewAfterCapture              bool   false
+//   Animation OptimizeForSize                bool   false
+//   Animation OptimizeTolerance              int    0  (read as 0..32)
+//   Animation BestColors                     bool   false
+//   Animation BestColorsDither               bool   false
 //
 // Every function opens the file, does its reads or writes and closes it.
 // Writes raise EIniFileException (IniFile.h) when the file cannot be written;
@@ -60,6 +64,10 @@ inline constexpr TConfigKey UnlimitedAnimationLoop{"General", "UnlimitedAnimatio
 inline constexpr TConfigKey HighQuality{"General", "HighQuality", TConfigType::Boolean};
 inline constexpr TConfigKey AddReversalFrame{"General", "AddReversalFrame", TConfigType::Boolean};
 inline constexpr TConfigKey PreviewAfterCapture{"General", "PreviewAfterCapture", TConfigType::Boolean};
+inline constexpr TConfigKey OptimizeForSize{"Animation", "OptimizeForSize", TConfigType::Boolean};
+inline constexpr TConfigKey OptimizeTolerance{"Animation", "OptimizeTolerance", TConfigType::Integer};
+inline constexpr TConfigKey BestColors{"Animation", "BestColors", TConfigType::Boolean};
+inline constexpr TConfigKey BestColorsDither{"Animation", "BestColorsDither", TConfigType::Boolean};
 }  // namespace ConfigKeys
 
 // "<program folder>/<executable name>.ini" (ChangeFileExtW(ParamStrW(0), ".ini")).
@@ -113,6 +121,19 @@ void WriteAnimationSettings(const TAnimationSettings& settings);
 // The first choice of a camera.
 void WriteCameraIndex(int index);
 
+// How the animation file is written (section "Animation"): off by default, so a recording
+// writes the file it always wrote.
+struct TOutputSettings {
+    bool OptimizeForSize = false;
+    int OptimizeTolerance = 0;  // 0..32; other values in the file are brought into range
+    bool BestColors = false;
+    bool BestColorsDither = false;
+};
+inline constexpr int kMaxOutputTolerance = 32;
+
+TOutputSettings ReadOutputSettings();
+void WriteOutputSettings(const TOutputSettings& settings);
+
 // What the configuration dialog shows and stores (its own defaults).
 struct TDialogSettings {
     int CamIndex = 0;
@@ -123,10 +144,11 @@ struct TDialogSettings {
     QString GalleryPath;  // default: AppGalleryPath()
     bool SaveInAppDir = true;
     QString Language;  // default: empty
+    TOutputSettings Output;
 };
 
 TDialogSettings ReadDialogSettings();
 // Writes Camera/Index, Video/Width, Height, ShowVideoConfigurationOnStartup,
 // IdleSpeed, Gallery/CustomGalleryPath, SaveInAppDir, General/Language, in
-// that order, exactly as given.
+// that order, exactly as given, then the Animation keys.
 void WriteDialogSettings(const TDialogSettings& settings);

@@ -30,8 +30,9 @@ void TGIFHeader::Clear()
     FLogicalScreenDescriptor = TLogicalScreenDescriptor{};
 }
 
-// The size and resolution fields describe the largest table in the document, even when no
-// global table is written.
+// The size and resolution fields describe the largest table in the document when no global
+// table is written; with one, the size field is that table's (a reader takes that many entries
+// from the file, so anything else would misplace every byte after it).
 void TGIFHeader::Prepare()
 {
     uint8_t Packed = 0;
@@ -41,7 +42,8 @@ void TGIFHeader::Prepare()
             Packed |= lsdSort;
     }
     const int Resolution = FImage ? FImage->GetColorResolution() : FColorMap->GetBitsPerPixel() - 1;
-    const int Bits = FImage ? FImage->GetBitsPerPixel() : FColorMap->GetBitsPerPixel();
+    const int Bits =
+        FImage && FColorMap->Count() == 0 ? FImage->GetBitsPerPixel() : FColorMap->GetBitsPerPixel();
     Packed |= uint8_t((Resolution * 16) & lsdColorResolution);
     Packed |= uint8_t((Bits - 1) & lsdColorTableSize);
     FLogicalScreenDescriptor.PackedFields = Packed;

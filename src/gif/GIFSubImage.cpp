@@ -1,4 +1,6 @@
 // One frame: bounds, index buffer, descriptor output and pixel-data compression.
+#include <algorithm>
+
 #include "GIFBytes.h"
 #include "GIFEncoder.h"
 #include "GIFImage.h"
@@ -216,7 +218,8 @@ void TGIFSubImage::SaveToStream(TGIFStream& Stream)
     Compress(Stream);
 }
 
-// Without a local table the document's depth decides, and every index below 2^depth is valid.
+// Without a local table the document's depth decides, and every index below 2^depth is valid;
+// when the indices fit a smaller depth, that depth gives shorter codes.
 void TGIFSubImage::Compress(TGIFStream& Stream)
 {
     CheckPixelBuffer(*this);
@@ -226,6 +229,13 @@ void TGIFSubImage::Compress(TGIFStream& Stream)
         MaxColor = FLocalPalette->Count();
     } else {
         BitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
+        if (FImage && FImage->Header().ColorMap().Count() > 0 && !FData.empty()) {
+            const int Highest = *std::max_element(FData.begin(), FData.end());
+            int Bits = 1;
+            while ((1 << Bits) <= Highest)
+                ++Bits;
+            BitsPerPixel = std::min(BitsPerPixel, Bits);
+        }
         MaxColor = 1 << BitsPerPixel;
     }
     std::unique_ptr<TGIFEncoder> Encoder;

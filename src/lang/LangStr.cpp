@@ -133,6 +133,11 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrDelete", u"File \"%s\" could not be deleted: %s"},
     {"frmPrevw.mnuCopy.Caption", u"&Copy"},
     {"InEncodePending", u"Encoding the last frames: %d of %d still to do..."},
+    {"frmCfg.grpFileSet.Caption", u"Animation file"},
+    {"frmCfg.cbxOptimize.Caption", u"&Optimize for size (store only the pixels that change)"},
+    {"frmCfg.lblTolerance.Caption", u"Colour tolerance (0 = lossless):"},
+    {"frmCfg.cbxBestColors.Caption", u"&Best colours (slower, truer palette)"},
+    {"frmCfg.cbxDither.Caption", u"&Dither the best colours"},
 };
 
 const TStrDef* Def(int i)

@@ -135,12 +135,17 @@ enum class TStrId : int {
     ErrDelete,
     frmPrevw_mnuCopy_Caption,
     InEncodePending,
+    frmCfg_grpFileSet_Caption,
+    frmCfg_cbxOptimize_Caption,
+    frmCfg_lblTolerance_Caption,
+    frmCfg_cbxBestColors_Caption,
+    frmCfg_cbxDither_Caption,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 108
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 117
 
 // Current text of an entry.
 QString Str(TStrId id);

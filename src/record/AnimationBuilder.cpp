@@ -132,6 +132,11 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         if (f.Width() != Width || f.Height() != Height)
             throw std::invalid_argument("Every frame must have the animation's size");
 
+    if (Options.OptimizeForSize) {
+        BuildOptimizedAnimation(Frames, Width, Height, Options, Stream, Progress);
+        return;
+    }
+
     TGIFImage doc;
     doc.SetDrawFlags(kRecordingDrawFlags);
     doc.SetWidth(Width);
@@ -148,7 +153,9 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         const TDitherMethod dither = doc.DitherMethod;
         const int bits = doc.QuantizeBits;
         TOrderedPool pool(n, [&](int i) {
-            reduced[size_t(i)] = ReduceColorsOf(Frames[size_t(i)], method, dither, nullptr, bits);
+            reduced[size_t(i)] = Options.BestColors
+                                     ? ReduceAnimationFrame(Frames[size_t(i)], Options)
+                                     : ReduceColorsOf(Frames[size_t(i)], method, dither, nullptr, bits);
             Frames[size_t(i)] = TBitmap();
         });
         pool.ForEachInOrder([&](int i) {
@@ -158,7 +165,10 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         });
     } else {
         for (int i = 0; i < n; ++i) {
-            doc.Add(Frames[size_t(i)]);
+            if (Options.BestColors)
+                doc.Add(*ReduceAnimationFrame(Frames[size_t(i)], Options));
+            else
+                doc.Add(Frames[size_t(i)]);
             Frames[size_t(i)] = TBitmap();
             Report(Progress, TAnimationStep::Combine, i + 1, n);
         }

@@ -15,9 +15,11 @@
 // Parallel reduces the frames and encodes their pixel data on a worker pool;
 // the bytes written are exactly those of the sequential build.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "GIFBitmap.h"
+#include "GIFImage.h"
 #include "GIFTypes.h"
 
 struct TAnimationOptions {
@@ -27,6 +29,12 @@ struct TAnimationOptions {
     bool HighQuality = false;  // octree + system colours, nearest-colour lookup
     bool Reversal = false;     // play forward and back
     bool Parallel = true;      // same output, more cores
+    // Smaller files: changed rectangles, unchanged pixels transparent (see FrameOptimizer.h).
+    bool OptimizeForSize = false;
+    int OptimizeTolerance = 0;  // 0..32 levels per channel; 0 keeps the reduced frames exactly
+    // Truer colours: the octree palette refined by k-means, exact nearest mapping (BestColors.h).
+    bool BestColors = false;
+    TDitherMethod BestColorsDither = dtNearest;  // another method diffuses the error
 };
 
 // Steps reported while building, in this order:
@@ -46,6 +54,16 @@ using TAnimationProgress = std::function<void(TAnimationStep Step, int Value, in
 // and keep it only when this returns.
 void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
                     TGIFStream& Stream, const TAnimationProgress& Progress = nullptr);
+
+// BuildAnimation with OptimizeForSize: the frames reduced as usual (or with BestColors), then
+// written through TFrameOptimizer; the same steps are reported.
+void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height,
+                             const TAnimationOptions& Options, TGIFStream& Stream,
+                             const TAnimationProgress& Progress = nullptr);
+
+// One frame reduced as the options ask: octree (with system colours when HighQuality), or
+// the best-colours palette.
+std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options);
 
 // Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
 // at most 65535.

@@ -132,7 +132,10 @@ void TRecordingThread::Execute()
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
         const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
         const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
-        if (FOpt.EncodeWhileRecording) {
+        // The size optimisation compares each frame with the ones before it and the best
+        // colours take their own reduction: those recordings are built at Stop.
+        const bool plainFrames = !FOpt.Animation.OptimizeForSize && !FOpt.Animation.BestColors;
+        if (FOpt.EncodeWhileRecording && plainFrames) {
             RecordStreaming(W, H, interval, result);
         } else {
             std::vector<TBitmap> frames;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <qdrawutil.h>
 
@@ -155,6 +156,37 @@ void TfrmCfg::CreateGalleryPage()
     connect(rdAppdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
     connect(rdCusdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmCfg::btnBrowseClick);
+    CreateFileGroup();
+}
+
+// How the animation file is written: beside where it goes.
+void TfrmCfg::CreateFileGroup()
+{
+    grpFileSet = NewGroup(tbGaly, "grpFileSet", QRect(8, 160, 433, 129));
+    cbxOptimize = new QCheckBox(grpFileSet);
+    cbxOptimize->setObjectName("cbxOptimize");
+    cbxOptimize->setGeometry(16, 24, 400, 17);
+    lblTolerance = NewLabel(grpFileSet, "lblTolerance", 36, 50);
+    spTolerance = new QSpinBox(grpFileSet);
+    spTolerance->setObjectName("spTolerance");
+    spTolerance->setGeometry(300, 46, 61, 22);
+    spTolerance->setRange(0, kMaxOutputTolerance);
+    cbxBestColors = new QCheckBox(grpFileSet);
+    cbxBestColors->setObjectName("cbxBestColors");
+    cbxBestColors->setGeometry(16, 78, 400, 17);
+    cbxDither = new QCheckBox(grpFileSet);
+    cbxDither->setObjectName("cbxDither");
+    cbxDither->setGeometry(36, 100, 380, 17);
+    connect(cbxOptimize, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
+    connect(cbxBestColors, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
+}
+
+// The tolerance belongs to the size optimisation, dithering to the best colours.
+void TfrmCfg::FileOptionsClick()
+{
+    lblTolerance->setEnabled(cbxOptimize->isChecked());
+    spTolerance->setEnabled(cbxOptimize->isChecked());
+    cbxDither->setEnabled(cbxBestColors->isChecked());
 }
 
 void TfrmCfg::CreateLanguagePage()
@@ -243,6 +275,11 @@ void TfrmCfg::ApplyTexts()
     rdAppdir->setText(Str(TStrId::frmCfg_rdAppdir_Caption));
     rdCusdir->setText(Str(TStrId::frmCfg_rdCusdir_Caption));
     btnBrowse->setText(Str(TStrId::frmCfg_btnBrowse_Caption));
+    grpFileSet->setTitle(Str(TStrId::frmCfg_grpFileSet_Caption));
+    cbxOptimize->setText(Str(TStrId::frmCfg_cbxOptimize_Caption));
+    lblTolerance->setText(Str(TStrId::frmCfg_lblTolerance_Caption));
+    cbxBestColors->setText(Str(TStrId::frmCfg_cbxBestColors_Caption));
+    cbxDither->setText(Str(TStrId::frmCfg_cbxDither_Caption));
     grpLangSet->setTitle(Str(TStrId::frmCfg_grpLangSet_Caption));
     lblLangSetDesc->setText(Str(TStrId::frmCfg_lblLangSetDesc_Caption));
     btnOk->setText(Str(TStrId::Ok));
@@ -253,6 +290,7 @@ void TfrmCfg::ApplyTexts()
     for (QLabel* label : {lblCapDevDesc, lblIdleSpeed, lblGalySetDesc, lblLangSetDesc})
         SizeLabel(label, label->parentWidget()->width() - 2 * label->x());
     SizeLabel(lblWndW, lblWndH->x() - lblWndW->x() - 4);
+    SizeLabel(lblTolerance, spTolerance->x() - lblTolerance->x() - 4);
     SizeLabel(lblWndH, grpCapWnd->width() - lblWndH->x() - 8);
     FitCaptions(this);
 }
@@ -276,6 +314,11 @@ void TfrmCfg::ShowSettings(const TDialogSettings& s)
             language = i;
     }
     cbxLang->setCurrentIndex(language);
+    cbxOptimize->setChecked(s.Output.OptimizeForSize);
+    spTolerance->setValue(s.Output.OptimizeTolerance);
+    cbxBestColors->setChecked(s.Output.BestColors);
+    cbxDither->setChecked(s.Output.BestColorsDither);
+    FileOptionsClick();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -307,6 +350,10 @@ TDialogSettings TfrmCfg::FieldSettings() const
     s.GalleryPath = edtGally->text();
     s.SaveInAppDir = rdAppdir->isChecked();
     s.Language = cbxLang->currentIndex() >= 0 ? cbxLang->currentText() : QString();
+    s.Output.OptimizeForSize = cbxOptimize->isChecked();
+    s.Output.OptimizeTolerance = spTolerance->value();
+    s.Output.BestColors = cbxBestColors->isChecked();
+    s.Output.BestColorsDither = cbxDither->isChecked();
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // frmCfg: edits the settings the main window does not show (default capture device,
-// capture size, video settings at start, preview rate, gallery folder, language). Every
+// capture size, video settings at start, preview rate, gallery folder and how the animation
+// file is written, language). Every
 // show reads the configuration file anew; OK stores what the fields hold, unchecked, and
 // has the host put it into effect; Cancel and the close box change nothing.
 #include <QDialog>
@@ -14,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 class TGradientBox;
@@ -61,6 +63,12 @@ public:
     QRadioButton* rdCusdir = nullptr;
     QLineEdit* edtGally = nullptr;
     TGradientButton* btnBrowse = nullptr;
+    QGroupBox* grpFileSet = nullptr;
+    QCheckBox* cbxOptimize = nullptr;
+    QLabel* lblTolerance = nullptr;
+    QSpinBox* spTolerance = nullptr;
+    QCheckBox* cbxBestColors = nullptr;
+    QCheckBox* cbxDither = nullptr;
     QWidget* tbLang = nullptr;
     QGroupBox* grpLangSet = nullptr;
     QLabel* lblLangSetDesc = nullptr;
@@ -76,6 +84,8 @@ protected:
 private:
     void CreateVideoPage();
     void CreateGalleryPage();
+    void CreateFileGroup();
+    void FileOptionsClick();
     void CreateLanguagePage();
     void CreateButtons();
     void ApplyTexts();

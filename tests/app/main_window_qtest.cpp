@@ -1,12 +1,14 @@
 // The main window, headless, recording from the test pattern: enabled states, texts,
 // status panels, start errors, naming and closing while recording.
 #include "AboutBox.h"
+#include "AnimatedView.h"
 #include "AppVersion.h"
 #include "ApplicationSetup.h"
 #include "CameraPipeline.h"
 #include "Colors.h"
 #include "Config.h"
 #include "ConfigDialog.h"
+#include "GIFImage.h"
 #include "GifProbe.h"
 #include "GradientButton.h"
 #include "LangStr.h"
@@ -16,8 +18,6 @@
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "SpinEdit.h"
-#include "AnimatedView.h"
-#include "GIFImage.h"
 #include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
 #include "VideoSettingsWindow.h"
@@ -395,6 +395,38 @@ private slots:
         QCOMPARE(p.Frames[3].Delay, 5);
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
         CheckIdle(w);
+    }
+
+    // The configuration's file options reach the recording: plain, every frame is the whole
+    // picture and keeps the default disposal; optimised for size, later frames are kept
+    // (disposal 1) and hold at most the area that changed.
+    void fileOptionsReachTheRecording()
+    {
+        for (const bool optimize : {false, true}) {
+            WriteOutputSettings({optimize, 0, false, false});
+            TfrmMain w;
+            w.show();
+            const QString file = w.edtPath->text();
+            w.cbxFrm->click();
+            w.spFrm->setValue(3);
+            w.cbxResz->click();
+            w.edtSetW->setText("40");
+            w.edtSetH->setText("30");
+            WaitForCamera(w);
+            w.actRec->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+            const TGiflibGif gif = GiflibDecodeFile(file.toStdString());
+            QVERIFY2(gif.Ok, gif.Error.c_str());
+            QCOMPARE(gif.FrameCount(), 3);
+            for (const TGiflibFrame& frame : gif.Frames) {
+                QVERIFY(frame.Control.has_value());
+                QCOMPARE(frame.Control->Disposal, optimize ? 1 : 0);
+                QVERIFY(frame.Width * frame.Height <= 40 * 30);
+                if (!optimize)
+                    QCOMPARE(frame.Width * frame.Height, 40 * 30);
+            }
+            CheckIdle(w);
+        }
     }
 
     // With "Preview after" ticked the file just written plays in the preview window, and the

@@ -189,9 +189,11 @@ TEST_F(ConfigTest, DialogSettingsAndCameraIndex)
     d.SaveInAppDir = false;
     d.Language = "English";
     WriteDialogSettings(d);
-    EXPECT_EQ(IniBytes(), "; mine\n[General]\nCaptureFrameRate=9\nLanguage=English\n[Camera]\nIndex=-1\n"
-                          "[Video]\nWidth=800\nHeight=600\nShowVideoConfigurationOnStartup=0\nIdleSpeed=25\n"
-                          "[Gallery]\nCustomGalleryPath=/data/gifs\nSaveInAppDir=0\n");
+    EXPECT_EQ(IniBytes(),
+              "; mine\n[General]\nCaptureFrameRate=9\nLanguage=English\n[Camera]\nIndex=-1\n"
+              "[Video]\nWidth=800\nHeight=600\nShowVideoConfigurationOnStartup=0\nIdleSpeed=25\n"
+              "[Gallery]\nCustomGalleryPath=/data/gifs\nSaveInAppDir=0\n"
+              "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=0\nBestColors=0\nBestColorsDither=0\n");
     const TDialogSettings r = ReadDialogSettings();
     EXPECT_EQ(r.CamIndex, -1);
     EXPECT_EQ(r.GalleryPath, "/data/gifs");  // the dialog shows it as stored
@@ -202,4 +204,29 @@ TEST_F(ConfigTest, DialogSettingsAndCameraIndex)
     EXPECT_EQ(m.CapWidth, 800);
     EXPECT_FALSE(m.SaveInAppDir);
     EXPECT_EQ(ReadLanguageName(), "English");
+}
+
+// The file's output options: off by default, round-trip, a tolerance brought into 0..32.
+TEST_F(ConfigTest, OutputSettingsRoundTripAndStayInRange)
+{
+    const TOutputSettings none = ReadOutputSettings();
+    EXPECT_FALSE(none.OptimizeForSize);
+    EXPECT_EQ(none.OptimizeTolerance, 0);
+    EXPECT_FALSE(none.BestColors);
+    EXPECT_FALSE(none.BestColorsDither);
+    EXPECT_FALSE(QFile::exists(ConfigFileName()));
+
+    WriteIni("[General]\nHighQuality=1\n");
+    WriteOutputSettings({true, 12, true, true});
+    EXPECT_EQ(IniBytes(), "[General]\nHighQuality=1\n[Animation]\nOptimizeForSize=1\nOptimizeTolerance=12\n"
+                          "BestColors=1\nBestColorsDither=1\n");
+    const TOutputSettings back = ReadDialogSettings().Output;
+    EXPECT_TRUE(back.OptimizeForSize && back.BestColors && back.BestColorsDither);
+    EXPECT_EQ(back.OptimizeTolerance, 12);
+
+    const std::pair<const char*, int> tolerances[] = {{"-5", 0}, {"40", 32}, {"32", 32}, {"abc", 0}, {"", 0}};
+    for (const auto& [text, expected] : tolerances) {
+        WriteIni(QByteArray("[Animation]\nOptimizeTolerance=") + text + "\n");
+        EXPECT_EQ(ReadOutputSettings().OptimizeTolerance, expected) << text;
+    }
 }

@@ -173,8 +173,9 @@ TEST(Writer, HeaderDescribesLargestTableAndGlobalTable)
     Doc.Header().SetBackgroundColorIndex(3);
     AddTestFrame(Doc, 2, 2, 17);  // local table of 17 -> 5 bits
     const Bytes File = SaveToBytes(Doc);
-    // global table present, resolution 4, sorted, size field 4 (largest table: 32 entries)
-    EXPECT_EQ(File[10], 0x80 | 0x40 | 0x08 | 0x04);
+    // global table present, resolution 4 (largest table: 32 entries), sorted, size field 2:
+    // the global table's own 8 entries, which is what a reader takes from the file
+    EXPECT_EQ(File[10], 0x80 | 0x40 | 0x08 | 0x02);
     EXPECT_EQ(File[11], 3);
     // the global table is written with 8 entries (5 colours and 3 black)
     for (int i = 0; i < 5; ++i)

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -193,7 +194,8 @@ private slots:
                                  "spWndW", "spWndH", "cbxVsstr", "grpCapSet", "lblIdleSpeed", "spIdleSpd"})
             QVERIFY2(on(dlg.tbVid, name), name);
         for (const char* name :
-             {"grpGalySet", "lblGalySetDesc", "rdAppdir", "rdCusdir", "edtGally", "btnBrowse"})
+             {"grpGalySet", "lblGalySetDesc", "rdAppdir", "rdCusdir", "edtGally", "btnBrowse", "grpFileSet",
+              "cbxOptimize", "lblTolerance", "spTolerance", "cbxBestColors", "cbxDither"})
             QVERIFY2(on(dlg.tbGaly, name), name);
         for (const char* name : {"grpLangSet", "lblLangSetDesc", "cbxLang"})
             QVERIFY2(on(dlg.tbLang, name), name);
@@ -539,7 +541,38 @@ private slots:
         QCOMPARE(FileBytes(ConfigFileName()),
                  QByteArray("[Camera]\nIndex=1\n[Video]\nWidth=320\nHeight=240\n"
                             "ShowVideoConfigurationOnStartup=0\nIdleSpeed=15\n[Gallery]\n"
-                            "CustomGalleryPath=/data/gifs\nSaveInAppDir=0\n[General]\nLanguage=English\n"));
+                            "CustomGalleryPath=/data/gifs\nSaveInAppDir=0\n[General]\nLanguage=English\n"
+                            "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=0\nBestColors=0\n"
+                            "BestColorsDither=0\n"));
+    }
+
+    // The file options: shown as stored, the tolerance and dithering usable only with their
+    // option, the tolerance box limited to 0..32, and OK stores what the boxes hold.
+    void fileOptions()
+    {
+        WriteConfig(
+            "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=40\nBestColors=1\nBestColorsDither=1\n");
+        auto dlg = NewDialog();
+        RunModal(*dlg, [&] {
+            QVERIFY(!dlg->cbxOptimize->isChecked());
+            QCOMPARE(dlg->spTolerance->value(), 32);
+            QVERIFY(!dlg->spTolerance->isEnabled());
+            QVERIFY(dlg->cbxBestColors->isChecked());
+            QVERIFY(dlg->cbxDither->isEnabled() && dlg->cbxDither->isChecked());
+            dlg->cbxOptimize->click();
+            QVERIFY(dlg->spTolerance->isEnabled());
+            dlg->spTolerance->setValue(99);
+            QCOMPARE(dlg->spTolerance->value(), 32);
+            dlg->spTolerance->setValue(6);
+            dlg->cbxBestColors->click();
+            QVERIFY(!dlg->cbxDither->isEnabled());
+            dlg->btnOk->click();
+        });
+        const TOutputSettings stored = ReadOutputSettings();
+        QVERIFY(stored.OptimizeForSize);
+        QCOMPARE(stored.OptimizeTolerance, 6);
+        QVERIFY(!stored.BestColors);
+        QVERIFY(stored.BestColorsDither);  // kept as set, used only with best colours
     }
 
     // In a file that has other keys, OK replaces or adds only its own and leaves the rest.
@@ -565,6 +598,8 @@ private slots:
                  QStringList({"CaptureFrameRate", "Language", "PreviewAfterCapture"}));
         QCOMPARE(ini.ReadString("General", "CaptureFrameRate", "?"), QString("7.5"));
         QCOMPARE(ini.ReadString("General", "Language", "?"), QString("Indonesia"));
+        QCOMPARE(ini.ReadSection("Animation"),
+                 QStringList({"OptimizeForSize", "OptimizeTolerance", "BestColors", "BestColorsDither"}));
     }
 
     // OK stores first, then the host closes the camera, the new language is loaded, the

@@ -1,0 +1,566 @@
+// Size optimisation: changed rectangles, transparent unchanged pixels, shared colour tables.
+#include "FrameOptimizer.h"
+
+#include "GIFEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+const char* const kTooManyColors = "A frame needs more than 256 colours";
+
+bool WithinLevels(TColor a, TColor b, int levels)
+{
+    return std::abs(int(a & 0xFF) - int(b & 0xFF)) <= levels
+           && std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) <= levels
+           && std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF)) <= levels;
+}
+
+int BitsFor(int count)
+{
+    int bits = 1;
+    while ((1 << bits) < count)
+        ++bits;
+    return bits;
+}
+
+// Colour -> table index for one frame's few hundred colours; open addressing.
+class TColorIndex {
+public:
+    TColorIndex() { FKeys.fill(kEmpty); }
+    // Index of Color, added when new; -1 once more than 256 colours were met.
+    int Find(TColor color)
+    {
+        if (color == FLastColor)
+            return FLastIndex;
+        size_t slot = (color * 0x9E3779B1u) >> 22;
+        while (FKeys[slot] != kEmpty && FKeys[slot] != color)
+            slot = (slot + 1) & (FKeys.size() - 1);
+        if (FKeys[slot] == kEmpty) {
+            if (FColors.size() >= 256)
+                return -1;
+            FKeys[slot] = color;
+            FIndex[slot] = int(FColors.size());
+            FColors.push_back(color);
+        }
+        FLastColor = color;
+        FLastIndex = FIndex[slot];
+        return FLastIndex;
+    }
+    bool Contains(TColor color) const
+    {
+        size_t slot = (color * 0x9E3779B1u) >> 22;
+        while (FKeys[slot] != kEmpty && FKeys[slot] != color)
+            slot = (slot + 1) & (FKeys.size() - 1);
+        return FKeys[slot] == color;
+    }
+    const std::vector<TColor>& Colors() const { return FColors; }
+
+private:
+    static constexpr TColor kEmpty = 0xFFFFFFFFu;
+    std::array<TColor, 1024> FKeys;
+    std::array<int, 1024> FIndex{};
+    std::vector<TColor> FColors;
+    TColor FLastColor = kEmpty;
+    int FLastIndex = -1;
+};
+
+// Bytes of a frame's pixel data when coded with codes for Bits-bit indices. LZW output
+// depends only on which pixels are equal and on the code width, so this is the frame's size
+// under any table where its highest index needs Bits bits.
+// The indices are renumbered first (0, 1, ... in order of appearance), which changes nothing
+// of that size; Bits must hold the frame's number of distinct indices.
+size_t CodedSize(TGIFSubImage& frame, int bits)
+{
+    std::array<int, 256> number;
+    number.fill(-1);
+    int next = 0;
+    std::vector<uint8_t> compact(frame.DataSize());
+    for (size_t i = 0; i < compact.size(); ++i) {
+        int& n = number[frame.Data()[i]];
+        if (n < 0)
+            n = next++;
+        compact[i] = uint8_t(n);
+    }
+    TGIFMemoryStream out;
+    std::unique_ptr<TGIFEncoder> encoder;
+    if (frame.Image() && frame.Image()->PixelCoding == pcRunLength)
+        encoder = std::make_unique<TRLEEncoder>();
+    else
+        encoder = std::make_unique<TLZWEncoder>();
+    encoder->Compress(out, bits, 1 << bits, compact.data(), false, frame.Width(), frame.Height());
+    return out.Data().size();
+}
+
+using TSavings = std::vector<std::array<double, 9>>;
+
+// Takes colours out of Group, each time the one whose loss costs the fewest saved bytes (the
+// frames that use it no longer fit), until it has room for 2^Bits entries.
+void ShrinkGroup(std::vector<TColor>& group, std::vector<bool>& fits,
+                 std::unordered_map<TColor, std::vector<size_t>>& usedBy, const TSavings& saving, int bits)
+{
+    while (group.size() > size_t(1) << bits) {
+        size_t worst = 0;
+        double worstLoss = 0;
+        for (size_t g = 0; g < group.size(); ++g) {
+            double loss = 0;
+            for (size_t f : usedBy[group[g]])
+                loss += fits[f] ? saving[f][size_t(bits)] + 1e-6 : 0.0;
+            if (g == 0 || loss < worstLoss) {
+                worst = g;
+                worstLoss = loss;
+            }
+        }
+        for (size_t f : usedBy[group[worst]])
+            fits[f] = false;
+        group.erase(group.begin() + std::ptrdiff_t(worst));
+    }
+}
+
+// Builds a group of at most 2^Bits colours from nothing, adding the colours of the frame
+// (among those that fit the group above, Fits) that saves the most bytes per new colour.
+std::vector<TColor> GrowGroup(const std::vector<std::vector<TColor>>& frameColors,
+                              const std::vector<bool>& fits, const TSavings& saving, int bits,
+                              std::vector<bool>& grownFits)
+{
+    std::unordered_map<TColor, bool> group;
+    grownFits.assign(frameColors.size(), false);
+    for (;;) {
+        double bestGain = 0;
+        size_t best = frameColors.size();
+        for (size_t f = 0; f < frameColors.size(); ++f) {
+            if (grownFits[f] || !fits[f])
+                continue;
+            size_t added = 0;
+            for (TColor c : frameColors[f])
+                added += group.count(c) ? 0 : 1;
+            if (group.size() + added > size_t(1) << bits)
+                continue;
+            const double gain = (saving[f][size_t(bits)] + 1e-6) / double(std::max<size_t>(added, 1));
+            if (gain > bestGain) {
+                bestGain = gain;
+                best = f;
+            }
+        }
+        if (best == frameColors.size())
+            break;
+        grownFits[best] = true;
+        for (TColor c : frameColors[best])
+            group[c] = true;
+    }
+    // Frames whose colours all came in with others fit too.
+    for (size_t f = 0; f < frameColors.size(); ++f)
+        grownFits[f] = fits[f] && std::all_of(frameColors[f].begin(), frameColors[f].end(), [&](TColor c) {
+                           return group.count(c) > 0;
+                       });
+    std::vector<TColor> result;
+    for (const auto& entry : group)
+        result.push_back(entry.first);
+    return result;
+}
+
+void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
+{
+    std::vector<uint8_t> quads(colors.size() * 4);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        quads[4 * i] = uint8_t(colors[i] >> 16);
+        quads[4 * i + 1] = uint8_t(colors[i] >> 8);
+        quads[4 * i + 2] = uint8_t(colors[i]);
+    }
+    map.ImportColorTable(quads.data(), int(colors.size()));
+}
+
+}  // namespace
+
+TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance)
+    : FDoc(Doc)
+    , FWidth(Width)
+    , FHeight(Height)
+    , FTolerance(Tolerance)
+{
+    if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
+        throw GIFException(GIFMsg::ImageDimensions);
+    if (Tolerance < 0 || Tolerance > kMaxOptimizeTolerance)
+        throw std::invalid_argument("Tolerance must be from 0 to 32");
+    FDoc.SetWidth(Width);
+    FDoc.SetHeight(Height);
+    FShown.assign(size_t(Width) * size_t(Height), kNoColor);
+}
+
+void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
+{
+    if (Screen.size() != FShown.size())
+        throw std::invalid_argument("Every frame must have the animation's size");
+    if (FHasPending)
+        Emit(FPending, &Screen, FPendingDelay);
+    FPending.swap(Screen);
+    if (Screen.size() != FShown.size())
+        Screen.resize(FShown.size());
+    FPendingDelay = Delay;
+    FHasPending = true;
+}
+
+void TFrameOptimizer::Finish()
+{
+    if (FHasPending)
+        Emit(FPending, nullptr, FPendingDelay);
+    FHasPending = false;
+    std::vector<TColor>().swap(FPending);
+    ShareOneTable();
+}
+
+// When every colour of the animation fits one table beside a transparent entry, all frames
+// take that table: no local tables. A frame is coded with as few bits as its highest index
+// needs, so the table is laid out in nested groups of 2, 4, ..., 128 entries, each holding
+// the colours of as many frames as fit in it (frames with few colours first), the most used
+// colours first within a group.
+void TFrameOptimizer::ShareOneTable()
+{
+    constexpr TColor kTransparentKey = kNoColor;
+    const TGIFImageList& frames = FDoc.Images();
+    std::unordered_map<TColor, int64_t> uses;
+    std::vector<std::vector<TColor>> frameColors(size_t(frames.Count()));
+    for (int f = 0; f < frames.Count(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(f);
+        const TGIFColorMap& map = *frame.GetActiveColorMap();
+        std::array<int64_t, 256> counts{};
+        for (size_t i = 0; i < frame.DataSize(); ++i)
+            ++counts[frame.Data()[i]];
+        const int transparent =
+            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        for (int i = 0; i < 256; ++i) {
+            if (counts[size_t(i)] == 0)
+                continue;
+            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
+            uses[key] += counts[size_t(i)];
+            frameColors[size_t(f)].push_back(key);
+        }
+        if (uses.size() > 256)
+            return;
+    }
+    uses.emplace(kTransparentKey, 0);
+    if (uses.size() > 256)
+        return;
+
+    // What each frame saves at each code width below 8, measured by coding it.
+    TSavings saving(frameColors.size());
+    for (size_t f = 0; f < frameColors.size(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(int(f));
+        const int own = std::max(1, BitsFor(int(frameColors[f].size())));
+        const size_t widest = CodedSize(frame, 8);
+        for (int bits = 1; bits <= 8; ++bits)
+            saving[f][size_t(bits)] = bits < own ? 0.0 : double(widest - CodedSize(frame, bits));
+    }
+    // Group level of each colour: the smallest group it belongs to.
+    std::unordered_map<TColor, int> level;
+    for (const auto& entry : uses)
+        level[entry.first] = 8;
+    std::unordered_map<TColor, std::vector<size_t>> usedBy;
+    for (size_t f = 0; f < frameColors.size(); ++f)
+        for (TColor c : frameColors[f])
+            usedBy[c].push_back(f);
+    std::vector<bool> fits(frameColors.size(), true);
+    std::vector<TColor> group;
+    for (const auto& entry : uses)
+        group.push_back(entry.first);
+    for (int bits = 7; bits >= 1; --bits) {
+        ShrinkGroup(group, fits, usedBy, saving, bits);
+        // The other way round, frames added while they bring the most bytes per new colour;
+        // whichever keeps more bytes is taken.
+        std::vector<bool> grownFits;
+        std::vector<TColor> grown = GrowGroup(frameColors, fits, saving, bits, grownFits);
+        auto kept = [&](const std::vector<bool>& f) {
+            double sum = 0;
+            for (size_t i = 0; i < f.size(); ++i)
+                sum += f[i] ? saving[i][size_t(bits)] : 0.0;
+            return sum;
+        };
+        if (kept(grownFits) > kept(fits)) {
+            group = std::move(grown);
+            fits = std::move(grownFits);
+        }
+        for (TColor c : group)
+            level[c] = bits;
+    }
+    std::vector<std::tuple<int, int64_t, TColor>> order;
+    for (const auto& [color, count] : uses)
+        order.emplace_back(level[color], -count, color);
+    std::sort(order.begin(), order.end());
+    std::unordered_map<TColor, int> position;
+    std::vector<TColor> table;
+    for (const auto& entry : order) {
+        position[std::get<2>(entry)] = int(table.size());
+        table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
+    }
+    const int transparentEntry = position[kTransparentKey];
+
+    for (int f = 0; f < frames.Count(); ++f) {
+        TGIFSubImage& frame = *frames.SubImages(f);
+        const TGIFColorMap& map = *frame.GetActiveColorMap();
+        const int transparent =
+            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        // A frame that would need long codes in the shared table keeps a small table of its
+        // own when the bytes that saves outweigh the table.
+        int highest = 0;
+        for (TColor c : frameColors[size_t(f)])
+            highest = std::max(highest, position[c]);
+        const int sharedBits = BitsFor(highest + 1);
+        const int ownBits = BitsFor(int(frameColors[size_t(f)].size()));
+        const bool own = ownBits < sharedBits
+                         && saving[size_t(f)][size_t(ownBits)] - saving[size_t(f)][size_t(sharedBits)]
+                                > 3.0 * double(1 << ownBits);
+        std::unordered_map<TColor, int> ownPosition;
+        std::vector<TColor> ownTable;
+        for (TColor c : frameColors[size_t(f)]) {
+            ownPosition[c] = int(ownTable.size());
+            ownTable.push_back(c == kTransparentKey ? 0 : c);
+        }
+        const std::unordered_map<TColor, int>& place = own ? ownPosition : position;
+        std::array<uint8_t, 256> remap{};
+        for (int i = 0; i < map.Count(); ++i) {
+            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
+            const auto found = place.find(key);
+            remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
+        }
+        for (size_t i = 0; i < frame.DataSize(); ++i)
+            frame.Data()[i] = remap[frame.Data()[i]];
+        frame.ColorMap().Clear();
+        if (own)
+            FillTable(frame.ColorMap(), ownTable);
+        if (transparent >= 0)
+            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
+                uint8_t(own ? ownPosition[kTransparentKey] : transparentEntry);
+    }
+    FillTable(FDoc.Header().ColorMap(), table);
+    FGlobalTransparent = transparentEntry;
+}
+
+TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Target) const
+{
+    TRectArea area{FWidth, FHeight, 0, 0};
+    for (int y = 0; y < FHeight; ++y) {
+        const TColor* t = Target.data() + size_t(y) * size_t(FWidth);
+        const TColor* s = FShown.data() + size_t(y) * size_t(FWidth);
+        if (std::memcmp(t, s, size_t(FWidth) * sizeof(TColor)) == 0)
+            continue;
+        int first = 0, last = FWidth - 1;
+        while (first < FWidth && Same(s[first], t[first]))
+            ++first;
+        if (first == FWidth)
+            continue;
+        while (Same(s[last], t[last]))
+            --last;
+        area.Left = std::min(area.Left, first);
+        area.Right = std::max(area.Right, last + 1);
+        area.Top = std::min(area.Top, y);
+        area.Bottom = y + 1;
+    }
+    return area;
+}
+
+// Pixels that show a colour after this frame but nothing in the next one: only restoring this
+// frame's area to the background can take them away, so the area must cover them.
+bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
+                                    TRectArea& Area) const
+{
+    if (std::find(Next.begin(), Next.end(), kNoColor) == Next.end())
+        return false;
+    TRectArea clear{FWidth, FHeight, 0, 0};
+    for (int y = 0; y < FHeight; ++y)
+        for (int x = 0; x < FWidth; ++x) {
+            const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
+            if (Next[p] == kNoColor && Target[p] != kNoColor) {
+                clear.Left = std::min(clear.Left, x);
+                clear.Right = std::max(clear.Right, x + 1);
+                clear.Top = std::min(clear.Top, y);
+                clear.Bottom = y + 1;
+            }
+        }
+    if (clear.Empty())
+        return false;
+    if (Area.Empty()) {
+        Area = clear;
+    } else {
+        Area = {std::min(Area.Left, clear.Left), std::min(Area.Top, clear.Top),
+                std::max(Area.Right, clear.Right), std::max(Area.Bottom, clear.Bottom)};
+    }
+    return true;
+}
+
+// One symbol per pixel of Area: a colour to write, or kNoColor for "transparent, keep what is
+// shown". A run goes on with the colour before as long as that is what the pixel should show
+// (within the tolerance); unchanged pixels are transparent when they carry on a transparent
+// run, start one of a few pixels at least that holds more than one colour, or have a colour
+// that no changed pixel needs (it would only widen the table). A lone unchanged
+// pixel amid changed ones (noise) keeps its colour, as does a run of one colour: there the
+// transparent index would only break the coder's strings, not make them longer. Opaque writes
+// every pixel's own colour.
+void TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
+                                    std::vector<TColor>& Symbols) const
+{
+    constexpr int kMinTransparentRun = 4;
+    const int width = Area.Right - Area.Left;
+    Symbols.resize(size_t(width) * size_t(Area.Bottom - Area.Top));
+    std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
+    // The colours the changed pixels need anyway; unchanged ones add none of their own.
+    TColorIndex needed;
+    for (int y = Area.Top; y < Area.Bottom && !Opaque; ++y)
+        for (int x = Area.Left; x < Area.Right; ++x) {
+            const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
+            if (!Same(FShown[p], Target[p]))
+                needed.Find(Target[p]);
+        }
+    TColor* out = Symbols.data();
+    TColor previous = kNoColor;
+    bool started = false;
+    for (int y = Area.Top; y < Area.Bottom; ++y) {
+        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        for (int x = width - 1; x >= 0; --x) {
+            unchangedRun[size_t(x)] = Same(shownRow[x], wantedRow[x]) ? unchangedRun[size_t(x) + 1] + 1 : 0;
+            sameRun[size_t(x)] =
+                x + 1 < width && wantedRow[x + 1] == wantedRow[x] ? sameRun[size_t(x) + 1] + 1 : 1;
+        }
+        for (int x = 0; x < width; ++x) {
+            const TColor wanted = wantedRow[x];
+            if (wanted == kNoColor && shownRow[x] != kNoColor)
+                throw std::logic_error("A frame would clear pixels that no disposal clears");
+            TColor symbol = wanted;
+            if (!Opaque) {
+                const bool unchanged = unchangedRun[size_t(x)] > 0;
+                if (started && previous == kNoColor && unchanged)
+                    symbol = kNoColor;
+                else if (started && previous != kNoColor && wanted != kNoColor
+                         && (previous == wanted
+                             || (FTolerance > 0 && WithinLevels(previous, wanted, FTolerance))))
+                    symbol = previous;
+                else if (unchanged
+                         && (wanted == kNoColor || !needed.Contains(wanted)
+                             || (unchangedRun[size_t(x)] >= kMinTransparentRun
+                                 && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
+                    symbol = kNoColor;
+            }
+            *out++ = symbol;
+            previous = symbol;
+            started = true;
+        }
+    }
+}
+
+// Builds the frame's table and indices; none when the colours do not fit one table.
+TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols)
+{
+    TColorIndex index;
+    bool transparent = false;
+    std::vector<int16_t> ids(Symbols.size());
+    for (size_t i = 0; i < Symbols.size(); ++i) {
+        if (Symbols[i] == kNoColor) {
+            transparent = true;
+            ids[i] = -1;
+        } else if ((ids[i] = int16_t(index.Find(Symbols[i]))) < 0) {
+            return nullptr;
+        }
+    }
+    std::vector<TColor> colors = index.Colors();
+    if (colors.size() + (transparent ? 1 : 0) > 256)
+        return nullptr;
+
+    // The first frame's colours become the global table, with a spare entry for transparency.
+    std::vector<int> toTable(colors.size());
+    int transparentIndex = -1;
+    bool local = true;
+    if (!FHasGlobal) {
+        std::vector<TColor> global = colors;
+        if (global.empty() || global.size() < 256) {
+            FGlobalTransparent = int(global.size());
+            global.push_back(0);
+        }
+        FillTable(FDoc.Header().ColorMap(), global);
+        FHasGlobal = true;
+        for (size_t i = 0; i < colors.size(); ++i) {
+            toTable[i] = int(i);
+            FGlobalIndex.emplace(colors[i], int(i));
+        }
+        transparentIndex = FGlobalTransparent;
+        local = false;
+    } else {
+        // Sharing the global table saves the local one but can widen the codes: only at the
+        // same width.
+        const int ownCount = int(colors.size()) + (transparent ? 1 : 0);
+        if (BitsFor(ownCount) >= BitsFor(FDoc.Header().ColorMap().Count())
+            && (!transparent || FGlobalTransparent >= 0)) {
+            local = false;
+            for (size_t i = 0; i < colors.size() && !local; ++i) {
+                const auto found = FGlobalIndex.find(colors[i]);
+                local = found == FGlobalIndex.end();
+                toTable[i] = local ? 0 : found->second;
+            }
+            transparentIndex = FGlobalTransparent;
+        }
+    }
+    if (local) {
+        for (size_t i = 0; i < colors.size(); ++i)
+            toTable[i] = int(i);
+        transparentIndex = int(colors.size());
+        if (transparent || colors.empty())
+            colors.push_back(0);
+    }
+
+    auto frame = std::make_unique<TGIFSubImage>(&FDoc);
+    frame->SetBounds(Area.Left, Area.Top, Area.Right - Area.Left, Area.Bottom - Area.Top);
+    if (local)
+        FillTable(frame->ColorMap(), colors);
+    frame->NewImage();
+    uint8_t* out = frame->Data();
+    for (size_t i = 0; i < ids.size(); ++i)
+        out[i] = uint8_t(ids[i] < 0 ? transparentIndex : toTable[size_t(ids[i])]);
+    TGIFSubImage* result = frame.get();
+    FDoc.Add(frame.release());
+    if (transparent) {
+        auto* gce = new TGIFGraphicControlExtension(result);
+        result->Extensions().Add(gce);
+        gce->SetTransparent(true);
+        gce->SetTransparentColorIndex(transparentIndex);
+    }
+    return result;
+}
+
+void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay)
+{
+    TRectArea area = ChangedArea(Target);
+    const bool clear = Next && NeedsClearing(Target, *Next, area);
+    if (area.Empty())
+        area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
+    std::vector<TColor> symbols;
+    ChooseSymbols(Target, area, false, symbols);
+    TGIFSubImage* frame = WriteFrame(area, symbols);
+    if (!frame) {
+        ChooseSymbols(Target, area, true, symbols);
+        frame = WriteFrame(area, symbols);
+        if (!frame)
+            throw GIFException(kTooManyColors);
+    }
+    TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+    if (!gce) {
+        gce = new TGIFGraphicControlExtension(frame);
+        frame->Extensions().Add(gce);
+    }
+    gce->SetDelay(Delay);
+    gce->SetDisposal(clear ? dmBackground : dmNoDisposal);
+
+    size_t i = 0;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        TColor* shown = FShown.data() + size_t(y) * size_t(FWidth);
+        for (int x = area.Left; x < area.Right; ++x, ++i)
+            if (clear)
+                shown[x] = kNoColor;
+            else if (symbols[i] != kNoColor)
+                shown[x] = symbols[i];
+    }
+}

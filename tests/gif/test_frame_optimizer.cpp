@@ -1,0 +1,296 @@
+// Size optimisation: optimised documents show the same pictures as their sources through
+// giflib and through our painter, for every disposal path; a tolerance bounds each channel's
+// error; the shared table and the shortened codes stay readable; best colours map exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "BestColors.h"
+#include "ColorReduction.h"
+#include "FrameOptimizer.h"
+#include "GIFPainter.h"
+#include "Giflib.h"
+#include "GiflibCompose.h"
+#include "helpers/GifDocBuilder.h"
+
+namespace {
+
+constexpr TDrawFlags kOptimizerPainterFlags = 0x068F;
+
+void ControlOf(TGIFSubImage& frame, int delay, int disposal, int transparent = -1)
+{
+    auto* gce = new TGIFGraphicControlExtension(&frame);
+    frame.Extensions().Add(gce);
+    gce->SetDelay(delay);
+    gce->SetDisposal(TDisposalMethod(disposal));
+    if (transparent >= 0) {
+        gce->SetTransparentColorIndex(transparent);
+        gce->SetTransparent(true);
+    }
+}
+
+struct TFrameSpec {
+    int Left, Top, Width, Height, Disposal, Transparent;
+    unsigned Seed;  // pattern of 4 colours; 0: all colour 1
+};
+
+struct TDisposalCase {
+    const char* Name;
+    std::vector<TFrameSpec> Frames;
+};
+
+// 8 x 6 screens; each frame uses 4 colours of its own table (index 3 transparent when asked).
+void BuildCase(TGIFImage& doc, const TDisposalCase& c)
+{
+    doc.SetWidth(8);
+    doc.SetHeight(6);
+    int delay = 3;
+    for (const TFrameSpec& f : c.Frames) {
+        const std::vector<uint8_t> pixels = f.Seed ? PatternPixels(f.Width, f.Height, 4, f.Seed)
+                                                   : std::vector<uint8_t>(size_t(f.Width * f.Height), 1);
+        ControlOf(*AddTestFrame(doc, f.Width, f.Height, 4, pixels, f.Left, f.Top), delay++, f.Disposal,
+                  f.Transparent);
+    }
+}
+
+const std::vector<TDisposalCase>& DisposalCases()
+{
+    static const std::vector<TDisposalCase> cases = {
+        {"keep, whole screens", {{0, 0, 8, 6, 1, -1, 1}, {0, 0, 8, 6, 1, -1, 2}, {0, 0, 8, 6, 0, -1, 2}}},
+        {"keep, parts", {{0, 0, 8, 6, 1, -1, 1}, {2, 1, 3, 3, 1, -1, 5}, {5, 3, 3, 3, 0, -1, 0}}},
+        {"first frame leaves the screen empty", {{1, 1, 4, 3, 1, -1, 3}, {4, 2, 4, 4, 1, -1, 4}}},
+        {"restore to background", {{0, 0, 8, 6, 2, -1, 1}, {2, 2, 3, 2, 2, -1, 6}, {0, 0, 2, 2, 1, -1, 7}}},
+        {"background after parts", {{0, 0, 8, 6, 1, -1, 1}, {3, 0, 5, 4, 2, -1, 8}, {0, 4, 2, 2, 1, -1, 0}}},
+        {"restore previous",
+         {{0, 0, 8, 6, 1, -1, 1}, {1, 1, 4, 4, 3, -1, 9}, {4, 2, 3, 3, 3, -1, 10}, {0, 0, 3, 3, 1, -1, 0}}},
+        {"transparent pixels",
+         {{0, 0, 8, 6, 1, 3, 11}, {0, 0, 8, 6, 1, 3, 12}, {2, 1, 6, 5, 2, 3, 13}, {0, 0, 8, 6, 1, 3, 14}}},
+        {"unchanged frame", {{0, 0, 8, 6, 1, -1, 1}, {0, 0, 8, 6, 1, -1, 1}, {0, 0, 8, 6, 1, -1, 1}}},
+        {"undefined methods", {{0, 0, 8, 6, 5, -1, 1}, {1, 1, 3, 3, 7, -1, 2}, {0, 0, 4, 4, 6, -1, 3}}},
+    };
+    return cases;
+}
+
+std::vector<TGiflibScreen> GiflibScreens(const std::vector<uint8_t>& bytes)
+{
+    const TGiflibGif gif = GiflibDecodeBytes(bytes);
+    EXPECT_TRUE(gif.Ok) << gif.Error;
+    return GiflibComposeFrames(gif);
+}
+
+std::vector<TBitmap> PainterScreens(TGIFImage& doc)
+{
+    const TFirstPass pass = ComposeFirstPass(doc, 0x123456, kOptimizerPainterFlags);
+    EXPECT_EQ(pass.Error, "");
+    std::vector<TBitmap> pictures;
+    for (const TComposedFrame& f : pass.Frames)
+        pictures.push_back(f.Picture);
+    return pictures;
+}
+
+std::vector<int> Delays(TGIFImage& doc)
+{
+    std::vector<int> delays;
+    for (int i = 0; i < doc.Images().Count(); ++i) {
+        const TGIFGraphicControlExtension* gce = doc.Images().SubImages(i)->GraphicControlExtension();
+        delays.push_back(gce ? gce->GetDelay() : -1);
+    }
+    return delays;
+}
+
+TEST(FrameOptimizer, ShowsTheSamePicturesForEveryDisposalPath)
+{
+    for (const TDisposalCase& c : DisposalCases()) {
+        SCOPED_TRACE(c.Name);
+        TGIFImage source;
+        BuildCase(source, c);
+        const std::vector<uint8_t> sourceBytes = SaveToBytes(source);
+
+        TGIFImage optimized;
+        ASSERT_EQ(OptimizeDocument(source, optimized, 0), int(c.Frames.size()));
+        const std::vector<uint8_t> bytes = SaveToBytes(optimized);
+
+        EXPECT_EQ(GiflibScreens(bytes), GiflibScreens(sourceBytes));
+
+        TGIFMemoryStream stream(bytes);
+        TGIFImage reread;
+        reread.LoadFromStream(stream);
+        EXPECT_EQ(Delays(reread), Delays(source));
+        const std::vector<TBitmap> expected = PainterScreens(source), actual = PainterScreens(reread);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(actual[i] == expected[i]) << "painter frame " << i;
+    }
+}
+
+TEST(FrameOptimizer, KeepsTheLoopCountAndCropsToTheChange)
+{
+    TGIFImage source;
+    BuildCase(source, DisposalCases()[1]);
+    auto* loop = new TGIFAppExtNSLoop(source.Images().SubImages(0));
+    loop->SetLoopCount(7);
+    source.Images().SubImages(0)->Extensions().Add(loop);
+    TGIFImage optimized;
+    OptimizeDocument(source, optimized, 0);
+    const TGiflibGif gif = GiflibDecodeBytes(SaveToBytes(optimized));
+    ASSERT_TRUE(gif.Ok) << gif.Error;
+    ASSERT_TRUE(gif.Frames[0].Loop.has_value());
+    EXPECT_EQ(gif.Frames[0].Loop->Count, 7);
+    // Frame 1 changes at most its own 3 x 3 area; frame 2 changes inside 5..7 x 3..5.
+    EXPECT_LE(gif.Frames[1].Width * gif.Frames[1].Height, 9);
+    EXPECT_GE(gif.Frames[2].Left, 5);
+    EXPECT_GE(gif.Frames[2].Top, 3);
+    for (size_t i = 1; i < gif.Frames.size(); ++i)
+        EXPECT_EQ(gif.Frames[i].Control->Disposal, 1);
+}
+
+// Noisy screens with a moving block, through the optimiser at several tolerances.
+std::vector<std::vector<TColor>> NoisyScreens(int w, int h, int count)
+{
+    std::vector<std::vector<TColor>> screens;
+    unsigned seed = 7;
+    for (int f = 0; f < count; ++f) {
+        std::vector<TColor> s(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int n = int((seed >> 16) % 7) - 3;
+                const int base = 40 + 5 * x + 3 * y + n;
+                const bool block = x >= 2 * f && x < 2 * f + 5 && y >= 3 && y < 8;
+                s[size_t(y * w + x)] =
+                    block ? TColor(0x2080F0) : TColor(base | (base + 20) << 8 | (200 - base) << 16);
+            }
+        screens.push_back(std::move(s));
+    }
+    return screens;
+}
+
+TEST(FrameOptimizer, ToleranceBoundsEveryChannel)
+{
+    const int w = 24, h = 12;
+    const auto screens = NoisyScreens(w, h, 5);
+    size_t lossless = 0;
+    for (int tolerance : {0, 2, 6, 32}) {
+        SCOPED_TRACE(tolerance);
+        TGIFImage doc;
+        TFrameOptimizer optimizer(doc, w, h, tolerance);
+        for (std::vector<TColor> s : screens)
+            optimizer.Add(s, 4);
+        optimizer.Finish();
+        const std::vector<uint8_t> bytes = SaveToBytes(doc);
+        const std::vector<TGiflibScreen> shown = GiflibScreens(bytes);
+        ASSERT_EQ(shown.size(), screens.size());
+        int worst = 0;
+        for (size_t f = 0; f < shown.size(); ++f)
+            for (size_t i = 0; i < shown[f].size(); ++i) {
+                ASSERT_NE(shown[f][i], kGiflibNothing);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int((shown[f][i] >> (8 * c)) & 0xFF)
+                                                     - int((screens[f][i] >> (8 * c)) & 0xFF)));
+            }
+        EXPECT_LE(worst, tolerance);
+        if (tolerance == 0)
+            lossless = bytes.size();
+        else
+            EXPECT_LT(bytes.size(), lossless);
+    }
+}
+
+TEST(FrameOptimizer, RefusesWhatItCannotWrite)
+{
+    TGIFImage doc;
+    EXPECT_THROW(TFrameOptimizer(doc, 4, 4, 33), std::invalid_argument);
+    EXPECT_THROW(TFrameOptimizer(doc, 0, 4, 0), GIFException);
+    TFrameOptimizer optimizer(doc, 4, 4, 0);
+    std::vector<TColor> wrongSize(15, 0);
+    EXPECT_THROW(optimizer.Add(wrongSize, 1), std::invalid_argument);
+    // A frame of 300 colours fits no table: an error, not a wrong picture.
+    TGIFImage wide;
+    TFrameOptimizer many(wide, 30, 10, 0);
+    std::vector<TColor> colors(300);
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = TColor(i * 4099);
+    many.Add(colors, 1);
+    EXPECT_THROW(many.Finish(), GIFException);
+}
+
+// A global table smaller than a local one: the screen descriptor must announce the global
+// table's own size, or every byte after it is misread.
+TEST(FrameOptimizer, GlobalTableSmallerThanALocalOneStaysReadable)
+{
+    TGIFImage doc;
+    doc.SetWidth(4);
+    doc.SetHeight(4);
+    for (int i = 0; i < 4; ++i)
+        doc.Header().ColorMap().Add(TestColor(i));
+    AddTestFrame(doc, 4, 4, 200, PatternPixels(4, 4, 200, 3));
+    auto frame = std::make_unique<TGIFSubImage>(&doc);
+    frame->SetBounds(0, 0, 4, 4);
+    frame->NewImage();
+    std::fill(frame->Data(), frame->Data() + 16, uint8_t(2));
+    doc.Add(frame.release());
+    const TGiflibGif gif = GiflibDecodeBytes(SaveToBytes(doc));
+    ASSERT_TRUE(gif.Ok) << gif.Error;
+    ASSERT_EQ(gif.GlobalColors.size(), 4u);
+    ASSERT_EQ(gif.FrameCount(), 2);
+    EXPECT_EQ(gif.Rgb(1)[5],
+              (TGiflibRgb{uint8_t(TestColor(2)), uint8_t(TestColor(2) >> 8), uint8_t(TestColor(2) >> 16)}));
+}
+
+TEST(BestColors, NearestSearchIsExact)
+{
+    unsigned seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24);
+    };
+    for (int size : {1, 2, 17, 256}) {
+        std::vector<TGIFColor> palette;
+        for (int i = 0; i < size; ++i)
+            palette.push_back({uint8_t(next()), uint8_t(next()), uint8_t(next())});
+        if (size > 2)
+            palette[2] = palette[1];  // equal entries: the lower index wins
+        TNearestColor nearest(palette);
+        for (int q = 0; q < 3000; ++q) {
+            const int r = next(), g = next(), b = next();
+            int best = INT_MAX, bestIndex = -1;
+            for (int i = 0; i < size; ++i) {
+                const int d = (palette[size_t(i)].Red - r) * (palette[size_t(i)].Red - r)
+                              + (palette[size_t(i)].Green - g) * (palette[size_t(i)].Green - g)
+                              + (palette[size_t(i)].Blue - b) * (palette[size_t(i)].Blue - b);
+                if (d < best)
+                    best = d, bestIndex = i;
+            }
+            ASSERT_EQ(nearest.Nearest(r, g, b), bestIndex)
+                << size << " entries, " << r << "," << g << "," << b;
+        }
+    }
+}
+
+// A picture of smooth gradients with noise: the refined palette fits it better than the
+// octree's, and the mapping is exact (no pixel could take a closer entry).
+TEST(BestColors, FitsBetterThanTheOctree)
+{
+    TBitmap picture(96, 64, pf24bit);
+    unsigned seed = 5;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 29) - 4;
+            picture.SetPixel(x, y,
+                             TColor(std::clamp(x * 2 + n, 0, 255) | std::clamp(y * 3 + n, 0, 255) << 8
+                                    | std::clamp(255 - x - y + n, 0, 255) << 16));
+        }
+    const auto octree = ReduceColorsOf(picture, rdOctree, dtNearest, nullptr, 8);
+    const auto best = ReduceBestColors(picture);
+    ASSERT_EQ(best->PixelFormat(), pf8bit);
+    ASSERT_EQ(best->Palette()->Count(), 256);
+    EXPECT_LT(ReductionError(picture, *best), ReductionError(picture, *octree) * 0.8);
+    const auto dithered = ReduceBestColors(picture, dtFloydSteinberg);
+    EXPECT_EQ(dithered->PixelFormat(), pf8bit);
+    EXPECT_FALSE(*dithered == *best);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// pictova-cli optimize: rewrites a GIF small, keeping its frames, delays and loop count.
+//
+//   pictova-cli optimize IN.gif OUT.gif [--tolerance N]
+//
+// Every frame is composed as a viewer shows it and written again as the rectangle that
+// changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot
+// load completely is refused: optimising half a file would lose the rest. OUT is written
+// whole or not at all.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliCommand.h"
+#include "CliLoad.h"
+#include "CliOptions.h"
+#include "FrameOptimizer.h"
+#include "GIFImage.h"
+
+namespace {
+
+int CmdOptimize(const std::vector<std::string>& args)
+{
+    int tolerance = 0;
+    const TCliFlag flags[] = {CliInt("--tolerance", tolerance, 0, kMaxOptimizeTolerance)};
+    const std::vector<std::string> files = ParseCliArgs(args, flags);
+    if (files.size() != 2)
+        throw TCliUsageError("need IN.gif and OUT.gif");
+    TGIFImage source;
+    const std::string error = LoadReportingWarnings(source, files[0]);
+    if (!error.empty()) {
+        std::fprintf(stderr, "pictova-cli optimize: error: %s: %s\n", files[0].c_str(), error.c_str());
+        return 1;
+    }
+    try {
+        TGIFImage target;
+        const int frames = OptimizeDocument(source, target, tolerance);
+        if (frames == 0)
+            throw std::runtime_error(files[0] + ": no frames to write");
+        TGIFFileStream stream(files[1], fmCreateSafe);
+        target.SaveToStream(stream);
+        stream.Commit();
+        std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
+                    std::uintmax_t(std::filesystem::file_size(files[0])),
+                    std::uintmax_t(std::filesystem::file_size(files[1])));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pictova-cli optimize: error: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+static TCliCommand optimizeCmd("optimize", "IN.gif OUT.gif [--tolerance N]", &CmdOptimize);

@@ -60,71 +60,133 @@ bool RefineOnce(std::vector<TGIFColor>& entries, const std::vector<uint8_t>& sam
 
 }  // namespace
 
+namespace {
+
+constexpr int kRegionShift = 5;
+constexpr int kBlockShift = 4;
+constexpr int kCellShift = 3;
+constexpr int kMemoBits = 15;
+
+std::vector<uint8_t> Ascending(size_t n)
+{
+    std::vector<uint8_t> all(n);
+    for (size_t i = 0; i < n; ++i)
+        all[i] = uint8_t(i);
+    return all;
+}
+
+}  // namespace
+
 TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
     : FEntries(Entries.begin(), Entries.begin() + std::ptrdiff_t(std::min<size_t>(Entries.size(), 256)))
-    , FFirst(size_t(kCells) * kCells * kCells, -1)
-    , FCount(size_t(kCells) * kCells * kCells, 0)
+    , FMemo(size_t(1) << kMemoBits, 0xFFFFFFFFu)
+    , FAll(Ascending(FEntries.size()))
 {
     for (const TGIFColor& e : FEntries) {
         FChannel[0].push_back(e.Red);
         FChannel[1].push_back(e.Green);
         FChannel[2].push_back(e.Blue);
     }
+    for (auto [level, shift] : {std::pair{&FRegions, kRegionShift}, std::pair{&FBlocks, kBlockShift},
+                                std::pair{&FCells, kCellShift}}) {
+        const size_t cells = size_t(1) << (3 * (8 - shift));
+        level->Shift = shift;
+        level->First.assign(cells, -1);
+        level->Count.assign(cells, 0);
+    }
 }
 
-void TNearestColor::ListCandidates(int Cell)
+int TNearestColor::CellOf(int Shift, int Red, int Green, int Blue)
 {
-    // Per channel, the distance from each entry to the cell's span and to its farther end;
-    // plain arrays and no branches, so the compiler does several entries at once.
-    const int size = 1 << kCellShift;
-    const int lo[3] = {(Cell / (kCells * kCells)) * size, (Cell / kCells % kCells) * size,
-                       (Cell % kCells) * size};
-    const int n = int(FEntries.size());
-    std::array<int, 256> nearestTo{}, farthest{};
+    const int bits = 8 - Shift;
+    return ((Red >> Shift) << (2 * bits)) | ((Green >> Shift) << bits) | (Blue >> Shift);
+}
+
+// Lists, of the entries From[0..Count), those that can be nearest to some colour in the cell.
+// Every colour in the cell is within an entry's farthest-point distance of it, so its nearest
+// entry is not farther from the cell than the smallest such distance; From holds every entry
+// that can be nearest there, so the bound taken over From alone is just as safe.
+void TNearestColor::ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count)
+{
+    const int size = 1 << Level.Shift, bits = 8 - Level.Shift, mask = (1 << bits) - 1;
+    const int lo[3] = {(Cell >> (2 * bits)) * size, ((Cell >> bits) & mask) * size, (Cell & mask) * size};
+    int nearestTo[256], farthest[256];  // only the first Count are used; most lists are short
+    std::fill_n(nearestTo, Count, 0);
+    std::fill_n(farthest, Count, 0);
     for (int c = 0; c < 3; ++c) {
         const int* value = FChannel[size_t(c)].data();
         const int low = lo[c], high = lo[c] + size - 1;
-        for (int i = 0; i < n; ++i) {
-            const int below = low - value[i], above = value[i] - high;
-            const int d = std::max(0, std::max(below, above));
-            const int f = std::max(std::abs(value[i] - low), std::abs(value[i] - high));
-            nearestTo[size_t(i)] += d * d;
-            farthest[size_t(i)] += f * f;
+        for (int k = 0; k < Count; ++k) {
+            const int v = value[From[k]];
+            const int d = std::max(0, std::max(low - v, v - high));
+            const int f = std::max(std::abs(v - low), std::abs(v - high));
+            nearestTo[k] += d * d;
+            farthest[k] += f * f;
         }
     }
     int bound = INT_MAX;
-    for (int i = 0; i < n; ++i)
-        bound = std::min(bound, farthest[size_t(i)]);
-    FFirst[size_t(Cell)] = int(FCandidates.size());
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (nearestTo[size_t(i)] <= bound) {
-            FCandidates.push_back(uint8_t(i));
-            ++count;
+    for (int k = 0; k < Count; ++k)
+        bound = std::min(bound, farthest[k]);
+    // Kept nearest first (index order among equals), so a search can stop at the first
+    // entry whose distance to the cell is beyond the best distance found.
+    uint32_t kept[256];  // distance << 8 | index: sorting them sorts by distance, then index
+    int n = 0;
+    for (int k = 0; k < Count; ++k)
+        if (nearestTo[k] <= bound)
+            kept[n++] = uint32_t(nearestTo[k]) << 8 | From[k];
+    std::sort(kept, kept + n);
+    Level.First[size_t(Cell)] = int(Level.Candidates.size());
+    for (int k = 0; k < n; ++k) {
+        Level.Candidates.push_back(uint8_t(kept[k]));
+        Level.Reach.push_back(int(kept[k] >> 8));
+    }
+    Level.Count[size_t(Cell)] = uint8_t(n - 1);
+}
+
+int TNearestColor::Search(int Red, int Green, int Blue)
+{
+    const int cell = CellOf(kCellShift, Red, Green, Blue);
+    if (FCells.First[size_t(cell)] < 0) {
+        const int block = CellOf(kBlockShift, Red, Green, Blue);
+        if (FBlocks.First[size_t(block)] < 0) {
+            const int region = CellOf(kRegionShift, Red, Green, Blue);
+            if (FRegions.First[size_t(region)] < 0)
+                ListCandidates(FRegions, region, FAll.data(), int(FAll.size()));
+            ListCandidates(FBlocks, block, FRegions.Candidates.data() + FRegions.First[size_t(region)],
+                           FRegions.Count[size_t(region)] + 1);
         }
-    FCount[size_t(Cell)] = uint8_t(count - 1);
+        ListCandidates(FCells, cell, FBlocks.Candidates.data() + FBlocks.First[size_t(block)],
+                       FBlocks.Count[size_t(block)] + 1);
+    }
+    const size_t first = size_t(FCells.First[size_t(cell)]);
+    const uint8_t* candidate = FCells.Candidates.data() + first;
+    const int* reach = FCells.Reach.data() + first;
+    const int count = FCells.Count[size_t(cell)] + 1;
+    int best = INT_MAX, bestIndex = 0;
+    for (int k = 0; k < count && reach[k] <= best; ++k) {
+        const TGIFColor& e = FEntries[candidate[k]];
+        const int dr = e.Red - Red, dg = e.Green - Green, db = e.Blue - Blue;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best || (d == best && candidate[k] < bestIndex)) {  // the first of equals wins
+            best = d;
+            bestIndex = candidate[k];
+        }
+    }
+    return bestIndex;
 }
 
 int TNearestColor::Nearest(int Red, int Green, int Blue)
 {
     if (FEntries.empty())
         return -1;
-    const int cell = ((Red >> kCellShift) * kCells + (Green >> kCellShift)) * kCells + (Blue >> kCellShift);
-    if (FFirst[size_t(cell)] < 0)
-        ListCandidates(cell);
-    const uint8_t* candidate = FCandidates.data() + FFirst[size_t(cell)];
-    const int count = FCount[size_t(cell)] + 1;
-    int best = INT_MAX, bestIndex = 0;
-    for (int k = 0; k < count; ++k) {  // in index order: the first of equals wins
-        const TGIFColor& e = FEntries[candidate[k]];
-        const int dr = e.Red - Red, dg = e.Green - Green, db = e.Blue - Blue;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best) {
-            best = d;
-            bestIndex = candidate[k];
-        }
-    }
-    return bestIndex;
+    // White's key equals an empty slot's, so it is never remembered.
+    const uint32_t key = uint32_t(Red) << 16 | uint32_t(Green) << 8 | uint32_t(Blue);
+    uint32_t& slot = FMemo[(key * 2654435761u) >> (32 - kMemoBits)];
+    if ((slot & 0xFFFFFFu) == key && key != 0xFFFFFFu)
+        return int(slot >> 24);
+    const int index = Search(Red, Green, Blue);
+    slot = key | uint32_t(index) << 24;
+    return index;
 }
 
 HPalette BestColorsPalette(const TBitmap& Bitmap)

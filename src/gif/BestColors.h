@@ -23,23 +23,33 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
 // Mean squared error per channel between a picture and its reduced (8-bit) rendering.
 double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
 
-// Exact nearest palette entry, fast: colours fall into cells of 8 x 8 x 8 levels; the first
-// query in a cell lists the entries that can be nearest to any colour in it (those not
-// farther from the cell than the best entry's farthest point), later queries search only that
-// list. Not for sharing between threads.
+// Exact nearest palette entry, fast. Answers are remembered per exact colour in a small
+// table. A colour that is not there falls into a cell of 8 x 8 x 8 levels; the first query in
+// a cell lists the entries that can be nearest to any colour in it (those not farther from the
+// cell than the best entry's farthest point), later queries search only that list. A cell's
+// list is drawn from the list of its block of 16 x 16 x 16 levels, made the same way from all
+// entries, so a new cell looks at a few dozen entries instead of 256. Not for sharing between
+// threads.
 class TNearestColor {
 public:
     explicit TNearestColor(const std::vector<TGIFColor>& Entries);
     int Nearest(int Red, int Green, int Blue);
 
 private:
-    static constexpr int kCellShift = 3;
-    static constexpr int kCells = 256 >> kCellShift;
-    void ListCandidates(int Cell);
+    struct TLevel {
+        int Shift = 0;
+        std::vector<int> First;           // per cell: start in Candidates, -1 before it is listed
+        std::vector<uint8_t> Count;       // per cell: number of candidates (1..256 stored as n - 1)
+        std::vector<uint8_t> Candidates;  // entry indices, nearest to the cell first
+        std::vector<int> Reach;           // each candidate's squared distance to the cell
+    };
+    static int CellOf(int Shift, int Red, int Green, int Blue);
+    void ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count);
+    int Search(int Red, int Green, int Blue);
 
     std::vector<TGIFColor> FEntries;
     std::array<std::vector<int>, 3> FChannel;  // red, green, blue of each entry
-    std::vector<int> FFirst;                   // per cell: start in FCandidates, -1 before its first query
-    std::vector<uint8_t> FCount;               // per cell: number of candidates (1..256 stored as n - 1)
-    std::vector<uint8_t> FCandidates;
+    TLevel FRegions, FBlocks, FCells;
+    std::vector<uint32_t> FMemo;  // colour (24 bits) | index << 24; all ones when empty
+    std::vector<uint8_t> FAll;    // 0..n-1, the blocks' source list
 };

@@ -269,6 +269,38 @@ TEST(BestColors, NearestSearchIsExact)
     }
 }
 
+// Entries packed close together (many at equal distances) and every colour of a dense
+// block asked twice, white included: remembered answers and the candidate lists of nested
+// blocks give what a search through all entries gives.
+TEST(BestColors, NearestSearchIsExactForCloseEntries)
+{
+    std::vector<TGIFColor> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({uint8_t(200 + (i * 7) % 56), uint8_t(190 + (i * 13) % 66), uint8_t(230 + i % 26)});
+    palette[40] = {255, 255, 255};
+    palette[41] = {0, 0, 0};
+    palette[90] = palette[30];
+    TNearestColor nearest(palette);
+    auto exact = [&](int r, int g, int b) {
+        int best = INT_MAX, bestIndex = -1;
+        for (int i = 0; i < 256; ++i) {
+            const TGIFColor& e = palette[size_t(i)];
+            const int d =
+                (e.Red - r) * (e.Red - r) + (e.Green - g) * (e.Green - g) + (e.Blue - b) * (e.Blue - b);
+            if (d < best)
+                best = d, bestIndex = i;
+        }
+        return bestIndex;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 150; r < 256; r += 3)
+            for (int g = 140; g < 256; g += 5)
+                for (int b = 0; b < 256; b += 7) {
+                    ASSERT_EQ(nearest.Nearest(r, g, b), exact(r, g, b)) << r << "," << g << "," << b;
+                    ASSERT_EQ(nearest.Nearest(255, 255, 255), 40);
+                }
+}
+
 // A picture of smooth gradients with noise: the refined palette fits it better than the
 // octree's, and the mapping is exact (no pixel could take a closer entry).
 TEST(BestColors, FitsBetterThanTheOctree)

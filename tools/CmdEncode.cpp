@@ -70,7 +70,18 @@ TBitmap ReadPpm(const std::string& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error(file + ": cannot open: " + std::strerror(errno));
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece: a frame is about a megabyte, too much to take a character at a time.
+    std::vector<uint8_t> data;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length > 0) {
+        data.resize(size_t(length));
+        in.read(reinterpret_cast<char*>(data.data()), length);
+        data.resize(size_t(in.gcount()));
+    } else {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     size_t pos = 0;
     if (PpmToken(data, pos) != "P6")
         throw std::runtime_error(file + ": not a binary PPM (P6) picture");
@@ -97,6 +108,17 @@ TBitmap ReadPpm(const std::string& file)
             v = (v << 8) | *p++;
         return maxval == 255 ? uint8_t(v) : uint8_t((v * 255 + unsigned(maxval) / 2) / unsigned(maxval));
     };
+    if (maxval == 255) {  // the common case, without a call per sample
+        for (int y = 0; y < h; ++y, p += 3 * size_t(w)) {
+            uint8_t* row = bmp.ScanLine(y);
+            for (int x = 0; x < 3 * w; x += 3) {
+                row[x] = p[x + 2];
+                row[x + 1] = p[x + 1];
+                row[x + 2] = p[x];
+            }
+        }
+        return bmp;
+    }
     for (int y = 0; y < h; ++y) {
         uint8_t* row = bmp.ScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -109,10 +131,10 @@ TBitmap ReadPpm(const std::string& file)
     return bmp;
 }
 
-TBitmap Stretch(const TBitmap& src, int w, int h)
+TBitmap Stretch(TBitmap&& src, int w, int h)
 {
     if (src.Width() == w && src.Height() == h)
-        return src;
+        return std::move(src);
     TBitmap dst(w, h, pf24bit);
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src.ScanLine(int(int64_t(y) * src.Height() / h));
@@ -148,7 +170,7 @@ int CmdEncode(const std::vector<std::string>& args)
             TBitmap picture = ReadPpm(files[i]);
             if (size.Width == 0)
                 size = {picture.Width(), picture.Height()};
-            frames.push_back(Stretch(picture, size.Width, size.Height));
+            frames.push_back(Stretch(std::move(picture), size.Width, size.Height));
         }
         TGIFFileStream stream(files.front(), fmCreateSafe);
         BuildAnimation(frames, size.Width, size.Height, options, stream);

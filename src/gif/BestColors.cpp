@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kRefinePasses = 3;
+constexpr int kRefinePasses = 2;
 constexpr size_t kSampleTarget = 12000;
 
 struct TSampleSums {
@@ -189,13 +189,29 @@ int TNearestColor::Nearest(int Red, int Green, int Blue)
     return index;
 }
 
+namespace {
+
+// The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
+const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
+{
+    if (Bitmap.PixelFormat() == pf24bit)
+        return Bitmap;
+    Copy = Bitmap;
+    Copy.SetPixelFormat(pf24bit);
+    return Copy;
+}
+
+}  // namespace
+
 HPalette BestColorsPalette(const TBitmap& Bitmap)
 {
-    TBitmap copy(Bitmap);
-    copy.SetPixelFormat(pf24bit);
-    std::vector<TGIFColor> entries = CreateOptimizedPaletteFromSingleBitmap(copy, 256, 8, false)->Entries();
+    TBitmap copy;
+    // A 24-bit picture is only read: the octree's reader converts pictures of other formats.
+    TBitmap& picture = const_cast<TBitmap&>(TrueColorOf(Bitmap, copy));
+    std::vector<TGIFColor> entries =
+        CreateOptimizedPaletteFromSingleBitmap(picture, 256, 8, false)->Entries();
     // The octree gives fewer colours for a picture of few colours; those need no refining.
-    const std::vector<uint8_t> sample = SamplePixels(copy);
+    const std::vector<uint8_t> sample = SamplePixels(picture);
     for (int pass = 0; pass < kRefinePasses && RefineOnce(entries, sample); ++pass) {}
     return MakePalette(std::move(entries));
 }
@@ -203,12 +219,7 @@ HPalette BestColorsPalette(const TBitmap& Bitmap)
 std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette)
 {
     TBitmap copy;
-    const TBitmap* source = &Bitmap;
-    if (Bitmap.PixelFormat() != pf24bit) {
-        copy = Bitmap;
-        copy.SetPixelFormat(pf24bit);
-        source = &copy;
-    }
+    const TBitmap* source = &TrueColorOf(Bitmap, copy);
     std::vector<TGIFColor> table = Palette->Entries();
     table.resize(256);  // black after the palette, as every reduced picture has
     TNearestColor nearest(Palette->Entries());
@@ -234,12 +245,7 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
 double ReductionError(const TBitmap& Picture, const TBitmap& Reduced)
 {
     TBitmap copy;
-    const TBitmap* source = &Picture;
-    if (Picture.PixelFormat() != pf24bit) {
-        copy = Picture;
-        copy.SetPixelFormat(pf24bit);
-        source = &copy;
-    }
+    const TBitmap* source = &TrueColorOf(Picture, copy);
     const TPalette& palette = *Reduced.Palette();
     double sum = 0;
     for (int y = 0; y < source->Height(); ++y) {

@@ -26,10 +26,10 @@ double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
 // Exact nearest palette entry, fast. Answers are remembered per exact colour in a small
 // table. A colour that is not there falls into a cell of 8 x 8 x 8 levels; the first query in
 // a cell lists the entries that can be nearest to any colour in it (those not farther from the
-// cell than the best entry's farthest point), later queries search only that list. A cell's
-// list is drawn from the list of its block of 16 x 16 x 16 levels, made the same way from all
-// entries, so a new cell looks at a few dozen entries instead of 256. Not for sharing between
-// threads.
+// cell than the best entry's farthest point), nearest first, and later queries search that
+// list until its entries are farther from the cell than the best found. A cell's list is drawn
+// from the list of its block of 16 levels, that from the list of its region of 32 levels, so a
+// new cell looks at a few dozen entries instead of 256. Not for sharing between threads.
 class TNearestColor {
 public:
     explicit TNearestColor(const std::vector<TGIFColor>& Entries);

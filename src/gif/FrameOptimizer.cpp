@@ -400,8 +400,10 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
 // that no changed pixel needs (it would only widen the table). A lone unchanged
 // pixel amid changed ones (noise) keeps its colour, as does a run of one colour: there the
 // transparent index would only break the coder's strings, not make them longer. Opaque writes
-// every pixel's own colour.
-void TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
+// every pixel's own colour. Returns false, and leaves Symbols unfinished, when the symbols
+// cannot fit one table: without a tolerance every changed pixel keeps its colour, so once the
+// changed pixels need 256 colours the first transparent symbol makes one too many.
+bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
                                     std::vector<TColor>& Symbols) const
 {
     constexpr int kMinTransparentRun = 4;
@@ -416,6 +418,7 @@ void TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
             if (!Same(FShown[p], Target[p]))
                 needed.Find(Target[p]);
         }
+    const bool full = !Opaque && FTolerance == 0 && needed.Colors().size() >= 256;
     TColor* out = Symbols.data();
     TColor previous = kNoColor;
     bool started = false;
@@ -445,12 +448,15 @@ void TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
                              || (unchangedRun[size_t(x)] >= kMinTransparentRun
                                  && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
                     symbol = kNoColor;
+                if (full && symbol == kNoColor)
+                    return false;
             }
             *out++ = symbol;
             previous = symbol;
             started = true;
         }
     }
+    return true;
 }
 
 // Builds the frame's table and indices; none when the colours do not fit one table.
@@ -538,8 +544,7 @@ void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<
     if (area.Empty())
         area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
     std::vector<TColor> symbols;
-    ChooseSymbols(Target, area, false, symbols);
-    TGIFSubImage* frame = WriteFrame(area, symbols);
+    TGIFSubImage* frame = ChooseSymbols(Target, area, false, symbols) ? WriteFrame(area, symbols) : nullptr;
     if (!frame) {
         ChooseSymbols(Target, area, true, symbols);
         frame = WriteFrame(area, symbols);

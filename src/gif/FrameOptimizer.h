@@ -66,7 +66,7 @@ private:
     TRectArea ChangedArea(const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;
-    void ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
+    bool ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
                        std::vector<TColor>& Symbols) const;
     TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
     void ShareOneTable();

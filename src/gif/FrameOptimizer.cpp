@@ -212,6 +212,8 @@ void TFrameOptimizer::Finish()
         Emit(FPending, nullptr, FPendingDelay);
     FHasPending = false;
     std::vector<TColor>().swap(FPending);
+    std::vector<TColor>().swap(FSymbols);
+    std::vector<int16_t>().swap(FIds);
     ShareOneTable();
 }
 
@@ -393,6 +395,22 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
     return true;
 }
 
+// Every pixel of Area with its own colour, as ChooseSymbols writes an opaque frame.
+void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Target, const TRectArea& Area,
+                                 std::vector<TColor>& Symbols) const
+{
+    const int width = Area.Right - Area.Left;
+    TColor* out = Symbols.data();
+    for (int y = Area.Top; y < Area.Bottom; ++y, out += width) {
+        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        for (int x = 0; x < width; ++x)
+            if (wantedRow[x] == kNoColor && shownRow[x] != kNoColor)
+                throw std::logic_error("A frame would clear pixels that no disposal clears");
+        std::copy(wantedRow, wantedRow + width, out);
+    }
+}
+
 // One symbol per pixel of Area: a colour to write, or kNoColor for "transparent, keep what is
 // shown". A run goes on with the colour before as long as that is what the pixel should show
 // (within the tolerance); unchanged pixels are transparent when they carry on a transparent
@@ -409,16 +427,21 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
     constexpr int kMinTransparentRun = 4;
     const int width = Area.Right - Area.Left;
     Symbols.resize(size_t(width) * size_t(Area.Bottom - Area.Top));
+    if (Opaque) {
+        CopyWanted(Target, Area, Symbols);
+        return true;
+    }
     std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
     // The colours the changed pixels need anyway; unchanged ones add none of their own.
+    // It takes no more than 256, so the search can stop there.
     TColorIndex needed;
-    for (int y = Area.Top; y < Area.Bottom && !Opaque; ++y)
+    for (int y = Area.Top; y < Area.Bottom && needed.Colors().size() < 256; ++y)
         for (int x = Area.Left; x < Area.Right; ++x) {
             const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
             if (!Same(FShown[p], Target[p]))
                 needed.Find(Target[p]);
         }
-    const bool full = !Opaque && FTolerance == 0 && needed.Colors().size() >= 256;
+    const bool full = FTolerance == 0 && needed.Colors().size() >= 256;
     TColor* out = Symbols.data();
     TColor previous = kNoColor;
     bool started = false;
@@ -464,7 +487,8 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vect
 {
     TColorIndex index;
     bool transparent = false;
-    std::vector<int16_t> ids(Symbols.size());
+    std::vector<int16_t>& ids = FIds;  // kept from frame to frame: no fresh pages per frame
+    ids.resize(Symbols.size());
     for (size_t i = 0; i < Symbols.size(); ++i) {
         if (Symbols[i] == kNoColor) {
             transparent = true;
@@ -543,7 +567,7 @@ void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<
     const bool clear = Next && NeedsClearing(Target, *Next, area);
     if (area.Empty())
         area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
-    std::vector<TColor> symbols;
+    std::vector<TColor>& symbols = FSymbols;
     TGIFSubImage* frame = ChooseSymbols(Target, area, false, symbols) ? WriteFrame(area, symbols) : nullptr;
     if (!frame) {
         ChooseSymbols(Target, area, true, symbols);

@@ -66,6 +66,8 @@ private:
     TRectArea ChangedArea(const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;
+    void CopyWanted(const std::vector<TColor>& Target, const TRectArea& Area,
+                    std::vector<TColor>& Symbols) const;
     bool ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
                        std::vector<TColor>& Symbols) const;
     TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
@@ -75,6 +77,8 @@ private:
     int FWidth, FHeight, FTolerance;
     std::vector<TColor> FShown;  // what a viewer shows after the frames written so far
     std::vector<TColor> FPending;
+    std::vector<TColor> FSymbols;  // the frame being written: its symbols and table indices
+    std::vector<int16_t> FIds;
     int FPendingDelay = 0;
     bool FHasPending = false;
     bool FHasGlobal = false;

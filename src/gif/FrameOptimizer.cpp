@@ -458,22 +458,20 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
             if (wanted == kNoColor && shownRow[x] != kNoColor)
                 throw std::logic_error("A frame would clear pixels that no disposal clears");
             TColor symbol = wanted;
-            if (!Opaque) {
-                const bool unchanged = unchangedRun[size_t(x)] > 0;
-                if (started && previous == kNoColor && unchanged)
-                    symbol = kNoColor;
-                else if (started && previous != kNoColor && wanted != kNoColor
-                         && (previous == wanted
-                             || (FTolerance > 0 && WithinLevels(previous, wanted, FTolerance))))
-                    symbol = previous;
-                else if (unchanged
-                         && (wanted == kNoColor || !needed.Contains(wanted)
-                             || (unchangedRun[size_t(x)] >= kMinTransparentRun
-                                 && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
-                    symbol = kNoColor;
-                if (full && symbol == kNoColor)
-                    return false;
-            }
+            const bool unchanged = unchangedRun[size_t(x)] > 0;
+            if (started && previous == kNoColor && unchanged)
+                symbol = kNoColor;
+            else if (started && previous != kNoColor && wanted != kNoColor
+                     && (previous == wanted
+                         || (FTolerance > 0 && WithinLevels(previous, wanted, FTolerance))))
+                symbol = previous;
+            else if (unchanged
+                     && (wanted == kNoColor || !needed.Contains(wanted)
+                         || (unchangedRun[size_t(x)] >= kMinTransparentRun
+                             && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
+                symbol = kNoColor;
+            if (full && symbol == kNoColor)
+                return false;
             *out++ = symbol;
             previous = symbol;
             started = true;

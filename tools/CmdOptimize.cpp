@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
@@ -38,7 +39,8 @@ int CmdOptimize(const std::vector<std::string>& args)
         if (frames == 0)
             throw std::runtime_error(files[0] + ": no frames to write");
         TGIFFileStream stream(files[1], fmCreateSafe);
-        target.SaveToStream(stream);
+        source.Clear();  // its frames are no longer needed
+        SaveFramesSideBySide(target, stream, true);
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
                     std::uintmax_t(std::filesystem::file_size(files[0])),

@@ -65,6 +65,10 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
 // the best-colours palette.
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options);
 
+// The document's own SaveToStream (same bytes), with the frames coded on a few threads when
+// Parallel. "Unsupported GIF version" for a document without frames.
+void SaveFramesSideBySide(TGIFImage& Doc, TGIFStream& Stream, bool Parallel);
+
 // Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
 // at most 65535.
 int AnimationFrameDelay(double Fps);

@@ -116,8 +116,10 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     return reduced;
 }
 
-// The document's own SaveToStream, with the frames coded on a few threads: each frame's
-// bytes depend only on that frame and the finished document, so the file is the same.
+}  // namespace
+
+// Each frame's bytes depend only on that frame and the finished document, so the file is the
+// same as the document's own SaveToStream gives.
 void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel)
 {
     if (doc.GetVersion() == gvUnknown)
@@ -131,6 +133,8 @@ void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel)
     TGIFTrailer trailer(&doc);
     trailer.SaveToStream(stream);
 }
+
+namespace {
 
 // A reduced 8-bit frame as the colours a viewer shows, into Screen.
 void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)

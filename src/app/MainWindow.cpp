@@ -628,12 +628,11 @@ void TfrmMain::actRecExecute()
     opt.Animation.Loop = cbxLoop->isChecked();
     opt.Animation.HighQuality = cbxQa->isChecked();
     opt.Animation.Reversal = cbxRev->isChecked();
-    // How the file is written comes from the configuration dialog, as stored now.
-    const TOutputSettings output = ReadOutputSettings();
-    opt.Animation.OptimizeForSize = output.OptimizeForSize;
-    opt.Animation.OptimizeTolerance = output.OptimizeTolerance;
-    opt.Animation.BestColors = output.BestColors;
-    opt.Animation.BestColorsDither = output.BestColorsDither ? dtFloydSteinberg : dtNearest;
+    // How the file is written comes from the configuration (the dialog's OK reloads it).
+    opt.Animation.OptimizeForSize = FOutput.OptimizeForSize;
+    opt.Animation.OptimizeTolerance = FOutput.OptimizeTolerance;
+    opt.Animation.BestColors = FOutput.BestColors;
+    opt.Animation.BestColorsDither = FOutput.BestColorsDither ? dtFloydSteinberg : dtNearest;
     opt.Resize = cbxResz->isChecked();
     ok = ReadInt(edtSetW->text(), opt.ResizeWidth) && ok;
     ok = ReadInt(edtSetH->text(), opt.ResizeHeight) && ok;
@@ -814,6 +813,7 @@ void TfrmMain::LoadConfiguration()
     FShowVidSet = c.ShowVidSet;
     FGalleryPath = c.GalleryPath;
     FSaveInAppDir = c.SaveInAppDir;
+    FOutput = c.Output;
     const TAnimationSettings& a = c.Animation;
     edtFPS->setText(a.FrameRateText);
     cbxFrm->setChecked(a.EnableFrameLimit);

@@ -181,6 +181,7 @@ private:
     bool FShowVidSet = true;
     bool FSaveInAppDir = true;
     QString FGalleryPath;
+    TOutputSettings FOutput;  // how the animation file is written
     bool FStopRec = false;  // the user asked the recording to stop
     QStringList FCamNames;
     int FCapWidth = 640;

@@ -63,12 +63,35 @@ QString ReadLanguageName()
     return ReadStr(ini, ConfigKeys::Language, QStringLiteral("Indonesia"));
 }
 
+// How the animation file is written: read and written with the main window's and the
+// dialog's settings alike.
+static TOutputSettings ReadOutputKeys(const TIniFile& ini)
+{
+    using namespace ConfigKeys;
+    TOutputSettings s;
+    s.OptimizeForSize = ReadBool(ini, OptimizeForSize, false);
+    s.OptimizeTolerance = std::clamp(ReadInt(ini, OptimizeTolerance, 0), 0, kMaxOutputTolerance);
+    s.BestColors = ReadBool(ini, BestColors, false);
+    s.BestColorsDither = ReadBool(ini, BestColorsDither, false);
+    return s;
+}
+
+static void WriteOutputKeys(TIniFile& ini, const TOutputSettings& s)
+{
+    using namespace ConfigKeys;
+    WriteBool(ini, OptimizeForSize, s.OptimizeForSize);
+    WriteInt(ini, OptimizeTolerance, s.OptimizeTolerance);
+    WriteBool(ini, BestColors, s.BestColors);
+    WriteBool(ini, BestColorsDither, s.BestColorsDither);
+}
+
 TMainSettings ReadMainSettings()
 {
     using namespace ConfigKeys;
     const TIniFile ini(ConfigFileName());
     TMainSettings s;
     s.CamIndex = ReadInt(ini, CameraIndex, -1);
+    s.Output = ReadOutputKeys(ini);
     s.CapWidth = ReadInt(ini, VideoWidth, 0);
     s.CapHeight = ReadInt(ini, VideoHeight, 0);
     s.IdleSpeed = ReadInt(ini, IdleSpeed, -1);
@@ -141,30 +164,19 @@ TDialogSettings ReadDialogSettings()
     s.GalleryPath = ReadStr(ini, CustomGalleryPath, AppGalleryPath());
     s.SaveInAppDir = ReadBool(ini, SaveInAppDir, true);
     s.Language = ReadStr(ini, Language, QString());
-    s.Output = ReadOutputSettings();
+    s.Output = ReadOutputKeys(ini);
     return s;
 }
 
 TOutputSettings ReadOutputSettings()
 {
-    using namespace ConfigKeys;
-    const TIniFile ini(ConfigFileName());
-    TOutputSettings s;
-    s.OptimizeForSize = ReadBool(ini, OptimizeForSize, false);
-    s.OptimizeTolerance = std::clamp(ReadInt(ini, OptimizeTolerance, 0), 0, kMaxOutputTolerance);
-    s.BestColors = ReadBool(ini, BestColors, false);
-    s.BestColorsDither = ReadBool(ini, BestColorsDither, false);
-    return s;
+    return ReadOutputKeys(TIniFile(ConfigFileName()));
 }
 
 void WriteOutputSettings(const TOutputSettings& s)
 {
-    using namespace ConfigKeys;
     TIniFile ini(ConfigFileName());
-    WriteBool(ini, OptimizeForSize, s.OptimizeForSize);
-    WriteInt(ini, OptimizeTolerance, s.OptimizeTolerance);
-    WriteBool(ini, BestColors, s.BestColors);
-    WriteBool(ini, BestColorsDither, s.BestColorsDither);
+    WriteOutputKeys(ini, s);
 }
 
 void WriteDialogSettings(const TDialogSettings& s)
@@ -179,8 +191,5 @@ void WriteDialogSettings(const TDialogSettings& s)
     WriteStr(ini, CustomGalleryPath, s.GalleryPath);
     WriteBool(ini, SaveInAppDir, s.SaveInAppDir);
     WriteStr(ini, Language, s.Language);
-    WriteBool(ini, OptimizeForSize, s.Output.OptimizeForSize);
-    WriteInt(ini, OptimizeTolerance, s.Output.OptimizeTolerance);
-    WriteBool(ini, BestColors, s.Output.BestColors);
-    WriteBool(ini, BestColorsDither, s.Output.BestColorsDither);
+    WriteOutputKeys(ini, s.Output);
 }

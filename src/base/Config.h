@@ -96,6 +96,16 @@ struct TAnimationSettings {
 };
 
 // Everything the main window reads from the file, after its corrections.
+// How the animation file is written (section "Animation"): off by default, so a recording
+// writes the file it always wrote.
+struct TOutputSettings {
+    bool OptimizeForSize = false;
+    int OptimizeTolerance = 0;  // 0..32; other values in the file are brought into range
+    bool BestColors = false;
+    bool BestColorsDither = false;
+};
+inline constexpr int kMaxOutputTolerance = 32;
+
 struct TMainSettings {
     int CamIndex = -1;   // -1: no camera chosen yet
     int CapWidth = 640;  // 0 in the file -> 640 x 480
@@ -105,6 +115,7 @@ struct TMainSettings {
     QString GalleryPath;  // always ends in "/"
     bool SaveInAppDir = true;
     TAnimationSettings Animation;
+    TOutputSettings Output;
 };
 
 // Reads the whole file for the main window (missing values take their
@@ -120,16 +131,6 @@ void WriteAnimationSettings(const TAnimationSettings& settings);
 
 // The first choice of a camera.
 void WriteCameraIndex(int index);
-
-// How the animation file is written (section "Animation"): off by default, so a recording
-// writes the file it always wrote.
-struct TOutputSettings {
-    bool OptimizeForSize = false;
-    int OptimizeTolerance = 0;  // 0..32; other values in the file are brought into range
-    bool BestColors = false;
-    bool BestColorsDither = false;
-};
-inline constexpr int kMaxOutputTolerance = 32;
 
 TOutputSettings ReadOutputSettings();
 void WriteOutputSettings(const TOutputSettings& settings);

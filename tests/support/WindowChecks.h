@@ -1,6 +1,7 @@
 #pragma once
 // What a user sees of a window, for the GUI suites: the title the desktop shows,
 // whether a control shows its whole caption, whether a picture appears in a grab.
+#include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
 #include "TextAndFileHelpers.h"
@@ -134,6 +135,19 @@ inline std::optional<QPoint> FindPicture(const QImage& image, const QImage& pict
 // Loads one of the language files the build puts beside the program; false when
 // loading had anything to tell (a missing file or missing keys). It leaves the
 // program folder pointing at the build's: a test that needs another sets it after.
+// In the texts tests a stand-in language file gives each entry `replacement`, a space and
+// its key; with an empty `replacement` the built-in English texts stay.
+inline QString ReplacedText(const QString& replacement, TStrId id)
+{
+    return replacement + QStringLiteral(" ") + StrKey(id);
+}
+
+// What a control shows for entry `id`: its replaced text, or `english` when nothing was replaced.
+inline QString ExpectedText(const QString& replacement, TStrId id, const char* english)
+{
+    return replacement.isEmpty() ? QString::fromUtf8(english) : ReplacedText(replacement, id);
+}
+
 inline bool LoadShippedLanguage(const QString& name)
 {
     SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");

@@ -712,12 +712,12 @@ private slots:
         };
         if (!replacement.isEmpty()) {
             for (const auto& [id, english] : entries)
-                SetStr(id, replacement + " " + StrKey(id));
+                SetStr(id, ReplacedText(replacement, id));
         }
         const auto expected = [&](TStrId id) {
             for (const auto& [entry, english] : entries)
                 if (entry == id)
-                    return replacement.isEmpty() ? QString(english) : replacement + " " + StrKey(id);
+                    return ExpectedText(replacement, id, english);
             return QString("?");
         };
         TfrmCfg dlg;

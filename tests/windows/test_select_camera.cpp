@@ -48,10 +48,10 @@ private slots:
         if (!replacement.isEmpty()) {
             for (TStrId id :
                  {TStrId::frmSelCam_Caption, TStrId::frmSelCam_lblCamSel_Caption, TStrId::Ok, TStrId::Cancel})
-                SetStr(id, replacement + " " + StrKey(id));
+                SetStr(id, ReplacedText(replacement, id));
         }
         const auto expected = [&](TStrId id, const char* english) {
-            return replacement.isEmpty() ? QString(english) : replacement + " " + StrKey(id);
+            return ExpectedText(replacement, id, english);
         };
         TfrmSelCam dlg;
         dlg.show();

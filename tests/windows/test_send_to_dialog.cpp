@@ -120,10 +120,10 @@ private slots:
                               TStrId::Cancel};
         if (!replacement.isEmpty()) {
             for (TStrId id : ids)
-                SetStr(id, replacement + " " + StrKey(id));
+                SetStr(id, ReplacedText(replacement, id));
         }
         const auto expected = [&](TStrId id, const char* english) {
-            return replacement.isEmpty() ? QString(english) : replacement + " " + StrKey(id);
+            return ExpectedText(replacement, id, english);
         };
         TfrmSendConf dlg;
         dlg.show();

@@ -149,13 +149,8 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         // Reducing a frame needs nothing of the document but its settings; the
         // reduced 8-bit frame imports exactly as the true-colour one would.
         std::vector<std::unique_ptr<TBitmap>> reduced(static_cast<size_t>(n));
-        const TReductionMethod method = doc.ReductionMethod;
-        const TDitherMethod dither = doc.DitherMethod;
-        const int bits = doc.QuantizeBits;
         TOrderedPool pool(n, [&](int i) {
-            reduced[size_t(i)] = Options.BestColors
-                                     ? ReduceAnimationFrame(Frames[size_t(i)], Options)
-                                     : ReduceColorsOf(Frames[size_t(i)], method, dither, nullptr, bits);
+            reduced[size_t(i)] = ReduceAnimationFrame(Frames[size_t(i)], Options);
             Frames[size_t(i)] = TBitmap();
         });
         pool.ForEachInOrder([&](int i) {

@@ -27,11 +27,8 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
     doc.SetHeight(Height);
     doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
     doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
-    {
-        const std::unique_ptr<TBitmap> reduced =
-            ReduceColorsOf(Picture, doc.ReductionMethod, doc.DitherMethod, nullptr, doc.QuantizeBits);
-        doc.Add(*reduced);
-    }
+    // The frame reduced as the animation builder reduces it (octree or best colours).
+    doc.Add(*ReduceAnimationFrame(Picture, Options));
     TGIFSubImage* frame = doc.Images().SubImages(0);
     auto* gce = new TGIFGraphicControlExtension(frame);
     frame->Extensions().Add(gce);

@@ -132,10 +132,9 @@ void TRecordingThread::Execute()
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
         const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
         const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
-        // The size optimisation compares each frame with the ones before it and the best
-        // colours take their own reduction: those recordings are built at Stop.
-        const bool plainFrames = !FOpt.Animation.OptimizeForSize && !FOpt.Animation.BestColors;
-        if (FOpt.EncodeWhileRecording && plainFrames) {
+        // The size optimisation compares each frame with the ones before it: those recordings
+        // are built at Stop.
+        if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize) {
             RecordStreaming(W, H, interval, result);
         } else {
             std::vector<TBitmap> frames;

@@ -26,7 +26,7 @@ struct TRecordOptions {
     TAnimationOptions Animation{.Loop = true};  // speed, coding and the other file options
     // Reduce and encode each picture while recording (same file, a fraction of the
     // memory); false keeps every picture until Stop and builds the file then. Recordings
-    // optimised for size or with the best colours are always built at Stop.
+    // optimised for size are always built at Stop.
     bool EncodeWhileRecording = true;
 };
 

@@ -60,7 +60,6 @@ TMsgResult EscapeResult(TMsgButtons buttons)
 
 TMessageDialog::TMessageDialog(const TDialogRequest& request)
     : QDialog(request.Owner)
-    , FButtons(request.Buttons)
     , FResult(EscapeResult(request.Buttons))
 {
     setObjectName(QStringLiteral("MessageDialog"));

@@ -35,6 +35,5 @@ public:
 private:
     void FitToScreen();
 
-    TMsgButtons FButtons;
     TMsgResult FResult;
 };

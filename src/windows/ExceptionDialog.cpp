@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "ExceptionLog.h"
 #include "GradientButton.h"
+#include "SystemBeep.h"
 #include "MailHandOver.h"
 #include "MessageService.h"
 #include "TextAndFileHelpers.h"
@@ -247,7 +248,7 @@ void TExceptionDialog::showEvent(QShowEvent* event)
     if (FDetailsQueued || FDetailsCreated)
         return;
     SendBtn->setEnabled(false);
-    QApplication::beep();
+    SystemBeep();
     // The details take a moment: build them once the window has appeared.
     FDetailsQueued = true;
     QMetaObject::invokeMethod(this, &TExceptionDialog::CreateDetails, Qt::QueuedConnection);
@@ -319,7 +320,7 @@ bool TExceptionDialog::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
             CopyReportToClipboard();
-            QApplication::beep();
+            SystemBeep();
             return true;  // the memo must not copy its selection over the report
         }
     }

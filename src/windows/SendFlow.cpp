@@ -1,6 +1,7 @@
 #include "SendFlow.h"
 
 #include "LangStr.h"
+#include "Language.h"
 #include "MailEditor.h"
 #include "MailHandOver.h"
 #include "MailTextFiles.h"
@@ -122,15 +123,15 @@ void CopyToFolder(QWidget* owner, const QString& resultFile)
         return;
     const QString target = CopyTarget(folder, resultFile);
     if (FileExistsW(target)
-        && ShowMessageBox(owner, Str(TStrId::ConfCap), FormatW(Str(TStrId::ReplFile), {target}),
+        && ShowMessageBox(owner, Str(TStrId::ConfCap), StrFormat(TStrId::ReplFile, {target}),
                           TMsgIcon::Warning, TMsgButtons::YesNo)
                != TMsgResult::Yes)
         return;
     if (CopyReplacing(resultFile, target))
-        ShowMessageBox(owner, Str(TStrId::SuccCap), FormatW(Str(TStrId::CopySuccess), {resultFile, target}),
+        ShowMessageBox(owner, Str(TStrId::SuccCap), StrFormat(TStrId::CopySuccess, {resultFile, target}),
                        TMsgIcon::Information);
     else
-        ShowMessageBox(owner, Str(TStrId::ErrCap), FormatW(Str(TStrId::CopyError), {resultFile, target}),
+        ShowMessageBox(owner, Str(TStrId::ErrCap), StrFormat(TStrId::CopyError, {resultFile, target}),
                        TMsgIcon::Error);
 }
 

@@ -59,18 +59,19 @@ QStringList EntriesOf(const QString& dir)
 
 TEST(StreamingWriter, WritesTheBytesOfTheBuildAtStop)
 {
-    // Every file option against 1, 2, 3 and 6 frames (reversal adds none, none, one,
+    // Every file option (best colours too) against 1, 2, 3 and 6 frames (reversal adds none, none, one,
     // four), with workers, queue and memory budget varied across the runs so that
     // frames finish out of order, the queue fills, and frames come from the spill file.
     const int counts[] = {1, 2, 3, 6};
     int run = 0;
-    for (int bits = 0; bits < 16; ++bits) {
+    for (int bits = 0; bits < 32; ++bits) {
         TAnimationOptions opt;
         opt.Fps = 7;
         opt.UseLZW = (bits & 1) == 0;
         opt.HighQuality = (bits & 2) != 0;
         opt.Reversal = (bits & 4) != 0;
         opt.Loop = (bits & 8) != 0;
+        opt.BestColors = (bits & 16) != 0;
         for (int n : counts) {
             ++run;
             TStreamingLimits limits;
@@ -79,6 +80,7 @@ TEST(StreamingWriter, WritesTheBytesOfTheBuildAtStop)
             limits.MemoryBudget = run % 4 < 2 ? 0 : 1500;  // 0: all spilled; 1500: some
             SCOPED_TRACE("lzw " + std::to_string(opt.UseLZW) + " hq " + std::to_string(opt.HighQuality)
                          + " reversal " + std::to_string(opt.Reversal) + " loop " + std::to_string(opt.Loop)
+                         + " best colours " + std::to_string(opt.BestColors)
                          + " frames " + std::to_string(n) + " workers " + std::to_string(limits.Workers));
             QTemporaryDir dir;
             const QString path = dir.filePath("out.gif");

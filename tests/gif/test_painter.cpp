@@ -1,6 +1,9 @@
 // The painter: timing from a fake clock, loop counts, disposal compositing on small documents,
 // stopping and clean-up, errors inside a play.
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <stdexcept>
 
@@ -543,17 +546,48 @@ TEST(DocumentDraw, ThreadedDrawShowsTheFirstFrameAndARepaintDoesNotRestart)
     EXPECT_TRUE(doc.Painters().Empty());
 }
 
+// The painter's clock lives as long as the painter: counting clocks alive and calls made
+// through them shows when the painter is gone.
+class TCountedClock : public TSystemClock {
+public:
+    explicit TCountedClock(std::atomic<int>& alive, std::atomic<int>& calls)
+        : FAlive(alive)
+        , FCalls(calls)
+    {
+        ++FAlive;
+    }
+    ~TCountedClock() override { --FAlive; }
+    int64_t NowMs() override
+    {
+        ++FCalls;
+        return TSystemClock::NowMs();
+    }
+
+private:
+    std::atomic<int>& FAlive;
+    std::atomic<int>& FCalls;
+};
+
 TEST(DocumentDraw, DestroyingAPlayingDocumentEndsItsPainterFirst)
 {
     TBitmap screen(2, 2, pf24bit);
     TBitmapCanvas canvas(screen);
+    std::atomic<int> clocksAlive{0};
+    std::atomic<int> clockCalls{0};
     auto doc = std::make_unique<TGIFImage>();
     FillDocument(*doc, 2);
     AddLoop(*doc->Images().SubImages(0), 0);
+    doc->PainterClockFactory = [&] { return std::make_unique<TCountedClock>(clocksAlive, clockCalls); };
     doc->Draw(canvas, TRect{0, 0, 2, 2});
     ASSERT_NE(doc->ActivePainter(), nullptr);
-    doc.reset();  // must return only once the painter's thread has ended; no crash afterwards
-    SUCCEED();
+    EXPECT_EQ(clocksAlive.load(), 1);
+    doc.reset();
+    // The painter (and with it its clock) has ended before the document was gone, and nothing
+    // runs on after it.
+    EXPECT_EQ(clocksAlive.load(), 0);
+    const int callsAtEnd = clockCalls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(clockCalls.load(), callsAtEnd);
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(StreamingWriter, WritesTheBytesOfTheBuildAtStop)
             limits.MemoryBudget = run % 4 < 2 ? 0 : 1500;  // 0: all spilled; 1500: some
             SCOPED_TRACE("lzw " + std::to_string(opt.UseLZW) + " hq " + std::to_string(opt.HighQuality)
                          + " reversal " + std::to_string(opt.Reversal) + " loop " + std::to_string(opt.Loop)
-                         + " best colours " + std::to_string(opt.BestColors)
-                         + " frames " + std::to_string(n) + " workers " + std::to_string(limits.Workers));
+                         + " best colours " + std::to_string(opt.BestColors) + " frames " + std::to_string(n)
+                         + " workers " + std::to_string(limits.Workers));
             QTemporaryDir dir;
             const QString path = dir.filePath("out.gif");
             int fileFrames = 0;

@@ -108,6 +108,9 @@ void TCameraPipeline::Build(int index)
     gst_object_unref(source);  // the bin holds it now
     GstElement* capsfilter = nullptr;
     GstElement* convert = nullptr;
+    // A source without a device node has no picture controls of its own: the picture
+    // passes a balance element instead, which leaves it untouched at its neutral settings.
+    GstElement* balance = nullptr;
     try {
         capsfilter = MakeElement("capsfilter", "format");
         gst_bin_add(GST_BIN(pipeline), capsfilter);
@@ -115,9 +118,6 @@ void TCameraPipeline::Build(int index)
         gst_bin_add(GST_BIN(pipeline), convert);
         GstElement* sink = MakeElement("appsink", "grabber");
         gst_bin_add(GST_BIN(pipeline), sink);
-        // A source without a device node has no picture controls of its own: the picture
-        // passes a balance element instead, which leaves it untouched at its neutral settings.
-        GstElement* balance = nullptr;
         if (!IsDeviceNode(FDevices.At(index).Path)) {
             balance = MakeElement("videobalance", "balance");
             gst_bin_add(GST_BIN(pipeline), balance);
@@ -168,7 +168,8 @@ void TCameraPipeline::Build(int index)
         FPendingError.reset();
     }
     FPipeline = pipeline;
-    FBalance = gst_bin_get_by_name(GST_BIN(pipeline), "balance");  // nullptr for a camera
+    // Our own element, not one of that name inside a configured source description.
+    FBalance = balance ? GST_ELEMENT(gst_object_ref(balance)) : nullptr;  // nullptr for a camera
     FBoundIndex = index;
 
     // READY opens the device, so the formats it offers can be asked before choosing ours.

@@ -238,20 +238,24 @@ void TfrmAbt::FormShow()
     btnCredits->setText(Str(TStrId::frmAbt_btnCredits_Caption));
     btnOk->setText(Str(TStrId::Ok));
 
-    creds->setPlainText(CreditsText());
+    // What changes with neither the language nor the moment is filled at the first showing
+    // (not at start-up, when the box is made).
+    if (imgLogo->pixmap().isNull()) {
+        creds->setPlainText(CreditsText());
+        lblMail->setText(QString::fromUtf8(KContactMail));
+        lblMail->adjustSize();
+        lblWeb->setText(QString::fromUtf8(KWebAddress));
+        imgLogo->setPixmap(QPixmap::fromImage(ProgramLogo()));
+        ProgramIcon->setPixmap(::ProgramIcon().pixmap(32, 32));
+    }
     pnlCredits->hide();
     productPanel->show();
     factsPanel->show();
 
-    lblMail->setText(QString::fromUtf8(KContactMail));
-    lblMail->adjustSize();
     lblMail->setToolTip(StrFormat(TStrId::SendMailHint, {QString::fromUtf8(KContactMail)}));
-    lblWeb->setText(QString::fromUtf8(KWebAddress));
     lblWeb->setToolTip(StrFormat(TStrId::WebsiteHint, {QString::fromUtf8(KWebAddress)}));
     HoverLinks(nullptr);
 
-    imgLogo->setPixmap(QPixmap::fromImage(ProgramLogo()));
-    ProgramIcon->setPixmap(::ProgramIcon().pixmap(32, 32));
     ReadFacts();
     for (QLabel* label : {PhysMemDesc, PhysMem, FreeResDesc, FreeRes, OsNameDesc, OsName})
         label->adjustSize();

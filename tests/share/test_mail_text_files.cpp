@@ -1,5 +1,6 @@
 // The mail text files: the four encodings read, the exact bytes written, and
 // a failed write that leaves the old file alone.
+#include "FileBytes.h"
 #include "MailTextFiles.h"
 #include "TextAndFileHelpers.h"
 
@@ -13,19 +14,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray MailFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void PutMailFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -92,7 +80,7 @@ TEST(MailTextFiles, SavedTextsReadBackTheSame)
     const TMailTexts back = LoadMailTexts(folder);
     EXPECT_EQ(back.Subject, texts.Subject);
     EXPECT_EQ(back.BodyLines, texts.BodyLines);
-    EXPECT_EQ(MailFileBytes(folder + "MailBody.dat"), EncodeMailLines(texts.BodyLines));
+    EXPECT_EQ(ReadBytes(folder + "MailBody.dat"), EncodeMailLines(texts.BodyLines));
 }
 
 TEST(MailTextFiles, SubjectConfirmedTwiceIsStoredOnce)
@@ -101,7 +89,7 @@ TEST(MailTextFiles, SubjectConfirmedTwiceIsStoredOnce)
     const QString folder = dir.path() + u'/';
     SaveMailTexts({"Hello!", {}}, folder);
     SaveMailTexts({"Hello!", {}}, folder);
-    EXPECT_EQ(MailFileBytes(folder + "MailSubject.dat"),
+    EXPECT_EQ(ReadBytes(folder + "MailSubject.dat"),
               Bytes({0xFF, 0xFE, 'H', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, '!', 0, '\r', 0, '\n', 0}));
     EXPECT_EQ(LoadMailTexts(folder).Subject, "Hello!");
 }
@@ -112,8 +100,8 @@ TEST(MailTextFiles, ClearedTextsLeaveTheMarkAndOneSubjectLine)
     const QString folder = dir.path() + u'/';
     SaveMailTexts({"old", {"old body"}}, folder);
     SaveMailTexts({QString(), {}}, folder);
-    EXPECT_EQ(MailFileBytes(folder + "MailSubject.dat"), Bytes({0xFF, 0xFE, '\r', 0, '\n', 0}));
-    EXPECT_EQ(MailFileBytes(folder + "MailBody.dat"), Bytes({0xFF, 0xFE}));
+    EXPECT_EQ(ReadBytes(folder + "MailSubject.dat"), Bytes({0xFF, 0xFE, '\r', 0, '\n', 0}));
+    EXPECT_EQ(ReadBytes(folder + "MailBody.dat"), Bytes({0xFF, 0xFE}));
     const TMailTexts back = LoadMailTexts(folder);
     EXPECT_EQ(back.Subject, "");
     EXPECT_TRUE(back.BodyLines.isEmpty());
@@ -124,7 +112,7 @@ TEST(MailTextFiles, ThreeBodyLinesJoinWithCrLf)
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     SaveMailTexts({"s", {"one", "two", "three"}}, folder);
-    EXPECT_EQ(MailFileBytes(folder + "MailBody.dat"),
+    EXPECT_EQ(ReadBytes(folder + "MailBody.dat"),
               Bytes({0xFF, 0xFE, 'o',  0, 'n', 0, 'e', 0, '\r', 0, '\n', 0, 't', 0, 'w',  0, 'o',  0,
                      '\r', 0,    '\n', 0, 't', 0, 'h', 0, 'r',  0, 'e',  0, 'e', 0, '\r', 0, '\n', 0}));
     EXPECT_EQ(JoinMailBody(LoadMailTexts(folder).BodyLines), "one\r\ntwo\r\nthree");
@@ -134,8 +122,8 @@ TEST(MailTextFiles, OnlyTheFirstSubjectLineCounts)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    PutMailFileBytes(folder + "MailSubject.dat", "first\nsecond\n");
-    PutMailFileBytes(folder + "MailBody.dat", "\xEF\xBB\xBFline");
+    ASSERT_TRUE(WriteBytes(folder + "MailSubject.dat", "first\nsecond\n"));
+    ASSERT_TRUE(WriteBytes(folder + "MailBody.dat", "\xEF\xBB\xBFline"));
     const TMailTexts texts = LoadMailTexts(folder);
     EXPECT_EQ(texts.Subject, "first");
     EXPECT_EQ(texts.BodyLines, QStringList{"line"});
@@ -145,7 +133,7 @@ TEST(MailTextFiles, MissingFileIsAnErrorNamingIt)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    PutMailFileBytes(folder + "MailSubject.dat", "s");
+    ASSERT_TRUE(WriteBytes(folder + "MailSubject.dat", "s"));
     try {
         LoadMailTexts(folder);
         FAIL() << "no error for a missing body file";
@@ -159,7 +147,7 @@ TEST(MailTextFiles, FailedWriteKeepsTheOldFileWhole)
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     SaveMailTexts({"kept", {"kept body"}}, folder);
-    const QByteArray before = MailFileBytes(folder + "MailBody.dat");
+    const QByteArray before = ReadBytes(folder + "MailBody.dat");
     // A file size limit below the new text makes the write fail half way,
     // also for root (folder permissions would not stop it).
     rlimit old{};
@@ -177,7 +165,7 @@ TEST(MailTextFiles, FailedWriteKeepsTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldSignal);
     EXPECT_TRUE(failed);
-    EXPECT_EQ(MailFileBytes(folder + "MailBody.dat"), before);
+    EXPECT_EQ(ReadBytes(folder + "MailBody.dat"), before);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"MailBody.dat", "MailSubject.dat"}));
 }
@@ -201,6 +189,6 @@ TEST(MailTextFiles, ProgramFolderHoldsTheShippedTexts)
     EXPECT_EQ(texts.Subject, "An animated GIF for you");
     EXPECT_FALSE(texts.BodyLines.isEmpty());
     // Shipped as the program writes them.
-    EXPECT_EQ(MailFileBytes(binDir + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
-    EXPECT_EQ(MailFileBytes(binDir + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
+    EXPECT_EQ(ReadBytes(binDir + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
+    EXPECT_EQ(ReadBytes(binDir + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
 }

@@ -2,6 +2,7 @@
 // dialog's own defaults), the language and camera lists, the gallery choice, Browse, the
 // integer boxes, what OK writes and the order in which it has the host apply it, Cancel
 // leaving the file alone, texts and their fit.
+#include "FileBytes.h"
 #include "ApplicationSetup.h"
 #include "Config.h"
 #include "ConfigDialog.h"
@@ -62,12 +63,6 @@ public:
 };
 
 const QStringList kApplySequence{"CloseCamera", "ReloadSettings", "ShowAgain", "ReopenCamera"};
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-}
 
 }  // namespace
 
@@ -250,7 +245,7 @@ private slots:
         QCOMPARE(Items(dlg->cbxLang), QStringList({"English", "Indonesia"}));
         QCOMPARE(dlg->cbxLang->currentIndex(), -1);
         dlg->hide();
-        QCOMPARE(FileBytes(ConfigFileName()), file.isEmpty() ? QByteArray("<no file>") : file);
+        QCOMPARE(ReadBytes(ConfigFileName()), file.isEmpty() ? QByteArray("<unreadable>") : file);
         QVERIFY(FHost.Calls.isEmpty());
     }
 
@@ -508,7 +503,7 @@ private slots:
                 QTest::keyClick(dlg.get(), Qt::Key_Escape);
         });
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(FileBytes(ConfigFileName()), stored);
+        QCOMPARE(ReadBytes(ConfigFileName()), stored);
         QVERIFY(FHost.Calls.isEmpty());
 
         RunModal(*dlg, [&] {
@@ -538,7 +533,7 @@ private slots:
             dlg->cbxLang->setCurrentText("English");
             dlg->btnOk->click();
         });
-        QCOMPARE(FileBytes(ConfigFileName()),
+        QCOMPARE(ReadBytes(ConfigFileName()),
                  QByteArray("[Camera]\nIndex=1\n[Video]\nWidth=320\nHeight=240\n"
                             "ShowVideoConfigurationOnStartup=0\nIdleSpeed=15\n[Gallery]\n"
                             "CustomGalleryPath=/data/gifs\nSaveInAppDir=0\n[General]\nLanguage=English\n"

@@ -1,5 +1,6 @@
 // The daily exception log: its name, the bytes of a first and a second entry
 // of a day, and a log that cannot be written.
+#include "FileBytes.h"
 #include "ExceptionLog.h"
 #include "TestPrint.h"
 
@@ -13,12 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray LogFileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray ExpectedEntryBody(const char* time, const QByteArray& reportLines)
 {
@@ -50,10 +45,10 @@ TEST(ExceptionLog, FirstEntryStartsWithTheMarkAndSecondWithAnEmptyLine)
     const QByteArray firstEntry =
         "\xEF\xBB\xBF"
         + ExpectedEntryBody("2026-12-15 09:12:44", "Short text.\r\nsecond line\r\n\r\n---\r\n");
-    EXPECT_EQ(LogFileBytes(path), firstEntry);
+    EXPECT_EQ(ReadBytes(path), firstEntry);
 
     ASSERT_TRUE(AppendToExceptionLog(path, second, QDateTime(QDate(2026, 12, 15), QTime(17, 0, 3))));
-    EXPECT_EQ(LogFileBytes(path),
+    EXPECT_EQ(ReadBytes(path),
               firstEntry + "\r\n"
                   + ExpectedEntryBody("2026-12-15 17:00:03", "Another error.\r\nlast line\r\n"));
 }

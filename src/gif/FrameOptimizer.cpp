@@ -15,13 +15,6 @@ namespace {
 
 const char* const kTooManyColors = "A frame needs more than 256 colours";
 
-bool WithinLevels(TColor a, TColor b, int levels)
-{
-    return std::abs(int(a & 0xFF) - int(b & 0xFF)) <= levels
-           && std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) <= levels
-           && std::abs(int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF)) <= levels;
-}
-
 int BitsFor(int count)
 {
     int bits = 1;
@@ -461,9 +454,7 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
             const bool unchanged = unchangedRun[size_t(x)] > 0;
             if (started && previous == kNoColor && unchanged)
                 symbol = kNoColor;
-            else if (started && previous != kNoColor && wanted != kNoColor
-                     && (previous == wanted
-                         || (FTolerance > 0 && WithinLevels(previous, wanted, FTolerance))))
+            else if (started && previous != kNoColor && wanted != kNoColor && Same(previous, wanted))
                 symbol = previous;
             else if (unchanged
                      && (wanted == kNoColor || !needed.Contains(wanted)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSetvdClientWidth = 310;
 constexpr int kSetvdClientHeight = 289;
-constexpr int kSetvdGroupWidth = 292;  // the layout's group width; rows follow its right edge
+constexpr int kSetvdGroupWidth = 292;
 constexpr int kSetvdRowTop = 24;
 constexpr int kSetvdRowHeight = 24;
 
@@ -94,26 +94,18 @@ void TfrmSetvd::CreateRow(int row)
     connect(Checks[row], &QCheckBox::clicked, this, [this, box = Checks[row]] { AutoSettingCheck(box); });
 }
 
-// The group fills the panel; the sliders stretch with it, values and boxes keep their distance
-// to its right edge.
+// The group fills the panel (the window keeps its size); each row: label, slider, value, box.
 void TfrmSetvd::LayOut()
 {
     pSet->setGeometry(rect());
-    grpVidSet->setGeometry(8, 8, width() - (kSetvdClientWidth - kSetvdGroupWidth), height() - 16);
-    const int grow = grpVidSet->width() - kSetvdGroupWidth;
+    grpVidSet->setGeometry(8, 8, kSetvdGroupWidth, height() - 16);
     for (int row = 0; row < VideoPropertyCount; ++row) {
         const int y = kSetvdRowTop + kSetvdRowHeight * row;
         Labels[row]->setGeometry(16, y + 2, 72, 13);
-        Sliders[row]->setGeometry(88, y, 120 + grow, 17);
-        Edits[row]->setGeometry(215 + grow, y, 41, 17);
-        Checks[row]->setGeometry(263 + grow, y, 17, 17);
+        Sliders[row]->setGeometry(88, y, 120, 17);
+        Edits[row]->setGeometry(215, y, 41, 17);
+        Checks[row]->setGeometry(263, y, 17, 17);
     }
-}
-
-void TfrmSetvd::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    LayOut();
 }
 
 void TfrmSetvd::SetControlsSource(TControlsSource source)

@@ -20,14 +20,14 @@ QString FolderOrProgramFolder(const QString& folder)
 
 }  // namespace
 
-QString MailSubjectPath()
+QString MailSubjectPath(const QString& folder)
 {
-    return AppDirW() + QLatin1String(KMailSubjectFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(KMailSubjectFileName);
 }
 
-QString MailBodyPath()
+QString MailBodyPath(const QString& folder)
 {
-    return AppDirW() + QLatin1String(KMailBodyFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(KMailBodyFileName);
 }
 
 QStringList DecodeMailLines(const QByteArray& bytes)
@@ -93,20 +93,18 @@ void WriteMailLines(const QString& path, const QStringList& lines)
 
 TMailTexts LoadMailTexts(const QString& folder)
 {
-    const QString dir = FolderOrProgramFolder(folder);
     TMailTexts texts;
-    const QStringList subject = ReadMailLines(dir + QLatin1String(KMailSubjectFileName));
+    const QStringList subject = ReadMailLines(MailSubjectPath(folder));
     if (!subject.isEmpty())
         texts.Subject = subject.first();
-    texts.BodyLines = ReadMailLines(dir + QLatin1String(KMailBodyFileName));
+    texts.BodyLines = ReadMailLines(MailBodyPath(folder));
     return texts;
 }
 
 void SaveMailTexts(const TMailTexts& texts, const QString& folder)
 {
-    const QString dir = FolderOrProgramFolder(folder);
-    WriteMailLines(dir + QLatin1String(KMailSubjectFileName), {texts.Subject});
-    WriteMailLines(dir + QLatin1String(KMailBodyFileName), texts.BodyLines);
+    WriteMailLines(MailSubjectPath(folder), {texts.Subject});
+    WriteMailLines(MailBodyPath(folder), texts.BodyLines);
 }
 
 QString JoinMailBody(const QStringList& lines)

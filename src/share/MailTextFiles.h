@@ -27,9 +27,10 @@ public:
 inline constexpr const char* KMailSubjectFileName = "MailSubject.dat";
 inline constexpr const char* KMailBodyFileName = "MailBody.dat";
 
-// "<program folder>/MailSubject.dat" and "<program folder>/MailBody.dat".
-QString MailSubjectPath();
-QString MailBodyPath();
+// "<folder>MailSubject.dat" and "<folder>MailBody.dat"; the program folder when `folder`
+// is empty (else it ends with "/").
+QString MailSubjectPath(const QString& folder = QString());
+QString MailBodyPath(const QString& folder = QString());
 
 // The lines of a mail text file's bytes (reading rules above).
 QStringList DecodeMailLines(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "ConfigDialog.h"
 
+#include "DialogPanels.h"
+
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "IConfigHost.h"
@@ -226,22 +228,8 @@ void TfrmCfg::CreateButtons()
 void TfrmCfg::showEvent(QShowEvent* event)
 {
     FormShow();
-    CentreOnOwner();
+    CentreOnParent(this);
     QDialog::showEvent(event);
-}
-
-void TfrmCfg::CentreOnOwner()
-{
-    QRect area;
-    if (const QWidget* owner = parentWidget(); owner && owner->isVisible())
-        area = owner->window()->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    else
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
 }
 
 void TfrmCfg::FormShow()

@@ -91,7 +91,6 @@ private:
     void ApplyTexts();
     void ShowSettings(const TDialogSettings& settings);
     void ApplySettings();
-    void CentreOnOwner();
 
     IConfigHost* FHost = nullptr;
 };

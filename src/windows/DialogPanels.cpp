@@ -41,7 +41,8 @@ void AddOkCancel(QDialog* dialog, QWidget* strip, int okLeft, TGradientButton** 
 void CentreOnParent(QDialog* dialog)
 {
     QRect area;
-    if (const QWidget* parent = dialog->parentWidget())
+    // A parent not on screen (a window still being made) has no place to centre on.
+    if (const QWidget* parent = dialog->parentWidget(); parent && parent->isVisible())
         area = parent->window()->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();

@@ -551,10 +551,8 @@ void TfrmMain::SetSelCamDialog(TfrmSelCam* dialog)
 // The camera selection dialog; `fallback` when the user cancels.
 int TfrmMain::ChooseCamera(int fallback)
 {
-    if (!FSelCam) {
+    if (!FSelCam)
         FSelCam = new TfrmSelCam(this);
-        FSelCam->setObjectName("frmSelCam");
-    }
     FSelCam->SetCamNamesSource([this] { return FCamNames; });
     return FSelCam->exec() == QDialog::Accepted ? FSelCam->SelectedIndex() : fallback;
 }
@@ -703,10 +701,8 @@ void TfrmMain::SetAboutBox(TfrmAbt* box)
 
 void TfrmMain::btnAbtClick()
 {
-    if (!FAbout) {
+    if (!FAbout)
         FAbout = new TfrmAbt(this);
-        FAbout->setObjectName("frmAbt");
-    }
     // "close" in the keyword box: the box closes, then the program through the normal path.
     FAbout->SetCloseProgram([this] {
         FAbout->accept();
@@ -722,10 +718,8 @@ void TfrmMain::SetPreviewWindow(TfrmPrevw* window)
 
 void TfrmMain::ShowResultPreview(const QString& fileName)
 {
-    if (!FPreview) {
+    if (!FPreview)
         FPreview = new TfrmPrevw(this);
-        FPreview->setObjectName("frmPrevw");
-    }
     try {
         FPreview->LoadResult(fileName);
     } catch (const std::exception& e) {
@@ -961,11 +955,8 @@ void TfrmMain::SetVideoSettingsWindow(TfrmSetvd* window)
 
 TfrmSetvd* TfrmMain::VideoSettings()
 {
-    if (!FSetVd) {
-        auto* window = new TfrmSetvd(this);
-        window->setObjectName("frmSetvd");
-        SetVideoSettingsWindow(window);
-    }
+    if (!FSetVd)
+        SetVideoSettingsWindow(new TfrmSetvd(this));
     return FSetVd;
 }
 

@@ -42,7 +42,6 @@ int main(int argc, char** argv)
             return 0;
         // The other windows, each created once and only shown and hidden afterwards.
         auto* frmSelCam = new TfrmSelCam(frmMain.get());
-        frmSelCam->setObjectName("frmSelCam");
         frmMain->SetSelCamDialog(frmSelCam);
         auto* frmPrevw = new TfrmPrevw(frmMain.get());
         frmPrevw->SetSendDialogs(new TfrmSendConf(frmMain.get()), new TfrmMailEdt(frmMain.get()));

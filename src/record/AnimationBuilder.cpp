@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr TDrawFlags kRecordingDrawFlags = 0x0015;  // flags 0, 2, 4: never dithered
-
 // Runs Job(i) for every i in [0, Count) on a few worker threads and calls
 // Ready(i) on the calling thread strictly in index order, each as soon as job
 // i is done. The first error (in index order) stops the pool and is rethrown.
@@ -81,33 +79,6 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-void Report(const TAnimationProgress& progress, TAnimationStep step, int value, int count)
-{
-    if (progress)
-        progress(step, value, count);
-}
-
-// The document's own SaveToStream, with the frames serialised side by side:
-// each frame's bytes depend only on that frame, so the file is the same.
-void SaveParallel(TGIFImage& doc, TGIFStream& stream)
-{
-    doc.Header().SaveToStream(stream);
-    const int n = doc.Images().Count();
-    std::vector<std::unique_ptr<TGIFMemoryStream>> parts(static_cast<size_t>(n));
-    TOrderedPool pool(n, [&](int i) {
-        auto part = std::make_unique<TGIFMemoryStream>();
-        doc.Images().SubImages(i)->SaveToStream(*part);
-        parts[size_t(i)] = std::move(part);
-    });
-    pool.ForEachInOrder([&](int i) {
-        const std::vector<uint8_t>& bytes = parts[size_t(i)]->Data();
-        stream.WriteBuffer(bytes.data(), bytes.size());
-        parts[size_t(i)].reset();
-    });
-    TGIFTrailer trailer(&doc);
-    trailer.SaveToStream(stream);
-}
-
 }  // namespace
 
 int AnimationFrameDelay(double Fps)
@@ -156,7 +127,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         pool.ForEachInOrder([&](int i) {
             doc.Add(*reduced[size_t(i)]);
             reduced[size_t(i)].reset();
-            Report(Progress, TAnimationStep::Combine, i + 1, n);
+            ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
         });
     } else {
         for (int i = 0; i < n; ++i) {
@@ -165,7 +136,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
             else
                 doc.Add(Frames[size_t(i)]);
             Frames[size_t(i)] = TBitmap();
-            Report(Progress, TAnimationStep::Combine, i + 1, n);
+            ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
         }
     }
 
@@ -177,7 +148,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
                 throw GIFException(GIFMsg::EmptyImage);
             const TBitmap copy(*earlier);
             doc.Add(copy);
-            Report(Progress, TAnimationStep::CombineReversal, k, 0);
+            ReportAnimationStep(Progress, TAnimationStep::CombineReversal, k, 0);
         }
     }
 
@@ -187,19 +158,19 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         frame->Extensions().Add(gce);
         gce->SetDelay(delay);
     }
-    Report(Progress, TAnimationStep::SetDelay, 0, 0);
+    ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
 
     if (Options.Loop) {
         TGIFSubImage* first = doc.Images().SubImages(0);
         auto* loop = new TGIFAppExtNSLoop(first);
         first->Extensions().Add(loop);
         loop->SetLoopCount(0);
-        Report(Progress, TAnimationStep::SetLoops, 0, 0);
+        ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
 
-    Report(Progress, TAnimationStep::Saving, 0, 0);
+    ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
     if (Options.Parallel)
-        SaveParallel(doc, Stream);
+        SaveFramesSideBySide(doc, Stream, true);
     else
         doc.SaveToStream(Stream);
 }

@@ -46,6 +46,16 @@ struct TAnimationOptions {
 enum class TAnimationStep { Combine, CombineReversal, SetDelay, SetLoops, Saving };
 using TAnimationProgress = std::function<void(TAnimationStep Step, int Value, int Count)>;
 
+// Tells Progress (when set) of a step.
+inline void ReportAnimationStep(const TAnimationProgress& Progress, TAnimationStep Step, int Value, int Count)
+{
+    if (Progress)
+        Progress(Step, Value, Count);
+}
+
+// The draw flags of every recording's document: 0, 2 and 4, never dithered.
+inline constexpr TDrawFlags kRecordingDrawFlags = 0x0015;
+
 // Builds the document from Frames (each Width x Height; any pixel format) and
 // writes it to Stream. Each frame bitmap is released (emptied) once added, to
 // keep memory low. Raises std::invalid_argument for a speed of 0 or less, for

@@ -14,12 +14,6 @@
 
 namespace {
 
-void ReportStep(const TAnimationProgress& progress, TAnimationStep step, int value, int count)
-{
-    if (progress)
-        progress(step, value, count);
-}
-
 // Runs Job(i) for i in [0, Count) on a few threads (one when not Parallel); the first error
 // (in index order) is rethrown once all are done.
 void ForEachFrame(int count, bool parallel, const std::function<void(int)>& job)
@@ -173,7 +167,7 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
             throw std::invalid_argument("Every frame must have the animation's size");
 
     TGIFImage doc;
-    doc.SetDrawFlags(0x0015);
+    doc.SetDrawFlags(kRecordingDrawFlags);
     doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
     TFrameOptimizer optimizer(doc, Width, Height, Options.OptimizeTolerance);
     SteadyNoise(Frames, Options.OptimizeTolerance);
@@ -183,26 +177,26 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
     for (int i = 0; i < n; ++i) {
         ScreenOf(*reduced[size_t(i)], screen);
         optimizer.Add(screen, delay);
-        ReportStep(Progress, TAnimationStep::Combine, i + 1, n);
+        ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
     }
     if (Options.Reversal) {
         for (int k = n - 1; k >= 2; --k) {
             ScreenOf(*reduced[size_t(k - 1)], screen);
             optimizer.Add(screen, delay);
-            ReportStep(Progress, TAnimationStep::CombineReversal, k, 0);
+            ReportAnimationStep(Progress, TAnimationStep::CombineReversal, k, 0);
         }
     }
     optimizer.Finish();
     reduced.clear();
-    ReportStep(Progress, TAnimationStep::SetDelay, 0, 0);
+    ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
 
     if (Options.Loop) {
         TGIFSubImage* first = doc.Images().SubImages(0);
         auto* loop = new TGIFAppExtNSLoop(first);
         first->Extensions().Add(loop);
         loop->SetLoopCount(0);
-        ReportStep(Progress, TAnimationStep::SetLoops, 0, 0);
+        ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
-    ReportStep(Progress, TAnimationStep::Saving, 0, 0);
+    ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
     SaveFramesSideBySide(doc, Stream, Options.Parallel);
 }

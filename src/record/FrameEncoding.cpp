@@ -5,12 +5,6 @@
 #include "ColorReduction.h"
 #include "GIFImage.h"
 
-namespace {
-
-constexpr TDrawFlags kFrameDrawFlags = 0x0015;  // as BuildAnimation: never dithered
-
-}  // namespace
-
 TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height,
                                    const TAnimationOptions& Options, int Index)
 {
@@ -22,7 +16,7 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
 
     // A document of this one frame, set up as the whole animation's would be.
     TGIFImage doc;
-    doc.SetDrawFlags(kFrameDrawFlags);
+    doc.SetDrawFlags(kRecordingDrawFlags);
     doc.SetWidth(Width);
     doc.SetHeight(Height);
     doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;

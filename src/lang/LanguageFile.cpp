@@ -63,21 +63,19 @@ QString DecodeLanguageText(const QByteArray& bytes)
     return DecodeCp1252(bytes);
 }
 
-QStringList SplitLanguageLines(const QString& text)
+QStringList SplitLanguageLines(const QString& text, QChar extraBreak)
 {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-        ++i;
+        if (c != u'\r' && c != u'\n' && (extraBreak.isNull() || c != extraBreak))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
     if (start < n)
         lines.append(text.mid(start));

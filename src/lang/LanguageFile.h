@@ -34,7 +34,8 @@ QString DecodeLanguageText(const QByteArray& bytes);
 
 // Splits at CR, LF and CR LF. A final line without an end is kept; an empty
 // text gives no lines.
-QStringList SplitLanguageLines(const QString& text);
+// `extraBreak` (when set) ends a line too, on its own: the mail texts also break at U+2028.
+QStringList SplitLanguageLines(const QString& text, QChar extraBreak = QChar());
 
 // The lines of one language file, with the key lookup of the format.
 class TLanguageLines {

@@ -32,23 +32,9 @@ QString MailBodyPath(const QString& folder)
 
 QStringList DecodeMailLines(const QByteArray& bytes)
 {
-    // The language files use the same four encodings: one decoder for both.
-    const QString text = DecodeLanguageText(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n' && c != QChar(0x2028))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+    // The language files use the same four encodings and line ends: one decoder for both,
+    // the mail texts also breaking at the line separator U+2028.
+    return SplitLanguageLines(DecodeLanguageText(bytes), QChar(0x2028));
 }
 
 QByteArray EncodeMailLines(const QStringList& lines)

@@ -2,7 +2,7 @@
 //
 //   pictova-cli optimize IN.gif OUT.gif [--tolerance N]
 //
-// Every frame is composed as a viewer shows it and written again as the rectangle that
+// Every frame is composed as a viewer shows it while the file is read, and written again as the rectangle that
 // changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot
 // load completely is refused: optimising half a file would lose the rest. OUT is written
 // whole or not at all.
@@ -13,7 +13,6 @@
 
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
-#include "CliLoad.h"
 #include "CliOptions.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
@@ -27,19 +26,20 @@ int CmdOptimize(const std::vector<std::string>& args)
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() != 2)
         throw TCliUsageError("need IN.gif and OUT.gif");
-    TGIFImage source;
-    const std::string error = LoadReportingWarnings(source, files[0]);
-    if (!error.empty()) {
-        std::fprintf(stderr, "pictova-cli optimize: error: %s: %s\n", files[0].c_str(), error.c_str());
+    TGIFImage target;
+    int frames = 0;
+    try {
+        frames = OptimizeFile(files[0], target, tolerance, [](const void*, int, const std::string& message) {
+            std::fprintf(stderr, "warning: %s\n", message.c_str());
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pictova-cli optimize: error: %s: %s\n", files[0].c_str(), e.what());
         return 1;
     }
     try {
-        TGIFImage target;
-        const int frames = OptimizeDocument(source, target, tolerance);
         if (frames == 0)
             throw std::runtime_error(files[0] + ": no frames to write");
         TGIFFileStream stream(files[1], fmCreateSafe);
-        source.Clear();  // its frames are no longer needed
         SaveFramesSideBySide(target, stream, true);
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,

@@ -1,5 +1,6 @@
 // A whole document through the size optimisation: compose what a viewer shows, write it again.
 #include <algorithm>
+#include <memory>
 
 #include "FrameOptimizer.h"
 
@@ -54,28 +55,53 @@ const TGIFAppExtNSLoop* FindLoop(const TGIFImage& doc)
     return nullptr;
 }
 
+int DelayOf(const TGIFSubImage& frame)
+{
+    const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+    return gce ? gce->GetDelay() : 0;
+}
+
+void CopyLoop(const TGIFImage& source, TGIFImage& target)
+{
+    const TGIFAppExtNSLoop* loop = FindLoop(source);
+    if (!loop || target.Images().Count() == 0)
+        return;
+    TGIFSubImage* first = target.Images().SubImages(0);
+    auto* copy = new TGIFAppExtNSLoop(first);
+    first->Extensions().Add(copy);
+    copy->SetLoopCount(loop->LoopCount());
+}
+
 }  // namespace
+
+TScreenComposer::TScreenComposer(int Width, int Height)
+    : FWidth(Width)
+    , FHeight(Height)
+    , FScreen(size_t(Width) * size_t(Height), kNoColor)
+{
+}
+
+void TScreenComposer::Add(TGIFSubImage& Frame, const std::function<void(std::vector<TColor>& Pixels)>& Screen)
+{
+    if (Frame.GetEmpty())
+        return;
+    const TDisposalMethod disposal = DisposalOf(Frame);
+    if (disposal == dmPrevious)
+        FBefore.assign(FScreen.begin(), FScreen.end());
+    DrawFrame(Frame, FScreen, FWidth, FHeight);
+    FShown.assign(FScreen.begin(), FScreen.end());
+    Screen(FShown);
+    if (disposal == dmBackground)
+        ClearArea(Frame, FScreen, FWidth, FHeight);
+    else if (disposal == dmPrevious)
+        FScreen.swap(FBefore);
+}
 
 void ComposeScreens(TGIFImage& Doc, const std::function<void(int Index, std::vector<TColor>& Pixels)>& Screen)
 {
-    const int width = Doc.GetWidth(), height = Doc.GetHeight();
-    std::vector<TColor> screen(size_t(width) * size_t(height), kNoColor);
-    std::vector<TColor> before, shown;  // kept from frame to frame: no allocation per frame
-    for (int i = 0; i < Doc.Images().Count(); ++i) {
-        TGIFSubImage& frame = *Doc.Images().SubImages(i);
-        if (frame.GetEmpty())
-            continue;
-        const TDisposalMethod disposal = DisposalOf(frame);
-        if (disposal == dmPrevious)
-            before.assign(screen.begin(), screen.end());
-        DrawFrame(frame, screen, width, height);
-        shown.assign(screen.begin(), screen.end());
-        Screen(i, shown);
-        if (disposal == dmBackground)
-            ClearArea(frame, screen, width, height);
-        else if (disposal == dmPrevious)
-            screen = before;
-    }
+    TScreenComposer composer(Doc.GetWidth(), Doc.GetHeight());
+    for (int i = 0; i < Doc.Images().Count(); ++i)
+        composer.Add(*Doc.Images().SubImages(i), [&](std::vector<TColor>& pixels) { Screen(i, pixels); });
 }
 
 int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
@@ -84,16 +110,54 @@ int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
     TFrameOptimizer optimizer(Target, Source.GetWidth(), Source.GetHeight(), Tolerance);
     int frames = 0;
     ComposeScreens(Source, [&](int index, std::vector<TColor>& pixels) {
-        const TGIFGraphicControlExtension* gce = Source.Images().SubImages(index)->GraphicControlExtension();
-        optimizer.Add(pixels, gce ? gce->GetDelay() : 0);
+        optimizer.Add(pixels, DelayOf(*Source.Images().SubImages(index)));
         ++frames;
     });
     optimizer.Finish();
-    if (const TGIFAppExtNSLoop* loop = FindLoop(Source); loop && frames > 0) {
-        TGIFSubImage* first = Target.Images().SubImages(0);
-        auto* copy = new TGIFAppExtNSLoop(first);
-        first->Extensions().Add(copy);
-        copy->SetLoopCount(loop->LoopCount());
+    CopyLoop(Source, Target);
+    return frames;
+}
+
+// The frames are composed and optimised while the file is read, each frame's pixels let go
+// once composed: a long file never lies decoded in memory as a whole. Only a file whose frames
+// reach beyond its logical screen (the reader widens the screen after the last frame) is read
+// a second time and optimised as a whole document.
+int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning)
+{
+    TGIFImage source;
+    source.OnWarning = Warning;
+    std::unique_ptr<TScreenComposer> composer;
+    std::unique_ptr<TFrameOptimizer> optimizer;
+    bool fits = true;
+    int frames = 0;
+    Target.Clear();
+    source.OnFrameRead = [&](TGIFSubImage& frame) {
+        const int width = source.Header().Width(), height = source.Header().Height();
+        fits = fits && width > 0 && height > 0 && frame.Left() + frame.Width() <= width
+               && frame.Top() + frame.Height() <= height;
+        if (!fits)
+            return;
+        if (!composer) {
+            composer = std::make_unique<TScreenComposer>(width, height);
+            optimizer = std::make_unique<TFrameOptimizer>(Target, width, height, Tolerance);
+        }
+        composer->Add(frame, [&](std::vector<TColor>& pixels) {
+            optimizer->Add(pixels, DelayOf(frame));
+            ++frames;
+        });
+        frame.FreeImage();
+    };
+    source.LoadFromFile(FileName);
+    if (!fits) {
+        optimizer.reset();
+        source.OnFrameRead = nullptr;
+        source.OnWarning = nullptr;  // told already
+        source.LoadFromFile(FileName);
+        return OptimizeDocument(source, Target, Tolerance);
     }
+    if (!optimizer)
+        return 0;
+    optimizer->Finish();
+    CopyLoop(source, Target);
     return frames;
 }

@@ -11,8 +11,48 @@
 #include <tuple>
 #include <unordered_map>
 
-namespace {
+// A set of colours, one bit per 24-bit colour, holding at most 256 of them. Adding and asking
+// take no branch that noise could make the processor guess wrong; Clear forgets only the
+// colours added. The 2 MiB of bits are claimed zeroed from the system, so only the pages the
+// colours fall on are ever touched.
+class TColorSet {
+public:
+    TColorSet()
+        : FBits(static_cast<uint64_t*>(std::calloc(kWords, sizeof(uint64_t))))
+    {
+        if (!FBits)
+            throw std::bad_alloc();
+    }
+    TColorSet(const TColorSet&) = delete;
+    TColorSet& operator=(const TColorSet&) = delete;
+    ~TColorSet() { std::free(FBits); }
 
+    // Adds Color when Wanted and the set is not full yet.
+    void Add(TColor color, bool wanted)
+    {
+        uint64_t& word = FBits[(color & 0xFFFFFF) >> 6];
+        const uint64_t bit = uint64_t(wanted & (FColors.size() < 256)) << (color & 63);
+        if (bit & ~word) {
+            word |= bit;
+            FColors.push_back(color);
+        }
+    }
+    bool Contains(TColor color) const { return (FBits[(color & 0xFFFFFF) >> 6] >> (color & 63)) & 1; }
+    size_t Size() const { return FColors.size(); }
+    void Clear()
+    {
+        for (TColor c : FColors)
+            FBits[(c & 0xFFFFFF) >> 6] = 0;
+        FColors.clear();
+    }
+
+private:
+    static constexpr size_t kWords = (size_t(1) << 24) / 64;
+    uint64_t* FBits;
+    std::vector<TColor> FColors;
+};
+
+namespace {
 const char* const kTooManyColors = "A frame needs more than 256 colours";
 
 int BitsFor(int count)
@@ -45,13 +85,6 @@ public:
         FLastColor = color;
         FLastIndex = FIndex[slot];
         return FLastIndex;
-    }
-    bool Contains(TColor color) const
-    {
-        size_t slot = (color * 0x9E3779B1u) >> 22;
-        while (FKeys[slot] != kEmpty && FKeys[slot] != color)
-            slot = (slot + 1) & (FKeys.size() - 1);
-        return FKeys[slot] == color;
     }
     const std::vector<TColor>& Colors() const { return FColors; }
 
@@ -176,6 +209,7 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     , FWidth(Width)
     , FHeight(Height)
     , FTolerance(Tolerance)
+    , FNeeded(std::make_unique<TColorSet>())
 {
     if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
         throw GIFException(GIFMsg::ImageDimensions);
@@ -185,6 +219,8 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     FDoc.SetHeight(Height);
     FShown.assign(size_t(Width) * size_t(Height), kNoColor);
 }
+
+TFrameOptimizer::~TFrameOptimizer() = default;
 
 void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
 {
@@ -415,7 +451,7 @@ void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Target, const TRectA
 // cannot fit one table: without a tolerance every changed pixel keeps its colour, so once the
 // changed pixels need 256 colours the first transparent symbol makes one too many.
 bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
-                                    std::vector<TColor>& Symbols) const
+                                    std::vector<TColor>& Symbols)
 {
     constexpr int kMinTransparentRun = 4;
     const int width = Area.Right - Area.Left;
@@ -427,40 +463,45 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
     std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
     // The colours the changed pixels need anyway; unchanged ones add none of their own.
     // It takes no more than 256, so the search can stop there.
-    TColorIndex needed;
-    for (int y = Area.Top; y < Area.Bottom && needed.Colors().size() < 256; ++y)
-        for (int x = Area.Left; x < Area.Right; ++x) {
-            const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
-            if (!Same(FShown[p], Target[p]))
-                needed.Find(Target[p]);
-        }
-    const bool full = FTolerance == 0 && needed.Colors().size() >= 256;
+    TColorSet& needed = *FNeeded;
+    needed.Clear();
+    for (int y = Area.Top; y < Area.Bottom && needed.Size() < 256; ++y) {
+        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth);
+        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth);
+        for (int x = Area.Left; x < Area.Right; ++x)
+            needed.Add(wantedRow[x], (wantedRow[x] != kNoColor) & !Same(shownRow[x], wantedRow[x]));
+    }
+    const bool full = FTolerance == 0 && needed.Size() >= 256;
     TColor* out = Symbols.data();
     TColor previous = kNoColor;
     bool started = false;
     for (int y = Area.Top; y < Area.Bottom; ++y) {
         const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
         const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
-        for (int x = width - 1; x >= 0; --x) {
-            unchangedRun[size_t(x)] = Same(shownRow[x], wantedRow[x]) ? unchangedRun[size_t(x) + 1] + 1 : 0;
-            sameRun[size_t(x)] =
-                x + 1 < width && wantedRow[x + 1] == wantedRow[x] ? sameRun[size_t(x) + 1] + 1 : 1;
+        // Runs counted from the right, without branches (see below).
+        unchangedRun[size_t(width) - 1] = Same(shownRow[width - 1], wantedRow[width - 1]);
+        sameRun[size_t(width) - 1] = 1;
+        for (int x = width - 2; x >= 0; --x) {
+            unchangedRun[size_t(x)] = int(Same(shownRow[x], wantedRow[x])) * (unchangedRun[size_t(x) + 1] + 1);
+            sameRun[size_t(x)] = int(wantedRow[x + 1] == wantedRow[x]) * sameRun[size_t(x) + 1] + 1;
         }
         for (int x = 0; x < width; ++x) {
             const TColor wanted = wantedRow[x];
             if (wanted == kNoColor && shownRow[x] != kNoColor)
                 throw std::logic_error("A frame would clear pixels that no disposal clears");
-            TColor symbol = wanted;
-            const bool unchanged = unchangedRun[size_t(x)] > 0;
-            if (started && previous == kNoColor && unchanged)
-                symbol = kNoColor;
-            else if (started && previous != kNoColor && wanted != kNoColor && Same(previous, wanted))
-                symbol = previous;
-            else if (unchanged
-                     && (wanted == kNoColor || !needed.Contains(wanted)
-                         || (unchangedRun[size_t(x)] >= kMinTransparentRun
-                             && sameRun[size_t(x)] < unchangedRun[size_t(x)])))
-                symbol = kNoColor;
+            // Each rule as a flag first: on noise the flags change from pixel to pixel, and a
+            // chain of branches would be guessed wrong half of the time.
+            const int unchangedFor = unchangedRun[size_t(x)];
+            const bool unchanged = unchangedFor > 0;
+            const bool previousShown = previous != kNoColor;
+            const bool carryTransparent = started & !previousShown & unchanged;
+            const bool carryColor = started & previousShown & (wanted != kNoColor) & Same(previous, wanted);
+            const bool startTransparent =
+                unchanged
+                & ((wanted == kNoColor) | !needed.Contains(wanted)
+                   | ((unchangedFor >= kMinTransparentRun) & (sameRun[size_t(x)] < unchangedFor)));
+            TColor symbol = carryColor ? previous : wanted;
+            symbol = carryTransparent | (!carryColor & startTransparent) ? kNoColor : symbol;
             if (full && symbol == kNoColor)
                 return false;
             *out++ = symbol;

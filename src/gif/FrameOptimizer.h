@@ -15,9 +15,11 @@
 // Tolerance (0..32): a pixel counts as unchanged while each channel of the colour shown is
 // within that many levels of the new one, and a run may carry on with a colour that close.
 // Every pixel shown is then within Tolerance of its screen in each channel; 0 is lossless.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,12 +28,15 @@
 constexpr TColor kNoColor = 0xFF000000u;
 constexpr int kMaxOptimizeTolerance = 32;
 
+class TColorSet;
+
 class TFrameOptimizer {
 public:
     // Doc receives the frames (and a global table); its logical screen is set to W x H.
     // "Invalid image dimensions" for a size outside 1..65535, std::invalid_argument for a
     // tolerance outside 0..32.
     TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance);
+    ~TFrameOptimizer();
 
     // Screen holds Width x Height colours, row by row. The frame before it is written now.
     // The pixels are taken; Screen is left holding a buffer of the same size (contents
@@ -50,18 +55,16 @@ private:
     };
 
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
-    // Whether a pixel showing Shown may stay as it is where Wanted is due.
+    // Whether a pixel showing Shown may stay as it is where Wanted is due. Worked out without
+    // branches: on a noisy picture the answer changes from pixel to pixel.
     bool Same(TColor Shown, TColor Wanted) const
     {
-        if (Shown == Wanted)
-            return true;
-        if (FTolerance == 0 || Shown == kNoColor || Wanted == kNoColor)
-            return false;
-        const auto channel = [](TColor c, int shift) { return int((c >> shift) & 0xFF); };
-        for (int shift : {0, 8, 16})
-            if (std::abs(channel(Shown, shift) - channel(Wanted, shift)) > FTolerance)
-                return false;
-        return true;
+        const auto distance = [&](int shift) {
+            return std::abs(int((Shown >> shift) & 0xFF) - int((Wanted >> shift) & 0xFF));
+        };
+        const bool bothColors = ((Shown | Wanted) & kNoColor) == 0;
+        const int farthest = std::max(distance(0), std::max(distance(8), distance(16)));
+        return (Shown == Wanted) | (bothColors & (farthest <= FTolerance));
     }
     TRectArea ChangedArea(const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
@@ -69,7 +72,7 @@ private:
     void CopyWanted(const std::vector<TColor>& Target, const TRectArea& Area,
                     std::vector<TColor>& Symbols) const;
     bool ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
-                       std::vector<TColor>& Symbols) const;
+                       std::vector<TColor>& Symbols);
     TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
     void ShareOneTable();
 
@@ -84,6 +87,21 @@ private:
     bool FHasGlobal = false;
     int FGlobalTransparent = -1;  // entry of the global table kept for transparency
     std::unordered_map<TColor, int> FGlobalIndex;
+    std::unique_ptr<TColorSet> FNeeded;  // ChooseSymbols' colours of changed pixels
+};
+
+// What a viewer shows, composed one frame at a time (the rules of ComposeScreens below) on a
+// screen of Width x Height; frames are clipped to it.
+class TScreenComposer {
+public:
+    TScreenComposer(int Width, int Height);
+    // Draws Frame and calls Screen with the picture shown, unless the frame has no image.
+    // Screen may take the pixels (TFrameOptimizer::Add does).
+    void Add(TGIFSubImage& Frame, const std::function<void(std::vector<TColor>& Pixels)>& Screen);
+
+private:
+    int FWidth, FHeight;
+    std::vector<TColor> FScreen, FBefore, FShown;  // kept from frame to frame: no allocation per frame
 };
 
 // The pictures a viewer shows, frame by frame, for the first pass of Doc: each a screen of
@@ -96,3 +114,8 @@ void ComposeScreens(TGIFImage& Doc,
 // Rewrites Source as an optimised document in Target: same frames with images, delays,
 // loop count and logical screen. Returns the number of frames written.
 int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance);
+
+// The same for a file, optimised while it is read: memory for a few screens instead of every
+// frame decoded. Load errors are thrown as the reader throws them; Warning hears the reader's
+// warnings. Returns the number of frames written.
+int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning);

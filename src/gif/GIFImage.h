@@ -718,6 +718,10 @@ public:
     TProgressEvent OnProgress;
     TNotifyEvent OnChange;
     TNotifyEvent OnPlayStart, OnFramePaint, OnFramePainted, OnPassStart, OnPlayEnd;
+    // Called by a load after each frame is read, before the next one. A handler that has used
+    // the frame's pixels may release them (FreeImage), so a long file is read in the memory
+    // of one frame; the frame itself, its table and extensions stay.
+    std::function<void(TGIFSubImage& Frame)> OnFrameRead;
 
     // Display (GIFPainter.h).
     TDrawFlags DrawFlags() const { return FDrawOptions; }

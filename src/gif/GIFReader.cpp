@@ -387,7 +387,10 @@ void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent)
         }
         auto frame = std::make_unique<TGIFSubImage>(Parent);
         frame->LoadFromStream(Stream);
+        TGIFSubImage& added = *frame;
         Add(frame.release());
+        if (Parent->OnFrameRead)
+            Parent->OnFrameRead(added);
         const int64_t size = Stream.Size();
         Parent->Progress(this, psRunning, size > 0 ? int(Stream.Position() * 100 / size) : 100, false,
                          GIFMsg::Loading);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "BestColors.h"
@@ -123,6 +124,62 @@ TEST(FrameOptimizer, ShowsTheSamePicturesForEveryDisposalPath)
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(actual[i] == expected[i]) << "painter frame " << i;
     }
+}
+
+std::string WriteTempGif(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// Read frame by frame, a file gives the bytes the whole loaded document gives; a frame beyond
+// the logical screen (which the reader widens only after the last frame) makes the file be
+// read again as a whole, with the reader's warnings told once.
+TEST(FrameOptimizer, OptimizesAFileWhileReadingIt)
+{
+    for (const TDisposalCase& c : DisposalCases()) {
+        SCOPED_TRACE(c.Name);
+        TGIFImage source;
+        BuildCase(source, c);
+        std::vector<uint8_t> sourceBytes = SaveToBytes(source);
+        TGIFImage whole;
+        OptimizeDocument(source, whole, 0);
+        TGIFImage streamed;
+        const std::string path = WriteTempGif("optimize-file.gif", sourceBytes);
+        EXPECT_EQ(OptimizeFile(path, streamed, 0, nullptr), int(c.Frames.size()));
+        EXPECT_EQ(SaveToBytes(streamed), SaveToBytes(whole));
+    }
+
+    TGIFImage source;
+    BuildCase(source, DisposalCases()[1]);  // its last frame covers columns 5..7
+    std::vector<uint8_t> bytes = SaveToBytes(source);
+    bytes[6] = 6;  // logical screen 6 wide
+    TGIFImage widened;
+    TGIFMemoryStream stream(bytes);
+    widened.LoadFromStream(stream);
+    ASSERT_EQ(widened.GetWidth(), 8);
+    TGIFImage whole, streamed;
+    OptimizeDocument(widened, whole, 0);
+    bytes.back() = 0x42;  // no trailer but a stray byte: warnings
+    const std::string path = WriteTempGif("optimize-wide.gif", bytes);
+    int loadWarnings = 0, warnings = 0;
+    TGIFImage loaded;
+    loaded.OnWarning = [&](const void*, int, const std::string&) { ++loadWarnings; };
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(OptimizeFile(path, streamed, 0, [&](const void*, int, const std::string&) { ++warnings; }), 3);
+    EXPECT_EQ(SaveToBytes(streamed), SaveToBytes(whole));
+    EXPECT_EQ(streamed.GetWidth(), 8);
+    EXPECT_GT(loadWarnings, 0);
+    EXPECT_EQ(warnings, loadWarnings);
+
+    const std::vector<uint8_t> broken = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, ',', 0, 0};
+    EXPECT_THROW(OptimizeFile(WriteTempGif("optimize-cut.gif", broken), streamed, 0, nullptr), GIFException);
 }
 
 TEST(FrameOptimizer, KeepsTheLoopCountAndCropsToTheChange)

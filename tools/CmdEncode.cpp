@@ -18,9 +18,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <QFile>
 
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
@@ -28,6 +31,7 @@
 #include "FrameOptimizer.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
+#include "StreamingAnimationWriter.h"
 
 namespace {
 
@@ -165,6 +169,24 @@ int CmdEncode(const std::vector<std::string>& args)
     if (files.size() < 2)
         throw TCliUsageError("need OUT.gif and at least one IN.ppm");
     try {
+        if (!options.OptimizeForSize) {
+            // Each picture goes to the encoders as soon as it is read, as while recording: the
+            // same bytes, without holding every picture at once.
+            std::unique_ptr<TStreamingAnimationWriter> writer;
+            for (size_t i = 1; i < files.size(); ++i) {
+                TBitmap picture = ReadPpm(files[i]);
+                if (!writer) {
+                    if (size.Width == 0)
+                        size = {picture.Width(), picture.Height()};
+                    writer = std::make_unique<TStreamingAnimationWriter>(QFile::decodeName(files.front().c_str()),
+                                                                         size.Width, size.Height, options);
+                }
+                writer->Add(Stretch(std::move(picture), size.Width, size.Height));
+            }
+            writer->Finish();
+            return 0;
+        }
+        // The optimiser compares each frame with the next: every picture is read first.
         std::vector<TBitmap> frames;
         for (size_t i = 1; i < files.size(); ++i) {
             TBitmap picture = ReadPpm(files[i]);

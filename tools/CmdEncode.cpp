@@ -178,8 +178,12 @@ int CmdEncode(const std::vector<std::string>& args)
                 if (!writer) {
                     if (size.Width == 0)
                         size = {picture.Width(), picture.Height()};
+                    // Reading outruns the encoders; a short queue lets the pictures' memory be
+                    // used again instead of claiming fresh pages for every one.
+                    TStreamingLimits limits;
+                    limits.QueueBytes = 4 * size_t(size.Width) * size_t(size.Height) * 3;
                     writer = std::make_unique<TStreamingAnimationWriter>(QFile::decodeName(files.front().c_str()),
-                                                                         size.Width, size.Height, options);
+                                                                         size.Width, size.Height, options, limits);
                 }
                 writer->Add(Stretch(std::move(picture), size.Width, size.Height));
             }

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ColorReduction.h"
+#include "Octree.h"
 
 namespace {
 
@@ -203,13 +204,45 @@ const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
 
 }  // namespace
 
+namespace {
+
+constexpr int kOctreeRowStep = 4;
+
+// The octree's palette of every Step-th row of a 24-bit picture, then black up to 256
+// entries. Folded tells whether those rows alone held more colours than that.
+std::vector<TGIFColor> OctreeOfRows(const TBitmap& picture, int step, bool& folded)
+{
+    TColorQuantizer quantizer(256, 8);
+    for (int y = 0; y < picture.Height(); y += step)
+        quantizer.AddRow(picture.ScanLine(y), picture.Width());
+    std::vector<TGIFColor> entries = quantizer.GetColorTable();
+    entries.resize(256);
+    folded = quantizer.Folded();
+    return entries;
+}
+
+// The octree's palette of every kOctreeRowStep-th row: the k-means passes refine it anyway,
+// and the tree costs the most of all steps. When those rows hold no more colours than the
+// palette has room for, the picture may have few colours in all, which the whole picture's
+// tree keeps exactly: then the whole picture is taken.
+std::vector<TGIFColor> OctreeStart(const TBitmap& picture)
+{
+    bool folded = false;
+    if (picture.Height() >= 2 * kOctreeRowStep) {
+        std::vector<TGIFColor> entries = OctreeOfRows(picture, kOctreeRowStep, folded);
+        if (folded)
+            return entries;
+    }
+    return OctreeOfRows(picture, 1, folded);
+}
+
+}  // namespace
+
 HPalette BestColorsPalette(const TBitmap& Bitmap)
 {
     TBitmap copy;
-    // A 24-bit picture is only read: the octree's reader converts pictures of other formats.
-    TBitmap& picture = const_cast<TBitmap&>(TrueColorOf(Bitmap, copy));
-    std::vector<TGIFColor> entries =
-        CreateOptimizedPaletteFromSingleBitmap(picture, 256, 8, false)->Entries();
+    const TBitmap& picture = TrueColorOf(Bitmap, copy);
+    std::vector<TGIFColor> entries = OctreeStart(picture);
     // The octree gives fewer colours for a picture of few colours; those need no refining.
     const std::vector<uint8_t> sample = SamplePixels(picture);
     for (int pass = 0; pass < kRefinePasses && RefineOnce(entries, sample); ++pass) {}

@@ -170,6 +170,7 @@ bool TColorQuantizer::ReduceTree()
     node.GreenSum = gs;
     node.BlueSum = bs;
     FLeafCount -= children - 1;
+    FFolded = true;
     if (level < kShortcutLevels)
         ClaimShortcuts(index);  // the children it held within the table are gone
     return true;

@@ -27,6 +27,8 @@ public:
     // The leaves in depth-first order (children 0 to 7): average colours.
     TPaletteEntries GetColorTable() const;
     int LeafCount() const { return FLeafCount; }
+    // Whether colours were merged: the pixels held more colours than the palette's room.
+    bool Folded() const { return FFolded; }
 
 private:
     using TNodeIndex = int32_t;
@@ -69,6 +71,7 @@ private:
     // within those levels (a leaf when the path ends there).
     std::vector<TNodeIndex> FShortcuts;
     int FLeafCount = 0;
+    bool FFolded = false;
     std::array<TNodeIndex, 9> FReducibleNodes;
     int FMaxColors;
     int FColorBits;

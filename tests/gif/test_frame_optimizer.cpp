@@ -382,4 +382,18 @@ TEST(BestColors, FitsBetterThanTheOctree)
     EXPECT_FALSE(*dithered == *best);
 }
 
+// A picture of few colours keeps every one exactly, also a colour found only on rows the
+// palette's first guess does not look at.
+TEST(BestColors, KeepsAPictureOfFewColoursExactly)
+{
+    TBitmap picture(40, 30, pf24bit);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.SetPixel(x, y, TColor(x < 20 ? 0x204080 : 0x80C0E0) + TColor(y % 3));
+    for (int x = 5; x < 9; ++x)
+        picture.SetPixel(x, 13, 0x10F030);  // one short line on one row
+    const auto best = ReduceBestColors(picture);
+    EXPECT_EQ(ReductionError(picture, *best), 0.0);
+}
+
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 // A set of colours, one bit per 24-bit colour, holding at most 256 of them. Adding and asking
 // take no branch that noise could make the processor guess wrong; Clear forgets only the
@@ -27,29 +31,104 @@ public:
     TColorSet& operator=(const TColorSet&) = delete;
     ~TColorSet() { std::free(FBits); }
 
-    // Adds Color when Wanted and the set is not full yet.
+    // Adds Color when Wanted; a new colour beyond the 256th is refused and remembered.
     void Add(TColor color, bool wanted)
     {
         uint64_t& word = FBits[(color & 0xFFFFFF) >> 6];
-        const uint64_t bit = uint64_t(wanted & (FColors.size() < 256)) << (color & 63);
-        if (bit & ~word) {
+        const uint64_t bit = uint64_t(wanted) << (color & 63);
+        if (bit & ~word) {  // a new colour: rare, so the branch is guessed right
+            if (FColors.size() >= 256) {
+                FOverflow = true;
+                return;
+            }
             word |= bit;
             FColors.push_back(color);
         }
     }
     bool Contains(TColor color) const { return (FBits[(color & 0xFFFFFF) >> 6] >> (color & 63)) & 1; }
     size_t Size() const { return FColors.size(); }
+    bool Overflow() const { return FOverflow; }
     void Clear()
     {
         for (TColor c : FColors)
             FBits[(c & 0xFFFFFF) >> 6] = 0;
         FColors.clear();
+        FOverflow = false;
     }
 
 private:
     static constexpr size_t kWords = (size_t(1) << 24) / 64;
     uint64_t* FBits;
     std::vector<TColor> FColors;
+    bool FOverflow = false;
+};
+
+// One job at a time on a thread of its own: Start hands a job over, Wait waits for it to end
+// and passes on what it threw. Destroying the worker waits for a running job.
+class TFrameWorker {
+public:
+    TFrameWorker()
+        : FThread([this] { Run(); })
+    {
+    }
+    TFrameWorker(const TFrameWorker&) = delete;
+    TFrameWorker& operator=(const TFrameWorker&) = delete;
+    ~TFrameWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    void Start(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FJob = std::move(job);
+            FBusy = true;
+        }
+        FChanged.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [&] { return !FBusy; });
+        if (FError)
+            std::rethrow_exception(std::exchange(FError, nullptr));
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FChanged.wait(lock, [&] { return FQuit || FJob; });
+            if (FQuit)
+                return;
+            std::function<void()> job = std::move(FJob);
+            FJob = nullptr;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                job();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            FError = error;
+            FBusy = false;
+            FChanged.notify_all();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::function<void()> FJob;
+    bool FBusy = false, FQuit = false;
+    std::exception_ptr FError;
+    std::thread FThread;  // last: started once the rest is ready
 };
 
 namespace {
@@ -210,6 +289,7 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     , FHeight(Height)
     , FTolerance(Tolerance)
     , FNeeded(std::make_unique<TColorSet>())
+    , FFitting(std::make_unique<TColorSet>())
 {
     if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
         throw GIFException(GIFMsg::ImageDimensions);
@@ -218,6 +298,8 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     FDoc.SetWidth(Width);
     FDoc.SetHeight(Height);
     FShown.assign(size_t(Width) * size_t(Height), kNoColor);
+    if (Tolerance == 0 && std::thread::hardware_concurrency() > 1)
+        FWorker = std::make_unique<TFrameWorker>();
 }
 
 TFrameOptimizer::~TFrameOptimizer() = default;
@@ -226,6 +308,10 @@ void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
 {
     if (Screen.size() != FShown.size())
         throw std::invalid_argument("Every frame must have the animation's size");
+    if (FHasPending && FWorker) {
+        PlanAhead(Screen, Delay);
+        return;
+    }
     if (FHasPending)
         Emit(FPending, &Screen, FPendingDelay);
     FPending.swap(Screen);
@@ -237,13 +323,66 @@ void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
 
 void TFrameOptimizer::Finish()
 {
-    if (FHasPending)
-        Emit(FPending, nullptr, FPendingDelay);
+    if (FHasPending) {
+        if (FWorker) {
+            if (TakePlan())
+                WritePlan(FPlans[FPlanSlot ^ 1]);
+            PlanFrame(FShown, FPending, nullptr, FPendingDelay, FPlans[0]);
+            WritePlan(FPlans[0]);
+        } else {
+            Emit(FPending, nullptr, FPendingDelay);
+        }
+    }
     FHasPending = false;
+    FWorker.reset();
     std::vector<TColor>().swap(FPending);
-    std::vector<TColor>().swap(FSymbols);
+    std::vector<TColor>().swap(FPlanned);
+    std::vector<TColor>().swap(FSpare);
+    FPlans[0] = TFramePlan();
+    FPlans[1] = TFramePlan();
     std::vector<int16_t>().swap(FIds);
     ShareOneTable();
+}
+
+// Without a tolerance a viewer shows exactly the screen of the frame before (or nothing where
+// that frame is restored to the background), whatever symbols were written for it. So a
+// frame's plan needs only the screens around it, and the worker plans the pending frame while
+// this thread writes the frame planned before and the caller composes the next screen.
+// FShown is then the screen shown before the frame being planned.
+void TFrameOptimizer::PlanAhead(std::vector<TColor>& Next, int Delay)
+{
+    const bool previous = TakePlan();
+    FPlanned.swap(FPending);  // the pending frame is planned now, against FShown
+    FPending.swap(Next);      // and the new screen is pending
+    const int plannedDelay = std::exchange(FPendingDelay, Delay);
+    const int slot = FPlanSlot;
+    FWorker->Start([this, slot, plannedDelay] { PlanFrame(FShown, FPlanned, &FPending, plannedDelay, FPlans[slot]); });
+    FPlanning = true;
+    FPlanSlot ^= 1;
+    if (previous)
+        WritePlan(FPlans[slot ^ 1]);
+    Next.swap(FSpare);  // the screen shown before the frame written: free now
+    if (Next.size() != FPending.size())
+        Next.resize(FPending.size());
+}
+
+// Waits for the frame being planned. Its screen then is what a viewer shows before the next
+// frame (cleared where the frame is restored to the background), and the screen shown before
+// it is free. Returns whether a plan was waited for (it lies in the slot before FPlanSlot).
+bool TFrameOptimizer::TakePlan()
+{
+    if (!FPlanning)
+        return false;
+    FPlanning = false;
+    FWorker->Wait();
+    FSpare.swap(FShown);
+    FShown.swap(FPlanned);
+    const TFramePlan& plan = FPlans[FPlanSlot ^ 1];
+    if (plan.Clear)
+        for (int y = plan.Area.Top; y < plan.Area.Bottom; ++y)
+            std::fill_n(FShown.data() + size_t(y) * size_t(FWidth) + size_t(plan.Area.Left),
+                        plan.Area.Right - plan.Area.Left, kNoColor);
+    return true;
 }
 
 // When every colour of the animation fits one table beside a transparent entry, all frames
@@ -372,12 +511,13 @@ void TFrameOptimizer::ShareOneTable()
     FGlobalTransparent = transparentEntry;
 }
 
-TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Target) const
+TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Shown,
+                                                         const std::vector<TColor>& Target) const
 {
     TRectArea area{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y) {
         const TColor* t = Target.data() + size_t(y) * size_t(FWidth);
-        const TColor* s = FShown.data() + size_t(y) * size_t(FWidth);
+        const TColor* s = Shown.data() + size_t(y) * size_t(FWidth);
         if (std::memcmp(t, s, size_t(FWidth) * sizeof(TColor)) == 0)
             continue;
         int first = 0, last = FWidth - 1;
@@ -425,14 +565,14 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
 }
 
 // Every pixel of Area with its own colour, as ChooseSymbols writes an opaque frame.
-void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Target, const TRectArea& Area,
-                                 std::vector<TColor>& Symbols) const
+void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                                 const TRectArea& Area, std::vector<TColor>& Symbols) const
 {
     const int width = Area.Right - Area.Left;
     TColor* out = Symbols.data();
     for (int y = Area.Top; y < Area.Bottom; ++y, out += width) {
         const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
-        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
         for (int x = 0; x < width; ++x)
             if (wantedRow[x] == kNoColor && shownRow[x] != kNoColor)
                 throw std::logic_error("A frame would clear pixels that no disposal clears");
@@ -450,14 +590,14 @@ void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Target, const TRectA
 // every pixel's own colour. Returns false, and leaves Symbols unfinished, when the symbols
 // cannot fit one table: without a tolerance every changed pixel keeps its colour, so once the
 // changed pixels need 256 colours the first transparent symbol makes one too many.
-bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
-                                    std::vector<TColor>& Symbols)
+bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                                    const TRectArea& Area, bool Opaque, std::vector<TColor>& Symbols)
 {
     constexpr int kMinTransparentRun = 4;
     const int width = Area.Right - Area.Left;
     Symbols.resize(size_t(width) * size_t(Area.Bottom - Area.Top));
     if (Opaque) {
-        CopyWanted(Target, Area, Symbols);
+        CopyWanted(Shown, Target, Area, Symbols);
         return true;
     }
     std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
@@ -467,7 +607,7 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
     needed.Clear();
     for (int y = Area.Top; y < Area.Bottom && needed.Size() < 256; ++y) {
         const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth);
-        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth);
+        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth);
         for (int x = Area.Left; x < Area.Right; ++x)
             needed.Add(wantedRow[x], (wantedRow[x] != kNoColor) & !Same(shownRow[x], wantedRow[x]));
     }
@@ -477,7 +617,7 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Target, const TRe
     bool started = false;
     for (int y = Area.Top; y < Area.Bottom; ++y) {
         const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
-        const TColor* shownRow = FShown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
         // Runs counted from the right, without branches (see below).
         unchangedRun[size_t(width) - 1] = Same(shownRow[width - 1], wantedRow[width - 1]);
         sameRun[size_t(width) - 1] = 1;
@@ -591,35 +731,62 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vect
     return result;
 }
 
-void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay)
+// The frame after Shown that shows Target: its rectangle, disposal and symbols. Symbols with
+// transparency that do not fit one table give way to the opaque ones.
+void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                                const std::vector<TColor>* Next, int Delay, TFramePlan& Plan)
 {
-    TRectArea area = ChangedArea(Target);
-    const bool clear = Next && NeedsClearing(Target, *Next, area);
-    if (area.Empty())
-        area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
-    std::vector<TColor>& symbols = FSymbols;
-    TGIFSubImage* frame = ChooseSymbols(Target, area, false, symbols) ? WriteFrame(area, symbols) : nullptr;
-    if (!frame) {
-        ChooseSymbols(Target, area, true, symbols);
-        frame = WriteFrame(area, symbols);
-        if (!frame)
-            throw GIFException(kTooManyColors);
+    Plan.Delay = Delay;
+    Plan.Area = ChangedArea(Shown, Target);
+    Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
+    if (Plan.Area.Empty())
+        Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
+    if (!ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !FitsOneTable(Plan.Symbols))
+        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
+}
+
+// Whether WriteFrame can give the symbols one table: 256 entries at most, the transparent
+// one included.
+bool TFrameOptimizer::FitsOneTable(const std::vector<TColor>& Symbols)
+{
+    TColorSet& colors = *FFitting;
+    colors.Clear();
+    bool transparent = false;
+    for (TColor symbol : Symbols) {
+        colors.Add(symbol, symbol != kNoColor);
+        transparent |= symbol == kNoColor;
     }
+    return !colors.Overflow() && colors.Size() + (transparent ? 1 : 0) <= 256;
+}
+
+void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
+{
+    TGIFSubImage* frame = WriteFrame(Plan.Area, Plan.Symbols);
+    if (!frame)
+        throw GIFException(kTooManyColors);
     TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
     if (!gce) {
         gce = new TGIFGraphicControlExtension(frame);
         frame->Extensions().Add(gce);
     }
-    gce->SetDelay(Delay);
-    gce->SetDisposal(clear ? dmBackground : dmNoDisposal);
+    gce->SetDelay(Plan.Delay);
+    gce->SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
+}
 
+// One frame after the other on this thread: with a tolerance what is shown depends on the
+// symbols written.
+void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay)
+{
+    TFramePlan& plan = FPlans[0];
+    PlanFrame(FShown, Target, Next, Delay, plan);
+    WritePlan(plan);
     size_t i = 0;
-    for (int y = area.Top; y < area.Bottom; ++y) {
+    for (int y = plan.Area.Top; y < plan.Area.Bottom; ++y) {
         TColor* shown = FShown.data() + size_t(y) * size_t(FWidth);
-        for (int x = area.Left; x < area.Right; ++x, ++i)
-            if (clear)
+        for (int x = plan.Area.Left; x < plan.Area.Right; ++x, ++i)
+            if (plan.Clear)
                 shown[x] = kNoColor;
-            else if (symbols[i] != kNoColor)
-                shown[x] = symbols[i];
+            else if (plan.Symbols[i] != kNoColor)
+                shown[x] = plan.Symbols[i];
     }
 }

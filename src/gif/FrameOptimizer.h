@@ -29,6 +29,7 @@ constexpr TColor kNoColor = 0xFF000000u;
 constexpr int kMaxOptimizeTolerance = 32;
 
 class TColorSet;
+class TFrameWorker;
 
 class TFrameOptimizer {
 public:
@@ -54,7 +55,21 @@ private:
         bool Empty() const { return Right <= Left || Bottom <= Top; }
     };
 
+    // A frame worked out, not yet written.
+    struct TFramePlan {
+        TRectArea Area;
+        bool Clear = false;  // restored to the background (disposal 2)
+        int Delay = 0;
+        std::vector<TColor> Symbols;  // per pixel of Area: a colour, or kNoColor (transparent)
+    };
+
+    void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                   const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
+    bool FitsOneTable(const std::vector<TColor>& Symbols);
+    void WritePlan(const TFramePlan& Plan);
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
+    void PlanAhead(std::vector<TColor>& Next, int Delay);
+    bool TakePlan();
     // Whether a pixel showing Shown may stay as it is where Wanted is due. Worked out without
     // branches: on a noisy picture the answer changes from pixel to pixel.
     bool Same(TColor Shown, TColor Wanted) const
@@ -66,28 +81,35 @@ private:
         const int farthest = std::max(distance(0), std::max(distance(8), distance(16)));
         return (Shown == Wanted) | (bothColors & (farthest <= FTolerance));
     }
-    TRectArea ChangedArea(const std::vector<TColor>& Target) const;
+    TRectArea ChangedArea(const std::vector<TColor>& Shown, const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;
-    void CopyWanted(const std::vector<TColor>& Target, const TRectArea& Area,
+    void CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
                     std::vector<TColor>& Symbols) const;
-    bool ChooseSymbols(const std::vector<TColor>& Target, const TRectArea& Area, bool Opaque,
-                       std::vector<TColor>& Symbols);
+    bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
+                       bool Opaque, std::vector<TColor>& Symbols);
     TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
     void ShareOneTable();
 
     TGIFImage& FDoc;
     int FWidth, FHeight, FTolerance;
-    std::vector<TColor> FShown;  // what a viewer shows after the frames written so far
+    std::vector<TColor> FShown;  // what a viewer shows after the frames written (planned) so far
     std::vector<TColor> FPending;
-    std::vector<TColor> FSymbols;  // the frame being written: its symbols and table indices
-    std::vector<int16_t> FIds;
     int FPendingDelay = 0;
     bool FHasPending = false;
+    TFramePlan FPlans[2];        // the plan being written and the one being made
+    std::vector<int16_t> FIds;   // WriteFrame's indices: kept from frame to frame, no fresh pages
     bool FHasGlobal = false;
     int FGlobalTransparent = -1;  // entry of the global table kept for transparency
     std::unordered_map<TColor, int> FGlobalIndex;
-    std::unique_ptr<TColorSet> FNeeded;  // ChooseSymbols' colours of changed pixels
+    std::unique_ptr<TColorSet> FNeeded;   // ChooseSymbols' colours of changed pixels
+    std::unique_ptr<TColorSet> FFitting;  // FitsOneTable's colours
+    // Planning ahead on a second thread (no tolerance): the frame being planned, a spare
+    // screen, where the plan goes.
+    std::vector<TColor> FPlanned, FSpare;
+    bool FPlanning = false;
+    int FPlanSlot = 0;
+    std::unique_ptr<TFrameWorker> FWorker;  // last: destroyed first, waiting for a running plan
 };
 
 // What a viewer shows, composed one frame at a time (the rules of ComposeScreens below) on a

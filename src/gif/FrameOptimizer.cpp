@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -205,70 +206,154 @@ size_t CodedSize(TGIFSubImage& frame, int bits)
 
 using TSavings = std::vector<std::array<double, 9>>;
 
-// Takes colours out of Group, each time the one whose loss costs the fewest saved bytes (the
-// frames that use it no longer fit), until it has room for 2^Bits entries.
-void ShrinkGroup(std::vector<TColor>& group, std::vector<bool>& fits,
-                 std::unordered_map<TColor, std::vector<size_t>>& usedBy, const TSavings& saving, int bits)
-{
-    while (group.size() > size_t(1) << bits) {
-        size_t worst = 0;
-        double worstLoss = 0;
-        for (size_t g = 0; g < group.size(); ++g) {
-            double loss = 0;
-            for (size_t f : usedBy[group[g]])
-                loss += fits[f] ? saving[f][size_t(bits)] + 1e-6 : 0.0;
-            if (g == 0 || loss < worstLoss) {
-                worst = g;
-                worstLoss = loss;
-            }
-        }
-        for (size_t f : usedBy[group[worst]])
-            fits[f] = false;
-        group.erase(group.begin() + std::ptrdiff_t(worst));
-    }
-}
+// Colours as numbers 0..n-1 (n <= 256), a group of them as one bit each.
+using TColorMask = std::bitset<256>;
 
-// Builds a group of at most 2^Bits colours from nothing, adding the colours of the frame
-// (among those that fit the group above, Fits) that saves the most bytes per new colour.
-std::vector<TColor> GrowGroup(const std::vector<std::vector<TColor>>& frameColors,
-                              const std::vector<bool>& fits, const TSavings& saving, int bits,
-                              std::vector<bool>& grownFits)
-{
-    std::unordered_map<TColor, bool> group;
-    grownFits.assign(frameColors.size(), false);
-    for (;;) {
-        double bestGain = 0;
-        size_t best = frameColors.size();
-        for (size_t f = 0; f < frameColors.size(); ++f) {
-            if (grownFits[f] || !fits[f])
-                continue;
-            size_t added = 0;
-            for (TColor c : frameColors[f])
-                added += group.count(c) ? 0 : 1;
-            if (group.size() + added > size_t(1) << bits)
-                continue;
-            const double gain = (saving[f][size_t(bits)] + 1e-6) / double(std::max<size_t>(added, 1));
-            if (gain > bestGain) {
-                bestGain = gain;
-                best = f;
+// Chooses the colours of one group of the shared table: at most 2^Bits of the group above,
+// so that the frames whose colours all lie in it save the most bytes (Gain: what coding a
+// frame with Bits bits adds to what the levels above saved). Frames are numbered as in
+// FrameMasks; UsedBy lists, per colour, the frames using it; Upper tells the frames that fit
+// the group above.
+class TGroupChoice {
+public:
+    TGroupChoice(const std::vector<TColorMask>& frameMasks, const std::vector<std::vector<size_t>>& usedBy,
+                 const TSavings& gain, int bits, const std::vector<bool>& upper)
+        : FFrameMasks(frameMasks)
+        , FUsedBy(usedBy)
+        , FGain(gain)
+        , FBits(size_t(bits))
+        , FRoom(size_t(1) << bits)
+        , FUpper(upper)
+    {
+    }
+
+    // Two starts: the group above shrunk colour by colour, and a group grown frame by frame;
+    // each improved by swaps, the better one taken. Fits receives the frames that fit it.
+    TColorMask Choose(const TColorMask& above, std::vector<bool>& fits) const
+    {
+        TColorMask shrunk = above;
+        std::vector<bool> shrunkFits = FitsOf(shrunk);
+        Shrink(shrunk, shrunkFits, TColorMask());
+        Improve(shrunk, shrunkFits);
+        TColorMask grown = Grow();
+        std::vector<bool> grownFits = FitsOf(grown);
+        Improve(grown, grownFits);
+        if (Saved(grownFits) > Saved(shrunkFits)) {
+            fits = std::move(grownFits);
+            return grown;
+        }
+        fits = std::move(shrunkFits);
+        return shrunk;
+    }
+
+private:
+    std::vector<bool> FitsOf(const TColorMask& group) const
+    {
+        std::vector<bool> fits(FFrameMasks.size());
+        for (size_t f = 0; f < fits.size(); ++f)
+            fits[f] = FUpper[f] && (FFrameMasks[f] & ~group).none();
+        return fits;
+    }
+
+    double Saved(const std::vector<bool>& fits) const
+    {
+        double sum = 0;
+        for (size_t f = 0; f < fits.size(); ++f)
+            sum += fits[f] ? FGain[f][FBits] : 0.0;
+        return sum;
+    }
+
+    // Takes colours out, each time the one whose loss costs the fewest bytes (the frames that
+    // use it no longer fit), until the group has room; colours in Kept stay. False when only
+    // those are left and there is still no room.
+    bool Shrink(TColorMask& group, std::vector<bool>& fits, const TColorMask& kept) const
+    {
+        std::array<double, 256> loss{};
+        for (size_t f = 0; f < fits.size(); ++f)
+            if (fits[f])
+                for (size_t c = 0; c < 256; ++c)
+                    if (FFrameMasks[f][c])
+                        loss[c] += FGain[f][FBits] + 1e-6;
+        while (group.count() > FRoom) {
+            size_t worst = 256;
+            for (size_t c = 0; c < 256; ++c)
+                if (group[c] && !kept[c] && (worst == 256 || loss[c] < loss[worst]))
+                    worst = c;
+            if (worst == 256)
+                return false;
+            group.reset(worst);
+            for (size_t f : FUsedBy[worst]) {
+                if (!fits[f])
+                    continue;
+                fits[f] = false;
+                for (size_t c = 0; c < 256; ++c)
+                    if (FFrameMasks[f][c])
+                        loss[c] -= FGain[f][FBits] + 1e-6;
             }
         }
-        if (best == frameColors.size())
-            break;
-        grownFits[best] = true;
-        for (TColor c : frameColors[best])
-            group[c] = true;
+        return true;
     }
-    // Frames whose colours all came in with others fit too.
-    for (size_t f = 0; f < frameColors.size(); ++f)
-        grownFits[f] = fits[f] && std::all_of(frameColors[f].begin(), frameColors[f].end(), [&](TColor c) {
-                           return group.count(c) > 0;
-                       });
-    std::vector<TColor> result;
-    for (const auto& entry : group)
-        result.push_back(entry.first);
-    return result;
-}
+
+    // From nothing, adding each time the frame (of those fitting above) that saves the most
+    // bytes per new colour.
+    TColorMask Grow() const
+    {
+        TColorMask group;
+        std::vector<bool> taken(FFrameMasks.size(), false);
+        for (;;) {
+            double bestGain = 0;
+            size_t best = FFrameMasks.size();
+            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
+                if (taken[f] || !FUpper[f])
+                    continue;
+                const size_t added = (FFrameMasks[f] & ~group).count();
+                if (group.count() + added > FRoom)
+                    continue;
+                const double gain = (FGain[f][FBits] + 1e-6) / double(std::max<size_t>(added, 1));
+                if (gain > bestGain) {
+                    bestGain = gain;
+                    best = f;
+                }
+            }
+            if (best == FFrameMasks.size())
+                return group;
+            taken[best] = true;
+            group |= FFrameMasks[best];
+        }
+    }
+
+    // Tries, for each frame fitting above but not here, to bring its colours in and take out
+    // those whose loss costs least; a swap is kept when it saves more bytes. A few rounds,
+    // while swaps are found.
+    void Improve(TColorMask& group, std::vector<bool>& fits) const
+    {
+        constexpr int kRounds = 3;
+        for (int round = 0; round < kRounds; ++round) {
+            bool improved = false;
+            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
+                if (fits[f] || !FUpper[f] || FGain[f][FBits] <= 0.0 || FFrameMasks[f].count() > FRoom)
+                    continue;
+                TColorMask tried = group | FFrameMasks[f];
+                std::vector<bool> triedFits = FitsOf(tried);
+                if (!Shrink(tried, triedFits, FFrameMasks[f]))
+                    continue;
+                if (Saved(triedFits) > Saved(fits) + 0.5) {
+                    group = tried;
+                    fits = std::move(triedFits);
+                    improved = true;
+                }
+            }
+            if (!improved)
+                return;
+        }
+    }
+
+    const std::vector<TColorMask>& FFrameMasks;
+    const std::vector<std::vector<size_t>>& FUsedBy;
+    const TSavings& FGain;
+    size_t FBits, FRoom;
+    const std::vector<bool>& FUpper;
+};
 
 void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
 {
@@ -427,36 +512,44 @@ void TFrameOptimizer::ShareOneTable()
         for (int bits = 1; bits <= 8; ++bits)
             saving[f][size_t(bits)] = bits < own ? 0.0 : double(widest - CodedSize(frame, bits));
     }
+    // Colours numbered in order of first use; each frame's colours as a mask.
+    std::unordered_map<TColor, size_t> number;
+    std::vector<TColor> numbered;
+    std::vector<TColorMask> frameMasks(frameColors.size());
+    std::vector<std::vector<size_t>> usedBy;
+    for (size_t f = 0; f < frameColors.size(); ++f)
+        for (TColor c : frameColors[f]) {
+            const auto [it, added] = number.emplace(c, numbered.size());
+            if (added) {
+                numbered.push_back(c);
+                usedBy.emplace_back();
+            }
+            frameMasks[f].set(it->second);
+            usedBy[it->second].push_back(f);
+        }
+    if (number.emplace(kTransparentKey, numbered.size()).second) {
+        numbered.push_back(kTransparentKey);
+        usedBy.emplace_back();
+    }
+    // What coding a frame with one bit fewer adds to what the level above saved already.
+    TSavings gain(saving.size());
+    for (size_t f = 0; f < saving.size(); ++f)
+        for (int bits = 1; bits <= 7; ++bits)
+            gain[f][size_t(bits)] = std::max(0.0, saving[f][size_t(bits)] - saving[f][size_t(bits) + 1]);
     // Group level of each colour: the smallest group it belongs to.
     std::unordered_map<TColor, int> level;
-    for (const auto& entry : uses)
-        level[entry.first] = 8;
-    std::unordered_map<TColor, std::vector<size_t>> usedBy;
-    for (size_t f = 0; f < frameColors.size(); ++f)
-        for (TColor c : frameColors[f])
-            usedBy[c].push_back(f);
+    for (TColor c : numbered)
+        level[c] = 8;
+    TColorMask group;
+    for (size_t c = 0; c < numbered.size(); ++c)
+        group.set(c);
     std::vector<bool> fits(frameColors.size(), true);
-    std::vector<TColor> group;
-    for (const auto& entry : uses)
-        group.push_back(entry.first);
     for (int bits = 7; bits >= 1; --bits) {
-        ShrinkGroup(group, fits, usedBy, saving, bits);
-        // The other way round, frames added while they bring the most bytes per new colour;
-        // whichever keeps more bytes is taken.
-        std::vector<bool> grownFits;
-        std::vector<TColor> grown = GrowGroup(frameColors, fits, saving, bits, grownFits);
-        auto kept = [&](const std::vector<bool>& f) {
-            double sum = 0;
-            for (size_t i = 0; i < f.size(); ++i)
-                sum += f[i] ? saving[i][size_t(bits)] : 0.0;
-            return sum;
-        };
-        if (kept(grownFits) > kept(fits)) {
-            group = std::move(grown);
-            fits = std::move(grownFits);
-        }
-        for (TColor c : group)
-            level[c] = bits;
+        const std::vector<bool> upper = fits;
+        group = TGroupChoice(frameMasks, usedBy, gain, bits, upper).Choose(group, fits);
+        for (size_t c = 0; c < numbered.size(); ++c)
+            if (group[c])
+                level[numbered[c]] = bits;
     }
     std::vector<std::tuple<int, int64_t, TColor>> order;
     for (const auto& [color, count] : uses)
@@ -741,22 +834,44 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
     Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
     if (Plan.Area.Empty())
         Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
-    if (!ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !FitsOneTable(Plan.Symbols))
+    if (!ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols))
+        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
+    else if (const TSymbolCount count = CountSymbols(Plan.Symbols); !count.FitsOneTable() || !TransparencyPays(count, Target, Plan.Area))
         ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
 }
 
-// Whether WriteFrame can give the symbols one table: 256 entries at most, the transparent
-// one included.
-bool TFrameOptimizer::FitsOneTable(const std::vector<TColor>& Symbols)
+TFrameOptimizer::TSymbolCount TFrameOptimizer::CountSymbols(const std::vector<TColor>& Symbols)
 {
     TColorSet& colors = *FFitting;
     colors.Clear();
-    bool transparent = false;
+    size_t transparent = 0;
     for (TColor symbol : Symbols) {
         colors.Add(symbol, symbol != kNoColor);
-        transparent |= symbol == kNoColor;
+        transparent += symbol == kNoColor;
     }
-    return !colors.Overflow() && colors.Size() + (transparent ? 1 : 0) <= 256;
+    return {colors.Overflow() ? 257 : colors.Size(), transparent, Symbols.size()};
+}
+
+// A few short transparent runs amid pixels that all change (camera noise) only break the
+// coder's strings: on the benchmark's noisy frames, with 2 % of the pixels transparent, each
+// frame came out some 700 bytes larger than written opaque. Below 5 % the opaque frame is
+// taken, unless it needs wider codes (the transparent pixels spared colours).
+bool TFrameOptimizer::TransparencyPays(const TSymbolCount& Count, const std::vector<TColor>& Target,
+                                       const TRectArea& Area)
+{
+    constexpr size_t kFewPercent = 5;
+    if (Count.Transparent * 100 >= Count.Pixels * kFewPercent)
+        return true;
+    // Without transparency every pixel needs its own colour: count those.
+    TColorSet& colors = *FFitting;
+    colors.Clear();
+    for (int y = Area.Top; y < Area.Bottom; ++y) {
+        const TColor* row = Target.data() + size_t(y) * size_t(FWidth);
+        for (int x = Area.Left; x < Area.Right; ++x)
+            colors.Add(row[x], true);
+    }
+    const size_t opaqueColors = colors.Overflow() ? 257 : colors.Size();
+    return BitsFor(int(Count.Colors) + 1) < BitsFor(int(opaqueColors));
 }
 
 void TFrameOptimizer::WritePlan(const TFramePlan& Plan)

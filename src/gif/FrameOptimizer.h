@@ -65,7 +65,14 @@ private:
 
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
-    bool FitsOneTable(const std::vector<TColor>& Symbols);
+    struct TSymbolCount {
+        size_t Colors;  // 257: more than 256
+        size_t Transparent, Pixels;
+        // Whether WriteFrame can give the symbols one table, the transparent entry included.
+        bool FitsOneTable() const { return Colors + (Transparent > 0 ? 1 : 0) <= 256; }
+    };
+    TSymbolCount CountSymbols(const std::vector<TColor>& Symbols);
+    bool TransparencyPays(const TSymbolCount& Count, const std::vector<TColor>& Target, const TRectArea& Area);
     void WritePlan(const TFramePlan& Plan);
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
     void PlanAhead(std::vector<TColor>& Next, int Delay);
@@ -103,7 +110,7 @@ private:
     int FGlobalTransparent = -1;  // entry of the global table kept for transparency
     std::unordered_map<TColor, int> FGlobalIndex;
     std::unique_ptr<TColorSet> FNeeded;   // ChooseSymbols' colours of changed pixels
-    std::unique_ptr<TColorSet> FFitting;  // FitsOneTable's colours
+    std::unique_ptr<TColorSet> FFitting;  // CountSymbols' and TransparencyPays' colours
     // Planning ahead on a second thread (no tolerance): the frame being planned, a spare
     // screen, where the plan goes.
     std::vector<TColor> FPlanned, FSpare;

@@ -255,6 +255,106 @@ TEST(FrameOptimizer, ToleranceBoundsEveryChannel)
     }
 }
 
+// Sensor noise changes nearly every pixel; a few short runs that stay the same are not worth
+// transparent indices (they only break the coder's strings), larger unchanged parts are.
+TEST(FrameOptimizer, TransparencyOnlyWhereEnoughStaysTheSame)
+{
+    const int w = 64, h = 32;
+    unsigned seed = 11;
+    auto noise = [&] {
+        std::vector<TColor> s(size_t(w * h));
+        for (TColor& c : s) {
+            seed = seed * 1103515245u + 12345u;
+            c = TColor((seed >> 16) % 200) * 0x010203u;
+        }
+        return s;
+    };
+    // Frame 1: new noise but for runs of 6 pixels covering Share percent of the screen.
+    auto withRuns = [&](const std::vector<TColor>& before, int share) {
+        std::vector<TColor> s = noise();
+        for (size_t start = 0; start + 6 <= s.size(); start += 600 / size_t(share))
+            std::copy_n(before.begin() + std::ptrdiff_t(start), 6, s.begin() + std::ptrdiff_t(start));
+        return s;
+    };
+    for (const auto& [share, transparent] : {std::pair{2, false}, std::pair{40, true}}) {
+        SCOPED_TRACE(share);
+        const std::vector<TColor> first = noise();
+        std::vector<std::vector<TColor>> screens = {first, withRuns(first, share)};
+        TGIFImage doc;
+        TFrameOptimizer optimizer(doc, w, h, 0);
+        for (std::vector<TColor> s : screens)
+            optimizer.Add(s, 4);
+        optimizer.Finish();
+        const std::vector<uint8_t> bytes = SaveToBytes(doc);
+        const TGiflibGif gif = GiflibDecodeBytes(bytes);
+        ASSERT_TRUE(gif.Ok) << gif.Error;
+        ASSERT_EQ(gif.Frames.size(), 2u);
+        ASSERT_TRUE(gif.Frames[1].Control.has_value());
+        EXPECT_EQ(gif.Frames[1].Control->Transparent >= 0, transparent);
+        const std::vector<TGiflibScreen> shown = GiflibScreens(bytes);
+        for (size_t f = 0; f < 2; ++f)
+            EXPECT_TRUE(std::equal(shown[f].begin(), shown[f].end(), screens[f].begin())) << "frame " << f;
+    }
+}
+
+// The LZW minimum code size of each frame, read off the file's blocks.
+std::vector<int> MinCodeSizes(const std::vector<uint8_t>& bytes)
+{
+    auto table = [](uint8_t packed) { return (packed & 0x80) ? size_t(3) << ((packed & 7) + 1) : size_t(0); };
+    auto skipBlocks = [&](size_t i) {
+        while (i < bytes.size() && bytes[i] != 0)
+            i += bytes[i] + 1u;
+        return i + 1;
+    };
+    std::vector<int> sizes;
+    size_t i = 13 + table(bytes[10]);
+    while (i < bytes.size() && bytes[i] != 0x3B) {
+        if (bytes[i] == 0x21) {
+            i = skipBlocks(i + 2);
+        } else {
+            i += 10 + table(bytes[i + 9]);
+            sizes.push_back(bytes[i]);
+            i = skipBlocks(i + 1);
+        }
+    }
+    return sizes;
+}
+
+// Thirty frames, each painting a patch in colours of its own drawn from 150: all fit one
+// shared table, laid out in nested groups so that many frames need short codes. Whatever the
+// layout, every frame shows what it should.
+TEST(FrameOptimizer, SharedTableKeepsEveryFrame)
+{
+    const int w = 40, h = 30;
+    unsigned seed = 3;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<std::vector<TColor>> screens;
+    std::vector<TColor> screen(size_t(w * h), 0x102030);
+    for (int f = 0; f < 30; ++f) {
+        const int colours = 2 + int(next() % 40), first = int(next() % 110);
+        const int left = int(next() % 30), top = int(next() % 20);
+        for (int y = top; y < top + 10; ++y)
+            for (int x = left; x < left + 10; ++x)
+                screen[size_t(y * w + x)] = TColor(first + int(next() % unsigned(colours))) * 0x010101u + 0x000040u;
+        screens.push_back(screen);
+    }
+    TGIFImage doc;
+    TFrameOptimizer optimizer(doc, w, h, 0);
+    for (std::vector<TColor> s : screens)
+        optimizer.Add(s, 4);
+    optimizer.Finish();
+    ASSERT_GT(doc.GlobalColorMap().Count(), 128);
+    const std::vector<uint8_t> bytes = SaveToBytes(doc);
+    const std::vector<TGiflibScreen> shown = GiflibScreens(bytes);
+    ASSERT_EQ(shown.size(), screens.size());
+    for (size_t f = 0; f < shown.size(); ++f)
+        EXPECT_TRUE(std::equal(shown[f].begin(), shown[f].end(), screens[f].begin())) << "frame " << f;
+    int shortCodes = 0;
+    for (int bits : MinCodeSizes(bytes))
+        shortCodes += bits < 8 ? 1 : 0;
+    EXPECT_GT(shortCodes, 10);
+}
+
 TEST(FrameOptimizer, RefusesWhatItCannotWrite)
 {
     TGIFImage doc;

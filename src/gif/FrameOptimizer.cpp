@@ -294,12 +294,11 @@ private:
         return true;
     }
 
-    // From nothing, adding each time the frame (of those fitting above) that saves the most
-    // bytes per new colour.
-    TColorMask Grow() const
+    // From Start, adding each time the frame (of those fitting above) that saves the most
+    // bytes per new colour, while there is room.
+    TColorMask Grow(TColorMask group = TColorMask()) const
     {
-        TColorMask group;
-        std::vector<bool> taken(FFrameMasks.size(), false);
+        std::vector<bool> taken = FitsOf(group);
         for (;;) {
             double bestGain = 0;
             size_t best = FFrameMasks.size();
@@ -317,17 +316,18 @@ private:
             }
             if (best == FFrameMasks.size())
                 return group;
-            taken[best] = true;
             group |= FFrameMasks[best];
+            taken = FitsOf(group);
         }
     }
 
     // Tries, for each frame fitting above but not here, to bring its colours in and take out
-    // those whose loss costs least; a swap is kept when it saves more bytes. A few rounds,
-    // while swaps are found.
+    // those whose loss costs least; and for each frame that fits, to take out the colours only
+    // it uses and fill the room again. A change is kept when it saves more bytes. A few
+    // rounds, while changes are found.
     void Improve(TColorMask& group, std::vector<bool>& fits) const
     {
-        constexpr int kRounds = 3;
+        constexpr int kRounds = 10;
         for (int round = 0; round < kRounds; ++round) {
             bool improved = false;
             for (size_t f = 0; f < FFrameMasks.size(); ++f) {
@@ -337,6 +337,22 @@ private:
                 std::vector<bool> triedFits = FitsOf(tried);
                 if (!Shrink(tried, triedFits, FFrameMasks[f]))
                     continue;
+                if (Saved(triedFits) > Saved(fits) + 0.5) {
+                    group = tried;
+                    fits = std::move(triedFits);
+                    improved = true;
+                }
+            }
+            // The other way round: a frame's own colours out, the room refilled.
+            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
+                if (!fits[f])
+                    continue;
+                TColorMask others;
+                for (size_t g = 0; g < FFrameMasks.size(); ++g)
+                    if (fits[g] && g != f)
+                        others |= FFrameMasks[g];
+                const TColorMask tried = Grow(group & ~(FFrameMasks[f] & ~others));
+                std::vector<bool> triedFits = FitsOf(tried);
                 if (Saved(triedFits) > Saved(fits) + 0.5) {
                     group = tried;
                     fits = std::move(triedFits);

@@ -2,7 +2,8 @@
 # Size and colours side by side with the peers, in one run: a camera-like clip (40 frames of
 # 640 x 480, a still scene with sensor noise of +-4 levels and one moving object) and the
 # moving-ball test pattern (100 frames at 10 fps). Prints one table; nothing here passes or
-# fails. Peers that are not installed are left out with a note.
+# fails. Times are the fastest of RUNS runs (default 3). Peers that are not installed are left
+# out with a note.
 #   usage: scripts/bench-optimize.sh [BUILD]
 set -euo pipefail
 BUILD=${1:-build}
@@ -14,13 +15,19 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 TOLERANCE=${TOLERANCE:-8}
 
-# Runs a command, printing its wall-clock seconds on fd 3.
+RUNS=${RUNS:-3}
+
+# Runs a command RUNS times, printing the fastest wall-clock seconds on fd 3 (every tool gets
+# the same chance to miss the machine's busy moments).
 timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }' >&3
+  local t0 t1 best=""
+  for _ in $(seq "$RUNS"); do
+    t0=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    t1=$(date +%s.%N)
+    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { d = b - a; if (m == "" || d < m) m = d; print m }')
+  done
+  awk -v m="$best" 'BEGIN { printf "%.2f", m }' >&3
 }
 row() {  # name file seconds [psnr]
   local size

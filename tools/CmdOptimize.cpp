@@ -6,6 +6,7 @@
 // changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot
 // load completely is refused: optimising half a file would lose the rest. OUT is written
 // whole or not at all.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,10 +29,24 @@ int CmdOptimize(const std::vector<std::string>& args)
         throw TCliUsageError("need IN.gif and OUT.gif");
     TGIFImage target;
     int frames = 0;
+    // Frames that can no longer change are coded at once, while this thread would otherwise
+    // wait for the next one to be worked out; their pixels go. The first frame waits: the loop
+    // count joins its extensions at the end.
+    std::vector<std::vector<uint8_t>> encoded;
+    auto codeNow = [&](int index, TGIFSubImage& frame) {
+        if (index == 0)
+            return;
+        TGIFMemoryStream bytes;
+        frame.SaveToStream(bytes);
+        encoded.resize(std::max(encoded.size(), size_t(index) + 1));
+        encoded[size_t(index)] = std::move(bytes.Data());
+        frame.FreeImage();
+    };
     try {
-        frames = OptimizeFile(files[0], target, tolerance, [](const void*, int, const std::string& message) {
-            std::fprintf(stderr, "warning: %s\n", message.c_str());
-        });
+        frames = OptimizeFile(
+            files[0], target, tolerance,
+            [](const void*, int, const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); },
+            codeNow);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pictova-cli optimize: error: %s: %s\n", files[0].c_str(), e.what());
         return 1;
@@ -40,7 +55,7 @@ int CmdOptimize(const std::vector<std::string>& args)
         if (frames == 0)
             throw std::runtime_error(files[0] + ": no frames to write");
         TGIFFileStream stream(files[1], fmCreateSafe);
-        SaveFramesSideBySide(target, stream, true);
+        SaveFramesSideBySide(target, stream, true, encoded);
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
                     std::uintmax_t(std::filesystem::file_size(files[0])),

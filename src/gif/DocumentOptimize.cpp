@@ -122,7 +122,8 @@ int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
 // once composed: a long file never lies decoded in memory as a whole. Only a file whose frames
 // reach beyond its logical screen (the reader widens the screen after the last frame) is read
 // a second time and optimised as a whole document.
-int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning)
+int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning,
+                 const std::function<void(int Index, TGIFSubImage& Frame)>& FrameFinal)
 {
     TGIFImage source;
     source.OnWarning = Warning;
@@ -140,6 +141,7 @@ int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, 
         if (!composer) {
             composer = std::make_unique<TScreenComposer>(width, height);
             optimizer = std::make_unique<TFrameOptimizer>(Target, width, height, Tolerance);
+            optimizer->OnFrameFinal = FrameFinal;
         }
         composer->Add(frame, [&](std::vector<TColor>& pixels) {
             optimizer->Add(pixels, DelayOf(frame));

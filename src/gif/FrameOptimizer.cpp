@@ -391,6 +391,7 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     , FTolerance(Tolerance)
     , FNeeded(std::make_unique<TColorSet>())
     , FFitting(std::make_unique<TColorSet>())
+    , FAllColors(std::make_unique<TColorSet>())
 {
     if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
         throw GIFException(GIFMsg::ImageDimensions);
@@ -441,7 +442,6 @@ void TFrameOptimizer::Finish()
     std::vector<TColor>().swap(FSpare);
     FPlans[0] = TFramePlan();
     FPlans[1] = TFramePlan();
-    std::vector<int16_t>().swap(FIds);
     ShareOneTable();
 }
 
@@ -493,6 +493,8 @@ bool TFrameOptimizer::TakePlan()
 // colours first within a group.
 void TFrameOptimizer::ShareOneTable()
 {
+    if (FTablesFinal)
+        return;  // known already, and the frames handed over may hold no pixels any more
     constexpr TColor kTransparentKey = kNoColor;
     const TGIFImageList& frames = FDoc.Images();
     std::unordered_map<TColor, int64_t> uses;
@@ -761,24 +763,35 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std:
     return true;
 }
 
-// Builds the frame's table and indices; none when the colours do not fit one table.
-TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols)
+// Each symbol as a number in the frame's own list of colours (-1: transparent), in order of
+// first use, and whether they fit one table.
+void TFrameOptimizer::IndexSymbols(TFramePlan& Plan) const
 {
     TColorIndex index;
-    bool transparent = false;
-    std::vector<int16_t>& ids = FIds;  // kept from frame to frame: no fresh pages per frame
-    ids.resize(Symbols.size());
-    for (size_t i = 0; i < Symbols.size(); ++i) {
-        if (Symbols[i] == kNoColor) {
-            transparent = true;
-            ids[i] = -1;
-        } else if ((ids[i] = int16_t(index.Find(Symbols[i]))) < 0) {
-            return nullptr;
+    Plan.Transparent = 0;
+    Plan.Ids.resize(Plan.Symbols.size());
+    Plan.Fits = true;
+    for (size_t i = 0; i < Plan.Symbols.size(); ++i) {
+        if (Plan.Symbols[i] == kNoColor) {
+            ++Plan.Transparent;
+            Plan.Ids[i] = -1;
+        } else if ((Plan.Ids[i] = int16_t(index.Find(Plan.Symbols[i]))) < 0) {
+            Plan.Fits = false;
+            break;
         }
     }
-    std::vector<TColor> colors = index.Colors();
-    if (colors.size() + (transparent ? 1 : 0) > 256)
+    Plan.Colors = index.Colors();
+    Plan.Fits = Plan.Fits && Plan.Colors.size() + (Plan.Transparent > 0 ? 1 : 0) <= 256;
+}
+
+// Builds the frame's table and indices; none when the colours do not fit one table.
+TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
+{
+    if (!Plan.Fits)
         return nullptr;
+    const TRectArea& Area = Plan.Area;
+    const bool transparent = Plan.Transparent > 0;
+    std::vector<TColor> colors = Plan.Colors;
 
     // The first frame's colours become the global table, with a spare entry for transparency.
     std::vector<int> toTable(colors.size());
@@ -827,8 +840,8 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TRectArea& Area, const std::vect
         FillTable(frame->ColorMap(), colors);
     frame->NewImage();
     uint8_t* out = frame->Data();
-    for (size_t i = 0; i < ids.size(); ++i)
-        out[i] = uint8_t(ids[i] < 0 ? transparentIndex : toTable[size_t(ids[i])]);
+    for (size_t i = 0; i < Plan.Ids.size(); ++i)
+        out[i] = uint8_t(Plan.Ids[i] < 0 ? transparentIndex : toTable[size_t(Plan.Ids[i])]);
     TGIFSubImage* result = frame.get();
     FDoc.Add(frame.release());
     if (transparent) {
@@ -850,49 +863,49 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
     Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
     if (Plan.Area.Empty())
         Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
-    if (!ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols))
-        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
-    else if (const TSymbolCount count = CountSymbols(Plan.Symbols); !count.FitsOneTable() || !TransparencyPays(count, Target, Plan.Area))
-        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
-}
-
-TFrameOptimizer::TSymbolCount TFrameOptimizer::CountSymbols(const std::vector<TColor>& Symbols)
-{
-    TColorSet& colors = *FFitting;
-    colors.Clear();
-    size_t transparent = 0;
-    for (TColor symbol : Symbols) {
-        colors.Add(symbol, symbol != kNoColor);
-        transparent += symbol == kNoColor;
+    bool opaque = !ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !TransparencyPays(Plan, Target);
+    if (!opaque) {
+        IndexSymbols(Plan);
+        opaque = !Plan.Fits;
     }
-    return {colors.Overflow() ? 257 : colors.Size(), transparent, Symbols.size()};
+    if (opaque) {
+        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
+        IndexSymbols(Plan);
+    }
 }
 
 // A few short transparent runs amid pixels that all change (camera noise) only break the
 // coder's strings: on the benchmark's noisy frames, with 2 % of the pixels transparent, each
 // frame came out some 700 bytes larger than written opaque. Below 5 % the opaque frame is
 // taken, unless it needs wider codes (the transparent pixels spared colours).
-bool TFrameOptimizer::TransparencyPays(const TSymbolCount& Count, const std::vector<TColor>& Target,
-                                       const TRectArea& Area)
+bool TFrameOptimizer::TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target)
 {
     constexpr size_t kFewPercent = 5;
-    if (Count.Transparent * 100 >= Count.Pixels * kFewPercent)
+    size_t transparent = 0;
+    for (TColor symbol : Plan.Symbols)
+        transparent += symbol == kNoColor;
+    if (transparent * 100 >= Plan.Symbols.size() * kFewPercent)
         return true;
-    // Without transparency every pixel needs its own colour: count those.
+    // The colours with the transparent entry, and those every pixel needs without it.
     TColorSet& colors = *FFitting;
     colors.Clear();
+    for (TColor symbol : Plan.Symbols)
+        colors.Add(symbol, symbol != kNoColor);
+    const size_t withTransparency = colors.Overflow() ? 257 : colors.Size() + 1;
+    colors.Clear();
+    const TRectArea& Area = Plan.Area;
     for (int y = Area.Top; y < Area.Bottom; ++y) {
         const TColor* row = Target.data() + size_t(y) * size_t(FWidth);
         for (int x = Area.Left; x < Area.Right; ++x)
             colors.Add(row[x], true);
     }
     const size_t opaqueColors = colors.Overflow() ? 257 : colors.Size();
-    return BitsFor(int(Count.Colors) + 1) < BitsFor(int(opaqueColors));
+    return BitsFor(int(withTransparency)) < BitsFor(int(opaqueColors));
 }
 
 void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
 {
-    TGIFSubImage* frame = WriteFrame(Plan.Area, Plan.Symbols);
+    TGIFSubImage* frame = WriteFrame(Plan);
     if (!frame)
         throw GIFException(kTooManyColors);
     TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
@@ -902,6 +915,24 @@ void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
     }
     gce->SetDelay(Plan.Delay);
     gce->SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
+    ReportFinalFrames(Plan);
+}
+
+// The frames share one table at the end only while all their colours and the transparent
+// entry fit one; once the colours written reach 256, every frame written is final.
+void TFrameOptimizer::ReportFinalFrames(const TFramePlan& Plan)
+{
+    if (!OnFrameFinal)
+        return;
+    if (!FTablesFinal) {
+        for (TColor c : Plan.Colors)
+            FAllColors->Add(c, true);
+        FTablesFinal = FAllColors->Overflow() || FAllColors->Size() >= 256;
+    }
+    if (!FTablesFinal)
+        return;
+    for (; FReported < FDoc.Images().Count(); ++FReported)
+        OnFrameFinal(FReported, *FDoc.Images().SubImages(FReported));
 }
 
 // One frame after the other on this thread: with a tolerance what is shown depends on the

@@ -43,8 +43,16 @@ public:
     // The pixels are taken; Screen is left holding a buffer of the same size (contents
     // unspecified) to fill with the next frame, so no frame allocates.
     void Add(std::vector<TColor>& Screen, int Delay);
-    // Writes the last frame.
+    // Writes the last frame; then, when every colour of the animation fits one table beside a
+    // transparent entry, all frames take that table.
     void Finish();
+
+    // Called on the caller's thread with each frame (and its index) once nothing here will
+    // change it any more: its table, indices and extensions are final. It may encode the frame
+    // and release its pixels. Frames are final as soon as their colours cannot share one
+    // table (see Finish), so in a rich animation nearly every frame is reported while the
+    // next ones are still being worked out.
+    std::function<void(int Index, TGIFSubImage& Frame)> OnFrameFinal;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -61,19 +69,20 @@ private:
         bool Clear = false;  // restored to the background (disposal 2)
         int Delay = 0;
         std::vector<TColor> Symbols;  // per pixel of Area: a colour, or kNoColor (transparent)
+        // IndexSymbols: each symbol's number in Colors (-1: transparent), how many are
+        // transparent, whether all fit one table.
+        std::vector<int16_t> Ids;
+        std::vector<TColor> Colors;
+        size_t Transparent = 0;
+        bool Fits = true;
     };
 
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
-    struct TSymbolCount {
-        size_t Colors;  // 257: more than 256
-        size_t Transparent, Pixels;
-        // Whether WriteFrame can give the symbols one table, the transparent entry included.
-        bool FitsOneTable() const { return Colors + (Transparent > 0 ? 1 : 0) <= 256; }
-    };
-    TSymbolCount CountSymbols(const std::vector<TColor>& Symbols);
-    bool TransparencyPays(const TSymbolCount& Count, const std::vector<TColor>& Target, const TRectArea& Area);
+    void IndexSymbols(TFramePlan& Plan) const;
+    bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
     void WritePlan(const TFramePlan& Plan);
+    void ReportFinalFrames(const TFramePlan& Plan);
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
     void PlanAhead(std::vector<TColor>& Next, int Delay);
     bool TakePlan();
@@ -95,7 +104,7 @@ private:
                     std::vector<TColor>& Symbols) const;
     bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
                        bool Opaque, std::vector<TColor>& Symbols);
-    TGIFSubImage* WriteFrame(const TRectArea& Area, const std::vector<TColor>& Symbols);
+    TGIFSubImage* WriteFrame(const TFramePlan& Plan);
     void ShareOneTable();
 
     TGIFImage& FDoc;
@@ -105,12 +114,14 @@ private:
     int FPendingDelay = 0;
     bool FHasPending = false;
     TFramePlan FPlans[2];        // the plan being written and the one being made
-    std::vector<int16_t> FIds;   // WriteFrame's indices: kept from frame to frame, no fresh pages
     bool FHasGlobal = false;
     int FGlobalTransparent = -1;  // entry of the global table kept for transparency
     std::unordered_map<TColor, int> FGlobalIndex;
     std::unique_ptr<TColorSet> FNeeded;   // ChooseSymbols' colours of changed pixels
-    std::unique_ptr<TColorSet> FFitting;  // CountSymbols' and TransparencyPays' colours
+    std::unique_ptr<TColorSet> FFitting;  // TransparencyPays' colours
+    std::unique_ptr<TColorSet> FAllColors;  // of all frames written, until the tables are final
+    bool FTablesFinal = false;
+    int FReported = 0;  // frames handed to OnFrameFinal
     // Planning ahead on a second thread (no tolerance): the frame being planned, a spare
     // screen, where the plan goes.
     std::vector<TColor> FPlanned, FSpare;
@@ -146,5 +157,8 @@ int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance);
 
 // The same for a file, optimised while it is read: memory for a few screens instead of every
 // frame decoded. Load errors are thrown as the reader throws them; Warning hears the reader's
-// warnings. Returns the number of frames written.
-int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning);
+// warnings. FrameFinal, when given, becomes the optimiser's OnFrameFinal; a file read a second
+// time (see DocumentOptimize.cpp) is optimised without it, so frames reported before hold their
+// pixels again in Target. Returns the number of frames written.
+int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning,
+                 const std::function<void(int Index, TGIFSubImage& Frame)>& FrameFinal = nullptr);

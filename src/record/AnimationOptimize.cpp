@@ -114,16 +114,25 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
 
 // Each frame's bytes depend only on that frame and the finished document, so the file is the
 // same as the document's own SaveToStream gives.
-void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel)
+void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel,
+                          const std::vector<std::vector<uint8_t>>& encoded)
 {
     if (doc.GetVersion() == gvUnknown)
         throw GIFException(GIFMsg::UnsupportedVersion);
     doc.Header().SaveToStream(stream);
     const int n = doc.Images().Count();
+    auto saved = [&](int i) {
+        return size_t(i) < encoded.size() && !encoded[size_t(i)].empty() && doc.Images().SubImages(i)->GetEmpty();
+    };
     std::vector<TGIFMemoryStream> parts(static_cast<size_t>(n));
-    ForEachFrame(n, parallel, [&](int i) { doc.Images().SubImages(i)->SaveToStream(parts[size_t(i)]); });
-    for (const TGIFMemoryStream& part : parts)
-        stream.WriteBuffer(part.Data().data(), part.Data().size());
+    ForEachFrame(n, parallel, [&](int i) {
+        if (!saved(i))
+            doc.Images().SubImages(i)->SaveToStream(parts[size_t(i)]);
+    });
+    for (int i = 0; i < n; ++i) {
+        const std::vector<uint8_t>& bytes = saved(i) ? encoded[size_t(i)] : parts[size_t(i)].Data();
+        stream.WriteBuffer(bytes.data(), bytes.size());
+    }
     TGIFTrailer trailer(&doc);
     trailer.SaveToStream(stream);
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "AnimationBuilder.h"
+#include "FrameOptimizer.h"
 #include "Giflib.h"
 #include "GiflibCompose.h"
 
@@ -133,6 +137,46 @@ TEST(AnimationOptimize, BestColorsAreCloserToTheCamera)
     EXPECT_LT(refined, octree);
     best.Parallel = false;
     EXPECT_EQ(BuildNoisy(3, best), BuildNoisy(3, TAnimationOptions{.Fps = 5, .BestColors = true}));
+}
+
+// Frames coded as soon as the optimiser reports them final (their pixels then released) give
+// the bytes of the whole document saved at the end; a few-colour file reports none.
+TEST(AnimationOptimize, FramesCodedEarlyGiveTheSameFile)
+{
+    TAnimationOptions plain;
+    plain.Fps = 5;
+    const std::vector<uint8_t> rich = BuildNoisy(8, plain, 48, 32);
+    for (const auto& [name, bytes, reportsFrames] :
+         {std::tuple{"rich", rich, true}, std::tuple{"few colours", BuildNoisy(1, plain, 4, 2), false}}) {
+        SCOPED_TRACE(name);
+        const std::string path = testing::TempDir() + "early-coding.gif";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+
+        TGIFImage whole;
+        OptimizeFile(path, whole, 0, nullptr);
+        TGIFMemoryStream expected;
+        whole.SaveToStream(expected);
+
+        TGIFImage early;
+        std::vector<std::vector<uint8_t>> encoded;
+        int reported = 0;
+        OptimizeFile(path, early, 0, nullptr, [&](int index, TGIFSubImage& frame) {
+            EXPECT_EQ(index, reported++);
+            TGIFMemoryStream part;
+            frame.SaveToStream(part);
+            encoded.resize(size_t(index) + 1);
+            encoded[size_t(index)] = part.Data();
+            frame.FreeImage();
+        });
+        EXPECT_EQ(reported > 0, reportsFrames);
+        EXPECT_EQ(reported == early.Images().Count(), reportsFrames);
+        TGIFMemoryStream actual;
+        SaveFramesSideBySide(early, actual, true, encoded);
+        EXPECT_EQ(actual.Data(), expected.Data());
+    }
 }
 
 TEST(AnimationOptimize, RefusesABadTolerance)

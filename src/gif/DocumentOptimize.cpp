@@ -1,5 +1,6 @@
 // A whole document through the size optimisation: compose what a viewer shows, write it again.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "FrameOptimizer.h"
@@ -12,11 +13,12 @@ TDisposalMethod DisposalOf(const TGIFSubImage& frame)
     return gce ? gce->GetDisposal() : dmNone;
 }
 
-// Draws the frame's opaque pixels onto Screen (W x H), clipped to the screen.
-void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, int width, int height)
+// Draws the frame's opaque pixels onto Screen (W x H), clipped to the screen, and copies the
+// result into Shown row by row, while each row is still in the cache.
+void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, std::vector<TColor>& shown, int width, int height)
 {
     TGIFColorMap* map = frame.GetActiveColorMap();
-    std::vector<TColor> colors(256, 0);  // indices beyond the table show black
+    std::array<TColor, 256> colors{};  // indices beyond the table show black
     for (int i = 0; map && i < map->Count() && i < 256; ++i)
         colors[size_t(i)] = RGB2Color(map->Entry(i));
     const int transparent = frame.Transparent() && frame.GraphicControlExtension()
@@ -24,14 +26,18 @@ void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, int width, int 
                                 : -1;
     const int right = std::min(width, frame.Left() + frame.Width());
     const int bottom = std::min(height, frame.Top() + frame.Height());
-    for (int y = frame.Top(); y < bottom; ++y) {
-        const uint8_t* row = frame.Data() + size_t(y - frame.Top()) * size_t(frame.Width());
+    shown.resize(screen.size());
+    for (int y = 0; y < height; ++y) {
         TColor* out = screen.data() + size_t(y) * size_t(width);
-        for (int x = frame.Left(); x < right; ++x) {
-            const int index = row[x - frame.Left()];
-            if (index != transparent)
-                out[x] = colors[size_t(index)];
+        if (y >= frame.Top() && y < bottom) {
+            const uint8_t* row = frame.Data() + size_t(y - frame.Top()) * size_t(frame.Width());
+            for (int x = frame.Left(); x < right; ++x) {
+                const int index = row[x - frame.Left()];
+                if (index != transparent)
+                    out[x] = colors[size_t(index)];
+            }
         }
+        std::copy(out, out + width, shown.data() + size_t(y) * size_t(width));
     }
 }
 
@@ -88,8 +94,7 @@ void TScreenComposer::Add(TGIFSubImage& Frame, const std::function<void(std::vec
     const TDisposalMethod disposal = DisposalOf(Frame);
     if (disposal == dmPrevious)
         FBefore.assign(FScreen.begin(), FScreen.end());
-    DrawFrame(Frame, FScreen, FWidth, FHeight);
-    FShown.assign(FScreen.begin(), FScreen.end());
+    DrawFrame(Frame, FScreen, FShown, FWidth, FHeight);
     Screen(FShown);
     if (disposal == dmBackground)
         ClearArea(Frame, FScreen, FWidth, FHeight);

@@ -177,12 +177,28 @@ private:
     int FLastIndex = -1;
 };
 
-// Bytes of a frame's pixel data when coded with codes for Bits-bit indices. LZW output
-// depends only on which pixels are equal and on the code width, so this is the frame's size
-// under any table where its highest index needs Bits bits.
-// The indices are renumbered first (0, 1, ... in order of appearance), which changes nothing
-// of that size; Bits must hold the frame's number of distinct indices.
-size_t CodedSize(TGIFSubImage& frame, int bits)
+// Bytes of a frame's pixel data (Compact: its indices numbered 0, 1, ... in order of first
+// use) coded with codes for Bits-bit indices, Bits from Own (what the frame's number of
+// indices needs) to 8; the other entries stay 0. LZW output depends only on which pixels are
+// equal and on the code width, so these are the frame's sizes under any table where its
+// highest index needs that many bits.
+TCodedSizes CodedSizes(const uint8_t* compact, int width, int height, int own, bool runLength)
+{
+    TCodedSizes sizes{};
+    for (int bits = std::max(own, 1); bits <= 8; ++bits) {
+        TGIFMemoryStream out;
+        std::unique_ptr<TGIFEncoder> encoder;
+        if (runLength)
+            encoder = std::make_unique<TRLEEncoder>();
+        else
+            encoder = std::make_unique<TLZWEncoder>();
+        encoder->Compress(out, bits, 1 << bits, compact, false, width, height);
+        sizes[size_t(bits)] = out.Data().size();
+    }
+    return sizes;
+}
+
+TCodedSizes CodedSizesOf(TGIFSubImage& frame, int own)
 {
     std::array<int, 256> number;
     number.fill(-1);
@@ -194,14 +210,8 @@ size_t CodedSize(TGIFSubImage& frame, int bits)
             n = next++;
         compact[i] = uint8_t(n);
     }
-    TGIFMemoryStream out;
-    std::unique_ptr<TGIFEncoder> encoder;
-    if (frame.Image() && frame.Image()->PixelCoding == pcRunLength)
-        encoder = std::make_unique<TRLEEncoder>();
-    else
-        encoder = std::make_unique<TLZWEncoder>();
-    encoder->Compress(out, bits, 1 << bits, compact.data(), false, frame.Width(), frame.Height());
-    return out.Data().size();
+    return CodedSizes(compact.data(), frame.Width(), frame.Height(), own,
+                      frame.Image() && frame.Image()->PixelCoding == pcRunLength);
 }
 
 using TSavings = std::vector<std::array<double, 9>>;
@@ -392,6 +402,7 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     , FNeeded(std::make_unique<TColorSet>())
     , FFitting(std::make_unique<TColorSet>())
     , FAllColors(std::make_unique<TColorSet>())
+    , FPlannedColors(std::make_unique<TColorSet>())
 {
     if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
         throw GIFException(GIFMsg::ImageDimensions);
@@ -521,14 +532,16 @@ void TFrameOptimizer::ShareOneTable()
     if (uses.size() > 256)
         return;
 
-    // What each frame saves at each code width below 8, measured by coding it.
+    // What each frame saves at each code width below 8, measured by coding it (mostly done
+    // already, while the frame was planned).
     TSavings saving(frameColors.size());
     for (size_t f = 0; f < frameColors.size(); ++f) {
-        TGIFSubImage& frame = *frames.SubImages(int(f));
         const int own = std::max(1, BitsFor(int(frameColors[f].size())));
-        const size_t widest = CodedSize(frame, 8);
-        for (int bits = 1; bits <= 8; ++bits)
-            saving[f][size_t(bits)] = bits < own ? 0.0 : double(widest - CodedSize(frame, bits));
+        const TCodedSizes sizes = f < FCodedSizes.size() && FCodedSizes[f][8] > 0
+                                      ? FCodedSizes[f]
+                                      : CodedSizesOf(*frames.SubImages(int(f)), own);
+        for (int bits = own; bits <= 8; ++bits)
+            saving[f][size_t(bits)] = double(sizes[8] - sizes[size_t(bits)]);
     }
     // Colours numbered in order of first use; each frame's colours as a mask.
     std::unordered_map<TColor, size_t> number;
@@ -651,7 +664,17 @@ TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor
 bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                                     TRectArea& Area) const
 {
-    if (std::find(Next.begin(), Next.end(), kNoColor) == Next.end())
+    // Only kNoColor has bits in the top byte: ORs over the screen, four at a time, tell
+    // whether the next screen shows nothing anywhere.
+    TColor any[4] = {0, 0, 0, 0};
+    const size_t count = Next.size();
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            any[k] |= Next[i + k];
+    for (; i < count; ++i)
+        any[0] |= Next[i];
+    if (((any[0] | any[1] | any[2] | any[3]) & kNoColor) == 0)
         return false;
     TRectArea clear{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y)
@@ -872,6 +895,28 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
         ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
         IndexSymbols(Plan);
     }
+    MeasurePlan(Plan);
+}
+
+// While the colours planned so far may still share one table at the end, the frame's coded
+// sizes at each width are measured here, on the planning thread, for the table's layout.
+void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
+{
+    Plan.CodedSizes = TCodedSizes{};
+    if (FPlannedColorsFull || !Plan.Fits)
+        return;
+    for (TColor c : Plan.Colors)
+        FPlannedColors->Add(c, true);
+    FPlannedColorsFull = FPlannedColors->Overflow() || FPlannedColors->Size() >= 256;
+    if (FPlannedColorsFull)
+        return;
+    const uint8_t transparentNumber = uint8_t(Plan.Colors.size());
+    FCompact.resize(Plan.Ids.size());
+    for (size_t i = 0; i < Plan.Ids.size(); ++i)
+        FCompact[i] = Plan.Ids[i] < 0 ? transparentNumber : uint8_t(Plan.Ids[i]);
+    const int own = BitsFor(int(Plan.Colors.size()) + (Plan.Transparent > 0 ? 1 : 0));
+    Plan.CodedSizes = CodedSizes(FCompact.data(), Plan.Area.Right - Plan.Area.Left, Plan.Area.Bottom - Plan.Area.Top,
+                                 own, FDoc.PixelCoding == pcRunLength);
 }
 
 // A few short transparent runs amid pixels that all change (camera noise) only break the
@@ -915,6 +960,7 @@ void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
     }
     gce->SetDelay(Plan.Delay);
     gce->SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
+    FCodedSizes.push_back(Plan.CodedSizes);
     ReportFinalFrames(Plan);
 }
 

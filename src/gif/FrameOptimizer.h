@@ -16,6 +16,7 @@
 // within that many levels of the new one, and a run may carry on with a colour that close.
 // Every pixel shown is then within Tolerance of its screen in each channel; 0 is lossless.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +27,8 @@
 #include "GIFImage.h"
 
 constexpr TColor kNoColor = 0xFF000000u;
+// A frame's coded bytes per code width (index 1..8; 0 where not measured).
+using TCodedSizes = std::array<size_t, 9>;
 constexpr int kMaxOptimizeTolerance = 32;
 
 class TColorSet;
@@ -75,11 +78,13 @@ private:
         std::vector<TColor> Colors;
         size_t Transparent = 0;
         bool Fits = true;
+        TCodedSizes CodedSizes{};  // MeasurePlan: 0 when not measured
     };
 
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
     void IndexSymbols(TFramePlan& Plan) const;
+    void MeasurePlan(TFramePlan& Plan);
     bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
     void WritePlan(const TFramePlan& Plan);
     void ReportFinalFrames(const TFramePlan& Plan);
@@ -122,6 +127,11 @@ private:
     std::unique_ptr<TColorSet> FAllColors;  // of all frames written, until the tables are final
     bool FTablesFinal = false;
     int FReported = 0;  // frames handed to OnFrameFinal
+    // The planning thread's own count of colours, and the frames' coded sizes by index.
+    std::unique_ptr<TColorSet> FPlannedColors;
+    bool FPlannedColorsFull = false;
+    std::vector<uint8_t> FCompact;
+    std::vector<TCodedSizes> FCodedSizes;
     // Planning ahead on a second thread (no tolerance): the frame being planned, a spare
     // screen, where the plan goes.
     std::vector<TColor> FPlanned, FSpare;

@@ -739,13 +739,19 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std:
     // It takes no more than 256, so the search can stop there.
     TColorSet& needed = *FNeeded;
     needed.Clear();
+    size_t unchanged = 0;
     for (int y = Area.Top; y < Area.Bottom && needed.Size() < 256; ++y) {
         const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth);
         const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth);
-        for (int x = Area.Left; x < Area.Right; ++x)
-            needed.Add(wantedRow[x], (wantedRow[x] != kNoColor) & !Same(shownRow[x], wantedRow[x]));
+        for (int x = Area.Left; x < Area.Right; ++x) {
+            const bool same = Same(shownRow[x], wantedRow[x]);
+            needed.Add(wantedRow[x], (wantedRow[x] != kNoColor) & !same);
+            unchanged += same;
+        }
     }
     const bool full = FTolerance == 0 && needed.Size() >= 256;
+    if (FTolerance == 0 && !full && !TransparencyCanPay(unchanged, needed.Size(), Target, Area))
+        return false;
     TColor* out = Symbols.data();
     TColor previous = kNoColor;
     bool started = false;
@@ -919,13 +925,39 @@ void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
                                  own, FDoc.PixelCoding == pcRunLength);
 }
 
+// Without a tolerance the transparent symbols are some of the unchanged pixels, and the
+// symbols' colours include every colour the changed pixels need. So when fewer pixels than
+// TransparencyPays asks for stay the same, and the changed pixels' colours with the
+// transparent entry need codes as wide as the opaque frame's, TransparencyPays would refuse
+// the symbols: they are not worked out at all (the noisy frames of a camera recording).
+bool TFrameOptimizer::TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
+                                         const TRectArea& Area)
+{
+    const size_t pixels = size_t(Area.Right - Area.Left) * size_t(Area.Bottom - Area.Top);
+    if (Unchanged * 100 >= pixels * kFewPercent)
+        return true;
+    return BitsFor(int(NeededColors) + 1) < BitsFor(int(CountColors(Target, Area)));
+}
+
+// The colours of Target within Area; 257 for more than 256.
+size_t TFrameOptimizer::CountColors(const std::vector<TColor>& Target, const TRectArea& Area)
+{
+    TColorSet& colors = *FFitting;
+    colors.Clear();
+    for (int y = Area.Top; y < Area.Bottom; ++y) {
+        const TColor* row = Target.data() + size_t(y) * size_t(FWidth);
+        for (int x = Area.Left; x < Area.Right; ++x)
+            colors.Add(row[x], true);
+    }
+    return colors.Overflow() ? 257 : colors.Size();
+}
+
 // A few short transparent runs amid pixels that all change (camera noise) only break the
 // coder's strings: on the benchmark's noisy frames, with 2 % of the pixels transparent, each
 // frame came out some 700 bytes larger than written opaque. Below 5 % the opaque frame is
 // taken, unless it needs wider codes (the transparent pixels spared colours).
 bool TFrameOptimizer::TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target)
 {
-    constexpr size_t kFewPercent = 5;
     size_t transparent = 0;
     for (TColor symbol : Plan.Symbols)
         transparent += symbol == kNoColor;
@@ -937,15 +969,7 @@ bool TFrameOptimizer::TransparencyPays(const TFramePlan& Plan, const std::vector
     for (TColor symbol : Plan.Symbols)
         colors.Add(symbol, symbol != kNoColor);
     const size_t withTransparency = colors.Overflow() ? 257 : colors.Size() + 1;
-    colors.Clear();
-    const TRectArea& Area = Plan.Area;
-    for (int y = Area.Top; y < Area.Bottom; ++y) {
-        const TColor* row = Target.data() + size_t(y) * size_t(FWidth);
-        for (int x = Area.Left; x < Area.Right; ++x)
-            colors.Add(row[x], true);
-    }
-    const size_t opaqueColors = colors.Overflow() ? 257 : colors.Size();
-    return BitsFor(int(withTransparency)) < BitsFor(int(opaqueColors));
+    return BitsFor(int(withTransparency)) < BitsFor(int(CountColors(Target, Plan.Area)));
 }
 
 void TFrameOptimizer::WritePlan(const TFramePlan& Plan)

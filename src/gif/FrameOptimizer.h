@@ -85,7 +85,11 @@ private:
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
     void IndexSymbols(TFramePlan& Plan) const;
     void MeasurePlan(TFramePlan& Plan);
+    static constexpr size_t kFewPercent = 5;  // fewer transparent symbols do not pay
     bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
+    bool TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
+                            const TRectArea& Area);
+    size_t CountColors(const std::vector<TColor>& Target, const TRectArea& Area);
     void WritePlan(const TFramePlan& Plan);
     void ReportFinalFrames(const TFramePlan& Plan);
     void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);

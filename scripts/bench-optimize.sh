@@ -18,16 +18,16 @@ TOLERANCE=${TOLERANCE:-8}
 RUNS=${RUNS:-3}
 
 # Runs a command RUNS times, printing the fastest wall-clock seconds on fd 3 (every tool gets
-# the same chance to miss the machine's busy moments).
+# the same chance to miss the machine's busy moments). Timed by the shell's own `time`: taking
+# the clock with `date` before and after adds two processes, some 20 ms here.
 timed() {
-  local t0 t1 best=""
+  local t best=""
+  local TIMEFORMAT=%R
   for _ in $(seq "$RUNS"); do
-    t0=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s.%N)
-    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" 'BEGIN { d = b - a; if (m == "" || d < m) m = d; print m }')
+    t=$( { time "$@" > /dev/null 2>&1; } 2>&1 )
+    best=$(awk -v d="$t" -v m="$best" 'BEGIN { if (m == "" || d < m) m = d; print m }')
   done
-  awk -v m="$best" 'BEGIN { printf "%.2f", m }' >&3
+  awk -v m="$best" 'BEGIN { printf "%.3f", m }' >&3
 }
 row() {  # name file seconds [psnr]
   local size

@@ -226,9 +226,11 @@ using TColorMask = std::bitset<256>;
 // the group above.
 class TGroupChoice {
 public:
-    TGroupChoice(const std::vector<TColorMask>& frameMasks, const std::vector<std::vector<size_t>>& usedBy,
-                 const TSavings& gain, int bits, const std::vector<bool>& upper)
+    TGroupChoice(const std::vector<TColorMask>& frameMasks, const std::vector<std::vector<size_t>>& frameNumbers,
+                 const std::vector<std::vector<size_t>>& usedBy, const TSavings& gain, int bits,
+                 const std::vector<bool>& upper)
         : FFrameMasks(frameMasks)
+        , FFrameNumbers(frameNumbers)
         , FUsedBy(usedBy)
         , FGain(gain)
         , FBits(size_t(bits))
@@ -281,9 +283,8 @@ private:
         std::array<double, 256> loss{};
         for (size_t f = 0; f < fits.size(); ++f)
             if (fits[f])
-                for (size_t c = 0; c < 256; ++c)
-                    if (FFrameMasks[f][c])
-                        loss[c] += FGain[f][FBits] + 1e-6;
+                for (size_t c : FFrameNumbers[f])
+                    loss[c] += FGain[f][FBits] + 1e-6;
         while (group.count() > FRoom) {
             size_t worst = 256;
             for (size_t c = 0; c < 256; ++c)
@@ -296,9 +297,8 @@ private:
                 if (!fits[f])
                     continue;
                 fits[f] = false;
-                for (size_t c = 0; c < 256; ++c)
-                    if (FFrameMasks[f][c])
-                        loss[c] -= FGain[f][FBits] + 1e-6;
+                for (size_t c : FFrameNumbers[f])
+                    loss[c] -= FGain[f][FBits] + 1e-6;
             }
         }
         return true;
@@ -375,6 +375,7 @@ private:
     }
 
     const std::vector<TColorMask>& FFrameMasks;
+    const std::vector<std::vector<size_t>>& FFrameNumbers;  // each frame's colours as a list
     const std::vector<std::vector<size_t>>& FUsedBy;
     const TSavings& FGain;
     size_t FBits, FRoom;
@@ -547,6 +548,7 @@ void TFrameOptimizer::ShareOneTable()
     std::unordered_map<TColor, size_t> number;
     std::vector<TColor> numbered;
     std::vector<TColorMask> frameMasks(frameColors.size());
+    std::vector<std::vector<size_t>> frameNumbers(frameColors.size());
     std::vector<std::vector<size_t>> usedBy;
     for (size_t f = 0; f < frameColors.size(); ++f)
         for (TColor c : frameColors[f]) {
@@ -556,6 +558,7 @@ void TFrameOptimizer::ShareOneTable()
                 usedBy.emplace_back();
             }
             frameMasks[f].set(it->second);
+            frameNumbers[f].push_back(it->second);
             usedBy[it->second].push_back(f);
         }
     if (number.emplace(kTransparentKey, numbered.size()).second) {
@@ -577,7 +580,7 @@ void TFrameOptimizer::ShareOneTable()
     std::vector<bool> fits(frameColors.size(), true);
     for (int bits = 7; bits >= 1; --bits) {
         const std::vector<bool> upper = fits;
-        group = TGroupChoice(frameMasks, usedBy, gain, bits, upper).Choose(group, fits);
+        group = TGroupChoice(frameMasks, frameNumbers, usedBy, gain, bits, upper).Choose(group, fits);
         for (size_t c = 0; c < numbered.size(); ++c)
             if (group[c])
                 level[numbered[c]] = bits;

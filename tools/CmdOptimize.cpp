@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
+#include "SideBySide.h"
 
 namespace {
 

@@ -1,9 +1,27 @@
 // pictova-cli: the command-line companion of the program.
+//
+// Two executables share this file. pictova-cli holds the file commands, which need the codec
+// only, and so starts without loading Qt and GStreamer; it hands every other command line
+// (and a missing or unknown command) to pictova-cli-capture beside it, which holds all the
+// commands (see tools/CMakeLists.txt).
 #include "CliCommand.h"
 #include "CliOptions.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef PICTOVA_CLI_HANDS_OVER
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+#endif
 
 namespace {
 std::vector<const TCliCommand*>& Registry()
@@ -18,6 +36,26 @@ void PrintUsage()
     for (const TCliCommand* c : Registry())
         std::fprintf(stderr, "  pictova-cli %s %s\n", c->Name, c->Usage);
 }
+#ifdef PICTOVA_CLI_HANDS_OVER
+// The executable holding every command lies beside this one; it takes over this process
+// with the same arguments, so its exit code is the command's.
+[[noreturn]] void HandOver(char** argv)
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        self = argv[0];
+    const std::string target = (self.parent_path() / PICTOVA_CLI_HANDS_OVER).string();
+#ifdef _WIN32
+    _execv(target.c_str(), argv);
+#else
+    execv(target.c_str(), argv);
+#endif
+    std::fprintf(stderr, "pictova-cli: cannot start %s: %s\n", target.c_str(), std::strerror(errno));
+    std::exit(2);
+}
+#endif
+
 }  // namespace
 
 TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler, int usageExit)
@@ -36,6 +74,13 @@ const std::vector<const TCliCommand*>& CliCommands()
 
 int main(int argc, char** argv)
 {
+#ifdef PICTOVA_CLI_HANDS_OVER
+    bool held = false;
+    for (const TCliCommand* c : Registry())
+        held = held || (argc >= 2 && std::strcmp(c->Name, argv[1]) == 0);
+    if (!held)
+        HandOver(argv);
+#endif
     if (argc < 2) {
         PrintUsage();
         return 2;

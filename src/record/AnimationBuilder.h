@@ -21,6 +21,7 @@
 #include "GIFBitmap.h"
 #include "GIFImage.h"
 #include "GIFTypes.h"
+#include "SideBySide.h"
 
 struct TAnimationOptions {
     double Fps = 5;            // frames per second, must be above 0
@@ -74,12 +75,6 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
 // One frame reduced as the options ask: octree (with system colours when HighQuality), or
 // the best-colours palette.
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options);
-
-// The document's own SaveToStream (same bytes), with the frames coded on a few threads when
-// Parallel. "Unsupported GIF version" for a document without frames. A frame whose pixels
-// were released after it was coded is written from Encoded (its bytes at its index).
-void SaveFramesSideBySide(TGIFImage& Doc, TGIFStream& Stream, bool Parallel,
-                          const std::vector<std::vector<uint8_t>>& Encoded = {});
 
 // Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
 // at most 65535.

@@ -1,45 +1,16 @@
 // The recording written small: reduced frames through the frame optimiser.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <functional>
-#include <thread>
 
 #include "AnimationBuilder.h"
 #include "BestColors.h"
 #include "ColorReduction.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
+#include "SideBySide.h"
 
 namespace {
-
-// Runs Job(i) for i in [0, Count) on a few threads (one when not Parallel); the first error
-// (in index order) is rethrown once all are done.
-void ForEachFrame(int count, bool parallel, const std::function<void(int)>& job)
-{
-    std::vector<std::exception_ptr> errors(size_t(std::max(count, 0)));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < count; i = next++) {
-            try {
-                job(i);
-            } catch (...) {
-                errors[size_t(i)] = std::current_exception();
-            }
-        }
-    };
-    const int workers = parallel ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8) : 1;
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min(workers, count); ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
-}
 
 // Camera noise makes a still scene flicker by a few levels, and every flicker is a changed
 // pixel. With a tolerance, a pixel whose colour stays within it of its running mean is given
@@ -110,34 +81,6 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     return reduced;
 }
 
-}  // namespace
-
-// Each frame's bytes depend only on that frame and the finished document, so the file is the
-// same as the document's own SaveToStream gives.
-void SaveFramesSideBySide(TGIFImage& doc, TGIFStream& stream, bool parallel,
-                          const std::vector<std::vector<uint8_t>>& encoded)
-{
-    if (doc.GetVersion() == gvUnknown)
-        throw GIFException(GIFMsg::UnsupportedVersion);
-    doc.Header().SaveToStream(stream);
-    const int n = doc.Images().Count();
-    auto saved = [&](int i) {
-        return size_t(i) < encoded.size() && !encoded[size_t(i)].empty() && doc.Images().SubImages(i)->GetEmpty();
-    };
-    std::vector<TGIFMemoryStream> parts(static_cast<size_t>(n));
-    ForEachFrame(n, parallel, [&](int i) {
-        if (!saved(i))
-            doc.Images().SubImages(i)->SaveToStream(parts[size_t(i)]);
-    });
-    for (int i = 0; i < n; ++i) {
-        const std::vector<uint8_t>& bytes = saved(i) ? encoded[size_t(i)] : parts[size_t(i)].Data();
-        stream.WriteBuffer(bytes.data(), bytes.size());
-    }
-    TGIFTrailer trailer(&doc);
-    trailer.SaveToStream(stream);
-}
-
-namespace {
 
 // A reduced 8-bit frame as the colours a viewer shows, into Screen.
 void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)

@@ -1,147 +1,19 @@
 // Size optimisation: changed rectangles, transparent unchanged pixels, shared colour tables.
 #include "FrameOptimizer.h"
 
-#include "GIFEncoder.h"
+#include "ColorSet.h"
+#include "FrameWorker.h"
 
 #include <algorithm>
-#include <array>
-#include <bitset>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
-// A set of colours, one bit per 24-bit colour, holding at most 256 of them. Adding and asking
-// take no branch that noise could make the processor guess wrong; Clear forgets only the
-// colours added. The 2 MiB of bits are claimed zeroed from the system, so only the pages the
-// colours fall on are ever touched.
-class TColorSet {
-public:
-    TColorSet()
-        : FBits(static_cast<uint64_t*>(std::calloc(kWords, sizeof(uint64_t))))
-    {
-        if (!FBits)
-            throw std::bad_alloc();
-    }
-    TColorSet(const TColorSet&) = delete;
-    TColorSet& operator=(const TColorSet&) = delete;
-    ~TColorSet() { std::free(FBits); }
-
-    // Adds Color when Wanted; a new colour beyond the 256th is refused and remembered.
-    void Add(TColor color, bool wanted)
-    {
-        uint64_t& word = FBits[(color & 0xFFFFFF) >> 6];
-        const uint64_t bit = uint64_t(wanted) << (color & 63);
-        if (bit & ~word) {  // a new colour: rare, so the branch is guessed right
-            if (FColors.size() >= 256) {
-                FOverflow = true;
-                return;
-            }
-            word |= bit;
-            FColors.push_back(color);
-        }
-    }
-    bool Contains(TColor color) const { return (FBits[(color & 0xFFFFFF) >> 6] >> (color & 63)) & 1; }
-    size_t Size() const { return FColors.size(); }
-    bool Overflow() const { return FOverflow; }
-    void Clear()
-    {
-        for (TColor c : FColors)
-            FBits[(c & 0xFFFFFF) >> 6] = 0;
-        FColors.clear();
-        FOverflow = false;
-    }
-
-private:
-    static constexpr size_t kWords = (size_t(1) << 24) / 64;
-    uint64_t* FBits;
-    std::vector<TColor> FColors;
-    bool FOverflow = false;
-};
-
-// One job at a time on a thread of its own: Start hands a job over, Wait waits for it to end
-// and passes on what it threw. Destroying the worker waits for a running job.
-class TFrameWorker {
-public:
-    TFrameWorker()
-        : FThread([this] { Run(); })
-    {
-    }
-    TFrameWorker(const TFrameWorker&) = delete;
-    TFrameWorker& operator=(const TFrameWorker&) = delete;
-    ~TFrameWorker()
-    {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FQuit = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-    void Start(std::function<void()> job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FJob = std::move(job);
-            FBusy = true;
-        }
-        FChanged.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        FChanged.wait(lock, [&] { return !FBusy; });
-        if (FError)
-            std::rethrow_exception(std::exchange(FError, nullptr));
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(FLock);
-        for (;;) {
-            FChanged.wait(lock, [&] { return FQuit || FJob; });
-            if (FQuit)
-                return;
-            std::function<void()> job = std::move(FJob);
-            FJob = nullptr;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                job();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            FError = error;
-            FBusy = false;
-            FChanged.notify_all();
-        }
-    }
-
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::function<void()> FJob;
-    bool FBusy = false, FQuit = false;
-    std::exception_ptr FError;
-    std::thread FThread;  // last: started once the rest is ready
-};
-
 namespace {
 const char* const kTooManyColors = "A frame needs more than 256 colours";
-
-int BitsFor(int count)
-{
-    int bits = 1;
-    while ((1 << bits) < count)
-        ++bits;
-    return bits;
-}
 
 // Colour -> table index for one frame's few hundred colours; open addressing.
 class TColorIndex {
@@ -177,212 +49,17 @@ private:
     int FLastIndex = -1;
 };
 
-// Bytes of a frame's pixel data (Compact: its indices numbered 0, 1, ... in order of first
-// use) coded with codes for Bits-bit indices, Bits from Own (what the frame's number of
-// indices needs) to 8; the other entries stay 0. LZW output depends only on which pixels are
-// equal and on the code width, so these are the frame's sizes under any table where its
-// highest index needs that many bits.
-TCodedSizes CodedSizes(const uint8_t* compact, int width, int height, int own, bool runLength)
+}  // namespace
+
+int TFrameOptimizer::BitsFor(int Count)
 {
-    TCodedSizes sizes{};
-    for (int bits = std::max(own, 1); bits <= 8; ++bits) {
-        TGIFMemoryStream out;
-        std::unique_ptr<TGIFEncoder> encoder;
-        if (runLength)
-            encoder = std::make_unique<TRLEEncoder>();
-        else
-            encoder = std::make_unique<TLZWEncoder>();
-        encoder->Compress(out, bits, 1 << bits, compact, false, width, height);
-        sizes[size_t(bits)] = out.Data().size();
-    }
-    return sizes;
+    int bits = 1;
+    while ((1 << bits) < Count)
+        ++bits;
+    return bits;
 }
 
-TCodedSizes CodedSizesOf(TGIFSubImage& frame, int own)
-{
-    std::array<int, 256> number;
-    number.fill(-1);
-    int next = 0;
-    std::vector<uint8_t> compact(frame.DataSize());
-    for (size_t i = 0; i < compact.size(); ++i) {
-        int& n = number[frame.Data()[i]];
-        if (n < 0)
-            n = next++;
-        compact[i] = uint8_t(n);
-    }
-    return CodedSizes(compact.data(), frame.Width(), frame.Height(), own,
-                      frame.Image() && frame.Image()->PixelCoding == pcRunLength);
-}
-
-using TSavings = std::vector<std::array<double, 9>>;
-
-// Colours as numbers 0..n-1 (n <= 256), a group of them as one bit each.
-using TColorMask = std::bitset<256>;
-
-// Chooses the colours of one group of the shared table: at most 2^Bits of the group above,
-// so that the frames whose colours all lie in it save the most bytes (Gain: what coding a
-// frame with Bits bits adds to what the levels above saved). Frames are numbered as in
-// FrameMasks; UsedBy lists, per colour, the frames using it; Upper tells the frames that fit
-// the group above.
-class TGroupChoice {
-public:
-    TGroupChoice(const std::vector<TColorMask>& frameMasks, const std::vector<std::vector<size_t>>& frameNumbers,
-                 const std::vector<std::vector<size_t>>& usedBy, const TSavings& gain, int bits,
-                 const std::vector<bool>& upper)
-        : FFrameMasks(frameMasks)
-        , FFrameNumbers(frameNumbers)
-        , FUsedBy(usedBy)
-        , FGain(gain)
-        , FBits(size_t(bits))
-        , FRoom(size_t(1) << bits)
-        , FUpper(upper)
-    {
-    }
-
-    // Two starts: the group above shrunk colour by colour, and a group grown frame by frame;
-    // each improved by swaps, the better one taken. Fits receives the frames that fit it.
-    TColorMask Choose(const TColorMask& above, std::vector<bool>& fits) const
-    {
-        TColorMask shrunk = above;
-        std::vector<bool> shrunkFits = FitsOf(shrunk);
-        Shrink(shrunk, shrunkFits, TColorMask());
-        Improve(shrunk, shrunkFits);
-        TColorMask grown = Grow();
-        std::vector<bool> grownFits = FitsOf(grown);
-        Improve(grown, grownFits);
-        if (Saved(grownFits) > Saved(shrunkFits)) {
-            fits = std::move(grownFits);
-            return grown;
-        }
-        fits = std::move(shrunkFits);
-        return shrunk;
-    }
-
-private:
-    std::vector<bool> FitsOf(const TColorMask& group) const
-    {
-        std::vector<bool> fits(FFrameMasks.size());
-        for (size_t f = 0; f < fits.size(); ++f)
-            fits[f] = FUpper[f] && (FFrameMasks[f] & ~group).none();
-        return fits;
-    }
-
-    double Saved(const std::vector<bool>& fits) const
-    {
-        double sum = 0;
-        for (size_t f = 0; f < fits.size(); ++f)
-            sum += fits[f] ? FGain[f][FBits] : 0.0;
-        return sum;
-    }
-
-    // Takes colours out, each time the one whose loss costs the fewest bytes (the frames that
-    // use it no longer fit), until the group has room; colours in Kept stay. False when only
-    // those are left and there is still no room.
-    bool Shrink(TColorMask& group, std::vector<bool>& fits, const TColorMask& kept) const
-    {
-        std::array<double, 256> loss{};
-        for (size_t f = 0; f < fits.size(); ++f)
-            if (fits[f])
-                for (size_t c : FFrameNumbers[f])
-                    loss[c] += FGain[f][FBits] + 1e-6;
-        while (group.count() > FRoom) {
-            size_t worst = 256;
-            for (size_t c = 0; c < 256; ++c)
-                if (group[c] && !kept[c] && (worst == 256 || loss[c] < loss[worst]))
-                    worst = c;
-            if (worst == 256)
-                return false;
-            group.reset(worst);
-            for (size_t f : FUsedBy[worst]) {
-                if (!fits[f])
-                    continue;
-                fits[f] = false;
-                for (size_t c : FFrameNumbers[f])
-                    loss[c] -= FGain[f][FBits] + 1e-6;
-            }
-        }
-        return true;
-    }
-
-    // From Start, adding each time the frame (of those fitting above) that saves the most
-    // bytes per new colour, while there is room.
-    TColorMask Grow(TColorMask group = TColorMask()) const
-    {
-        std::vector<bool> taken = FitsOf(group);
-        for (;;) {
-            double bestGain = 0;
-            size_t best = FFrameMasks.size();
-            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
-                if (taken[f] || !FUpper[f])
-                    continue;
-                const size_t added = (FFrameMasks[f] & ~group).count();
-                if (group.count() + added > FRoom)
-                    continue;
-                const double gain = (FGain[f][FBits] + 1e-6) / double(std::max<size_t>(added, 1));
-                if (gain > bestGain) {
-                    bestGain = gain;
-                    best = f;
-                }
-            }
-            if (best == FFrameMasks.size())
-                return group;
-            group |= FFrameMasks[best];
-            taken = FitsOf(group);
-        }
-    }
-
-    // Tries, for each frame fitting above but not here, to bring its colours in and take out
-    // those whose loss costs least; and for each frame that fits, to take out the colours only
-    // it uses and fill the room again. A change is kept when it saves more bytes. A few
-    // rounds, while changes are found.
-    void Improve(TColorMask& group, std::vector<bool>& fits) const
-    {
-        constexpr int kRounds = 10;
-        for (int round = 0; round < kRounds; ++round) {
-            bool improved = false;
-            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
-                if (fits[f] || !FUpper[f] || FGain[f][FBits] <= 0.0 || FFrameMasks[f].count() > FRoom)
-                    continue;
-                TColorMask tried = group | FFrameMasks[f];
-                std::vector<bool> triedFits = FitsOf(tried);
-                if (!Shrink(tried, triedFits, FFrameMasks[f]))
-                    continue;
-                if (Saved(triedFits) > Saved(fits) + 0.5) {
-                    group = tried;
-                    fits = std::move(triedFits);
-                    improved = true;
-                }
-            }
-            // The other way round: a frame's own colours out, the room refilled.
-            for (size_t f = 0; f < FFrameMasks.size(); ++f) {
-                if (!fits[f])
-                    continue;
-                TColorMask others;
-                for (size_t g = 0; g < FFrameMasks.size(); ++g)
-                    if (fits[g] && g != f)
-                        others |= FFrameMasks[g];
-                const TColorMask tried = Grow(group & ~(FFrameMasks[f] & ~others));
-                std::vector<bool> triedFits = FitsOf(tried);
-                if (Saved(triedFits) > Saved(fits) + 0.5) {
-                    group = tried;
-                    fits = std::move(triedFits);
-                    improved = true;
-                }
-            }
-            if (!improved)
-                return;
-        }
-    }
-
-    const std::vector<TColorMask>& FFrameMasks;
-    const std::vector<std::vector<size_t>>& FFrameNumbers;  // each frame's colours as a list
-    const std::vector<std::vector<size_t>>& FUsedBy;
-    const TSavings& FGain;
-    size_t FBits, FRoom;
-    const std::vector<bool>& FUpper;
-};
-
-void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
+void TFrameOptimizer::FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
 {
     std::vector<uint8_t> quads(colors.size() * 4);
     for (size_t i = 0; i < colors.size(); ++i) {
@@ -392,8 +69,6 @@ void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors)
     }
     map.ImportColorTable(quads.data(), int(colors.size()));
 }
-
-}  // namespace
 
 TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance)
     : FDoc(Doc)
@@ -496,146 +171,6 @@ bool TFrameOptimizer::TakePlan()
             std::fill_n(FShown.data() + size_t(y) * size_t(FWidth) + size_t(plan.Area.Left),
                         plan.Area.Right - plan.Area.Left, kNoColor);
     return true;
-}
-
-// When every colour of the animation fits one table beside a transparent entry, all frames
-// take that table: no local tables. A frame is coded with as few bits as its highest index
-// needs, so the table is laid out in nested groups of 2, 4, ..., 128 entries, each holding
-// the colours of as many frames as fit in it (frames with few colours first), the most used
-// colours first within a group.
-void TFrameOptimizer::ShareOneTable()
-{
-    if (FTablesFinal)
-        return;  // known already, and the frames handed over may hold no pixels any more
-    constexpr TColor kTransparentKey = kNoColor;
-    const TGIFImageList& frames = FDoc.Images();
-    std::unordered_map<TColor, int64_t> uses;
-    std::vector<std::vector<TColor>> frameColors(size_t(frames.Count()));
-    for (int f = 0; f < frames.Count(); ++f) {
-        TGIFSubImage& frame = *frames.SubImages(f);
-        const TGIFColorMap& map = *frame.GetActiveColorMap();
-        std::array<int64_t, 256> counts{};
-        for (size_t i = 0; i < frame.DataSize(); ++i)
-            ++counts[frame.Data()[i]];
-        const int transparent =
-            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
-        for (int i = 0; i < 256; ++i) {
-            if (counts[size_t(i)] == 0)
-                continue;
-            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            uses[key] += counts[size_t(i)];
-            frameColors[size_t(f)].push_back(key);
-        }
-        if (uses.size() > 256)
-            return;
-    }
-    uses.emplace(kTransparentKey, 0);
-    if (uses.size() > 256)
-        return;
-
-    // What each frame saves at each code width below 8, measured by coding it (mostly done
-    // already, while the frame was planned).
-    TSavings saving(frameColors.size());
-    for (size_t f = 0; f < frameColors.size(); ++f) {
-        const int own = std::max(1, BitsFor(int(frameColors[f].size())));
-        const TCodedSizes sizes = f < FCodedSizes.size() && FCodedSizes[f][8] > 0
-                                      ? FCodedSizes[f]
-                                      : CodedSizesOf(*frames.SubImages(int(f)), own);
-        for (int bits = own; bits <= 8; ++bits)
-            saving[f][size_t(bits)] = double(sizes[8] - sizes[size_t(bits)]);
-    }
-    // Colours numbered in order of first use; each frame's colours as a mask.
-    std::unordered_map<TColor, size_t> number;
-    std::vector<TColor> numbered;
-    std::vector<TColorMask> frameMasks(frameColors.size());
-    std::vector<std::vector<size_t>> frameNumbers(frameColors.size());
-    std::vector<std::vector<size_t>> usedBy;
-    for (size_t f = 0; f < frameColors.size(); ++f)
-        for (TColor c : frameColors[f]) {
-            const auto [it, added] = number.emplace(c, numbered.size());
-            if (added) {
-                numbered.push_back(c);
-                usedBy.emplace_back();
-            }
-            frameMasks[f].set(it->second);
-            frameNumbers[f].push_back(it->second);
-            usedBy[it->second].push_back(f);
-        }
-    if (number.emplace(kTransparentKey, numbered.size()).second) {
-        numbered.push_back(kTransparentKey);
-        usedBy.emplace_back();
-    }
-    // What coding a frame with one bit fewer adds to what the level above saved already.
-    TSavings gain(saving.size());
-    for (size_t f = 0; f < saving.size(); ++f)
-        for (int bits = 1; bits <= 7; ++bits)
-            gain[f][size_t(bits)] = std::max(0.0, saving[f][size_t(bits)] - saving[f][size_t(bits) + 1]);
-    // Group level of each colour: the smallest group it belongs to.
-    std::unordered_map<TColor, int> level;
-    for (TColor c : numbered)
-        level[c] = 8;
-    TColorMask group;
-    for (size_t c = 0; c < numbered.size(); ++c)
-        group.set(c);
-    std::vector<bool> fits(frameColors.size(), true);
-    for (int bits = 7; bits >= 1; --bits) {
-        const std::vector<bool> upper = fits;
-        group = TGroupChoice(frameMasks, frameNumbers, usedBy, gain, bits, upper).Choose(group, fits);
-        for (size_t c = 0; c < numbered.size(); ++c)
-            if (group[c])
-                level[numbered[c]] = bits;
-    }
-    std::vector<std::tuple<int, int64_t, TColor>> order;
-    for (const auto& [color, count] : uses)
-        order.emplace_back(level[color], -count, color);
-    std::sort(order.begin(), order.end());
-    std::unordered_map<TColor, int> position;
-    std::vector<TColor> table;
-    for (const auto& entry : order) {
-        position[std::get<2>(entry)] = int(table.size());
-        table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
-    }
-    const int transparentEntry = position[kTransparentKey];
-
-    for (int f = 0; f < frames.Count(); ++f) {
-        TGIFSubImage& frame = *frames.SubImages(f);
-        const TGIFColorMap& map = *frame.GetActiveColorMap();
-        const int transparent =
-            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
-        // A frame that would need long codes in the shared table keeps a small table of its
-        // own when the bytes that saves outweigh the table.
-        int highest = 0;
-        for (TColor c : frameColors[size_t(f)])
-            highest = std::max(highest, position[c]);
-        const int sharedBits = BitsFor(highest + 1);
-        const int ownBits = BitsFor(int(frameColors[size_t(f)].size()));
-        const bool own = ownBits < sharedBits
-                         && saving[size_t(f)][size_t(ownBits)] - saving[size_t(f)][size_t(sharedBits)]
-                                > 3.0 * double(1 << ownBits);
-        std::unordered_map<TColor, int> ownPosition;
-        std::vector<TColor> ownTable;
-        for (TColor c : frameColors[size_t(f)]) {
-            ownPosition[c] = int(ownTable.size());
-            ownTable.push_back(c == kTransparentKey ? 0 : c);
-        }
-        const std::unordered_map<TColor, int>& place = own ? ownPosition : position;
-        std::array<uint8_t, 256> remap{};
-        for (int i = 0; i < map.Count(); ++i) {
-            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            const auto found = place.find(key);
-            remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
-        }
-        for (size_t i = 0; i < frame.DataSize(); ++i)
-            frame.Data()[i] = remap[frame.Data()[i]];
-        frame.ColorMap().Clear();
-        if (own)
-            FillTable(frame.ColorMap(), ownTable);
-        if (transparent >= 0)
-            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
-                uint8_t(own ? ownPosition[kTransparentKey] : transparentEntry);
-    }
-    FillTable(FDoc.Header().ColorMap(), table);
-    FGlobalTransparent = transparentEntry;
 }
 
 TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Shown,
@@ -905,27 +440,6 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
         IndexSymbols(Plan);
     }
     MeasurePlan(Plan);
-}
-
-// While the colours planned so far may still share one table at the end, the frame's coded
-// sizes at each width are measured here, on the planning thread, for the table's layout.
-void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
-{
-    Plan.CodedSizes = TCodedSizes{};
-    if (FPlannedColorsFull || !Plan.Fits)
-        return;
-    for (TColor c : Plan.Colors)
-        FPlannedColors->Add(c, true);
-    FPlannedColorsFull = FPlannedColors->Overflow() || FPlannedColors->Size() >= 256;
-    if (FPlannedColorsFull)
-        return;
-    const uint8_t transparentNumber = uint8_t(Plan.Colors.size());
-    FCompact.resize(Plan.Ids.size());
-    for (size_t i = 0; i < Plan.Ids.size(); ++i)
-        FCompact[i] = Plan.Ids[i] < 0 ? transparentNumber : uint8_t(Plan.Ids[i]);
-    const int own = BitsFor(int(Plan.Colors.size()) + (Plan.Transparent > 0 ? 1 : 0));
-    Plan.CodedSizes = CodedSizes(FCompact.data(), Plan.Area.Right - Plan.Area.Left, Plan.Area.Bottom - Plan.Area.Top,
-                                 own, FDoc.PixelCoding == pcRunLength);
 }
 
 // Without a tolerance the transparent symbols are some of the unchanged pixels, and the

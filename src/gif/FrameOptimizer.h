@@ -84,7 +84,7 @@ private:
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
     void IndexSymbols(TFramePlan& Plan) const;
-    void MeasurePlan(TFramePlan& Plan);
+    void MeasurePlan(TFramePlan& Plan);  // SharedTable.cpp
     static constexpr size_t kFewPercent = 5;  // fewer transparent symbols do not pay
     bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
     bool TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
@@ -114,7 +114,9 @@ private:
     bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
                        bool Opaque, std::vector<TColor>& Symbols);
     TGIFSubImage* WriteFrame(const TFramePlan& Plan);
-    void ShareOneTable();
+    void ShareOneTable();  // SharedTable.cpp
+    static int BitsFor(int Count);  // bits for indices 0..Count-1, at least 1
+    static void FillTable(TGIFColorMap& Map, const std::vector<TColor>& Colors);
 
     TGIFImage& FDoc;
     int FWidth, FHeight, FTolerance;

@@ -50,12 +50,14 @@ protected:
     }
 };
 
-QGroupBox* NewGroup(QWidget* page, const char* name, const QRect& geometry)
+// A control of the dialog: named as the layout names it, placed where it stands there.
+template <class T>
+T* NewControl(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* group = new QGroupBox(page);
-    group->setObjectName(name);
-    group->setGeometry(geometry);
-    return group;
+    auto* control = new T(parent);
+    control->setObjectName(name);
+    control->setGeometry(geometry);
+    return control;
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, int x, int y)
@@ -68,18 +70,16 @@ QLabel* NewLabel(QWidget* parent, const char* name, int x, int y)
 
 TSpinEdit* NewSpinEdit(QWidget* parent, const char* name, int x, int y)
 {
-    auto* spin = new TSpinEdit(parent);
-    spin->setObjectName(name);
-    spin->setGeometry(x, y, 81, 22);
-    return spin;
+    return NewControl<TSpinEdit>(parent, name, QRect(x, y, 81, 22));
 }
 
-QComboBox* NewDropDownList(QWidget* parent, const char* name, const QRect& geometry)
+// A page of the tab control; its caption comes with the texts.
+QWidget* NewPage(QTabWidget* pages, const char* name)
 {
-    auto* box = new QComboBox(parent);  // not editable: the user can only choose
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    return box;
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    pages->addTab(page, QString());
+    return page;
 }
 
 // A label takes the width of its text, up to `room` pixels.
@@ -111,48 +111,34 @@ TfrmCfg::TfrmCfg(QWidget* parent)
 
 void TfrmCfg::CreateVideoPage()
 {
-    tbVid = new QWidget;
-    tbVid->setObjectName("tbVid");
-    pgcCfg->addTab(tbVid, QString());
+    tbVid = NewPage(pgcCfg, "tbVid");
 
-    grpCapDev = NewGroup(tbVid, "grpCapDev", QRect(8, 8, 433, 81));
+    grpCapDev = NewControl<QGroupBox>(tbVid, "grpCapDev", QRect(8, 8, 433, 81));
     lblCapDevDesc = NewLabel(grpCapDev, "lblCapDevDesc", 16, 24);
-    cbxCam = NewDropDownList(grpCapDev, "cbxCam", QRect(16, 40, 265, 21));
+    cbxCam = NewControl<QComboBox>(grpCapDev, "cbxCam", QRect(16, 40, 265, 21));  // a list to choose from
 
-    grpCapWnd = NewGroup(tbVid, "grpCapWnd", QRect(8, 96, 433, 105));
+    grpCapWnd = NewControl<QGroupBox>(tbVid, "grpCapWnd", QRect(8, 96, 433, 105));
     lblWndW = NewLabel(grpCapWnd, "lblWndW", 16, 24);
     lblWndH = NewLabel(grpCapWnd, "lblWndH", 120, 24);
     spWndW = NewSpinEdit(grpCapWnd, "spWndW", 16, 40);
     spWndH = NewSpinEdit(grpCapWnd, "spWndH", 120, 40);
-    cbxVsstr = new QCheckBox(grpCapWnd);
-    cbxVsstr->setObjectName("cbxVsstr");
-    cbxVsstr->setGeometry(16, 72, 265, 17);
+    cbxVsstr = NewControl<QCheckBox>(grpCapWnd, "cbxVsstr", QRect(16, 72, 265, 17));
 
-    grpCapSet = NewGroup(tbVid, "grpCapSet", QRect(8, 208, 433, 81));
+    grpCapSet = NewControl<QGroupBox>(tbVid, "grpCapSet", QRect(8, 208, 433, 81));
     lblIdleSpeed = NewLabel(grpCapSet, "lblIdleSpeed", 16, 24);
     spIdleSpd = NewSpinEdit(grpCapSet, "spIdleSpd", 16, 40);
 }
 
 void TfrmCfg::CreateGalleryPage()
 {
-    tbGaly = new QWidget;
-    tbGaly->setObjectName("tbGaly");
-    pgcCfg->addTab(tbGaly, QString());
+    tbGaly = NewPage(pgcCfg, "tbGaly");
 
-    grpGalySet = NewGroup(tbGaly, "grpGalySet", QRect(8, 8, 433, 145));
+    grpGalySet = NewControl<QGroupBox>(tbGaly, "grpGalySet", QRect(8, 8, 433, 145));
     lblGalySetDesc = NewLabel(grpGalySet, "lblGalySetDesc", 16, 24);
-    rdAppdir = new QRadioButton(grpGalySet);
-    rdAppdir->setObjectName("rdAppdir");
-    rdAppdir->setGeometry(16, 48, 225, 17);
-    rdCusdir = new QRadioButton(grpGalySet);
-    rdCusdir->setObjectName("rdCusdir");
-    rdCusdir->setGeometry(16, 72, 225, 17);
-    edtGally = new QLineEdit(grpGalySet);
-    edtGally->setObjectName("edtGally");
-    edtGally->setGeometry(32, 96, 265, 21);
-    btnBrowse = new TGradientButton(grpGalySet);
-    btnBrowse->setObjectName("btnBrowse");
-    btnBrowse->setGeometry(304, 96, 100, 17);
+    rdAppdir = NewControl<QRadioButton>(grpGalySet, "rdAppdir", QRect(16, 48, 225, 17));
+    rdCusdir = NewControl<QRadioButton>(grpGalySet, "rdCusdir", QRect(16, 72, 225, 17));
+    edtGally = NewControl<QLineEdit>(grpGalySet, "edtGally", QRect(32, 96, 265, 21));
+    btnBrowse = NewControl<TGradientButton>(grpGalySet, "btnBrowse", QRect(304, 96, 100, 17));
     btnBrowse->setAutoDefault(false);  // Enter means OK, wherever the focus is
     // The keyboard moves the choice too (arrow keys), so follow the state, not the mouse.
     connect(rdAppdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
@@ -164,21 +150,13 @@ void TfrmCfg::CreateGalleryPage()
 // How the animation file is written: beside where it goes.
 void TfrmCfg::CreateFileGroup()
 {
-    grpFileSet = NewGroup(tbGaly, "grpFileSet", QRect(8, 160, 433, 129));
-    cbxOptimize = new QCheckBox(grpFileSet);
-    cbxOptimize->setObjectName("cbxOptimize");
-    cbxOptimize->setGeometry(16, 24, 400, 17);
+    grpFileSet = NewControl<QGroupBox>(tbGaly, "grpFileSet", QRect(8, 160, 433, 129));
+    cbxOptimize = NewControl<QCheckBox>(grpFileSet, "cbxOptimize", QRect(16, 24, 400, 17));
     lblTolerance = NewLabel(grpFileSet, "lblTolerance", 36, 50);
-    spTolerance = new QSpinBox(grpFileSet);
-    spTolerance->setObjectName("spTolerance");
-    spTolerance->setGeometry(300, 46, 61, 22);
+    spTolerance = NewControl<QSpinBox>(grpFileSet, "spTolerance", QRect(300, 46, 61, 22));
     spTolerance->setRange(0, kMaxOutputTolerance);
-    cbxBestColors = new QCheckBox(grpFileSet);
-    cbxBestColors->setObjectName("cbxBestColors");
-    cbxBestColors->setGeometry(16, 78, 400, 17);
-    cbxDither = new QCheckBox(grpFileSet);
-    cbxDither->setObjectName("cbxDither");
-    cbxDither->setGeometry(36, 100, 380, 17);
+    cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
+    cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
     connect(cbxOptimize, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
     connect(cbxBestColors, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
 }
@@ -193,22 +171,18 @@ void TfrmCfg::FileOptionsClick()
 
 void TfrmCfg::CreateLanguagePage()
 {
-    tbLang = new QWidget;
-    tbLang->setObjectName("tbLang");
-    pgcCfg->addTab(tbLang, QString());
+    tbLang = NewPage(pgcCfg, "tbLang");
 
-    grpLangSet = NewGroup(tbLang, "grpLangSet", QRect(8, 8, 433, 97));
+    grpLangSet = NewControl<QGroupBox>(tbLang, "grpLangSet", QRect(8, 8, 433, 97));
     lblLangSetDesc = NewLabel(grpLangSet, "lblLangSetDesc", 16, 24);
-    cbxLang = NewDropDownList(grpLangSet, "cbxLang", QRect(16, 48, 249, 21));
+    cbxLang = NewControl<QComboBox>(grpLangSet, "cbxLang", QRect(16, 48, 249, 21));
 }
 
 void TfrmCfg::CreateButtons()
 {
     Panel2 = new TConfigBevelPanel(this, "Panel2");
     Panel2->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
-    pbwh = new TGradientBox(Panel2);
-    pbwh->setObjectName("pbwh");
-    pbwh->setGeometry(Panel2->contentsRect());
+    pbwh = NewControl<TGradientBox>(Panel2, "pbwh", Panel2->contentsRect());
 
     btnOk = new TGradientButton(Panel2, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");

@@ -72,10 +72,7 @@ void CopyLoop(const TGIFImage& source, TGIFImage& target)
     const TGIFAppExtNSLoop* loop = FindLoop(source);
     if (!loop || target.Images().Count() == 0)
         return;
-    TGIFSubImage* first = target.Images().SubImages(0);
-    auto* copy = new TGIFAppExtNSLoop(first);
-    first->Extensions().Add(copy);
-    copy->SetLoopCount(loop->LoopCount());
+    AddLoopBlock(*target.Images().SubImages(0), loop->LoopCount());
 }
 
 }  // namespace

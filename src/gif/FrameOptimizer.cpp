@@ -412,10 +412,9 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
     TGIFSubImage* result = frame.get();
     FDoc.Add(frame.release());
     if (transparent) {
-        auto* gce = new TGIFGraphicControlExtension(result);
-        result->Extensions().Add(gce);
-        gce->SetTransparent(true);
-        gce->SetTransparentColorIndex(transparentIndex);
+        TGIFGraphicControlExtension& gce = ControlOf(*result);
+        gce.SetTransparent(true);
+        gce.SetTransparentColorIndex(transparentIndex);
     }
     return result;
 }
@@ -494,13 +493,9 @@ void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
     TGIFSubImage* frame = WriteFrame(Plan);
     if (!frame)
         throw GIFException(kTooManyColors);
-    TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-    if (!gce) {
-        gce = new TGIFGraphicControlExtension(frame);
-        frame->Extensions().Add(gce);
-    }
-    gce->SetDelay(Plan.Delay);
-    gce->SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
+    TGIFGraphicControlExtension& gce = ControlOf(*frame);
+    gce.SetDelay(Plan.Delay);
+    gce.SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
     FCodedSizes.push_back(Plan.CodedSizes);
     ReportFinalFrames(Plan);
 }

@@ -199,6 +199,22 @@ void TGIFApplicationExtension::SetIdentifier(const std::string& Ident11)
     std::copy(All.begin() + 8, All.end(), FIdent.Authentication.begin());
 }
 
+TGIFGraphicControlExtension& ControlOf(TGIFSubImage& Frame)
+{
+    if (TGIFGraphicControlExtension* gce = Frame.GraphicControlExtension())
+        return *gce;
+    auto* gce = new TGIFGraphicControlExtension(&Frame);
+    Frame.Extensions().Add(gce);  // owned by the list from here on
+    return *gce;
+}
+
+void AddLoopBlock(TGIFSubImage& Frame, int LoopCount)
+{
+    auto* loop = new TGIFAppExtNSLoop(&Frame);
+    Frame.Extensions().Add(loop);
+    loop->SetLoopCount(LoopCount);
+}
+
 TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* SubImage)
     : TGIFApplicationExtension(SubImage)
 {

@@ -595,6 +595,12 @@ private:
     uint32_t FBufferSize = 0;
 };
 
+// The frame's graphic control extension; one is added (no delay, no disposal, opaque) when it
+// has none.
+TGIFGraphicControlExtension& ControlOf(TGIFSubImage& Frame);
+// Adds a NETSCAPE2.0 looping block to Frame: play LoopCount times more, 0 for ever.
+void AddLoopBlock(TGIFSubImage& Frame, int LoopCount);
+
 // One data sub-block: a size byte and that many bytes.
 class TGIFBlock {
 public:

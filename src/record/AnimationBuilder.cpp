@@ -153,18 +153,12 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
     }
 
     for (int i = 0; i < doc.Images().Count(); ++i) {
-        TGIFSubImage* frame = doc.Images().SubImages(i);
-        auto* gce = new TGIFGraphicControlExtension(frame);
-        frame->Extensions().Add(gce);
-        gce->SetDelay(delay);
+        ControlOf(*doc.Images().SubImages(i)).SetDelay(delay);
     }
     ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
 
     if (Options.Loop) {
-        TGIFSubImage* first = doc.Images().SubImages(0);
-        auto* loop = new TGIFAppExtNSLoop(first);
-        first->Extensions().Add(loop);
-        loop->SetLoopCount(0);
+        AddLoopBlock(*doc.Images().SubImages(0), 0);
         ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
 

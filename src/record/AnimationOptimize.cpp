@@ -143,10 +143,7 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
     ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
 
     if (Options.Loop) {
-        TGIFSubImage* first = doc.Images().SubImages(0);
-        auto* loop = new TGIFAppExtNSLoop(first);
-        first->Extensions().Add(loop);
-        loop->SetLoopCount(0);
+        AddLoopBlock(*doc.Images().SubImages(0), 0);
         ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
     ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);

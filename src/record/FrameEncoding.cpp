@@ -24,14 +24,9 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
     // The frame reduced as the animation builder reduces it (octree or best colours).
     doc.Add(*ReduceAnimationFrame(Picture, Options));
     TGIFSubImage* frame = doc.Images().SubImages(0);
-    auto* gce = new TGIFGraphicControlExtension(frame);
-    frame->Extensions().Add(gce);
-    gce->SetDelay(delay);
-    if (Options.Loop && Index == 0) {
-        auto* loop = new TGIFAppExtNSLoop(frame);
-        frame->Extensions().Add(loop);
-        loop->SetLoopCount(0);
-    }
+    ControlOf(*frame).SetDelay(delay);
+    if (Options.Loop && Index == 0)
+        AddLoopBlock(*frame, 0);
 
     TEncodedFrame out;
     TGIFMemoryStream bytes;

@@ -155,15 +155,9 @@ void WriteCameraBurst(const QString& path)
     TGIFImage gif;
     for (int i = 0; i < kFrames; ++i) {
         const int index = gif.Add(ToBitmap(BurstFrame(i, kFrames)));
-        TGIFSubImage* frame = gif.Images().SubImages(index);
-        auto* control = new TGIFGraphicControlExtension(frame);
-        frame->Extensions().Add(control);
-        control->SetDelay(8);
+        ControlOf(*gif.Images().SubImages(index)).SetDelay(8);
     }
-    TGIFSubImage* first = gif.Images().SubImages(0);
-    auto* loop = new TGIFAppExtNSLoop(first);
-    first->Extensions().Add(loop);
-    loop->SetLoopCount(0);
+    AddLoopBlock(*gif.Images().SubImages(0), 0);
     gif.SaveToFile(QFile::encodeName(path).toStdString());
 }
 

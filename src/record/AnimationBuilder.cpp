@@ -91,6 +91,15 @@ int AnimationFrameDelay(double Fps)
     return interval >= 655360.0 ? 65535 : int(interval) / 10;
 }
 
+void SetUpAnimationDocument(TGIFImage& Doc, int Width, int Height, const TAnimationOptions& Options)
+{
+    Doc.SetDrawFlags(kRecordingDrawFlags);
+    Doc.SetWidth(Width);
+    Doc.SetHeight(Height);
+    Doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
+    Doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+}
+
 void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
                     TGIFStream& Stream, const TAnimationProgress& Progress)
 {
@@ -109,11 +118,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
     }
 
     TGIFImage doc;
-    doc.SetDrawFlags(kRecordingDrawFlags);
-    doc.SetWidth(Width);
-    doc.SetHeight(Height);
-    doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
-    doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    SetUpAnimationDocument(doc, Width, Height, Options);
 
     const int n = int(Frames.size());
     if (Options.Parallel) {

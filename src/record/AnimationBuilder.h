@@ -67,10 +67,15 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
                     TGIFStream& Stream, const TAnimationProgress& Progress = nullptr);
 
 // BuildAnimation with OptimizeForSize: the frames reduced as usual (or with BestColors), then
-// written through TFrameOptimizer; the same steps are reported.
+// written through TFrameOptimizer; the same steps are reported. BuildAnimation calls it once
+// it has checked the arguments.
 void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height,
                              const TAnimationOptions& Options, TGIFStream& Stream,
                              const TAnimationProgress& Progress = nullptr);
+
+// A document set up as every recording's: draw flags, logical screen, reduction method and
+// pixel coding.
+void SetUpAnimationDocument(TGIFImage& Doc, int Width, int Height, const TAnimationOptions& Options);
 
 // One frame reduced as the options ask: octree (with system colours when HighQuality), or
 // the best-colours palette.

@@ -112,15 +112,8 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
                              const TAnimationProgress& Progress)
 {
     const int delay = AnimationFrameDelay(Options.Fps);
-    if (Frames.empty())
-        throw std::invalid_argument("No frames to write");
-    for (const TBitmap& f : Frames)
-        if (f.Width() != Width || f.Height() != Height)
-            throw std::invalid_argument("Every frame must have the animation's size");
-
     TGIFImage doc;
-    doc.SetDrawFlags(kRecordingDrawFlags);
-    doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    SetUpAnimationDocument(doc, Width, Height, Options);
     TFrameOptimizer optimizer(doc, Width, Height, Options.OptimizeTolerance);
     SteadyNoise(Frames, Options.OptimizeTolerance);
     std::vector<std::unique_ptr<TBitmap>> reduced = ReduceAll(Frames, Options);

@@ -16,11 +16,7 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
 
     // A document of this one frame, set up as the whole animation's would be.
     TGIFImage doc;
-    doc.SetDrawFlags(kRecordingDrawFlags);
-    doc.SetWidth(Width);
-    doc.SetHeight(Height);
-    doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
-    doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    SetUpAnimationDocument(doc, Width, Height, Options);
     // The frame reduced as the animation builder reduces it (octree or best colours).
     doc.Add(*ReduceAnimationFrame(Picture, Options));
     TGIFSubImage* frame = doc.Images().SubImages(0);

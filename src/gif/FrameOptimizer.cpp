@@ -77,7 +77,6 @@ TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tole
     , FTolerance(Tolerance)
     , FNeeded(std::make_unique<TColorSet>())
     , FFitting(std::make_unique<TColorSet>())
-    , FAllColors(std::make_unique<TColorSet>())
     , FPlannedColors(std::make_unique<TColorSet>())
 {
     if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
@@ -425,6 +424,7 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
                                 const std::vector<TColor>* Next, int Delay, TFramePlan& Plan)
 {
     Plan.Delay = Delay;
+    FAreaColors = -1;
     Plan.Area = ChangedArea(Shown, Target);
     Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
     if (Plan.Area.Empty())
@@ -455,9 +455,12 @@ bool TFrameOptimizer::TransparencyCanPay(size_t Unchanged, size_t NeededColors, 
     return BitsFor(int(NeededColors) + 1) < BitsFor(int(CountColors(Target, Area)));
 }
 
-// The colours of Target within Area; 257 for more than 256.
+// The colours of Target within Area (the frame being planned); 257 for more than 256. Counted
+// once a frame: the first question and TransparencyPays may both ask.
 size_t TFrameOptimizer::CountColors(const std::vector<TColor>& Target, const TRectArea& Area)
 {
+    if (FAreaColors >= 0)
+        return size_t(FAreaColors);
     TColorSet& colors = *FFitting;
     colors.Clear();
     for (int y = Area.Top; y < Area.Bottom; ++y) {
@@ -465,7 +468,8 @@ size_t TFrameOptimizer::CountColors(const std::vector<TColor>& Target, const TRe
         for (int x = Area.Left; x < Area.Right; ++x)
             colors.Add(row[x], true);
     }
-    return colors.Overflow() ? 257 : colors.Size();
+    FAreaColors = colors.Overflow() ? 257 : int(colors.Size());
+    return size_t(FAreaColors);
 }
 
 // A few short transparent runs amid pixels that all change (camera noise) only break the
@@ -501,17 +505,12 @@ void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
 }
 
 // The frames share one table at the end only while all their colours and the transparent
-// entry fit one; once the colours written reach 256, every frame written is final.
+// entry fit one; once the colours written reach 256 (MeasurePlan tells), every frame written
+// is final.
 void TFrameOptimizer::ReportFinalFrames(const TFramePlan& Plan)
 {
-    if (!OnFrameFinal)
-        return;
-    if (!FTablesFinal) {
-        for (TColor c : Plan.Colors)
-            FAllColors->Add(c, true);
-        FTablesFinal = FAllColors->Overflow() || FAllColors->Size() >= 256;
-    }
-    if (!FTablesFinal)
+    FTablesFinal = FTablesFinal || Plan.TablesFinal;
+    if (!OnFrameFinal || !FTablesFinal)
         return;
     for (; FReported < FDoc.Images().Count(); ++FReported)
         OnFrameFinal(FReported, *FDoc.Images().SubImages(FReported));

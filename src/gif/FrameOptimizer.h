@@ -79,6 +79,7 @@ private:
         size_t Transparent = 0;
         bool Fits = true;
         TCodedSizes CodedSizes{};  // MeasurePlan: 0 when not measured
+        bool TablesFinal = false;  // MeasurePlan: the colours planned so far cannot share one table
     };
 
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
@@ -130,8 +131,8 @@ private:
     std::unordered_map<TColor, int> FGlobalIndex;
     std::unique_ptr<TColorSet> FNeeded;   // ChooseSymbols' colours of changed pixels
     std::unique_ptr<TColorSet> FFitting;  // TransparencyPays' colours
-    std::unique_ptr<TColorSet> FAllColors;  // of all frames written, until the tables are final
-    bool FTablesFinal = false;
+    int FAreaColors = -1;                 // CountColors' answer for the frame planned, -1: not yet
+    bool FTablesFinal = false;  // the frames written cannot share one table
     int FReported = 0;  // frames handed to OnFrameFinal
     // The planning thread's own count of colours, and the frames' coded sizes by index.
     std::unique_ptr<TColorSet> FPlannedColors;

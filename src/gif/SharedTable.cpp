@@ -361,16 +361,18 @@ void TFrameOptimizer::ShareOneTable()
 }
 
 // While the colours planned so far may still share one table at the end, the frame's coded
-// sizes at each width are measured here, on the planning thread, for the table's layout.
+// sizes at each width are measured here, on the planning thread, for the table's layout. The
+// plan also tells whether, with its colours, sharing one table is out of reach.
 void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
 {
     Plan.CodedSizes = TCodedSizes{};
+    if (!FPlannedColorsFull && Plan.Fits) {
+        for (TColor c : Plan.Colors)
+            FPlannedColors->Add(c, true);
+        FPlannedColorsFull = FPlannedColors->Overflow() || FPlannedColors->Size() >= 256;
+    }
+    Plan.TablesFinal = FPlannedColorsFull;
     if (FPlannedColorsFull || !Plan.Fits)
-        return;
-    for (TColor c : Plan.Colors)
-        FPlannedColors->Add(c, true);
-    FPlannedColorsFull = FPlannedColors->Overflow() || FPlannedColors->Size() >= 256;
-    if (FPlannedColorsFull)
         return;
     const uint8_t transparentNumber = uint8_t(Plan.Colors.size());
     FCompact.resize(Plan.Ids.size());

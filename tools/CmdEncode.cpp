@@ -149,6 +149,15 @@ TBitmap Stretch(TBitmap&& src, int w, int h)
     return dst;
 }
 
+// The picture in File stretched to Size; the first picture gives Size when none was asked for.
+TBitmap ReadFrame(const std::string& file, TCliSize& size)
+{
+    TBitmap picture = ReadPpm(file);
+    if (size.Width == 0)
+        size = {picture.Width(), picture.Height()};
+    return Stretch(std::move(picture), size.Width, size.Height);
+}
+
 int CmdEncode(const std::vector<std::string>& args)
 {
     TAnimationOptions options;
@@ -174,10 +183,8 @@ int CmdEncode(const std::vector<std::string>& args)
             // same bytes, without holding every picture at once.
             std::unique_ptr<TStreamingAnimationWriter> writer;
             for (size_t i = 1; i < files.size(); ++i) {
-                TBitmap picture = ReadPpm(files[i]);
+                TBitmap frame = ReadFrame(files[i], size);
                 if (!writer) {
-                    if (size.Width == 0)
-                        size = {picture.Width(), picture.Height()};
                     // Reading outruns the encoders; a short queue lets the pictures' memory be
                     // used again instead of claiming fresh pages for every one.
                     TStreamingLimits limits;
@@ -185,19 +192,15 @@ int CmdEncode(const std::vector<std::string>& args)
                     writer = std::make_unique<TStreamingAnimationWriter>(QFile::decodeName(files.front().c_str()),
                                                                          size.Width, size.Height, options, limits);
                 }
-                writer->Add(Stretch(std::move(picture), size.Width, size.Height));
+                writer->Add(std::move(frame));
             }
             writer->Finish();
             return 0;
         }
         // The optimiser compares each frame with the next: every picture is read first.
         std::vector<TBitmap> frames;
-        for (size_t i = 1; i < files.size(); ++i) {
-            TBitmap picture = ReadPpm(files[i]);
-            if (size.Width == 0)
-                size = {picture.Width(), picture.Height()};
-            frames.push_back(Stretch(std::move(picture), size.Width, size.Height));
-        }
+        for (size_t i = 1; i < files.size(); ++i)
+            frames.push_back(ReadFrame(files[i], size));
         TGIFFileStream stream(files.front(), fmCreateSafe);
         BuildAnimation(frames, size.Width, size.Height, options, stream);
         stream.Commit();

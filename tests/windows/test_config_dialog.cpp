@@ -15,6 +15,7 @@
 #include "MessageService.h"
 #include "SpinEdit.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QCheckBox>
@@ -96,19 +97,6 @@ class TestConfigDialog : public QObject {
                 QFile::exists(shipped + name + ".ini") ? shipped + name + ".ini" : shipped + "English.ini";
             QVERIFY2(QFile::copy(source, LangFolder() + name + ".ini"), qPrintable(source));
         }
-    }
-
-    // Shows the dialog modally, as the main window does; `act` runs inside its loop, and a
-    // dialog still open afterwards is cancelled.
-    static int RunModal(TfrmCfg& dlg, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &dlg, [&dlg, act] {
-            QVERIFY(dlg.isVisible());
-            act();
-            if (dlg.isVisible())
-                dlg.reject();
-        });
-        return dlg.exec();
     }
 
     static QStringList Items(const QComboBox* box)

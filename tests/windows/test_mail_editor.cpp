@@ -8,6 +8,7 @@
 #include "LangStr.h"
 #include "MailEditor.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QFile>
@@ -31,16 +32,6 @@ class TestMailEditor : public QObject {
 
     QString SubjectFile() const { return FDir.filePath("MailSubject.dat"); }
     QString BodyFile() const { return FDir.filePath("MailBody.dat"); }
-
-    // Runs the dialog modally; `act` runs inside its loop once it is on screen.
-    static int RunModal(TfrmMailEdt& dlg, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &dlg, [&dlg, act] {
-            QVERIFY(dlg.isVisible());
-            act();
-        });
-        return dlg.exec();
-    }
 
 private slots:
     void initTestCase() { SetUpApplication(); }

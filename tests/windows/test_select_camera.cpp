@@ -8,6 +8,7 @@
 #include "MessageService.h"
 #include "SelectCameraDialog.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QComboBox>
@@ -20,16 +21,6 @@ class TestSelectCamera : public QObject {
     Q_OBJECT
 
     QStringList FNames{"Integrated Camera", "USB Webcam C270", "Test pattern"};
-
-    // Runs the dialog modally; `act` runs inside its loop once it is on screen.
-    static int RunModal(TfrmSelCam& dlg, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &dlg, [&dlg, act] {
-            QVERIFY(dlg.isVisible());
-            act();
-        });
-        return dlg.exec();
-    }
 
 private slots:
     void initTestCase() { SetUpApplication(); }

@@ -6,6 +6,7 @@
 #include "LangStr.h"
 #include "SendToDialog.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QFrame>
@@ -16,16 +17,6 @@
 
 class TestSendToDialog : public QObject {
     Q_OBJECT
-
-    // Runs the dialog modally; `act` runs inside its loop once it is on screen.
-    static int RunModal(TfrmSendConf& dlg, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &dlg, [&dlg, act] {
-            QVERIFY(dlg.isVisible());
-            act();
-        });
-        return dlg.exec();
-    }
 
     // A click on the radio button's caption, where a user aims.
     static void ClickWay(QRadioButton* way)

@@ -13,6 +13,7 @@
 #include "ProgramPictures.h"
 #include "SplashWindow.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QDesktopServices>
@@ -45,17 +46,6 @@ public slots:
 
 class TestAboutBox : public QObject {
     Q_OBJECT
-
-    // Opens the box modally; `act` runs inside its loop, then the box is closed.
-    static void RunModal(TfrmAbt& box, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &box, [&box, act] {
-            act();
-            if (box.isVisible())
-                box.accept();
-        });
-        box.exec();
-    }
 
 private slots:
     void initTestCase() { SetUpApplication(); }

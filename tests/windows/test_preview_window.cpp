@@ -13,6 +13,7 @@
 #include "SendToDialog.h"
 #include "StandInProgram.h"
 #include "TextAndFileHelpers.h"
+#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QAction>
@@ -45,18 +46,6 @@ class TestPreviewWindow : public QObject {
         const QString path = FDir.filePath(name);
         image.SaveToFile(QFile::encodeName(path).toStdString());
         return path;
-    }
-
-    // Shows the window the way the main window does (modally); `act` runs inside its loop.
-    static void RunModal(TfrmPrevw& window, std::function<void()> act)
-    {
-        QTimer::singleShot(0, &window, [&window, act] {
-            if (window.isVisible())
-                act();
-            if (window.isVisible())
-                window.reject();
-        });
-        window.exec();
     }
 
     static QRect PictureArea(const TfrmPrevw& window) { return window.picturePanel->contentsRect(); }

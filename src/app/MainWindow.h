@@ -27,19 +27,19 @@ class TDeviceList;
 class TGradientBox;
 class TGradientButton;
 class TVideoWindow;
-class TfrmAbt;
-class TfrmCfg;
-class TfrmPrevw;
-class TfrmSelCam;
-class TfrmSetvd;
+class TAboutBox;
+class TConfigDialog;
+class TPreviewWindow;
+class TSelectCameraDialog;
+class TVideoSettingsWindow;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
 
-class TfrmMain : public QWidget, public IRecordHost, public IConfigHost {
+class TMainWindow : public QWidget, public IRecordHost, public IConfigHost {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // False when start-up found no capture device: the program must end.
     bool Created() const { return FCreated; }
@@ -51,16 +51,16 @@ public:
     void FinishRecording(const TRecordResult& result);
     void SetCapWindow(int width, int height);
     // The camera selection dialog of the program (made on first use when none is given).
-    void SetSelCamDialog(TfrmSelCam* dialog);
+    void SetSelCamDialog(TSelectCameraDialog* dialog);
     // The about box of the program (made on first use when none is given).
-    void SetAboutBox(TfrmAbt* box);
+    void SetAboutBox(TAboutBox* box);
     void btnAbtClick();
     // The preview window of the program (made on first use when none is given).
-    void SetPreviewWindow(TfrmPrevw* window);
-    TfrmPrevw* PreviewWindow() const { return FPreview; }
+    void SetPreviewWindow(TPreviewWindow* window);
+    TPreviewWindow* PreviewWindow() const { return FPreview; }
     // The configuration dialog of the program (made on first use when none is given).
-    void SetConfigDialog(TfrmCfg* dialog);
-    TfrmCfg* ConfigDialog();
+    void SetConfigDialog(TConfigDialog* dialog);
+    TConfigDialog* ConfigDialog();
     // Loads the written file into the preview window and shows it modally; a file that cannot
     // be read is reported instead.
     void ShowResultPreview(const QString& fileName);
@@ -72,8 +72,8 @@ public:
     void actAppSetExecute();
 
     // The video settings window of the program (made on first use when none is given).
-    void SetVideoSettingsWindow(TfrmSetvd* window);
-    TfrmSetvd* VideoSettingsWindow() const { return FSetVd; }
+    void SetVideoSettingsWindow(TVideoSettingsWindow* window);
+    TVideoSettingsWindow* VideoSettingsWindow() const { return FSetVd; }
     // Shows it, or when it is already shown brings it forward with a beep.
     void actSetVdExecute();
 
@@ -141,6 +141,7 @@ protected:
 
 private:
     void CreateControls();
+    void ApplySkin();
     void CreateFrame();
     void CreateActions();
     void CreateRecorderBar();
@@ -190,11 +191,11 @@ private:
     std::unique_ptr<TDeviceList> FDevEnum;
     std::unique_ptr<TCameraPipeline> FCamera;
     std::unique_ptr<TRecordingThread> FRecorder;
-    TfrmSelCam* FSelCam = nullptr;
-    TfrmPrevw* FPreview = nullptr;
-    TfrmAbt* FAbout = nullptr;
+    TSelectCameraDialog* FSelCam = nullptr;
+    TPreviewWindow* FPreview = nullptr;
+    TAboutBox* FAbout = nullptr;
 
-    TfrmSetvd* VideoSettings();
-    TfrmSetvd* FSetVd = nullptr;
-    TfrmCfg* FCfg = nullptr;
+    TVideoSettingsWindow* VideoSettings();
+    TVideoSettingsWindow* FSetVd = nullptr;
+    TConfigDialog* FCfg = nullptr;
 };

@@ -30,27 +30,27 @@ int main(int argc, char** argv)
     SetUpApplication();
     InitializeHandler();
     // The splash fades in while the language and the windows are made.
-    auto frmSplsh = std::make_unique<TfrmSplsh>();
+    auto frmSplsh = std::make_unique<TSplashWindow>();
     frmSplsh->ShowSplash();
 
-    std::unique_ptr<TfrmMain> frmMain;
+    std::unique_ptr<TMainWindow> frmMain;
     try {
         ShowLanguageNotice(LoadSetLanguage());
-        frmMain = std::make_unique<TfrmMain>();
+        frmMain = std::make_unique<TMainWindow>();
         // No capture device: the window has said so and the program ends.
         if (!frmMain->Created())
             return 0;
         // The other windows, each created once and only shown and hidden afterwards.
-        auto* frmSelCam = new TfrmSelCam(frmMain.get());
+        auto* frmSelCam = new TSelectCameraDialog(frmMain.get());
         frmMain->SetSelCamDialog(frmSelCam);
-        auto* frmPrevw = new TfrmPrevw(frmMain.get());
-        frmPrevw->SetSendDialogs(new TfrmSendConf(frmMain.get()), new TfrmMailEdt(frmMain.get()));
+        auto* frmPrevw = new TPreviewWindow(frmMain.get());
+        frmPrevw->SetSendDialogs(new TSendToDialog(frmMain.get()), new TMailEditor(frmMain.get()));
         frmMain->SetPreviewWindow(frmPrevw);
-        auto* frmAbt = new TfrmAbt(frmMain.get());
+        auto* frmAbt = new TAboutBox(frmMain.get());
         frmMain->SetAboutBox(frmAbt);
-        auto* frmSetvd = new TfrmSetvd(frmMain.get());
+        auto* frmSetvd = new TVideoSettingsWindow(frmMain.get());
         frmMain->SetVideoSettingsWindow(frmSetvd);
-        auto* frmCfg = new TfrmCfg(frmMain.get());
+        auto* frmCfg = new TConfigDialog(frmMain.get());
         frmMain->SetConfigDialog(frmCfg);
     } catch (...) {
         // The program goes on with the windows that exist.

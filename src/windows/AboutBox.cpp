@@ -125,7 +125,7 @@ QString OperatingSystemText(const QString& kernelName, const QString& kernelRele
     return text + u'.';
 }
 
-TfrmAbt::TfrmAbt(QWidget* parent)
+TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmAbt");
@@ -157,7 +157,7 @@ TfrmAbt::TfrmAbt(QWidget* parent)
     btnCredits = new TGradientButton(this);
     btnCredits->setObjectName("btnCredits");
     btnCredits->setGeometry(360, 281, 122, 25);
-    connect(btnCredits, &QPushButton::clicked, this, &TfrmAbt::btnCreditsClick);
+    connect(btnCredits, &QPushButton::clicked, this, &TAboutBox::btnCreditsClick);
     btnOk = new TGradientButton(this, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
     btnOk->setGeometry(488, 281, 122, 25);
@@ -172,9 +172,9 @@ TfrmAbt::TfrmAbt(QWidget* parent)
     installEventFilter(this);
 }
 
-TfrmAbt::~TfrmAbt() = default;
+TAboutBox::~TAboutBox() = default;
 
-void TfrmAbt::CreateProductPanel()
+void TAboutBox::CreateProductPanel()
 {
     productPanel = AboutPanel(this, "productPanel", QRect(272, 8, 345, 137));
     ProgramIcon = AboutLabel(productPanel, "ProgramIcon", 24, 16);
@@ -200,7 +200,7 @@ void TfrmAbt::CreateProductPanel()
         label->adjustSize();
 }
 
-void TfrmAbt::CreateFactsPanel()
+void TAboutBox::CreateFactsPanel()
 {
     factsPanel = AboutPanel(this, "factsPanel", QRect(272, 152, 345, 113));
     PhysMemDesc = AboutLabel(factsPanel, "PhysMemDesc", 8, 8, true);
@@ -211,7 +211,7 @@ void TfrmAbt::CreateFactsPanel()
     OsName = AboutLabel(factsPanel, "OsName", 8, 88);
 }
 
-void TfrmAbt::CreateCreditsPanel()
+void TAboutBox::CreateCreditsPanel()
 {
     pnlCredits = AboutPanel(this, "pnlCredits", QRect(272, 8, 345, 257));
     creds = new QPlainTextEdit(pnlCredits);
@@ -227,7 +227,7 @@ void TfrmAbt::CreateCreditsPanel()
     pnlCredits->hide();
 }
 
-void TfrmAbt::FormShow()
+void TAboutBox::FormShow()
 {
     setWindowTitle(Str(TStrId::frmAbt_Caption));
     Comments->setText(Str(TStrId::frmAbt_Comments_Caption));
@@ -262,7 +262,7 @@ void TfrmAbt::FormShow()
     FitCaptions(this);
 }
 
-void TfrmAbt::ReadFacts()
+void TAboutBox::ReadFacts()
 {
     const TMemoryFacts memory = ReadMemoryFacts();
     PhysMem->setText(MemoryText(memory.TotalBytes));
@@ -275,7 +275,7 @@ void TfrmAbt::ReadFacts()
     OsName->setText(kernel.Name.isEmpty() ? QString() : OperatingSystemText(kernel.Name, kernel.Release));
 }
 
-void TfrmAbt::showEvent(QShowEvent* event)
+void TAboutBox::showEvent(QShowEvent* event)
 {
     FormShow();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -286,13 +286,13 @@ void TfrmAbt::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmAbt::paintEvent(QPaintEvent*)
+void TAboutBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     DrawGradient(GradientDark, GradientLight, false, rect(), painter);
 }
 
-void TfrmAbt::keyPressEvent(QKeyEvent* event)
+void TAboutBox::keyPressEvent(QKeyEvent* event)
 {
     // The keyword box opens with F9 while the box is open (a held key cannot be asked for
     // here, so pressing it is the signal).
@@ -303,7 +303,7 @@ void TfrmAbt::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmAbt::done(int result)
+void TAboutBox::done(int result)
 {
     // The animation is gone at the next opening.
     burstView->Release();
@@ -311,7 +311,7 @@ void TfrmAbt::done(int result)
     QDialog::done(result);
 }
 
-void TfrmAbt::btnCreditsClick()
+void TAboutBox::btnCreditsClick()
 {
     const bool showCredits = pnlCredits->isHidden();
     pnlCredits->setVisible(showCredits);
@@ -319,7 +319,7 @@ void TfrmAbt::btnCreditsClick()
     factsPanel->setVisible(!showCredits);
 }
 
-void TfrmAbt::burstViewClick(Qt::KeyboardModifiers modifiers)
+void TAboutBox::burstViewClick(Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::ControlModifier))
         return;
@@ -332,7 +332,7 @@ void TfrmAbt::burstViewClick(Qt::KeyboardModifiers modifiers)
     burstView->raise();
 }
 
-void TfrmAbt::OpenKeywordBox()
+void TAboutBox::OpenKeywordBox()
 {
     QString answer;
     if (!InputQuery(this, QStringLiteral("Get wise info"), QStringLiteral("Type the possible value here!"),
@@ -350,13 +350,13 @@ void TfrmAbt::OpenKeywordBox()
 
 // Over a link: that one bold and underlined (for the mail and web links, the other one
 // underlined only); anywhere else: all three underlined only.
-void TfrmAbt::HoverLinks(const QLabel* over)
+void TAboutBox::HoverLinks(const QLabel* over)
 {
     for (QLabel* link : {lblMail, lblWeb, lblUpd})
         SetLinkBold(link, link == over);
 }
 
-bool TfrmAbt::eventFilter(QObject* watched, QEvent* event)
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::Enter || type == QEvent::MouseMove) {

@@ -35,11 +35,11 @@ QString MemoryText(quint64 totalBytes);
 // after the three numbers, "Linux 6.1 (Build 0)."
 QString OperatingSystemText(const QString& kernelName, const QString& kernelRelease);
 
-class TfrmAbt : public QDialog {
+class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmAbt(QWidget* parent = nullptr);
-    ~TfrmAbt() override;
+    explicit TAboutBox(QWidget* parent = nullptr);
+    ~TAboutBox() override;
 
     // Asked for when the keyword box gets "close": the main window closes through its
     // normal path (asking first while a recording runs).

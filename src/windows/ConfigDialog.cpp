@@ -91,7 +91,7 @@ void SizeLabel(QLabel* label, int room)
 
 }  // namespace
 
-TfrmCfg::TfrmCfg(QWidget* parent)
+TConfigDialog::TConfigDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmCfg");
@@ -109,7 +109,7 @@ TfrmCfg::TfrmCfg(QWidget* parent)
     CreateButtons();
 }
 
-void TfrmCfg::CreateVideoPage()
+void TConfigDialog::CreateVideoPage()
 {
     tbVid = NewPage(pgcCfg, "tbVid");
 
@@ -129,7 +129,7 @@ void TfrmCfg::CreateVideoPage()
     spIdleSpd = NewSpinEdit(grpCapSet, "spIdleSpd", 16, 40);
 }
 
-void TfrmCfg::CreateGalleryPage()
+void TConfigDialog::CreateGalleryPage()
 {
     tbGaly = NewPage(pgcCfg, "tbGaly");
 
@@ -141,14 +141,14 @@ void TfrmCfg::CreateGalleryPage()
     btnBrowse = NewControl<TGradientButton>(grpGalySet, "btnBrowse", QRect(304, 96, 100, 17));
     btnBrowse->setAutoDefault(false);  // Enter means OK, wherever the focus is
     // The keyboard moves the choice too (arrow keys), so follow the state, not the mouse.
-    connect(rdAppdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
-    connect(rdCusdir, &QRadioButton::toggled, this, &TfrmCfg::DirSelectClick);
-    connect(btnBrowse, &QPushButton::clicked, this, &TfrmCfg::btnBrowseClick);
+    connect(rdAppdir, &QRadioButton::toggled, this, &TConfigDialog::DirSelectClick);
+    connect(rdCusdir, &QRadioButton::toggled, this, &TConfigDialog::DirSelectClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &TConfigDialog::btnBrowseClick);
     CreateFileGroup();
 }
 
 // How the animation file is written: beside where it goes.
-void TfrmCfg::CreateFileGroup()
+void TConfigDialog::CreateFileGroup()
 {
     grpFileSet = NewControl<QGroupBox>(tbGaly, "grpFileSet", QRect(8, 160, 433, 129));
     cbxOptimize = NewControl<QCheckBox>(grpFileSet, "cbxOptimize", QRect(16, 24, 400, 17));
@@ -157,19 +157,19 @@ void TfrmCfg::CreateFileGroup()
     spTolerance->setRange(0, kMaxOutputTolerance);
     cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
     cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
-    connect(cbxOptimize, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
-    connect(cbxBestColors, &QCheckBox::toggled, this, &TfrmCfg::FileOptionsClick);
+    connect(cbxOptimize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
+    connect(cbxBestColors, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
 }
 
 // The tolerance belongs to the size optimisation, dithering to the best colours.
-void TfrmCfg::FileOptionsClick()
+void TConfigDialog::FileOptionsClick()
 {
     lblTolerance->setEnabled(cbxOptimize->isChecked());
     spTolerance->setEnabled(cbxOptimize->isChecked());
     cbxDither->setEnabled(cbxBestColors->isChecked());
 }
 
-void TfrmCfg::CreateLanguagePage()
+void TConfigDialog::CreateLanguagePage()
 {
     tbLang = NewPage(pgcCfg, "tbLang");
 
@@ -178,7 +178,7 @@ void TfrmCfg::CreateLanguagePage()
     cbxLang = NewControl<QComboBox>(grpLangSet, "cbxLang", QRect(16, 48, 249, 21));
 }
 
-void TfrmCfg::CreateButtons()
+void TConfigDialog::CreateButtons()
 {
     Panel2 = new TConfigBevelPanel(this, "Panel2");
     Panel2->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
@@ -192,21 +192,21 @@ void TfrmCfg::CreateButtons()
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(349, 8, 100, 23);
     btnCancel->setAutoDefault(false);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmCfg::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, &TConfigDialog::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // ---------------------------------------------------------------------------------------
 // Showing
 
-void TfrmCfg::showEvent(QShowEvent* event)
+void TConfigDialog::showEvent(QShowEvent* event)
 {
     FormShow();
     CentreOnParent(this);
     QDialog::showEvent(event);
 }
 
-void TfrmCfg::FormShow()
+void TConfigDialog::FormShow()
 {
     ApplyTexts();
     pgcCfg->setCurrentWidget(tbVid);
@@ -218,7 +218,7 @@ void TfrmCfg::FormShow()
     ShowSettings(ReadDialogSettings());
 }
 
-void TfrmCfg::ApplyTexts()
+void TConfigDialog::ApplyTexts()
 {
     setWindowTitle(Str(TStrId::frmCfg_Caption));
     pgcCfg->setTabText(pgcCfg->indexOf(tbVid), Str(TStrId::frmCfg_tbVid_Caption));
@@ -259,7 +259,7 @@ void TfrmCfg::ApplyTexts()
 
 // The stored values into the fields; a camera position outside the list, or a language
 // that no file has under exactly that name (letter case counts), selects nothing.
-void TfrmCfg::ShowSettings(const TDialogSettings& s)
+void TConfigDialog::ShowSettings(const TDialogSettings& s)
 {
     cbxCam->setCurrentIndex(s.CamIndex >= 0 && s.CamIndex < cbxCam->count() ? s.CamIndex : -1);
     spWndW->SetValue(s.Width);
@@ -287,21 +287,21 @@ void TfrmCfg::ShowSettings(const TDialogSettings& s)
 // Handlers
 
 // The path can be typed or browsed only for another location; it is kept either way.
-void TfrmCfg::DirSelectClick()
+void TConfigDialog::DirSelectClick()
 {
     const bool custom = rdCusdir->isChecked();
     edtGally->setEnabled(custom);
     btnBrowse->setEnabled(custom);
 }
 
-void TfrmCfg::btnBrowseClick()
+void TConfigDialog::btnBrowseClick()
 {
     const QString folder = BrowseDialog(QStringLiteral("Select the location of Gallery."), 1);
     if (!folder.isEmpty())
         edtGally->setText(folder);
 }
 
-TDialogSettings TfrmCfg::FieldSettings() const
+TDialogSettings TConfigDialog::FieldSettings() const
 {
     TDialogSettings s;
     s.CamIndex = cbxCam->currentIndex();
@@ -322,7 +322,7 @@ TDialogSettings TfrmCfg::FieldSettings() const
 // Stores the fields as they are, then puts them into effect. A file that cannot be
 // written is reported and the dialog stays open: nothing is applied from a half-written
 // configuration, and the camera keeps running.
-void TfrmCfg::btnOkClick()
+void TConfigDialog::btnOkClick()
 {
     try {
         WriteDialogSettings(FieldSettings());
@@ -338,7 +338,7 @@ void TfrmCfg::btnOkClick()
 
 // Camera off, the stored language, the host's settings read again, its window shown anew
 // (texts, next output name, camera by the stored index), and the camera bound once more.
-void TfrmCfg::ApplySettings()
+void TConfigDialog::ApplySettings()
 {
     if (FHost)
         FHost->CloseCamera();

@@ -22,10 +22,10 @@ class TGradientBox;
 class TGradientButton;
 class TSpinEdit;
 
-class TfrmCfg : public QDialog {
+class TConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmCfg(QWidget* parent = nullptr);
+    explicit TConfigDialog(QWidget* parent = nullptr);
 
     // The window whose camera and settings OK applies to; without one OK only stores.
     void SetHost(IConfigHost* host) { FHost = host; }

@@ -28,7 +28,7 @@ QLabel* AddFieldCaption(QWidget* parent, int top, const char* name, const QStrin
 
 }  // namespace
 
-TfrmMailEdt::TfrmMailEdt(QWidget* parent)
+TMailEditor::TMailEditor(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmMailEdt");
@@ -40,7 +40,7 @@ TfrmMailEdt::TfrmMailEdt(QWidget* parent)
     AddOkCancel(this, bottomPanel, 203, &btnOk, &btnCancel);
 }
 
-void TfrmMailEdt::CreateUpperArea()
+void TMailEditor::CreateUpperArea()
 {
     upperPanel =
         AddGradientPanel(this, "upperPanel", QRect(0, 0, kMailEdtWidth, kMailEdtHeight - KBottomStripHeight),
@@ -62,17 +62,17 @@ void TfrmMailEdt::CreateUpperArea()
     btnClr->setObjectName("btnClr");
     btnClr->setText("Clear All");
     btnClr->setGeometry(16, 240, 100, 23);
-    connect(btnClr, &QPushButton::clicked, this, &TfrmMailEdt::btnClrClick);
+    connect(btnClr, &QPushButton::clicked, this, &TMailEditor::btnClrClick);
 }
 
-void TfrmMailEdt::SetMailFolder(const QString& folder)
+void TMailEditor::SetMailFolder(const QString& folder)
 {
     FMailFolder = folder;
     if (!FMailFolder.isEmpty() && !FMailFolder.endsWith(u'/'))
         FMailFolder += u'/';
 }
 
-TMailTexts TfrmMailEdt::Texts() const
+TMailTexts TMailEditor::Texts() const
 {
     TMailTexts texts;
     texts.Subject = edtSubj->text();
@@ -83,13 +83,13 @@ TMailTexts TfrmMailEdt::Texts() const
 }
 
 // Empties the fields only: the mail files change when the editor is confirmed.
-void TfrmMailEdt::btnClrClick()
+void TMailEditor::btnClrClick()
 {
     edtSubj->clear();
     mmBody->clear();
 }
 
-void TfrmMailEdt::FormShow()
+void TMailEditor::FormShow()
 {
     setWindowTitle(Str(TStrId::frmMailEdt_Caption));
     lblSubjDesc->setText(Str(TStrId::frmMailEdt_lblSubjDesc_Caption));
@@ -104,7 +104,7 @@ void TfrmMailEdt::FormShow()
     mmBody->setPlainText(texts.BodyLines.join(u'\n'));
 }
 
-void TfrmMailEdt::showEvent(QShowEvent* event)
+void TMailEditor::showEvent(QShowEvent* event)
 {
     FLoadError.clear();
     try {

@@ -13,10 +13,10 @@ class QPlainTextEdit;
 class TGradientBox;
 class TGradientButton;
 
-class TfrmMailEdt : public QDialog {
+class TMailEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmMailEdt(QWidget* parent = nullptr);
+    explicit TMailEditor(QWidget* parent = nullptr);
 
     // Folder of the mail text files; empty (the default) is the program folder.
     void SetMailFolder(const QString& folder);

@@ -54,7 +54,7 @@ QByteArray ReadWholeFile(const QString& path)
 
 }  // namespace
 
-TfrmPrevw::TfrmPrevw(QWidget* parent)
+TPreviewWindow::TPreviewWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint)
 {
@@ -74,7 +74,7 @@ TfrmPrevw::TfrmPrevw(QWidget* parent)
     actCopy->setObjectName("actCopy");
     actCopy->setShortcut(QKeySequence::Copy);
     actCopy->setShortcutContext(Qt::WindowShortcut);
-    connect(actCopy, &QAction::triggered, this, &TfrmPrevw::CopyPicture);
+    connect(actCopy, &QAction::triggered, this, &TPreviewWindow::CopyPicture);
     addAction(actCopy);
     pictureView->addAction(actCopy);
     pictureView->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -86,9 +86,9 @@ TfrmPrevw::TfrmPrevw(QWidget* parent)
     LayOut();
 }
 
-TfrmPrevw::~TfrmPrevw() = default;
+TPreviewWindow::~TPreviewWindow() = default;
 
-void TfrmPrevw::CreateButtons()
+void TPreviewWindow::CreateButtons()
 {
     auto button = [this](const char* name, TButtonGlyph glyph, int left, int width) {
         auto* b = new TGradientButton(bottomPanel, glyph);
@@ -101,19 +101,19 @@ void TfrmPrevw::CreateButtons()
     btnSend = button("btnSend", TButtonGlyph::None, 264, 121);
     btnOk = button("btnOk", TButtonGlyph::Ok, 519, 100);
     btnOk->setDefault(true);
-    connect(btnDel, &QPushButton::clicked, this, &TfrmPrevw::btnDelClick);
-    connect(btnExp, &QPushButton::clicked, this, &TfrmPrevw::btnExpClick);
-    connect(btnSend, &QPushButton::clicked, this, &TfrmPrevw::btnSendClick);
+    connect(btnDel, &QPushButton::clicked, this, &TPreviewWindow::btnDelClick);
+    connect(btnExp, &QPushButton::clicked, this, &TPreviewWindow::btnExpClick);
+    connect(btnSend, &QPushButton::clicked, this, &TPreviewWindow::btnSendClick);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmPrevw::SetSendDialogs(TfrmSendConf* sendTo, TfrmMailEdt* mailEditor)
+void TPreviewWindow::SetSendDialogs(TSendToDialog* sendTo, TMailEditor* mailEditor)
 {
     FSendTo = sendTo;
     FMailEditor = mailEditor;
 }
 
-void TfrmPrevw::LoadResult(const QString& path)
+void TPreviewWindow::LoadResult(const QString& path)
 {
     const QByteArray bytes = ReadWholeFile(path);
     TGIFMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -128,7 +128,7 @@ void TfrmPrevw::LoadResult(const QString& path)
 
 // The window's panels over its whole client area, the picture centred in its panel at its own
 // size (so a window smaller than the picture shows the picture's middle part).
-void TfrmPrevw::LayOut()
+void TPreviewWindow::LayOut()
 {
     const int w = width();
     picturePanel->setGeometry(0, 0, w, height() - kBottomHeight);
@@ -146,7 +146,7 @@ void TfrmPrevw::LayOut()
                              picture.height());
 }
 
-QSize TfrmPrevw::PictureSize() const
+QSize TPreviewWindow::PictureSize() const
 {
     const TGIFImage* picture = pictureView->Picture();
     if (!picture || picture->GetEmpty())
@@ -154,7 +154,7 @@ QSize TfrmPrevw::PictureSize() const
     return QSize(picture->GetWidth(), picture->GetHeight());
 }
 
-void TfrmPrevw::FormShow()
+void TPreviewWindow::FormShow()
 {
     setWindowTitle(Str(TStrId::frmPrevw_Caption));
     btnDel->setText(Str(TStrId::frmPrevw_btnDel_Caption));
@@ -180,26 +180,26 @@ void TfrmPrevw::FormShow()
     LayOut();
 }
 
-void TfrmPrevw::showEvent(QShowEvent* event)
+void TPreviewWindow::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
 }
 
-void TfrmPrevw::resizeEvent(QResizeEvent* event)
+void TPreviewWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     LayOut();
 }
 
-void TfrmPrevw::ReleasePicture()
+void TPreviewWindow::ReleasePicture()
 {
     pictureView->Release();
     FFileBytes.clear();
     actCopy->setEnabled(false);
 }
 
-void TfrmPrevw::btnDelClick()
+void TPreviewWindow::btnDelClick()
 {
     if (ShowMessageBox(this, Str(TStrId::ConfCap), Str(TStrId::ConfDelete), TMsgIcon::Warning,
                        TMsgButtons::YesNo)
@@ -217,23 +217,23 @@ void TfrmPrevw::btnDelClick()
     accept();
 }
 
-void TfrmPrevw::btnExpClick()
+void TPreviewWindow::btnExpClick()
 {
     // Failing to reach a file manager is not worth a message: the user sees nothing open.
     ShowInFileManager(ResultFile);
 }
 
-void TfrmPrevw::btnSendClick()
+void TPreviewWindow::btnSendClick()
 {
     // The dialogs are made once and kept, so the chosen way stays selected within a run.
     if (!FSendTo)
-        FSendTo = new TfrmSendConf(parentWidget() ? parentWidget() : this);
+        FSendTo = new TSendToDialog(parentWidget() ? parentWidget() : this);
     if (!FMailEditor)
-        FMailEditor = new TfrmMailEdt(parentWidget() ? parentWidget() : this);
+        FMailEditor = new TMailEditor(parentWidget() ? parentWidget() : this);
     RunSendFlow(this, ResultFile, *FSendTo, *FMailEditor);
 }
 
-void TfrmPrevw::CopyPicture()
+void TPreviewWindow::CopyPicture()
 {
     if (FFileBytes.isEmpty())
         return;

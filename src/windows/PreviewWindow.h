@@ -13,14 +13,14 @@ class QFrame;
 class TAnimatedView;
 class TGradientBox;
 class TGradientButton;
-class TfrmMailEdt;
-class TfrmSendConf;
+class TMailEditor;
+class TSendToDialog;
 
-class TfrmPrevw : public QDialog {
+class TPreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPrevw(QWidget* parent = nullptr);
-    ~TfrmPrevw() override;
+    explicit TPreviewWindow(QWidget* parent = nullptr);
+    ~TPreviewWindow() override;
 
     // Loads the GIF file `path` as the picture and makes it the result file. Throws
     // std::exception (with the reader's or the system's reason) when it cannot be read; the
@@ -31,7 +31,7 @@ public:
     // configured otherwise).
     void SetCaptureSize(QSize size) { FCaptureSize = size; }
     // The dialogs of the send flow (made on first use when none are given).
-    void SetSendDialogs(TfrmSendConf* sendTo, TfrmMailEdt* mailEditor);
+    void SetSendDialogs(TSendToDialog* sendTo, TMailEditor* mailEditor);
 
     // Captions, then size and centre the window; runs at every show.
     void FormShow();
@@ -68,6 +68,6 @@ private:
 
     QSize FCaptureSize{640, 480};
     QByteArray FFileBytes;  // the shown file as it was read: what Copy puts on the clipboard
-    TfrmSendConf* FSendTo = nullptr;
-    TfrmMailEdt* FMailEditor = nullptr;
+    TSendToDialog* FSendTo = nullptr;
+    TMailEditor* FMailEditor = nullptr;
 };

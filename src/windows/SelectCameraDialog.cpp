@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 
-TfrmSelCam::TfrmSelCam(QWidget* parent)
+TSelectCameraDialog::TSelectCameraDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("frmSelCam");
@@ -38,17 +38,17 @@ TfrmSelCam::TfrmSelCam(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmSelCam::SetCamNamesSource(std::function<QStringList()> source)
+void TSelectCameraDialog::SetCamNamesSource(std::function<QStringList()> source)
 {
     FCamNames = std::move(source);
 }
 
-int TfrmSelCam::SelectedIndex() const
+int TSelectCameraDialog::SelectedIndex() const
 {
     return cbxCam->currentIndex();
 }
 
-void TfrmSelCam::FormShow()
+void TSelectCameraDialog::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSelCam_Caption));
     lblCamSel->setText(Str(TStrId::frmSelCam_lblCamSel_Caption));
@@ -65,7 +65,7 @@ void TfrmSelCam::FormShow()
     cbxCam->setCurrentIndex(cbxCam->count() > 0 ? 0 : -1);
 }
 
-void TfrmSelCam::showEvent(QShowEvent* event)
+void TSelectCameraDialog::showEvent(QShowEvent* event)
 {
     FormShow();
     if (const QScreen* screen = QGuiApplication::primaryScreen())

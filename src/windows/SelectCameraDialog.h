@@ -10,10 +10,10 @@ class QComboBox;
 class QLabel;
 class TGradientButton;
 
-class TfrmSelCam : public QDialog {
+class TSelectCameraDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSelCam(QWidget* parent = nullptr);
+    explicit TSelectCameraDialog(QWidget* parent = nullptr);
 
     // Where each show takes the device names from (the main window's list, in device order).
     void SetCamNamesSource(std::function<QStringList()> source);

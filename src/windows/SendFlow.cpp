@@ -57,7 +57,7 @@ QString AskRecipient(QWidget* owner)
 
 // Recipient, then the texts; the texts are stored before the mail client gets the mail,
 // whatever becomes of the hand-over.
-void SendByMail(QWidget* owner, const QString& resultFile, TfrmMailEdt& mailEditor)
+void SendByMail(QWidget* owner, const QString& resultFile, TMailEditor& mailEditor)
 {
     const QString to = AskRecipient(owner);
     if (to.isEmpty())
@@ -137,7 +137,7 @@ void CopyToFolder(QWidget* owner, const QString& resultFile)
 
 }  // namespace
 
-void RunSendFlow(QWidget* owner, const QString& resultFile, TfrmSendConf& sendTo, TfrmMailEdt& mailEditor)
+void RunSendFlow(QWidget* owner, const QString& resultFile, TSendToDialog& sendTo, TMailEditor& mailEditor)
 {
     if (sendTo.exec() != QDialog::Accepted)
         return;

@@ -6,9 +6,9 @@
 
 class QWidget;
 
-class TfrmMailEdt;
-class TfrmSendConf;
+class TMailEditor;
+class TSendToDialog;
 
 // Runs the whole flow for `resultFile`; messages and questions are owned by `owner`.
 // Every failure is reported to the user here; nothing is thrown.
-void RunSendFlow(QWidget* owner, const QString& resultFile, TfrmSendConf& sendTo, TfrmMailEdt& mailEditor);
+void RunSendFlow(QWidget* owner, const QString& resultFile, TSendToDialog& sendTo, TMailEditor& mailEditor);

@@ -23,7 +23,7 @@ constexpr int kCaptionRight = 16 + 353 - 2;
 
 }  // namespace
 
-TfrmSendConf::TfrmSendConf(QWidget* parent)
+TSendToDialog::TSendToDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmSendConf");
@@ -34,7 +34,7 @@ TfrmSendConf::TfrmSendConf(QWidget* parent)
 
 // The two ways, each a bold radio button with a description below, and the raised frame
 // that marks the chosen one.
-void TfrmSendConf::CreateUpperArea()
+void TSendToDialog::CreateUpperArea()
 {
     upperPanel = AddGradientPanel(this, "upperPanel",
                                   QRect(0, 0, kSendConfWidth, kSendConfHeight - KBottomStripHeight),
@@ -70,7 +70,7 @@ void TfrmSendConf::CreateUpperArea()
                                     "Send to aviable portable drive from protable device you attached.");
 }
 
-void TfrmSendConf::CreateBottomStrip()
+void TSendToDialog::CreateBottomStrip()
 {
     bottomPanel =
         AddGradientPanel(this, "bottomPanel",
@@ -79,7 +79,7 @@ void TfrmSendConf::CreateBottomStrip()
     AddOkCancel(this, bottomPanel, 176, &btnOk, &btnCancel);
 }
 
-QRadioButton* TfrmSendConf::AddWay(int top, const char* name, const QString& caption)
+QRadioButton* TSendToDialog::AddWay(int top, const char* name, const QString& caption)
 {
     auto* way = new QRadioButton(caption, upperPanel);
     way->setObjectName(name);
@@ -91,7 +91,7 @@ QRadioButton* TfrmSendConf::AddWay(int top, const char* name, const QString& cap
     return way;
 }
 
-QLabel* TfrmSendConf::AddDescription(int left, int top, const char* name, const QString& caption)
+QLabel* TSendToDialog::AddDescription(int left, int top, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, upperPanel);
     label->setObjectName(name);
@@ -99,24 +99,24 @@ QLabel* TfrmSendConf::AddDescription(int left, int top, const char* name, const 
     return label;
 }
 
-bool TfrmSendConf::MailChosen() const
+bool TSendToDialog::MailChosen() const
 {
     return rbSendMail->isChecked();
 }
 
 // Arrow keys move the choice as well as clicks do, so both handlers follow the check
 // state rather than the click.
-void TfrmSendConf::rbSendMailClick()
+void TSendToDialog::rbSendMailClick()
 {
     bvSel->move(bvSel->x(), kMailMarkTop);
 }
 
-void TfrmSendConf::rbSendDevClick()
+void TSendToDialog::rbSendDevClick()
 {
     bvSel->move(bvSel->x(), kDriveMarkTop);
 }
 
-void TfrmSendConf::FormShow()
+void TSendToDialog::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSendConf_Caption));
     const std::pair<QLabel*, TStrId> labels[] = {
@@ -133,7 +133,7 @@ void TfrmSendConf::FormShow()
     FitCaptions(this);
 }
 
-void TfrmSendConf::showEvent(QShowEvent* event)
+void TSendToDialog::showEvent(QShowEvent* event)
 {
     FormShow();
     CentreOnParent(this);

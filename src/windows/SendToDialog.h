@@ -10,10 +10,10 @@ class QRadioButton;
 class TGradientBox;
 class TGradientButton;
 
-class TfrmSendConf : public QDialog {
+class TSendToDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSendConf(QWidget* parent = nullptr);
+    explicit TSendToDialog(QWidget* parent = nullptr);
 
     // True when the mail way is chosen, false for the copy to a folder.
     bool MailChosen() const;

@@ -9,7 +9,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 
-TfrmSplsh::TfrmSplsh(QWidget* parent)
+TSplashWindow::TSplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName("frmSplsh");
@@ -24,7 +24,7 @@ TfrmSplsh::TfrmSplsh(QWidget* parent)
     imgSpl->setGeometry(4, 4, 256, 256);
 }
 
-void TfrmSplsh::ShowSplash(int fadeMs)
+void TSplashWindow::ShowSplash(int fadeMs)
 {
     imgSpl->setPixmap(QPixmap::fromImage(ProgramLogo()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

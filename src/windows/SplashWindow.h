@@ -6,10 +6,10 @@
 class QFrame;
 class QLabel;
 
-class TfrmSplsh : public QWidget {
+class TSplashWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmSplsh(QWidget* parent = nullptr);
+    explicit TSplashWindow(QWidget* parent = nullptr);
 
     // Shows the splash in the middle of the desktop and fades it in over `fadeMs`
     // milliseconds; returns when the fade has finished and the picture is drawn.

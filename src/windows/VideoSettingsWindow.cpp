@@ -41,7 +41,7 @@ T* NamedRowControl(T* widget, const char* prefix, int row, const char* suffix = 
 
 }  // namespace
 
-TfrmSetvd::TfrmSetvd(QWidget* parent)
+TVideoSettingsWindow::TVideoSettingsWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
 {
@@ -70,7 +70,7 @@ TfrmSetvd::TfrmSetvd(QWidget* parent)
     LayOut();
 }
 
-void TfrmSetvd::CreateRow(int row)
+void TVideoSettingsWindow::CreateRow(int row)
 {
     Labels[row] = NamedRowControl(new QLabel(grpVidSet), "lbl", row, "Desc");
 
@@ -95,7 +95,7 @@ void TfrmSetvd::CreateRow(int row)
 }
 
 // The group fills the panel (the window keeps its size); each row: label, slider, value, box.
-void TfrmSetvd::LayOut()
+void TVideoSettingsWindow::LayOut()
 {
     pSet->setGeometry(rect());
     grpVidSet->setGeometry(8, 8, kSetvdGroupWidth, height() - 16);
@@ -108,19 +108,19 @@ void TfrmSetvd::LayOut()
     }
 }
 
-void TfrmSetvd::SetControlsSource(TControlsSource source)
+void TVideoSettingsWindow::SetControlsSource(TControlsSource source)
 {
     FControls = std::move(source);
 }
 
-void TfrmSetvd::showEvent(QShowEvent* event)
+void TVideoSettingsWindow::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
         FormShow();
     QWidget::showEvent(event);
 }
 
-void TfrmSetvd::FormShow()
+void TVideoSettingsWindow::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSetvd_Caption));
     for (int row = 0; row < VideoPropertyCount; ++row)
@@ -132,7 +132,7 @@ void TfrmSetvd::FormShow()
 
 // Filling the rows sends nothing back: the camera would only receive its own values, and a
 // slider whose new range cuts off its old position would otherwise write that position.
-void TfrmSetvd::ReadVideoProp()
+void TVideoSettingsWindow::ReadVideoProp()
 {
     std::unique_ptr<IPictureControls> controls = FControls ? FControls() : nullptr;
     if (!controls)
@@ -143,7 +143,7 @@ void TfrmSetvd::ReadVideoProp()
     FShowingValues = false;
 }
 
-void TfrmSetvd::GetProperties(int row, IPictureControls& controls)
+void TVideoSettingsWindow::GetProperties(int row, IPictureControls& controls)
 {
     const TVideoProperty property = GetVideoPropIdx(row);
     QSlider* slider = Sliders[row];
@@ -175,14 +175,14 @@ void TfrmSetvd::GetProperties(int row, IPictureControls& controls)
     FRowLive[row] = true;
 }
 
-int TfrmSetvd::RowOf(const QObject* sender)
+int TVideoSettingsWindow::RowOf(const QObject* sender)
 {
     bool ok = false;
     const int row = sender ? sender->property("Tag").toInt(&ok) : -1;
     return ok && row >= 0 && row < VideoPropertyCount ? row : -1;
 }
 
-void TfrmSetvd::VideoPropChange(QObject* sender)
+void TVideoSettingsWindow::VideoPropChange(QObject* sender)
 {
     const int row = RowOf(sender);
     if (row < 0 || !FRowLive[row] || FShowingValues)
@@ -203,7 +203,7 @@ void TfrmSetvd::VideoPropChange(QObject* sender)
 // box. No number comes from a lone minus (kept: the user is typing a negative number), from
 // letters alone (the box goes back to the row's value) or from a number beyond 32 bits (kept
 // as typed, not sent).
-std::optional<std::int32_t> TfrmSetvd::GetFromEdit(QLineEdit* edit, int row)
+std::optional<std::int32_t> TVideoSettingsWindow::GetFromEdit(QLineEdit* edit, int row)
 {
     const QString text = edit->text();
     if (text.isEmpty()) {
@@ -231,7 +231,7 @@ std::optional<std::int32_t> TfrmSetvd::GetFromEdit(QLineEdit* edit, int row)
 
 // A value the camera refuses leaves the screen as the user made it; the next show reads the
 // camera again.
-void TfrmSetvd::UpdateSetting(int row, std::int32_t value)
+void TVideoSettingsWindow::UpdateSetting(int row, std::int32_t value)
 {
     std::unique_ptr<IPictureControls> controls = FControls ? FControls() : nullptr;
     if (!controls || !controls->Set(GetVideoPropIdx(row), value, FPropFlags[row]))
@@ -242,7 +242,7 @@ void TfrmSetvd::UpdateSetting(int row, std::int32_t value)
     FShowingValues = false;
 }
 
-void TfrmSetvd::AutoSettingCheck(QObject* sender)
+void TVideoSettingsWindow::AutoSettingCheck(QObject* sender)
 {
     auto* check = qobject_cast<QCheckBox*>(sender);
     const int row = RowOf(sender);

@@ -20,14 +20,14 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 
-class TfrmSetvd : public QWidget {
+class TVideoSettingsWindow : public QWidget {
     Q_OBJECT
 public:
     // Gives the controls of the open camera, taken anew for every read and every change;
     // nullptr when there are none (no camera open, or one without controls).
     using TControlsSource = std::function<std::unique_ptr<IPictureControls>()>;
 
-    explicit TfrmSetvd(QWidget* parent = nullptr);
+    explicit TVideoSettingsWindow(QWidget* parent = nullptr);
 
     void SetControlsSource(TControlsSource source);
 

@@ -59,13 +59,13 @@ private:
 
     // Recording starts once the test pattern has delivered its first picture, so the
     // frames are pictures and not the black of a camera still starting.
-    void WaitForCamera(TfrmMain& w)
+    void WaitForCamera(TMainWindow& w)
     {
         QVERIFY(w.vWnd->Pipeline());
         QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
     }
 
-    void CheckIdle(TfrmMain& w)
+    void CheckIdle(TMainWindow& w)
     {
         QCOMPARE(w.State(), TRecState::Idle);
         QVERIFY(w.actRec->isEnabled());
@@ -79,7 +79,7 @@ private:
         QCOMPARE(w.sbPanel0->text(), QString("Ready"));
     }
 
-    void CheckCapturing(TfrmMain& w, TRecState state, const QString& panel, const QString& pauseHint)
+    void CheckCapturing(TMainWindow& w, TRecState state, const QString& panel, const QString& pauseHint)
     {
         QCOMPARE(w.State(), state);
         QVERIFY(!w.actRec->isEnabled());
@@ -140,7 +140,7 @@ private slots:
 
     void layoutAndDefaults()
     {
-        TfrmMain w;
+        TMainWindow w;
         QVERIFY(w.Created());
         w.show();
         QCOMPARE(w.size(), QSize(640, 640));
@@ -193,7 +193,7 @@ private slots:
         ini.write("[Video]\nShowVideoConfigurationOnStartup=0\n");
         ini.close();
         TDialogAnswerer answers;
-        TfrmMain w;
+        TMainWindow w;
         if (w.Created())
             QSKIP("this machine has a camera");
         const auto requests = answers.Requests();
@@ -206,7 +206,7 @@ private slots:
     void windowFollowsTheCaptureSize()
     {
         WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         QCOMPARE(w.size(), QSize(320, 400));
         QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
@@ -239,7 +239,7 @@ private slots:
         QFETCH(QString, loop);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW(FDir.path() + "/pictova");
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         QCOMPARE(w.cbxLoop->text(), loop);
         const QStringList clipped = ClippedCaptions(w);
@@ -249,7 +249,7 @@ private slots:
     // Preferences, About, Exit and Browse are gradient buttons showing their glyphs.
     void pushButtonsShowTheirGlyphs()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         for (TGradientButton* button : {w.btnPref, w.btnAbt, w.btnExit, w.btnBrsSv}) {
             QVERIFY(!button->icon().isNull());
@@ -266,7 +266,7 @@ private slots:
     // upper right, the box's own light colour in the corners. An unticked one shows no mark.
     void checkBoxesShowATick()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         QVERIFY(w.cbxCmprs->isChecked());
         QVERIFY(!w.cbxQa->isChecked());
@@ -321,9 +321,9 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(int, expected);
         WriteConfig(QString(), QStringLiteral("Second pattern=videotestsrc pattern=ball is-live=true\n"));
-        TfrmMain w;
+        TMainWindow w;
         QTimer::singleShot(0, [accept] {
-            auto* dlg = qobject_cast<TfrmSelCam*>(QApplication::activeModalWidget());
+            auto* dlg = qobject_cast<TSelectCameraDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->cbxCam->count(), 2);
             dlg->cbxCam->setCurrentIndex(1);
@@ -337,7 +337,7 @@ private slots:
 
     void recordPauseResumeStop()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         w.edtFPS->setText("10");
         WaitForCamera(w);
@@ -375,7 +375,7 @@ private slots:
             QFile f(Gallery() + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_1.GIF");
         w.edtFPS->setText("20");
@@ -404,7 +404,7 @@ private slots:
     {
         for (const bool optimize : {false, true}) {
             WriteOutputSettings({optimize, 0, false, false});
-            TfrmMain w;
+            TMainWindow w;
             w.show();
             const QString file = w.edtPath->text();
             w.cbxFrm->click();
@@ -441,8 +441,8 @@ private slots:
     void previewAfterRecording()
     {
         QFETCH(bool, previewAfter);
-        TfrmMain w;
-        auto* preview = new TfrmPrevw(&w);
+        TMainWindow w;
+        auto* preview = new TPreviewWindow(&w);
         w.SetPreviewWindow(preview);
         w.show();
         QVERIFY(w.cbxPrev->isEnabled());
@@ -485,8 +485,8 @@ private slots:
     // About opens the about box; "close" in its keyword box closes the box and the window.
     void aboutBoxAndItsCloseKeyword()
     {
-        TfrmMain w;
-        auto* about = new TfrmAbt(&w);
+        TMainWindow w;
+        auto* about = new TAboutBox(&w);
         w.SetAboutBox(about);
         w.show();
         TDialogAnswerer answers;
@@ -506,7 +506,7 @@ private slots:
     // A file chosen with the browse dialog is written; then the gallery name comes back.
     void browsedFileIsWritten()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         {
             TDialogAnswerer answers;
@@ -563,7 +563,7 @@ private slots:
         QFETCH(bool, resize);
         QFETCH(QString, width);
         QFETCH(QString, path);
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         TDialogAnswerer answers;
         w.edtFPS->setText(fps);
@@ -585,7 +585,7 @@ private slots:
 
     void failedRecordingIsNotReportedAsSaved()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         TDialogAnswerer answers;
         w.edtPath->setText(FDir.path() + "/missing/dir/out.gif");
@@ -605,9 +605,9 @@ private slots:
 
     void closeWhileRecording()
     {
-        auto* w = new TfrmMain;
+        auto* w = new TMainWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<TfrmMain> alive(w);
+        QPointer<TMainWindow> alive(w);
         w->show();
         TDialogAnswerer answers;
         WaitForCamera(*w);
@@ -638,7 +638,7 @@ private slots:
     void closingWithSettingsThatCannotBeStored()
     {
         {
-            TfrmMain w;
+            TMainWindow w;
             w.show();
             TDialogAnswerer answers;
             w.edtFPS->setText("fast");
@@ -651,7 +651,7 @@ private slots:
             QVERIFY(w.close());
         }
         {
-            TfrmMain w;
+            TMainWindow w;
             w.show();
             TDialogAnswerer answers;
             // The configuration file's name is taken by a folder: no write can succeed.
@@ -669,12 +669,12 @@ private slots:
     // that comes in anyway opens nothing.
     void applicationSettingsOnlyWhileIdle()
     {
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         QVERIFY(w.actAppSet->isEnabled());
         int opened = 0;
         TModalPoll poll([&](QWidget* modal) {
-            if (auto* dlg = qobject_cast<TfrmCfg*>(modal)) {
+            if (auto* dlg = qobject_cast<TConfigDialog*>(modal)) {
                 ++opened;
                 dlg->reject();
             }
@@ -704,14 +704,14 @@ private slots:
     void configurationOkAppliesToTheWindow()
     {
         CopyShippedLanguages();
-        TfrmMain w;
+        TMainWindow w;
         w.show();
         WaitForCamera(w);
         QCOMPARE(w.size(), QSize(640, 640));
         TDialogAnswerer answers;
-        TfrmCfg* shown = nullptr;
+        TConfigDialog* shown = nullptr;
         TModalPoll poll([&](QWidget* modal) {
-            auto* dlg = qobject_cast<TfrmCfg*>(modal);
+            auto* dlg = qobject_cast<TConfigDialog*>(modal);
             if (!dlg || shown)
                 return;
             shown = dlg;
@@ -763,20 +763,20 @@ private slots:
         CopyShippedLanguages();
         WriteConfig("[Camera]\nIndex=0\n[General]\nLanguage=English\n",
                     "Second pattern=videotestsrc pattern=ball is-live=true\n");
-        TfrmMain w;
-        auto* cfg = new TfrmCfg(&w);
+        TMainWindow w;
+        auto* cfg = new TConfigDialog(&w);
         w.SetConfigDialog(cfg);
         w.show();
         QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
         TDialogAnswerer answers;
         QStringList seen;
         TModalPoll poll([&](QWidget* modal) {
-            if (auto* dlg = qobject_cast<TfrmCfg*>(modal); dlg && seen.isEmpty()) {
+            if (auto* dlg = qobject_cast<TConfigDialog*>(modal); dlg && seen.isEmpty()) {
                 seen << "configuration";
                 QCOMPARE(dlg->cbxCam->currentIndex(), 0);
                 dlg->cbxCam->setCurrentIndex(-1);
                 dlg->btnOk->click();
-            } else if (auto* choose = qobject_cast<TfrmSelCam*>(modal)) {
+            } else if (auto* choose = qobject_cast<TSelectCameraDialog*>(modal)) {
                 seen << "camera choice";
                 choose->cbxCam->setCurrentIndex(1);
                 choose->accept();
@@ -794,7 +794,7 @@ private slots:
 
     void closingIdleAsksNothingAndStoresSettings()
     {
-        auto* w = new TfrmMain;
+        auto* w = new TMainWindow;
         w->show();
         TDialogAnswerer answers;
         w->edtFPS->setText("7.5");
@@ -809,7 +809,7 @@ private slots:
         QCOMPARE(ini.ReadBool("General", "HighQuality", false), true);
         QCOMPARE(ini.ReadInteger("General", "FrameLimitRate", 0), 16);
         // and read back by the next window
-        TfrmMain again;
+        TMainWindow again;
         QCOMPARE(again.spFrm->value(), 16);
         QVERIFY(again.spFrm->isEnabled());
         QVERIFY(again.cbxQa->isChecked());
@@ -841,11 +841,11 @@ private slots:
         const auto previousBeep = SetBeepHandler([&beeps] { ++beeps; });
         TDialogAnswerer answers;
         {
-            TfrmMain w;
+            TMainWindow w;
             if (given)
-                w.SetVideoSettingsWindow(new TfrmSetvd(&w));
+                w.SetVideoSettingsWindow(new TVideoSettingsWindow(&w));
             w.show();
-            TfrmSetvd* settings = w.VideoSettingsWindow();
+            TVideoSettingsWindow* settings = w.VideoSettingsWindow();
             QCOMPARE(settings != nullptr && settings->isVisible(), showOnStartup);
             QVERIFY(w.actSetVd->isEnabled());
             if (!showOnStartup) {

@@ -7,6 +7,15 @@
 #include "TextAndFileHelpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabBar>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -98,6 +107,93 @@ inline QStringList ClippedCaptions(const QWidget& root)
                            .arg(CaptionRoom(w));
     }
     return clipped;
+}
+
+// A control a user reads or works as one piece; the layout check looks at its outline and
+// not at the parts it is built from (a spin box's edit, a combo box's list).
+inline bool IsControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)
+           || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w)
+           || qobject_cast<const QProgressBar*>(w) || qobject_cast<const QAbstractScrollArea*>(w)
+           || qobject_cast<const QTabBar*>(w);
+}
+
+// The controls and containers shown under `parent`, its own children only.
+inline QList<QWidget*> ShownChildren(const QWidget* parent, const QWidget& window)
+{
+    QList<QWidget*> shown;
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && w->isVisibleTo(&window) && w->width() > 0 && w->height() > 0)
+            shown << w;
+    return shown;
+}
+
+inline QString Describe(const QWidget* w)
+{
+    const QString caption = CaptionOf(w);
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                    : w->objectName();
+    return caption.isEmpty() ? name : QString("%1 \"%2\"").arg(name, caption);
+}
+
+// What a user would call a broken layout in `window`, one line a fault: a control that
+// lies (partly) outside its parent or its window, two controls of one parent that
+// overlap, a caption drawn in a smaller font than the window's, a caption cut off, and a
+// window larger than the screen's available area. A child that covers its whole parent
+// is a background (a gradient behind the controls) and may lie under its siblings.
+inline QStringList LayoutFaults(const QWidget& window)
+{
+    QStringList faults;
+    const int windowFont = QFontInfo(window.font()).pixelSize();
+    if (const QScreen* screen = window.screen()) {
+        const QRect available = screen->availableGeometry();
+        if (window.frameGeometry().width() > available.width()
+            || window.frameGeometry().height() > available.height())
+            faults << QString("window %1x%2 is larger than the screen's %3x%4")
+                          .arg(window.frameGeometry().width())
+                          .arg(window.frameGeometry().height())
+                          .arg(available.width())
+                          .arg(available.height());
+    }
+    QList<const QWidget*> parents{&window};
+    while (!parents.isEmpty()) {
+        const QWidget* parent = parents.takeFirst();
+        const QList<QWidget*> children = ShownChildren(parent, window);
+        QList<QWidget*> placed;
+        for (QWidget* w : children) {
+            const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
+            if (!parent->rect().contains(w->geometry()))
+                faults << QString("%1 at %2,%3 %4x%5 lies outside %6 (%7x%8)")
+                              .arg(Describe(w))
+                              .arg(w->x())
+                              .arg(w->y())
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(Describe(parent))
+                              .arg(parent->width())
+                              .arg(parent->height());
+            else if (!window.rect().contains(inWindow))
+                faults << QString("%1 lies outside the window").arg(Describe(w));
+            if (HasCaption(w) && QFontInfo(w->font()).pixelSize() < windowFont)
+                faults << QString("%1 drawn at %2 px, the window at %3 px")
+                              .arg(Describe(w))
+                              .arg(QFontInfo(w->font()).pixelSize())
+                              .arg(windowFont);
+            if (w->geometry() != parent->rect())
+                placed << w;
+            if (!IsControl(w))
+                parents << w;
+        }
+        for (int i = 0; i < placed.size(); ++i)
+            for (int j = i + 1; j < placed.size(); ++j)
+                if (placed[i]->geometry().intersects(placed[j]->geometry()))
+                    faults << QString("%1 overlaps %2").arg(Describe(placed[i]), Describe(placed[j]));
+    }
+    for (const QString& clipped : ClippedCaptions(window))
+        faults << QString("cut off: %1").arg(clipped);
+    return faults;
 }
 
 // Where `picture`'s opaque pixels appear unchanged in `image`, if anywhere.

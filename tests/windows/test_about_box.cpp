@@ -76,7 +76,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, closes);
         QFETCH(QString, reply);
-        TfrmAbt box;
+        TAboutBox box;
         int closeRequests = 0;
         box.SetCloseProgram([&] { ++closeRequests; });
         TDialogAnswerer answers;
@@ -103,7 +103,7 @@ private slots:
 
     void cancelledKeywordBoxGivesTheDefaultReply()
     {
-        TfrmAbt box;
+        TAboutBox box;
         TDialogAnswerer answers;
         answers.Push(TDialogAnswer::Cancel());
         RunModal(box, [&] { box.OpenKeywordBox(); });
@@ -158,7 +158,7 @@ private slots:
     void shownTexts()
     {
         SetStr(TStrId::frmAbt_Caption, "Tentang");
-        TfrmAbt box;
+        TAboutBox box;
         RunModal(box, [&] {
             QCOMPARE(box.windowTitle(), QString("Tentang"));
             QCOMPARE(TitleShownByWindowSystem(box), QString("Tentang"));
@@ -181,7 +181,7 @@ private slots:
     // the panels. The text has its titles underlined with "_" of the same length.
     void creditsPage()
     {
-        TfrmAbt box;
+        TAboutBox box;
         RunModal(box, [&] {
             QVERIFY(box.pnlCredits->isHidden());
             box.btnCredits->click();
@@ -224,7 +224,7 @@ private slots:
     void linksOpenWithTheDesktop()
     {
         TUrlCatcher catcher;
-        TfrmAbt box;
+        TAboutBox box;
         RunModal(box, [&] {
             for (QLabel* link : {box.lblMail, box.lblWeb, box.lblUpd})
                 QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
@@ -236,7 +236,7 @@ private slots:
     // Over a link it is bold (the others not); elsewhere none is bold; all stay underlined.
     void hoveringLinks()
     {
-        TfrmAbt box;
+        TAboutBox box;
         RunModal(box, [&] {
             QEvent enter(QEvent::Enter);
             QCoreApplication::sendEvent(box.lblWeb, &enter);
@@ -257,7 +257,7 @@ private slots:
     // next opening starts without it.
     void hiddenAnimation()
     {
-        TfrmAbt box;
+        TAboutBox box;
         const QPoint middle = box.burstView->geometry().center() - box.imgLogo->pos();
         RunModal(box, [&] {
             QTest::mouseClick(box.imgLogo, Qt::LeftButton, {}, middle);
@@ -304,7 +304,7 @@ private slots:
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmAbt box;
+        TAboutBox box;
         QStringList clipped;
         RunModal(box, [&] { clipped = ClippedCaptions(box); });
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
@@ -313,7 +313,7 @@ private slots:
     // The splash shows the logo in the middle of the desktop, fully faded in when it returns.
     void splash()
     {
-        TfrmSplsh splash;
+        TSplashWindow splash;
         splash.ShowSplash(50);
         QVERIFY(splash.isVisible());
         QCOMPARE(splash.windowOpacity(), 1.0);

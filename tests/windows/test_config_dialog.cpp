@@ -121,9 +121,9 @@ class TestConfigDialog : public QObject {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
 
-    std::unique_ptr<TfrmCfg> NewDialog()
+    std::unique_ptr<TConfigDialog> NewDialog()
     {
-        auto dlg = std::make_unique<TfrmCfg>();
+        auto dlg = std::make_unique<TConfigDialog>();
         dlg->SetHost(&FHost);
         FHost.Dialog = dlg.get();
         return dlg;
@@ -155,7 +155,7 @@ private slots:
 
     void layout()
     {
-        TfrmCfg dlg;
+        TConfigDialog dlg;
         QCOMPARE(dlg.objectName(), QString("frmCfg"));
         QCOMPARE(dlg.size(), QSize(460, 391));
         QVERIFY(dlg.windowFlags() & Qt::WindowCloseButtonHint);
@@ -650,7 +650,7 @@ private slots:
     void okWithoutHost()
     {
         WriteConfig("[General]\nLanguage=English\n");
-        TfrmCfg dlg;
+        TConfigDialog dlg;
         RunModal(dlg, [&] {
             QCOMPARE(dlg.cbxCam->count(), 0);
             dlg.cbxLang->setCurrentText("Indonesia");
@@ -703,7 +703,7 @@ private slots:
                     return ExpectedText(replacement, id, english);
             return QString("?");
         };
-        TfrmCfg dlg;
+        TConfigDialog dlg;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), expected(TStrId::frmCfg_Caption));
         QVERIFY(dlg.windowHandle());
@@ -773,7 +773,7 @@ private slots:
         QWidget owner;
         owner.setGeometry(40, 30, 700, 600);
         owner.show();
-        TfrmCfg dlg(&owner);
+        TConfigDialog dlg(&owner);
         dlg.show();
         const QPoint offset = dlg.frameGeometry().center() - owner.frameGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));

@@ -125,7 +125,7 @@ TEST(ReportText, RestKeepsItsOrderAndLeavesOutBlocksWithoutFacts)
     environment.Display = TDisplayFacts{1280, 720, 24};
     environment.Modules = {"List of loaded modules:", "[55aa00400000] /opt/pictova/pictova",
                            "           1.0.0.0 - 1.0.0"};
-    environment.FocusChain = {"QPushButton \"btnRec\"", "TfrmMain \"frmMain\""};
+    environment.FocusChain = {"QPushButton \"btnRec\"", "TMainWindow \"frmMain\""};
     EXPECT_EQ(ReportRest(error, environment),
               "Main thread ID = 4700\r\nException thread ID = 4711\r\n" + rule + "\r\n" + environment.System
                   + "\r\n" + environment.Processor + "\r\n" + environment.Memory + "\r\n"
@@ -133,7 +133,7 @@ TEST(ReportText, RestKeepsItsOrderAndLeavesOutBlocksWithoutFacts)
                   + "List of loaded modules:\r\n[55aa00400000] /opt/pictova/pictova\r\n"
                     "           1.0.0.0 - 1.0.0\r\n"
                   + rule + "\r\n"
-                  + "Active Controls hierarchy:\r\nQPushButton \"btnRec\"\r\nTfrmMain \"frmMain\"\r\n" + rule
+                  + "Active Controls hierarchy:\r\nQPushButton \"btnRec\"\r\nTMainWindow \"frmMain\"\r\n" + rule
                   + "\r\n");
 
     TReportEnvironment bare;

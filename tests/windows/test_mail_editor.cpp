@@ -44,7 +44,7 @@ private slots:
 
     void layout()
     {
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         QCOMPARE(dlg.objectName(), QString("frmMailEdt"));
         QCOMPARE(dlg.size(), QSize(418, 320));
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
@@ -90,7 +90,7 @@ private slots:
         const auto expected = [&](TStrId id, const char* english) {
             return ExpectedText(replacement, id, english);
         };
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         dlg.show();
         QCOMPARE(dlg.windowTitle(), expected(TStrId::frmMailEdt_Caption, "Mail Editor"));
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, clear);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         dlg.show();
         QCOMPARE(dlg.btnClr->text(), clear);
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, body);
         QVERIFY(WriteBytes(SubjectFile(), subjectBytes));
         QVERIFY(WriteBytes(BodyFile(), bodyBytes));
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         dlg.show();
         QCOMPARE(dlg.LoadError(), QString());
@@ -195,7 +195,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, lines);
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         const int r = RunModal(dlg, [&] {
             dlg.mmBody->clear();
@@ -217,7 +217,7 @@ private slots:
     {
         const QByteArray subjectBefore = ReadBytes(SubjectFile());
         const QByteArray bodyBefore = ReadBytes(BodyFile());
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         const int r = RunModal(dlg, [&] {
             QCOMPARE(dlg.edtSubj->text(), QString("Hello!"));
@@ -242,7 +242,7 @@ private slots:
     // Files changed while the editor was hidden show at its next showing.
     void everyShowingLoadsAnew()
     {
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         dlg.show();
         dlg.edtSubj->setText("typed, never confirmed");
@@ -273,7 +273,7 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         else
             QVERIFY(QFile::remove(path));
-        TfrmMailEdt dlg;
+        TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         bool closedItself = false;
         const int r = RunModal(dlg, [&] {

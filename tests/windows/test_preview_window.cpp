@@ -48,7 +48,7 @@ class TestPreviewWindow : public QObject {
         return path;
     }
 
-    static QRect PictureArea(const TfrmPrevw& window) { return window.picturePanel->contentsRect(); }
+    static QRect PictureArea(const TPreviewWindow& window) { return window.picturePanel->contentsRect(); }
 
 private slots:
     void initTestCase()
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QSize, capture);
         QFETCH(QSize, picture);
         QFETCH(QSize, area);
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("size.gif", picture.width(), picture.height()));
         window.SetCaptureSize(capture);
         RunModal(window, [&] {
@@ -103,7 +103,7 @@ private slots:
     // the picture shows the picture's middle part.
     void resizingKeepsThePictureCentred()
     {
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("resize.gif", 300, 200));
         window.SetCaptureSize(QSize(320, 240));
         RunModal(window, [&] {
@@ -122,7 +122,7 @@ private slots:
     void hugePictureFitsTheDesktop()
     {
         const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("huge.gif", desktop.width() + 200, desktop.height() + 100));
         RunModal(window, [&] {
             QVERIFY(window.width() <= desktop.width());
@@ -134,7 +134,7 @@ private slots:
     // The animation plays in the window: the colour in the picture's middle changes.
     void thePicturePlays()
     {
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("plays.gif", 40, 30));
         window.SetCaptureSize(QSize(320, 240));
         QSet<QRgb> seen;
@@ -153,7 +153,7 @@ private slots:
 
     void loadingAFileThatIsNoGifKeepsThePicture()
     {
-        TfrmPrevw window;
+        TPreviewWindow window;
         const QString good = WriteAnimation("good.gif", 20, 10);
         window.LoadResult(good);
         QFile bad(FDir.filePath("bad.gif"));
@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         const QString path = WriteAnimation("delete.gif", 16, 16);
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(path);
         if (goneBefore)
             QVERIFY(QFile::remove(path));
@@ -233,7 +233,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(path);
         QGuiApplication::clipboard()->clear();
         RunModal(window, [&] {
@@ -258,7 +258,7 @@ private slots:
         const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         TStandInProgram xdgOpen("xdg-open");
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(path);
         RunModal(window, [&] { window.btnExp->click(); });
         if (!bus.isEmpty())
@@ -271,9 +271,9 @@ private slots:
     {
         const QString path = WriteAnimation("send.gif", 8, 8);
         QTemporaryDir drive;
-        TfrmSendConf sendTo;
-        TfrmMailEdt mailEditor;
-        TfrmPrevw window;
+        TSendToDialog sendTo;
+        TMailEditor mailEditor;
+        TPreviewWindow window;
         window.SetSendDialogs(&sendTo, &mailEditor);
         window.LoadResult(path);
         TDialogAnswerer answers;
@@ -303,7 +303,7 @@ private slots:
         for (TStrId id : {TStrId::frmPrevw_Caption, TStrId::frmPrevw_btnDel_Caption,
                           TStrId::frmPrevw_btnExp_Caption, TStrId::frmPrevw_btnSend_Caption, TStrId::Ok})
             SetStr(id, "X " + StrKey(id));
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("texts.gif", 8, 8));
         RunModal(window, [&] {
             QCOMPARE(window.windowTitle(), QString("X frmPrevw.Caption"));
@@ -328,7 +328,7 @@ private slots:
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmPrevw window;
+        TPreviewWindow window;
         window.LoadResult(WriteAnimation("fit.gif", 8, 8));
         QStringList clipped;
         RunModal(window, [&] { clipped = ClippedCaptions(window); });

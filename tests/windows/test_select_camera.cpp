@@ -44,7 +44,7 @@ private slots:
         const auto expected = [&](TStrId id, const char* english) {
             return ExpectedText(replacement, id, english);
         };
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.show();
         // The caption alone, on the window and in the title bar the desktop draws.
         QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSelCam_Caption, "Select Webcam"));
@@ -77,7 +77,7 @@ private slots:
         QFETCH(QString, cancel);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.SetCamNamesSource([this] { return FNames; });
         dlg.show();
         QCOMPARE(dlg.btnCancel->text(), cancel);
@@ -91,7 +91,7 @@ private slots:
     // OK and Cancel are the program's gradient buttons, each showing its own glyph.
     void buttonsShowTheirGlyphs()
     {
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.show();
         for (TGradientButton* button : {dlg.btnOk, dlg.btnCancel}) {
             QVERIFY(!button->icon().isNull());
@@ -105,7 +105,7 @@ private slots:
 
     void layout()
     {
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         QCOMPARE(dlg.objectName(), QString("frmSelCam"));
         QCOMPARE(dlg.size(), QSize(291, 98));
         QVERIFY(!dlg.cbxCam->isEditable());
@@ -137,7 +137,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, result);
         QFETCH(int, index);
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.SetCamNamesSource([this] { return FNames; });
         const int r = RunModal(dlg, [&] {
             if (choice >= 0)
@@ -151,7 +151,7 @@ private slots:
     void everyShowListsAnewAndSelectsTheFirst()
     {
         QStringList names = FNames;
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.SetCamNamesSource([&names] { return names; });
         RunModal(dlg, [&] {
             QStringList shown;
@@ -175,7 +175,7 @@ private slots:
 
     void keyboardChoice()
     {
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.SetCamNamesSource([this] { return FNames; });
         const int r = RunModal(dlg, [&] {
             dlg.cbxCam->setFocus();
@@ -188,7 +188,7 @@ private slots:
 
     void emptyListSelectsNothing()
     {
-        TfrmSelCam dlg;
+        TSelectCameraDialog dlg;
         dlg.SetCamNamesSource([] { return QStringList(); });
         dlg.show();
         QCOMPARE(dlg.cbxCam->count(), 0);

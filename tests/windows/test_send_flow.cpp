@@ -134,8 +134,8 @@ struct TSendSetup {
     TStandInProgram XdgEmail;
     QWidget MainWindow;
     QWidget Preview;
-    TfrmSendConf SendTo{&MainWindow};
-    TfrmMailEdt MailEditor{&MainWindow};
+    TSendToDialog SendTo{&MainWindow};
+    TMailEditor MailEditor{&MainWindow};
     TDialogScript SendToScript{SendTo};
     TDialogScript EditorScript{MailEditor};
     TDialogAnswerer Answers;

@@ -30,7 +30,7 @@ private slots:
 
     void layout()
     {
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         QCOMPARE(dlg.objectName(), QString("frmSendConf"));
         QCOMPARE(dlg.size(), QSize(388, 243));
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
@@ -80,7 +80,7 @@ private slots:
     // The frame and the controls over it lie above the gradient, not under it.
     void controlsAreDrawnOverTheGradient()
     {
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         dlg.show();
         for (QWidget* w :
              std::initializer_list<QWidget*>{dlg.bvSel, dlg.lblSendDesc, dlg.rbSendMail, dlg.lblSendMailDesc,
@@ -116,7 +116,7 @@ private slots:
         const auto expected = [&](TStrId id, const char* english) {
             return ExpectedText(replacement, id, english);
         };
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSendConf_Caption, "Send to..."));
         QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QString, devDesc);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         dlg.show();
         QCOMPARE(dlg.lblSendDevDesc->text(), devDesc);
         QStringList clipped;
@@ -186,7 +186,7 @@ private slots:
         QWidget mainWindow;
         mainWindow.setGeometry(100, 80, 640, 640);
         mainWindow.show();
-        TfrmSendConf dlg(&mainWindow);
+        TSendToDialog dlg(&mainWindow);
         dlg.show();
         const QPoint offset = dlg.frameGeometry().center() - mainWindow.frameGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 1,
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QString, clicks);
         QFETCH(int, frameTop);
         QFETCH(bool, mail);
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         const int r = RunModal(dlg, [&] {
             dlg.activateWindow();  // arrow keys move between the ways of the active window only
             QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -238,7 +238,7 @@ private slots:
     // Nothing resets the choice: not a new showing, not Cancel.
     void choiceStaysForTheNextShowing()
     {
-        TfrmSendConf dlg;
+        TSendToDialog dlg;
         RunModal(dlg, [&] {
             ClickWay(dlg.rbSendDev);
             dlg.btnOk->click();

@@ -103,13 +103,13 @@ class TestVideoSettings : public QObject {
     Q_OBJECT
 
     TFakeCamera FCamera;
-    std::unique_ptr<TfrmSetvd> FWindow;
+    std::unique_ptr<TVideoSettingsWindow> FWindow;
     bool FHasControls = true;
 
     // A window whose controls come from the scripted camera, shown (which reads it).
-    TfrmSetvd& ShowWindow()
+    TVideoSettingsWindow& ShowWindow()
     {
-        FWindow = std::make_unique<TfrmSetvd>();
+        FWindow = std::make_unique<TVideoSettingsWindow>();
         FWindow->SetControlsSource([this]() -> std::unique_ptr<IPictureControls> {
             ++FCamera.ControlsTaken;
             return FHasControls ? std::make_unique<TFakeControls>(FCamera) : nullptr;
@@ -119,7 +119,7 @@ class TestVideoSettings : public QObject {
     }
 
     // What a row shows, in one line, for comparisons with a readable failure.
-    static QString RowState(TfrmSetvd& w, int row)
+    static QString RowState(TVideoSettingsWindow& w, int row)
     {
         return QString("%1 %2..%3 at %4, \"%5\" %6, box %7 %8")
             .arg(w.Sliders[row]->isEnabled() ? "on" : "off")
@@ -153,7 +153,7 @@ private slots:
 
     void layoutAndNames()
     {
-        TfrmSetvd w;
+        TVideoSettingsWindow w;
         QCOMPARE(w.objectName(), QString("frmSetvd"));
         QCOMPARE(w.size(), QSize(310, 289));
         QVERIFY(w.windowFlags() & Qt::Tool);
@@ -199,7 +199,7 @@ private slots:
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW({});
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         w.move(200, 150);
         w.hide();
         w.show();
@@ -233,7 +233,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, shown);
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         QCOMPARE(RowState(w, row), shown);
         QCOMPARE(w.PropFlags(row), FCamera.Props[row].Supported ? FCamera.Props[row].Flags : 0);
         QVERIFY(FCamera.Sets.empty());
@@ -243,7 +243,7 @@ private slots:
     // one that appeared gets its range whatever the slider had before; still nothing sent back.
     void laterShowReadsAgain()
     {
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         w.hide();
         FCamera[TVideoProperty::Gain].Supported = false;
         FCamera[TVideoProperty::Brightness] = {true, 10, 20, 15, VideoPropFlagsAuto};
@@ -298,7 +298,7 @@ private slots:
         QFETCH(int, sliderPos);
         QFETCH(bool, sent);
         FCamera[TVideoProperty::WhiteBalance].Flags = VideoPropFlagsManual;  // takes what is set
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         if (slideTo != INT_MIN)
             w.Sliders[row]->setValue(slideTo);
         else
@@ -320,7 +320,7 @@ private slots:
     // A camera that refuses: the slider and the typed text stay as the user left them.
     void refusedValueKeepsTheUsersScreen()
     {
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         FCamera.RefusesValues = true;
         const int row = Row(TVideoProperty::Gain);
         w.Sliders[row]->setValue(100);
@@ -336,7 +336,7 @@ private slots:
     // Unticking hands that property alone to the camera; a later slider move keeps it there.
     void boxesSwitchOnlyTheirProperty()
     {
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         const int gain = Row(TVideoProperty::Gain);
         QVERIFY(w.Checks[gain]->isChecked());
         QTest::mouseClick(w.Checks[gain], Qt::LeftButton, {}, w.Checks[gain]->rect().center());
@@ -371,14 +371,14 @@ private slots:
     {
         TDialogAnswerer answers;
         FHasControls = false;
-        TfrmSetvd& first = ShowWindow();
+        TVideoSettingsWindow& first = ShowWindow();
         for (int row = 0; row < VideoPropertyCount; ++row)
             QCOMPARE(RowState(first, row), QString("on 0..99 at 0, \"0\" on, box on unticked"));
         first.Sliders[0]->setValue(30);  // no read yet: the row does not answer
         QVERIFY(FCamera.Sets.empty());
 
         FHasControls = true;
-        TfrmSetvd& w = ShowWindow();
+        TVideoSettingsWindow& w = ShowWindow();
         QStringList before;
         for (int row = 0; row < VideoPropertyCount; ++row)
             before << RowState(w, row);

@@ -1,0 +1,190 @@
+// Recording: the output name, the recorder commands and the host the recording thread
+// talks to.
+#include "MainWindow.h"
+
+#include "CameraPipeline.h"
+#include "LangStr.h"
+#include "MessageService.h"
+#include "Synchronize.h"
+#include "TextAndFileHelpers.h"
+
+#include <QDir>
+#include <QMetaObject>
+
+namespace {
+// Text to number with the user's decimal separator; false when it is not a number.
+bool ReadFloat(const QString& text, double& value)
+{
+    return TryStrToFloatW(text, &value);
+}
+bool ReadInt(const QString& text, int& value)
+{
+    return TryStrToIntW(text, &value);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Output naming
+
+void TMainWindow::SetGifSaveLocation()
+{
+    QString folder = FSaveInAppDir ? AppGalleryPath() : FGalleryPath;
+    if (!FileExistsW(folder))
+        QDir().mkdir(folder);  // one level; failure shows later when writing
+    for (qint64 i = 0;; ++i) {
+        QString candidate = folder + QStringLiteral("ANIMATION_%1.GIF").arg(i);
+        if (!FileExistsW(candidate)) {
+            edtPath->setText(candidate);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Recorder commands
+
+void TMainWindow::actRecExecute()
+{
+    if (FRecorder || FState != TRecState::Idle)
+        return;
+    TRecordOptions opt;
+    bool ok = true;
+    FStopRec = false;
+    SetState(TRecState::Recording);
+    opt.FrameLimit = cbxFrm->isChecked() ? spFrm->value() : -1;
+    ok = ReadFloat(edtFPS->text(), opt.Animation.Fps) && ok;
+    opt.Animation.UseLZW = cbxCmprs->isChecked();
+    opt.Animation.Loop = cbxLoop->isChecked();
+    opt.Animation.HighQuality = cbxQa->isChecked();
+    opt.Animation.Reversal = cbxRev->isChecked();
+    // How the file is written comes from the configuration (the dialog's OK reloads it).
+    opt.Animation.OptimizeForSize = FOutput.OptimizeForSize;
+    opt.Animation.OptimizeTolerance = FOutput.OptimizeTolerance;
+    opt.Animation.BestColors = FOutput.BestColors;
+    opt.Animation.BestColorsDither = FOutput.BestColorsDither ? dtFloydSteinberg : dtNearest;
+    opt.Resize = cbxResz->isChecked();
+    ok = ReadInt(edtSetW->text(), opt.ResizeWidth) && ok;
+    ok = ReadInt(edtSetH->text(), opt.ResizeHeight) && ok;
+    opt.FileName = edtPath->text();
+    opt.SrcWidth = FCapWidth;
+    opt.SrcHeight = FCapHeight;
+    if (ok)
+        ok = ValidateRecordOptions(opt).isEmpty();
+    if (ok) {
+        try {
+            FRecorder = std::make_unique<TRecordingThread>(*this, opt);
+            return;
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    // Nothing was started: back to idle, and say why.
+    FStopRec = false;
+    SetGifSaveLocation();
+    SetState(TRecState::Idle);
+    RunPreview();
+    lblStatr->setText(Str(TStrId::Ready));
+    ShowMessageBox(this, Str(TStrId::ErrCap), Str(TStrId::ErrStartCap), TMsgIcon::Error);
+}
+
+void TMainWindow::actPauseExecute()
+{
+    if (FState != TRecState::Recording && FState != TRecState::Paused)
+        return;
+    SetState(FState == TRecState::Paused ? TRecState::Recording : TRecState::Paused);
+}
+
+void TMainWindow::actStopExecute()
+{
+    if (FState == TRecState::Idle)
+        return;
+    FStopRec = true;
+}
+
+void TMainWindow::FinishRecording(const TRecordResult& result)
+{
+    FStopRec = false;
+    if (result.Saved) {
+        lblStatr->setText(Str(TStrId::AnimSaved));
+    } else {
+        lblStatr->setText(result.Error);
+    }
+    SetGifSaveLocation();
+    FProgressVisible = false;
+    SetState(TRecState::Idle);
+    RunPreview();
+    if (!result.Saved)
+        ShowMessageBox(this, Str(TStrId::ErrCap), result.Error, TMsgIcon::Error);
+    // The thread ends right after this call returns; release it from the event loop. The
+    // preview waits for the event loop too, so the thread is not held while it is open.
+    QMetaObject::invokeMethod(this, &TMainWindow::ReleaseRecorder, Qt::QueuedConnection);
+    if (result.Saved && cbxPrev->isChecked() && !FClosing) {
+        const QString written = result.FileName;
+        QMetaObject::invokeMethod(
+            this, [this, written] { ShowResultPreview(written); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainWindow::ReleaseRecorder()
+{
+    // The thread has nothing left to do but return: joining it takes no time.
+    FRecorder.reset();
+    if (FClosing)
+        close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Host of the recording thread
+
+void TMainWindow::Synchronize(const std::function<void()>& fn)
+{
+    ::Synchronize(fn);
+}
+
+bool TMainWindow::GetPicture(TCapturedPicture& picture)
+{
+    // Copied aside first: the recording keeps its last picture when there is no new one.
+    TCapturedPicture latest;
+    if (!FCamera->CopyLatestPicture(latest) || latest.IsEmpty())
+        return false;
+    picture = std::move(latest);
+    return true;
+}
+
+void TMainWindow::ReadRequests(bool& pause, bool& stop)
+{
+    pause = FState == TRecState::Paused;
+    stop = FStopRec;
+}
+
+void TMainWindow::PausePreview()
+{
+    StopPreview();
+    SetState(TRecState::Saving);
+}
+
+void TMainWindow::UpdateStatus(const QString& caption)
+{
+    lblStatr->setText(caption);
+}
+
+void TMainWindow::SetProgressMax(int value)
+{
+    pb->setMaximum(value);
+}
+
+void TMainWindow::SetProgressPos(int value)
+{
+    pb->setValue(value);
+}
+
+void TMainWindow::ShowProgress(bool visible)
+{
+    FProgressVisible = visible;
+    ApplyState();
+}
+
+void TMainWindow::FinalStage(const TRecordResult& result)
+{
+    FinishRecording(result);
+}

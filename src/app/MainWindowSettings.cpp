@@ -1,0 +1,248 @@
+// Settings: the configuration the window reads, the preferences commands, the camera and
+// its video settings window.
+#include "MainWindow.h"
+
+#include "AppVersion.h"
+#include "CameraPipeline.h"
+#include "Config.h"
+#include "ConfigDialog.h"
+#include "DeviceList.h"
+#include "IniFile.h"
+#include "LangStr.h"
+#include "MessageService.h"
+#include "SelectCameraDialog.h"
+#include "SystemBeep.h"
+#include "TextAndFileHelpers.h"
+#include "VideoSettingsWindow.h"
+#include "VideoWindow.h"
+
+
+// ---------------------------------------------------------------------------------------
+// Preferences commands
+
+void TMainWindow::SetSelCamDialog(TSelectCameraDialog* dialog)
+{
+    FSelCam = dialog;
+}
+
+// The camera selection dialog; `fallback` when the user cancels.
+int TMainWindow::ChooseCamera(int fallback)
+{
+    if (!FSelCam)
+        FSelCam = new TSelectCameraDialog(this);
+    FSelCam->SetCamNamesSource([this] { return FCamNames; });
+    return FSelCam->exec() == QDialog::Accepted ? FSelCam->SelectedIndex() : fallback;
+}
+
+void TMainWindow::actCamSrcExecute()
+{
+    if (FState != TRecState::Idle)
+        return;
+    const int chosen = ChooseCamera(-1);
+    if (chosen >= 0) {
+        try {
+            SetCameraIndex(chosen);
+        } catch (const std::exception& e) {
+            ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        }
+    }
+}
+
+void TMainWindow::SetConfigDialog(TConfigDialog* dialog)
+{
+    FCfg = dialog;
+    if (FCfg)
+        FCfg->SetHost(this);
+}
+
+TConfigDialog* TMainWindow::ConfigDialog()
+{
+    if (!FCfg)
+        SetConfigDialog(new TConfigDialog(this));
+    return FCfg;
+}
+
+void TMainWindow::actAppSetExecute()
+{
+    if (Recording())
+        return;  // the command is off while recording; a queued trigger changes nothing
+    ConfigDialog()->exec();
+}
+
+// ---------------------------------------------------------------------------------------
+// Configuration
+
+void TMainWindow::LoadConfiguration()
+{
+    const TMainSettings c = ReadMainSettings();
+    FCamIndex = c.CamIndex;
+    FCapWidth = c.CapWidth;
+    FCapHeight = c.CapHeight;
+    FIdleSpeed = c.IdleSpeed;
+    FShowVidSet = c.ShowVidSet;
+    FGalleryPath = c.GalleryPath;
+    FSaveInAppDir = c.SaveInAppDir;
+    FOutput = c.Output;
+    const TAnimationSettings& a = c.Animation;
+    edtFPS->setText(a.FrameRateText);
+    cbxFrm->setChecked(a.EnableFrameLimit);
+    cbxFrmClick();
+    spFrm->setValue(a.FrameLimitRate);
+    cbxResz->setChecked(a.ResizeAnimation);
+    cbxReszClick();
+    edtSetW->setText(a.ResizeWidthText);
+    edtSetH->setText(a.ResizeHeightText);
+    cbxCmprs->setChecked(a.UseCompression);
+    cbxLoop->setChecked(a.UnlimitedLoop);
+    cbxQa->setChecked(a.HighQuality);
+    cbxRev->setChecked(a.AddReversalFrame);
+    cbxPrev->setChecked(a.PreviewAfterCapture);
+}
+
+TAnimationSettings TMainWindow::AnimationSettings() const
+{
+    TAnimationSettings a;
+    a.FrameRateText = edtFPS->text();
+    a.EnableFrameLimit = cbxFrm->isChecked();
+    a.FrameLimitRate = spFrm->value();
+    a.ResizeAnimation = cbxResz->isChecked();
+    a.ResizeWidthText = edtSetW->text();
+    a.ResizeHeightText = edtSetH->text();
+    a.UseCompression = cbxCmprs->isChecked();
+    a.UnlimitedLoop = cbxLoop->isChecked();
+    a.HighQuality = cbxQa->isChecked();
+    a.AddReversalFrame = cbxRev->isChecked();
+    a.PreviewAfterCapture = cbxPrev->isChecked();
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------
+// Camera
+
+void TMainWindow::InitCamera()
+{
+    FDevEnum = std::make_unique<TDeviceList>();
+    FCamera = std::make_unique<TCameraPipeline>(*FDevEnum);
+    vWnd->SetPipeline(FCamera.get());
+    FCamNames.clear();
+}
+
+// Cameras present now, then the sources the configuration names in its "Sources"
+// section (name=GStreamer source description), for example the test pattern.
+void TMainWindow::EnumerateCamera()
+{
+    TExtraSources extra;
+    TIniFile ini(ConfigFileName());
+    for (const QString& name : ini.ReadSection(QStringLiteral("Sources"))) {
+        QString description = ini.ReadString(QStringLiteral("Sources"), name, QString());
+        if (!description.trimmed().isEmpty())
+            extra.emplace_back(name, description);
+    }
+    FDevEnum->Enumerate(extra);
+    FCamNames = FDevEnum->Names();
+}
+
+void TMainWindow::SetCameraIndex(int index)
+{
+    FCamera->SetCameraIndex(index);
+}
+
+void TMainWindow::OpenCamera(bool reopen)
+{
+    TCaptureFormat format;
+    format.Width = FCapWidth;
+    format.Height = FCapHeight;
+    format.Rate = FIdleSpeed;
+    const QSize size = FCamera->OpenCamera(reopen, FCamIndex, format);
+    SetCapWindow(size.width(), size.height());
+    setWindowTitle(FormatW(QStringLiteral("%s v%s (%dx%d)"),
+                           {QStringLiteral("Orvantek Pictova"), GetAppVer(), vWnd->width(), vWnd->height()}));
+    const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
+    sbPanel1->setText(FormatW(Str(TStrId::CameraName), {name}));
+    if (FShowVidSet)
+        VideoSettings()->show();
+}
+
+void TMainWindow::CloseCamera()
+{
+    if (FCamera)
+        FCamera->CloseCamera();
+    if (FSetVd)
+        FSetVd->hide();
+}
+
+void TMainWindow::ReloadSettings()
+{
+    LoadConfiguration();
+}
+
+// The show handler does the rest: texts, next output name, camera chosen and opened.
+void TMainWindow::ShowAgain()
+{
+    hide();
+    show();
+}
+
+void TMainWindow::ReopenCamera()
+{
+    try {
+        OpenCamera(true);
+    } catch (const std::exception& e) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+    }
+}
+
+void TMainWindow::ReleaseCamera()
+{
+    if (FCamera)
+        FCamera->ReleaseCamera();
+}
+
+void TMainWindow::StopPreview()
+{
+    try {
+        FCamera->Stop();
+    } catch (const std::exception&) {
+        // The frames are taken: a camera that does not stop only keeps its picture moving.
+    }
+}
+
+void TMainWindow::RunPreview()
+{
+    if (!FCamera->IsActive())
+        return;
+    try {
+        FCamera->Play();
+    } catch (const std::exception& e) {
+        lblStatr->setText(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Video settings
+
+void TMainWindow::SetVideoSettingsWindow(TVideoSettingsWindow* window)
+{
+    FSetVd = window;
+    if (FSetVd)
+        FSetVd->SetControlsSource([this] { return FCamera ? FCamera->PictureControls() : nullptr; });
+}
+
+TVideoSettingsWindow* TMainWindow::VideoSettings()
+{
+    if (!FSetVd)
+        SetVideoSettingsWindow(new TVideoSettingsWindow(this));
+    return FSetVd;
+}
+
+void TMainWindow::actSetVdExecute()
+{
+    TVideoSettingsWindow* window = VideoSettings();
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+        SystemBeep();
+    } else {
+        window->show();
+    }
+}

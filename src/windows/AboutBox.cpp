@@ -8,7 +8,6 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "ProgramPictures.h"
 #include "SystemFacts.h"
 
@@ -25,7 +24,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QUrl>
-
 
 namespace {
 
@@ -259,7 +257,6 @@ void TAboutBox::FormShow()
     ReadFacts();
     for (QLabel* label : {PhysMemDesc, PhysMem, FreeResDesc, FreeRes, OsNameDesc, OsName})
         label->adjustSize();
-    FitCaptions(this);
 }
 
 void TAboutBox::ReadFacts()

@@ -8,7 +8,6 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -254,7 +253,6 @@ void TConfigDialog::ApplyTexts()
     SizeLabel(lblWndW, lblWndH->x() - lblWndW->x() - 4);
     SizeLabel(lblTolerance, spTolerance->x() - lblTolerance->x() - 4);
     SizeLabel(lblWndH, grpCapWnd->width() - lblWndH->x() - 8);
-    FitCaptions(this);
 }
 
 // The stored values into the fields; a camera position outside the list, or a language

@@ -2,7 +2,6 @@
 
 #include "GradientButton.h"
 #include "LangStr.h"
-#include "ProgramFont.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -57,7 +56,6 @@ void TSelectCameraDialog::FormShow()
     lblCamSel->resize(qMin(lblCamSel->width(), width() - 2 * lblCamSel->x()), lblCamSel->height());
     btnOk->setText(Str(TStrId::Ok));
     btnCancel->setText(Str(TStrId::Cancel));
-    FitCaptions(this);
 
     cbxCam->clear();
     if (FCamNames)

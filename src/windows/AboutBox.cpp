@@ -155,6 +155,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     btnCredits = new TGradientButton(this);
     btnCredits->setObjectName("btnCredits");
     btnCredits->setGeometry(360, 281, 122, 25);
+    // Enter closes the box wherever the focus is; only a click shows the credits.
+    btnCredits->setAutoDefault(false);
     connect(btnCredits, &QPushButton::clicked, this, &TAboutBox::btnCreditsClick);
     btnOk = new TGradientButton(this, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
@@ -217,7 +219,8 @@ void TAboutBox::CreateCreditsPanel()
     creds->setGeometry(8, 8, 329, 241);
     creds->setReadOnly(true);
     creds->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    creds->setLineWrapMode(QPlainTextEdit::NoWrap);
+    creds->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    creds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     creds->setBackgroundRole(QPalette::Button);
     QPalette palette = creds->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
@@ -281,6 +284,7 @@ void TAboutBox::showEvent(QShowEvent* event)
              desktop.top() + (desktop.height() - height()) / 2);
     }
     QDialog::showEvent(event);
+    btnOk->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TAboutBox::paintEvent(QPaintEvent*)

@@ -154,6 +154,10 @@ void TConfigDialog::CreateFileGroup()
     lblTolerance = NewLabel(grpFileSet, "lblTolerance", 36, 50);
     spTolerance = NewControl<QSpinBox>(grpFileSet, "spTolerance", QRect(300, 46, 61, 22));
     spTolerance->setRange(0, kMaxOutputTolerance);
+    spTolerance->setStyleSheet(QStringLiteral(
+        "QSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 16px; }"
+        "QSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 16px; }"
+        "QSpinBox::up-arrow, QSpinBox::down-arrow { width: 7px; height: 7px; }"));
     cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
     cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
     connect(cbxOptimize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);

@@ -218,6 +218,19 @@ private slots:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 
+    // A shown window has the keyboard, on its first row the user can change.
+    void takesTheFocusWhenShown()
+    {
+        QWidget behind;
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowActive(&behind));
+        FCamera[TVideoProperty::Brightness].Supported = false;
+        TVideoSettingsWindow& w = ShowWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(w.Sliders[Row(TVideoProperty::Contrast)]));
+    }
+
     // Every row shows the camera's range, value and control; filling sends nothing back.
     void rowsShowTheCamera_data()
     {

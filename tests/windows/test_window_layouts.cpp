@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,15 +42,22 @@ namespace {
 // is particular to that window beyond the shared layout rules ("" when all is well).
 struct TWindowCase {
     QString Name;
-    std::function<std::unique_ptr<QWidget>(QSize capture)> Show;
+    std::function<std::unique_ptr<QWidget>(QWidget* owner, QSize capture)> Show;
     QList<QSize> CaptureSizes{QSize(640, 480)};
     std::function<QString(QWidget&, QSize capture)> Check;
 };
 
 // A window with one state, checked by the shared rules alone.
-TWindowCase Plain(const QString& name, std::function<std::unique_ptr<QWidget>(QSize)> show)
+TWindowCase Plain(const QString& name, std::function<std::unique_ptr<QWidget>(QWidget*, QSize)> show)
 {
     return {name, std::move(show), {QSize(640, 480)}, {}};
+}
+
+// The main window's skin, carried by the program's resources.
+QString SkinStyleSheet()
+{
+    QFile file(":/pictova/skin/wispblue.qss");
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString WriteAnimation(const QString& path, QSize size)
@@ -73,18 +82,35 @@ std::unique_ptr<QWidget> Shown(std::unique_ptr<T> window)
     return window;
 }
 
-std::unique_ptr<QWidget> ConfigOnPage(int page)
+// Whether a spin box draws its up arrow: dark pixels in the middle of its up button (the
+// button's own edges left aside).
+bool ArrowsShown(QAbstractSpinBox& box)
 {
-    auto dialog = std::make_unique<TConfigDialog>();
+    QStyleOptionSpinBox option;
+    option.initFrom(&box);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.frame = true;
+    const QRect up = box.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &box);
+    const QImage image = box.grab().toImage();
+    int dark = 0;
+    for (int y = up.top() + 2; y <= up.bottom() - 2; ++y)
+        for (int x = up.left() + 3; x <= up.right() - 3; ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark >= 3;
+}
+
+std::unique_ptr<QWidget> ConfigOnPage(QWidget* owner, int page)
+{
+    auto dialog = std::make_unique<TConfigDialog>(owner);
     dialog->show();
     dialog->pgcCfg->setCurrentIndex(page);
     QCoreApplication::processEvents();
     return dialog;
 }
 
-std::unique_ptr<QWidget> ExceptionReport(bool details)
+std::unique_ptr<QWidget> ExceptionReport(QWidget* owner, bool details)
 {
-    auto dialog = std::make_unique<TExceptionDialog>();
+    auto dialog = std::make_unique<TExceptionDialog>(owner);
     try {
         throw std::runtime_error("'abc' is not a valid floating point value");
     } catch (...) {
@@ -106,9 +132,10 @@ QString LongMessage()
            + u' ' + Str(TStrId::ConfDelete) + u' ' + Str(TStrId::ConfDelete);
 }
 
-std::unique_ptr<QWidget> MessageBox(const QString& text, TMsgButtons buttons)
+std::unique_ptr<QWidget> MessageBox(QWidget* owner, const QString& text, TMsgButtons buttons)
 {
     TDialogRequest request;
+    request.Owner = owner;
     request.Caption = Str(TStrId::ConfCap);
     request.Text = text;
     request.Icon = TMsgIcon::Warning;
@@ -119,30 +146,39 @@ std::unique_ptr<QWidget> MessageBox(const QString& text, TMsgButtons buttons)
 QList<TWindowCase> WindowCases(const QString& folder)
 {
     QList<TWindowCase> cases;
-    cases << Plain("camera choice", [](QSize) {
-        auto dialog = std::make_unique<TSelectCameraDialog>();
+    cases << Plain("camera choice", [](QWidget* owner, QSize) {
+        auto dialog = std::make_unique<TSelectCameraDialog>(owner);
         dialog->SetCamNamesSource([] { return QStringList{"Integrated Camera", "USB Webcam C270"}; });
         return Shown(std::move(dialog));
     });
-    cases << Plain("video settings", [](QSize) { return Shown(std::make_unique<TVideoSettingsWindow>()); });
-    for (int page = 0; page < 3; ++page)
+    cases << Plain("video settings", [](QWidget* owner, QSize) {
+        return Shown(std::make_unique<TVideoSettingsWindow>(owner));
+    });
+    for (int page = 0; page < 3; ++page) {
         cases << Plain(QString("configuration page %1").arg(page),
-                       [page](QSize) { return ConfigOnPage(page); });
-    cases << Plain("about", [](QSize) { return Shown(std::make_unique<TAboutBox>()); });
-    cases << Plain("about with credits", [](QSize) {
-        auto about = std::make_unique<TAboutBox>();
+                       [page](QWidget* owner, QSize) { return ConfigOnPage(owner, page); });
+        if (page == 1)
+            cases.back().Check = [](QWidget& window, QSize) {
+                auto& dialog = static_cast<TConfigDialog&>(window);
+                dialog.cbxOptimize->setChecked(true);
+                return ArrowsShown(*dialog.spTolerance) ? QString() : QString("spTolerance has no arrows");
+            };
+    }
+    cases << Plain("about", [](QWidget* owner, QSize) { return Shown(std::make_unique<TAboutBox>(owner)); });
+    cases << Plain("about with credits", [](QWidget* owner, QSize) {
+        auto about = std::make_unique<TAboutBox>(owner);
         about->show();
         about->btnCreditsClick();
         return std::unique_ptr<QWidget>(std::move(about));
     });
-    cases << Plain("splash", [](QSize) {
+    cases << Plain("splash", [](QWidget*, QSize) {
         auto splash = std::make_unique<TSplashWindow>();
         splash->ShowSplash(0);
         return std::unique_ptr<QWidget>(std::move(splash));
     });
     cases << TWindowCase{"preview",
-                         [folder](QSize capture) {
-                             auto preview = std::make_unique<TPreviewWindow>();
+                         [folder](QWidget* owner, QSize capture) {
+                             auto preview = std::make_unique<TPreviewWindow>(owner);
                              preview->SetCaptureSize(capture);
                              preview->LoadResult(WriteAnimation(folder + "/result.gif", capture / 2));
                              return Shown(std::move(preview));
@@ -159,23 +195,28 @@ QList<TWindowCase> WindowCases(const QString& folder)
                                  return QString("the animation is not shown whole");
                              return QString();
                          }};
-    cases << Plain("send to", [](QSize) { return Shown(std::make_unique<TSendToDialog>()); });
-    cases << Plain("mail editor", [](QSize) {
-        auto editor = std::make_unique<TMailEditor>();
+    cases << Plain("send to",
+                   [](QWidget* owner, QSize) { return Shown(std::make_unique<TSendToDialog>(owner)); });
+    cases << Plain("mail editor", [](QWidget* owner, QSize) {
+        auto editor = std::make_unique<TMailEditor>(owner);
         editor->SetMailFolder(qEnvironmentVariable("PICTOVA_BIN_DIR"));
         return Shown(std::move(editor));
     });
-    cases << Plain("exception report", [](QSize) { return ExceptionReport(false); });
-    cases << Plain("exception report with details", [](QSize) { return ExceptionReport(true); });
+    cases << Plain("exception report", [](QWidget* owner, QSize) { return ExceptionReport(owner, false); });
+    cases << Plain("exception report with details",
+                   [](QWidget* owner, QSize) { return ExceptionReport(owner, true); });
     const std::pair<const char*, TMsgButtons> buttonSets[] = {{"OK", TMsgButtons::Ok},
                                                               {"OK Cancel", TMsgButtons::OkCancel},
                                                               {"Yes No", TMsgButtons::YesNo},
                                                               {"Yes No Cancel", TMsgButtons::YesNoCancel}};
     for (const auto& [buttonsName, buttons] : buttonSets) {
         cases << Plain(QString("short message, %1").arg(buttonsName),
-                       [buttons = buttons](QSize) { return MessageBox(Str(TStrId::ConfDelete), buttons); });
-        cases << Plain(QString("long message, %1").arg(buttonsName),
-                       [buttons = buttons](QSize) { return MessageBox(LongMessage(), buttons); });
+                       [buttons = buttons](QWidget* owner, QSize) {
+                           return MessageBox(owner, Str(TStrId::ConfDelete), buttons);
+                       });
+        cases << Plain(
+            QString("long message, %1").arg(buttonsName),
+            [buttons = buttons](QWidget* owner, QSize) { return MessageBox(owner, LongMessage(), buttons); });
     }
     return cases;
 }
@@ -192,6 +233,7 @@ private slots:
     {
         SetUpApplication();
         QVERIFY(FDir.isValid());
+        QVERIFY(!SkinStyleSheet().isEmpty());
     }
     void cleanup() { ResetStrings(); }
 
@@ -216,10 +258,18 @@ private slots:
         QFETCH(QSize, capture);
         QVERIFY(LoadShippedLanguage(language));
         const TWindowCase windowCase = WindowCases(FDir.path()).at(index);
-        std::unique_ptr<QWidget> window = windowCase.Show(capture);
+        // Every window but the splash belongs to the main window, whose skin it takes on.
+        QWidget mainWindow;
+        mainWindow.setObjectName("frmMain");
+        mainWindow.setStyleSheet(SkinStyleSheet());
+        std::unique_ptr<QWidget> window = windowCase.Show(&mainWindow, capture);
         QVERIFY(window->isVisible());
         const QStringList faults = LayoutFaults(*window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        // PICTOVA_SCREENSHOTS=<folder>: each window as drawn, to look at (under Xvfb for real frames).
+        if (const QString shots = qEnvironmentVariable("PICTOVA_SCREENSHOTS"); !shots.isEmpty())
+            window->grab().save(
+                QString("%1/%2.png").arg(shots, QString(QTest::currentDataTag()).replace(' ', '_')));
         if (windowCase.Check) {
             const QString fault = windowCase.Check(*window, capture);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));

@@ -96,12 +96,12 @@ TConfigDialog::TConfigDialog(QWidget* parent)
     setObjectName("frmCfg");
     setFixedSize(kClientWidth, kClientHeight);
 
-    Panel1 = new TConfigBevelPanel(this, "Panel1");
-    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonPanelHeight);
-    pgcCfg = new QTabWidget(Panel1);
+    pagesPanel = new TConfigBevelPanel(this, "Panel1");
+    pagesPanel->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonPanelHeight);
+    pgcCfg = new QTabWidget(pagesPanel);
     pgcCfg->setObjectName("pgcCfg");
     pgcCfg->setDocumentMode(true);  // flat tabs over the page, no frame around it
-    pgcCfg->setGeometry(Panel1->contentsRect());
+    pgcCfg->setGeometry(pagesPanel->contentsRect());
     CreateVideoPage();
     CreateGalleryPage();
     CreateLanguagePage();
@@ -183,15 +183,15 @@ void TConfigDialog::CreateLanguagePage()
 
 void TConfigDialog::CreateButtons()
 {
-    Panel2 = new TConfigBevelPanel(this, "Panel2");
-    Panel2->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
-    pbwh = NewControl<TGradientBox>(Panel2, "pbwh", Panel2->contentsRect());
+    buttonPanel = new TConfigBevelPanel(this, "Panel2");
+    buttonPanel->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
+    buttonGradient = NewControl<TGradientBox>(buttonPanel, "pbwh", buttonPanel->contentsRect());
 
-    btnOk = new TGradientButton(Panel2, TButtonGlyph::Ok);
+    btnOk = new TGradientButton(buttonPanel, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
     btnOk->setGeometry(245, 8, 100, 23);
     btnOk->setDefault(true);
-    btnCancel = new TGradientButton(Panel2, TButtonGlyph::Cancel);
+    btnCancel = new TGradientButton(buttonPanel, TButtonGlyph::Cancel);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(349, 8, 100, 23);
     btnCancel->setAutoDefault(false);

@@ -32,6 +32,8 @@ constexpr int kButtonGap = 7;       // between Delete, Open in explorer and Send
 constexpr int kOkRightMargin = 16;  // from the OK button's right to the panel's right edge
 constexpr int kActionButtonWidth = 121;
 constexpr int kOkButtonWidth = 100;
+// Room beside a caption that needs more than the layout's width, so it does not touch the edges.
+constexpr int kCaptionSlack = 8;
 
 // A panel with the raised bevel of the program's windows.
 QFrame* NewBevelPanel(QWidget* parent, const char* name)
@@ -135,10 +137,11 @@ int TPreviewWindow::LayOutButtons()
 {
     int left = kButtonLeft;
     for (TGradientButton* b : {btnDel, btnExp, btnSend}) {
-        b->setGeometry(left, kButtonTop, qMax(kActionButtonWidth, b->sizeHint().width()), b->height());
+        b->setGeometry(left, kButtonTop, qMax(kActionButtonWidth, b->sizeHint().width() + kCaptionSlack),
+                       b->height());
         left = b->geometry().right() + 1 + kButtonGap;
     }
-    const int okWidth = qMax(kOkButtonWidth, btnOk->sizeHint().width());
+    const int okWidth = qMax(kOkButtonWidth, btnOk->sizeHint().width() + kCaptionSlack);
     btnOk->setGeometry(width() - kOkRightMargin - okWidth, kButtonTop, okWidth, btnOk->height());
     return left + okWidth + kOkRightMargin;
 }

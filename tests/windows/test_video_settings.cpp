@@ -216,6 +216,15 @@ private slots:
         QCOMPARE(w.Labels[9]->text(), Str(TStrId::frmSetvd_lblGainDesc_Caption));
         const QStringList clipped = ClippedCaptions(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+        // Each caption ends clear of its slider, whose place follows the longest one.
+        for (int row = 0; row < VideoPropertyCount; ++row) {
+            const QLabel* label = w.Labels[row];
+            const int textRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(textRight + 4 <= w.Sliders[row]->x(), qPrintable(label->text()));
+            QCOMPARE(w.Sliders[row]->geometry().right() + 8, w.Edits[row]->x());
+            QVERIFY(w.Checks[row]->geometry().right() < w.grpVidSet->width());
+        }
+        QCOMPARE(w.width() - w.Checks[0]->geometry().right(), 310 - 279);
     }
 
     // A shown window has the keyboard, on its first row the user can change.

@@ -78,9 +78,13 @@ TMessageDialog::TMessageDialog(const TDialogRequest& request)
     }
     iconLabel->setVisible(request.Icon != TMsgIcon::None);
 
-    MessageLabel = new QLabel(message, this);
+    // Rich text only for the line height: plain text sets wrapped lines without leading, so the
+    // descenders of one line touch the next one.
+    MessageLabel = new QLabel(this);
     MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
-    MessageLabel->setTextFormat(Qt::PlainText);
+    MessageLabel->setTextFormat(Qt::RichText);
+    MessageLabel->setText(QStringLiteral("<p style=\"white-space:pre-wrap; line-height:125%\">%1</p>")
+                              .arg(message.toHtmlEscaped()));
     MessageLabel->setWordWrap(true);
     MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // As wide as a line of the message wants, within reason; longer messages wrap.

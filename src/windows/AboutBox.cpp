@@ -8,7 +8,6 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "ProgramPictures.h"
 #include "SystemFacts.h"
 
@@ -25,7 +24,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QUrl>
-
 
 namespace {
 
@@ -157,6 +155,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     btnCredits = new TGradientButton(this);
     btnCredits->setObjectName("btnCredits");
     btnCredits->setGeometry(360, 281, 122, 25);
+    // Enter closes the box wherever the focus is; only a click shows the credits.
+    btnCredits->setAutoDefault(false);
     connect(btnCredits, &QPushButton::clicked, this, &TAboutBox::btnCreditsClick);
     btnOk = new TGradientButton(this, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
@@ -219,7 +219,8 @@ void TAboutBox::CreateCreditsPanel()
     creds->setGeometry(8, 8, 329, 241);
     creds->setReadOnly(true);
     creds->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    creds->setLineWrapMode(QPlainTextEdit::NoWrap);
+    creds->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    creds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     creds->setBackgroundRole(QPalette::Button);
     QPalette palette = creds->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
@@ -259,7 +260,6 @@ void TAboutBox::FormShow()
     ReadFacts();
     for (QLabel* label : {PhysMemDesc, PhysMem, FreeResDesc, FreeRes, OsNameDesc, OsName})
         label->adjustSize();
-    FitCaptions(this);
 }
 
 void TAboutBox::ReadFacts()
@@ -284,6 +284,7 @@ void TAboutBox::showEvent(QShowEvent* event)
              desktop.top() + (desktop.height() - height()) / 2);
     }
     QDialog::showEvent(event);
+    btnOk->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TAboutBox::paintEvent(QPaintEvent*)

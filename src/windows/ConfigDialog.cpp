@@ -8,7 +8,6 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "SpinEdit.h"
 
 #include <QCheckBox>
@@ -97,12 +96,12 @@ TConfigDialog::TConfigDialog(QWidget* parent)
     setObjectName("frmCfg");
     setFixedSize(kClientWidth, kClientHeight);
 
-    Panel1 = new TConfigBevelPanel(this, "Panel1");
-    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonPanelHeight);
-    pgcCfg = new QTabWidget(Panel1);
+    pagesPanel = new TConfigBevelPanel(this, "Panel1");
+    pagesPanel->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonPanelHeight);
+    pgcCfg = new QTabWidget(pagesPanel);
     pgcCfg->setObjectName("pgcCfg");
     pgcCfg->setDocumentMode(true);  // flat tabs over the page, no frame around it
-    pgcCfg->setGeometry(Panel1->contentsRect());
+    pgcCfg->setGeometry(pagesPanel->contentsRect());
     CreateVideoPage();
     CreateGalleryPage();
     CreateLanguagePage();
@@ -155,6 +154,10 @@ void TConfigDialog::CreateFileGroup()
     lblTolerance = NewLabel(grpFileSet, "lblTolerance", 36, 50);
     spTolerance = NewControl<QSpinBox>(grpFileSet, "spTolerance", QRect(300, 46, 61, 22));
     spTolerance->setRange(0, kMaxOutputTolerance);
+    spTolerance->setStyleSheet(QStringLiteral(
+        "QSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 16px; }"
+        "QSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 16px; }"
+        "QSpinBox::up-arrow, QSpinBox::down-arrow { width: 7px; height: 7px; }"));
     cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
     cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
     connect(cbxOptimize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
@@ -180,15 +183,15 @@ void TConfigDialog::CreateLanguagePage()
 
 void TConfigDialog::CreateButtons()
 {
-    Panel2 = new TConfigBevelPanel(this, "Panel2");
-    Panel2->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
-    pbwh = NewControl<TGradientBox>(Panel2, "pbwh", Panel2->contentsRect());
+    buttonPanel = new TConfigBevelPanel(this, "Panel2");
+    buttonPanel->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
+    buttonGradient = NewControl<TGradientBox>(buttonPanel, "pbwh", buttonPanel->contentsRect());
 
-    btnOk = new TGradientButton(Panel2, TButtonGlyph::Ok);
+    btnOk = new TGradientButton(buttonPanel, TButtonGlyph::Ok);
     btnOk->setObjectName("btnOk");
     btnOk->setGeometry(245, 8, 100, 23);
     btnOk->setDefault(true);
-    btnCancel = new TGradientButton(Panel2, TButtonGlyph::Cancel);
+    btnCancel = new TGradientButton(buttonPanel, TButtonGlyph::Cancel);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(349, 8, 100, 23);
     btnCancel->setAutoDefault(false);
@@ -254,7 +257,6 @@ void TConfigDialog::ApplyTexts()
     SizeLabel(lblWndW, lblWndH->x() - lblWndW->x() - 4);
     SizeLabel(lblTolerance, spTolerance->x() - lblTolerance->x() - 4);
     SizeLabel(lblWndH, grpCapWnd->width() - lblWndH->x() - 8);
-    FitCaptions(this);
 }
 
 // The stored values into the fields; a camera position outside the list, or a language

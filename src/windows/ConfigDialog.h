@@ -41,7 +41,7 @@ public:
     // What the fields hold, as OK stores it.
     TDialogSettings FieldSettings() const;
 
-    QWidget* Panel1 = nullptr;
+    QWidget* pagesPanel = nullptr;
     QTabWidget* pgcCfg = nullptr;
     QWidget* tbVid = nullptr;
     QGroupBox* grpCapDev = nullptr;
@@ -73,8 +73,8 @@ public:
     QGroupBox* grpLangSet = nullptr;
     QLabel* lblLangSetDesc = nullptr;
     QComboBox* cbxLang = nullptr;
-    QWidget* Panel2 = nullptr;
-    TGradientBox* pbwh = nullptr;
+    QWidget* buttonPanel = nullptr;
+    TGradientBox* buttonGradient = nullptr;
     TGradientButton* btnOk = nullptr;
     TGradientButton* btnCancel = nullptr;
 

@@ -38,6 +38,20 @@ void AddOkCancel(QDialog* dialog, QWidget* strip, int okLeft, TGradientButton** 
     QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
+void ResizePanelDialog(QDialog* dialog, QSize size, QFrame* upper, TGradientBox* upperBox, QFrame* bottom,
+                       TGradientBox* bottomBox)
+{
+    const int widening = size.width() - dialog->width();
+    dialog->setFixedSize(size);
+    upper->setGeometry(0, 0, size.width(), size.height() - KBottomStripHeight);
+    upperBox->setGeometry(upper->contentsRect());
+    bottom->setGeometry(0, size.height() - KBottomStripHeight, size.width(), KBottomStripHeight);
+    bottomBox->setGeometry(bottom->contentsRect());
+    for (QWidget* button : bottom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (button != bottomBox)
+            button->move(button->x() + widening, button->y());
+}
+
 void CentreOnParent(QDialog* dialog)
 {
     QRect area;

@@ -20,5 +20,11 @@ QFrame* AddGradientPanel(QWidget* parent, const char* name, const QRect& geometr
 // side on `strip` with their left edges at `okLeft` and `okLeft + 104`.
 void AddOkCancel(QDialog* dialog, QWidget* strip, int okLeft, TGradientButton** ok, TGradientButton** cancel);
 
+// Gives `dialog` (made with AddGradientPanel and AddOkCancel) the client size `size`: the upper
+// panel over all but the bottom strip, the strip along the bottom, each gradient filling its
+// panel, and the strip's buttons keeping their distance to the right edge.
+void ResizePanelDialog(QDialog* dialog, QSize size, QFrame* upper, TGradientBox* upperBox, QFrame* bottom,
+                       TGradientBox* bottomBox);
+
 // Puts `dialog` in the middle of its parent window, or of the screen when it has none.
 void CentreOnParent(QDialog* dialog);

@@ -3,9 +3,9 @@
 #include "AppVersion.h"
 #include "ExceptionLog.h"
 #include "GradientButton.h"
-#include "SystemBeep.h"
 #include "MailHandOver.h"
 #include "MessageService.h"
+#include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
 
 #include <QApplication>
@@ -204,7 +204,7 @@ void TExceptionDialog::SetDetailsVisible(bool shown)
     if (shown) {
         setMinimumHeight(FCollapsedHeight + 100);
         const QScreen* screen = this->screen();
-        setMaximumHeight(screen ? screen->geometry().height() : QWIDGETSIZE_MAX);
+        setMaximumHeight(screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX);
         DetailsBtn->setText(QStringLiteral("<< ") + caption);
         resize(width(), FExpandedHeight);
     } else {
@@ -219,6 +219,10 @@ void TExceptionDialog::SetDetailsVisible(bool shown)
     FDetailsShown = shown;
     LayOut();
     DetailsMemo->setEnabled(shown);
+    // The collapsed window ends at the divider's top: neither the line nor the memo below it
+    // is part of it.
+    BevelDetails->setVisible(shown);
+    DetailsMemo->setVisible(shown);
 }
 
 void TExceptionDialog::DetailsBtnClick()

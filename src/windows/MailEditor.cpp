@@ -4,7 +4,6 @@
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "LangStr.h"
-#include "ProgramFont.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +96,6 @@ void TMailEditor::FormShow()
     btnClr->setText(Str(TStrId::frmMailEdt_btnClr_Caption));
     btnOk->setText(Str(TStrId::Ok));
     btnCancel->setText(Str(TStrId::Cancel));
-    FitCaptions(this);
 
     const TMailTexts texts = LoadMailTexts(FMailFolder);
     edtSubj->setText(texts.Subject);

@@ -10,7 +10,6 @@
 #include "Language.h"
 #include "MailEditor.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "SendFlow.h"
 #include "SendToDialog.h"
 
@@ -28,7 +27,13 @@ namespace {
 
 constexpr int kBottomHeight = 46;
 constexpr int kButtonTop = 10;
-constexpr int kOkRightMargin = 116;  // from the panel's right edge to the OK button's left
+constexpr int kButtonLeft = 8;
+constexpr int kButtonGap = 7;       // between Delete, Open in explorer and Send to
+constexpr int kOkRightMargin = 16;  // from the OK button's right to the panel's right edge
+constexpr int kActionButtonWidth = 121;
+constexpr int kOkButtonWidth = 100;
+// Room beside a caption that needs more than the layout's width, so it does not touch the edges.
+constexpr int kCaptionSlack = 8;
 
 // A panel with the raised bevel of the program's windows.
 QFrame* NewBevelPanel(QWidget* parent, const char* name)
@@ -96,10 +101,10 @@ void TPreviewWindow::CreateButtons()
         b->setGeometry(left, kButtonTop, width, 25);
         return b;
     };
-    btnDel = button("btnDel", TButtonGlyph::None, 8, 121);
-    btnExp = button("btnExp", TButtonGlyph::None, 136, 121);
-    btnSend = button("btnSend", TButtonGlyph::None, 264, 121);
-    btnOk = button("btnOk", TButtonGlyph::Ok, 519, 100);
+    btnDel = button("btnDel", TButtonGlyph::None, kButtonLeft, kActionButtonWidth);
+    btnExp = button("btnExp", TButtonGlyph::None, 136, kActionButtonWidth);
+    btnSend = button("btnSend", TButtonGlyph::None, 264, kActionButtonWidth);
+    btnOk = button("btnOk", TButtonGlyph::Ok, 519, kOkButtonWidth);
     btnOk->setDefault(true);
     connect(btnDel, &QPushButton::clicked, this, &TPreviewWindow::btnDelClick);
     connect(btnExp, &QPushButton::clicked, this, &TPreviewWindow::btnExpClick);
@@ -126,6 +131,21 @@ void TPreviewWindow::LoadResult(const QString& path)
     LayOut();
 }
 
+// The buttons as wide as their captions need (at least their width in the English layout),
+// side by side from the left; OK at the right edge. Returns the width the row needs.
+int TPreviewWindow::LayOutButtons()
+{
+    int left = kButtonLeft;
+    for (TGradientButton* b : {btnDel, btnExp, btnSend}) {
+        b->setGeometry(left, kButtonTop, qMax(kActionButtonWidth, b->sizeHint().width() + kCaptionSlack),
+                       b->height());
+        left = b->geometry().right() + 1 + kButtonGap;
+    }
+    const int okWidth = qMax(kOkButtonWidth, btnOk->sizeHint().width() + kCaptionSlack);
+    btnOk->setGeometry(width() - kOkRightMargin - okWidth, kButtonTop, okWidth, btnOk->height());
+    return left + okWidth + kOkRightMargin;
+}
+
 // The window's panels over its whole client area, the picture centred in its panel at its own
 // size (so a window smaller than the picture shows the picture's middle part).
 void TPreviewWindow::LayOut()
@@ -134,7 +154,7 @@ void TPreviewWindow::LayOut()
     picturePanel->setGeometry(0, 0, w, height() - kBottomHeight);
     bottomPanel->setGeometry(0, height() - kBottomHeight, w, kBottomHeight);
     bottomGradient->setGeometry(bottomPanel->contentsRect());
-    btnOk->move(w - kOkRightMargin, kButtonTop);
+    LayOutButtons();
     for (QWidget* b : {static_cast<QWidget*>(btnDel), static_cast<QWidget*>(btnExp),
                        static_cast<QWidget*>(btnSend), static_cast<QWidget*>(btnOk)})
         b->raise();
@@ -162,19 +182,22 @@ void TPreviewWindow::FormShow()
     btnSend->setText(Str(TStrId::frmPrevw_btnSend_Caption));
     btnOk->setText(Str(TStrId::Ok));
     actCopy->setText(Str(TStrId::frmPrevw_mnuCopy_Caption));
-    FitCaptions(this);
+    // The window is never narrower than its row of buttons.
+    setMinimumSize(LayOutButtons(), kBottomHeight + 2 * picturePanel->frameWidth());
 
-    // The picture area is at least the capture size, larger when the picture is.
+    // The picture area is at least the capture size, larger when the picture is or when the
+    // buttons need more width.
     const QSize picture = PictureSize();
     const int frame = 2 * picturePanel->frameWidth();
-    QSize client(frame + qMax(FCaptureSize.width(), picture.width()),
+    QSize client(qMax(minimumWidth(), frame + qMax(FCaptureSize.width(), picture.width())),
                  frame + qMax(FCaptureSize.height(), picture.height()) + kBottomHeight);
     QRect desktop(0, 0, client.width(), client.height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         desktop = screen->availableGeometry();
     // A picture larger than the desktop gets a window as large as the desktop; the picture's
     // middle part shows.
-    client = client.boundedTo(desktop.size());
+    // The frame the window manager draws around a window shown before counts too.
+    client = client.boundedTo(desktop.size() - (frameGeometry().size() - size()));
     resize(client);
     move(desktop.left() + (desktop.width() - width()) / 2, desktop.top() + (desktop.height() - height()) / 2);
     LayOut();

@@ -62,6 +62,7 @@ protected:
 private:
     void CreateButtons();
     void LayOut();
+    int LayOutButtons();
     // The animation's logical screen; empty without a picture.
     QSize PictureSize() const;
     void ReleasePicture();

@@ -32,5 +32,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void LayOut();
+
     std::function<QStringList()> FCamNames;
 };

@@ -4,7 +4,6 @@
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "LangStr.h"
-#include "ProgramFont.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -17,9 +16,11 @@ constexpr int kSendConfHeight = 243;
 // bvSel's top over the mail way and over the drive way.
 constexpr int kMailMarkTop = 48;
 constexpr int kDriveMarkTop = 112;
-// Descriptions may run up to bvSel's raised edge; a longer one gets a smaller font
-// (FitCaptions) rather than being cut off.
-constexpr int kCaptionRight = 16 + 353 - 2;
+constexpr int kMarkLeft = 16;
+constexpr int kMarkWidth = 353;
+constexpr int kWayWidth = 337;
+// Descriptions may run up to bvSel's raised edge.
+constexpr int kCaptionRight = kMarkLeft + kMarkWidth - 2;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ void TSendToDialog::CreateUpperArea()
     bvSel = new QFrame(upperPanel);
     bvSel->setObjectName("bvSel");
     bvSel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    bvSel->setGeometry(16, kMailMarkTop, 353, 57);
+    bvSel->setGeometry(kMarkLeft, kMailMarkTop, kMarkWidth, 57);
 
     lblSendDesc = AddDescription(16, 16, "lblSendDesc", "Select the ways to send your result!");
     QFont heading;  // the face stays the program font's
@@ -83,7 +84,7 @@ QRadioButton* TSendToDialog::AddWay(int top, const char* name, const QString& ca
 {
     auto* way = new QRadioButton(caption, upperPanel);
     way->setObjectName(name);
-    way->setGeometry(24, top, 337, 17);
+    way->setGeometry(24, top, kWayWidth, 17);
     QFont bold;
     bold.setBold(true);
     way->setFont(bold);
@@ -130,7 +131,26 @@ void TSendToDialog::FormShow()
     rbSendDev->setText(Str(TStrId::frmSendConf_rbSendDev_Caption));
     btnOk->setText(Str(TStrId::Ok));
     btnCancel->setText(Str(TStrId::Cancel));
-    FitCaptions(this);
+    LayOut();
+}
+
+// The marking frame, the ways and their descriptions widen to the longest caption, and the
+// dialog with them.
+void TSendToDialog::LayOut()
+{
+    int widening = 0;
+    for (QWidget* caption : std::initializer_list<QWidget*>{lblSendDesc, lblSendMailDesc, lblSendDevDesc})
+        widening = qMax(widening, caption->x() + caption->sizeHint().width() - kCaptionRight);
+    for (QRadioButton* way : {rbSendMail, rbSendDev})
+        widening = qMax(widening, way->sizeHint().width() - kWayWidth);
+    bvSel->resize(kMarkWidth + widening, bvSel->height());
+    for (QRadioButton* way : {rbSendMail, rbSendDev})
+        way->resize(kWayWidth + widening, way->height());
+    for (QLabel* label : {lblSendDesc, lblSendMailDesc, lblSendDevDesc})
+        label->setGeometry(label->x(), label->y(), kCaptionRight + widening - label->x(),
+                           label->sizeHint().height());
+    ResizePanelDialog(this, QSize(kSendConfWidth + widening, kSendConfHeight), upperPanel, upperGradient,
+                      bottomPanel, bottomGradient);
 }
 
 void TSendToDialog::showEvent(QShowEvent* event)

@@ -40,6 +40,7 @@ protected:
 private:
     void CreateUpperArea();
     void CreateBottomStrip();
+    void LayOut();
     QRadioButton* AddWay(int top, const char* name, const QString& caption);
     QLabel* AddDescription(int left, int top, const char* name, const QString& caption);
     void rbSendMailClick();

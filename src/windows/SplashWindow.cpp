@@ -14,12 +14,12 @@ TSplashWindow::TSplashWindow(QWidget* parent)
 {
     setObjectName("frmSplsh");
     setFixedSize(264, 264);
-    psp = new QFrame(this);
-    psp->setObjectName("psp");
-    psp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    psp->setLineWidth(2);
-    psp->setGeometry(0, 0, 264, 264);
-    imgSpl = new QLabel(psp);
+    picturePanel = new QFrame(this);
+    picturePanel->setObjectName("psp");
+    picturePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picturePanel->setLineWidth(2);
+    picturePanel->setGeometry(0, 0, 264, 264);
+    imgSpl = new QLabel(picturePanel);
     imgSpl->setObjectName("imgSpl");
     imgSpl->setGeometry(4, 4, 256, 256);
 }

@@ -15,6 +15,6 @@ public:
     // milliseconds; returns when the fade has finished and the picture is drawn.
     void ShowSplash(int fadeMs = 1000);
 
-    QFrame* psp = nullptr;
+    QFrame* picturePanel = nullptr;
     QLabel* imgSpl = nullptr;
 };

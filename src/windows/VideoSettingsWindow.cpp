@@ -1,7 +1,6 @@
 #include "VideoSettingsWindow.h"
 
 #include "LangStr.h"
-#include "ProgramFont.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -18,6 +17,10 @@ constexpr int kSetvdClientHeight = 289;
 constexpr int kSetvdGroupWidth = 292;
 constexpr int kSetvdRowTop = 24;
 constexpr int kSetvdRowHeight = 24;
+constexpr int kSetvdLabelLeft = 16;
+constexpr int kSetvdSliderLeft = 88;
+// Free room between the longest caption and the sliders.
+constexpr int kSetvdLabelGap = 6;
 
 // The part of each control's name after its prefix, row by row.
 constexpr const char* kSetvdRowNames[VideoPropertyCount] = {
@@ -48,10 +51,10 @@ TVideoSettingsWindow::TVideoSettingsWindow(QWidget* parent)
     setObjectName("frmSetvd");
     setFixedSize(kSetvdClientWidth, kSetvdClientHeight);
 
-    pSet = new QFrame(this);
-    pSet->setObjectName("pSet");
-    pSet->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outside, raised inside
-    grpVidSet = new QGroupBox(pSet);
+    settingsPanel = new QFrame(this);
+    settingsPanel->setObjectName("pSet");
+    settingsPanel->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outside, raised inside
+    grpVidSet = new QGroupBox(settingsPanel);
     grpVidSet->setObjectName("grpVidSet");
     for (int row = 0; row < VideoPropertyCount; ++row)
         CreateRow(row);
@@ -91,20 +94,29 @@ void TVideoSettingsWindow::CreateRow(int row)
     // no value is being shown); a value box only what the user types.
     connect(slider, &QSlider::valueChanged, this, [this, slider] { VideoPropChange(slider); });
     connect(edit, &QLineEdit::textEdited, this, [this, edit] { VideoPropChange(edit); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, row] { EditFinished(row); });
     connect(Checks[row], &QCheckBox::clicked, this, [this, box = Checks[row]] { AutoSettingCheck(box); });
 }
 
-// The group fills the panel (the window keeps its size); each row: label, slider, value, box.
+// Each row: label, slider, value, box. The sliders start after the longest caption (never
+// left of their place in the English layout), and the group and the window widen by as much.
 void TVideoSettingsWindow::LayOut()
 {
-    pSet->setGeometry(rect());
-    grpVidSet->setGeometry(8, 8, kSetvdGroupWidth, height() - 16);
+    int captionWidth = 0;
+    for (QLabel* label : Labels)
+        captionWidth = qMax(captionWidth, label->text().isEmpty() ? 0 : label->sizeHint().width());
+    const int widening = qMax(0, kSetvdLabelLeft + captionWidth + kSetvdLabelGap - kSetvdSliderLeft);
+    setFixedSize(kSetvdClientWidth + widening, kSetvdClientHeight);
+    settingsPanel->setGeometry(rect());
+    grpVidSet->setGeometry(8, 8, kSetvdGroupWidth + widening, height() - 16);
     for (int row = 0; row < VideoPropertyCount; ++row) {
         const int y = kSetvdRowTop + kSetvdRowHeight * row;
-        Labels[row]->setGeometry(16, y + 2, 72, 13);
-        Sliders[row]->setGeometry(88, y, 120, 17);
-        Edits[row]->setGeometry(215, y, 41, 17);
-        Checks[row]->setGeometry(263, y, 17, 17);
+        const int labelHeight = qMax(13, Labels[row]->sizeHint().height());
+        Labels[row]->setGeometry(kSetvdLabelLeft, y + (17 - labelHeight) / 2,
+                                 kSetvdSliderLeft + widening - kSetvdLabelGap - kSetvdLabelLeft, labelHeight);
+        Sliders[row]->setGeometry(kSetvdSliderLeft + widening, y, 120, 17);
+        Edits[row]->setGeometry(215 + widening, y, 41, 17);
+        Checks[row]->setGeometry(263 + widening, y, 17, 17);
     }
 }
 
@@ -113,11 +125,23 @@ void TVideoSettingsWindow::SetControlsSource(TControlsSource source)
     FControls = std::move(source);
 }
 
+// A shown window takes the keyboard, so that its keys (Alt+F4, the arrows on a slider) act on
+// it and not on the window behind.
 void TVideoSettingsWindow::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
         FormShow();
     QWidget::showEvent(event);
+    raise();
+    activateWindow();
+    if (!focusWidget() || !focusWidget()->isEnabled()) {
+        for (QSlider* slider : Sliders) {
+            if (slider->isEnabled()) {
+                slider->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void TVideoSettingsWindow::FormShow()
@@ -125,7 +149,7 @@ void TVideoSettingsWindow::FormShow()
     setWindowTitle(Str(TStrId::frmSetvd_Caption));
     for (int row = 0; row < VideoPropertyCount; ++row)
         Labels[row]->setText(Str(kSetvdRowCaptions[row]));
-    FitCaptions(this);
+    LayOut();
     move(0, 0);
     ReadVideoProp();
 }
@@ -143,6 +167,9 @@ void TVideoSettingsWindow::ReadVideoProp()
     FShowingValues = false;
 }
 
+// A row offers what the device offers for its property: the slider and the value while the
+// program can set it (manual control), the box only when the device can also adjust it by
+// itself; a property with neither is greyed like one the device does not have.
 void TVideoSettingsWindow::GetProperties(int row, IPictureControls& controls)
 {
     const TVideoProperty property = GetVideoPropIdx(row);
@@ -150,26 +177,32 @@ void TVideoSettingsWindow::GetProperties(int row, IPictureControls& controls)
     QLineEdit* edit = Edits[row];
     QCheckBox* check = Checks[row];
     TVideoPropRange range;
-    if (!controls.GetRange(property, range)) {
+    const bool present = controls.GetRange(property, range);
+    FCaps[row] = present ? range.Caps & (VideoPropFlagsAuto | VideoPropFlagsManual) : 0;
+    if (FCaps[row] == 0) {
         slider->setEnabled(false);
         edit->setEnabled(false);
         edit->setText(QStringLiteral("0"));
         check->setEnabled(false);
         check->setChecked(false);
+        FRowLive[row] = false;
         return;
     }
-    // A camera that lists a property but cannot say its value: its default, under the
-    // program's control, rather than flags that no camera accepts.
+    const bool settable = FCaps[row] & VideoPropFlagsManual;
+    // A camera that lists a property but cannot say its value: its default, under the control
+    // the property allows (the program's when it can).
     std::int32_t value = range.Default;
-    std::int32_t flags = VideoPropFlagsManual;
+    std::int32_t flags = settable ? VideoPropFlagsManual : VideoPropFlagsAuto;
     controls.Get(property, value, flags);
     FPropFlags[row] = flags;
 
-    slider->setEnabled(true);
-    edit->setEnabled(true);
-    check->setEnabled(true);
+    slider->setEnabled(settable);
+    edit->setEnabled(settable);
+    check->setEnabled(FCaps[row] == (VideoPropFlagsAuto | VideoPropFlagsManual));
     check->setChecked(flags == VideoPropFlagsManual);
     slider->setRange(range.Min, range.Max);
+    slider->setSingleStep(qMax(1, range.Step));
+    slider->setPageStep(qMax(qMax(1, range.Step), (range.Max - range.Min) / 10));
     slider->setValue(value);
     edit->setText(QString::number(value));
     FRowLive[row] = true;
@@ -196,7 +229,7 @@ void TVideoSettingsWindow::VideoPropChange(QObject* sender)
     // typed ("3" on the way to "3000"), and a camera would only clamp it.
     if (!value || *value < Sliders[row]->minimum() || *value > Sliders[row]->maximum())
         return;
-    UpdateSetting(row, *value);
+    UpdateSetting(row, *value, sender == Edits[row]);
 }
 
 // The number in a value box. Everything but the digits and a leading minus is dropped from the
@@ -229,19 +262,41 @@ std::optional<std::int32_t> TVideoSettingsWindow::GetFromEdit(QLineEdit* edit, i
     return value;
 }
 
-// A value the camera refuses leaves the screen as the user made it; the next show reads the
-// camera again.
-void TVideoSettingsWindow::UpdateSetting(int row, std::int32_t value)
+// What the screen shows after a Set is the device's own value: the one just set when the
+// device took it under the program's control, otherwise (refused, or the device adjusting the
+// property itself) the value read back. A value box the user is typing in keeps the typing;
+// it shows the device's value when the typing ends.
+void TVideoSettingsWindow::UpdateSetting(int row, std::int32_t value, bool typed)
 {
     std::unique_ptr<IPictureControls> controls = FControls ? FControls() : nullptr;
-    if (!controls || !controls->Set(GetVideoPropIdx(row), value, FPropFlags[row]))
+    if (!controls)
         return;
+    const TVideoProperty property = GetVideoPropIdx(row);
+    const bool taken = controls->Set(property, value, FPropFlags[row]);
+    if (!taken || FPropFlags[row] != VideoPropFlagsManual) {
+        std::int32_t flags = FPropFlags[row];
+        if (!controls->Get(property, value, flags))
+            value = Sliders[row]->value();
+    }
     FShowingValues = true;
-    Edits[row]->setText(QString::number(value));
+    if (!typed || taken)
+        Edits[row]->setText(QString::number(value));
     Sliders[row]->setValue(value);
     FShowingValues = false;
 }
 
+// The end of typing in a value box: a number the device did not take gives way to its value.
+void TVideoSettingsWindow::EditFinished(int row)
+{
+    if (!FRowLive[row] || FShowingValues)
+        return;
+    const QString shown = QString::number(Sliders[row]->value());
+    if (Edits[row]->text() != shown)
+        Edits[row]->setText(shown);
+}
+
+// The box hands the property to the device (unticked) or to the program (ticked). A switch the
+// device refuses puts the box and the row back to what the device has.
 void TVideoSettingsWindow::AutoSettingCheck(QObject* sender)
 {
     auto* check = qobject_cast<QCheckBox*>(sender);
@@ -255,6 +310,17 @@ void TVideoSettingsWindow::AutoSettingCheck(QObject* sender)
     std::int32_t value = Sliders[row]->value();
     std::int32_t flags = FPropFlags[row];
     controls->Get(property, value, flags);
-    FPropFlags[row] = check->isChecked() ? VideoPropFlagsManual : VideoPropFlagsAuto;
-    controls->Set(property, value, FPropFlags[row]);
+    const std::int32_t wanted = check->isChecked() ? VideoPropFlagsManual : VideoPropFlagsAuto;
+    if (controls->Set(property, value, wanted)) {
+        FPropFlags[row] = wanted;
+        return;
+    }
+    FShowingValues = true;
+    if (controls->Get(property, value, flags)) {
+        FPropFlags[row] = flags;
+        Sliders[row]->setValue(value);
+        Edits[row]->setText(QString::number(value));
+    }
+    check->setChecked(FPropFlags[row] == VideoPropFlagsManual);
+    FShowingValues = false;
 }

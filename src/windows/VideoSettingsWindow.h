@@ -45,7 +45,7 @@ public:
     std::array<QSlider*, VideoPropertyCount> Sliders{};
     std::array<QLineEdit*, VideoPropertyCount> Edits{};
     std::array<QCheckBox*, VideoPropertyCount> Checks{};
-    QFrame* pSet = nullptr;
+    QFrame* settingsPanel = nullptr;  // object name "pSet"
     QGroupBox* grpVidSet = nullptr;
 
 protected:
@@ -57,12 +57,15 @@ private:
     void GetProperties(int row, IPictureControls& controls);
     void VideoPropChange(QObject* sender);
     std::optional<std::int32_t> GetFromEdit(QLineEdit* edit, int row);
-    void UpdateSetting(int row, std::int32_t value);
+    void UpdateSetting(int row, std::int32_t value, bool typed);
+    void EditFinished(int row);
     void AutoSettingCheck(QObject* sender);
     static int RowOf(const QObject* sender);
 
     TControlsSource FControls;
     std::array<std::int32_t, VideoPropertyCount> FPropFlags{};
+    // The control flags each property accepts, as the device reported them at the last read.
+    std::array<std::int32_t, VideoPropertyCount> FCaps{};
     // A row answers its controls only after it has been read from a camera once.
     std::array<bool, VideoPropertyCount> FRowLive{};
     // True while the window itself changes what a row shows: filling rows from the camera, or

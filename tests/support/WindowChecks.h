@@ -10,21 +10,22 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QFontInfo>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QScreen>
-#include <QTabBar>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPoint>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -133,16 +134,31 @@ inline QList<QWidget*> ShownChildren(const QWidget* parent, const QWidget& windo
 inline QString Describe(const QWidget* w)
 {
     const QString caption = CaptionOf(w);
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                    : w->objectName();
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     return caption.isEmpty() ? name : QString("%1 \"%2\"").arg(name, caption);
+}
+
+// A child that covers its whole parent, or the whole area inside the parent's frame, is a
+// background (a gradient behind the controls) and may lie under its siblings.
+inline bool IsBackground(const QWidget* w, const QWidget* parent)
+{
+    return w->geometry() == parent->rect() || w->geometry() == parent->contentsRect();
+}
+
+// A bare frame that only draws an outline (the mark around a chosen option) may enclose the
+// controls it marks.
+inline bool Encloses(const QWidget* outline, const QWidget* inner)
+{
+    return QString::fromLatin1(outline->metaObject()->className()) == QLatin1String("QFrame")
+           && outline->children().isEmpty() && outline->geometry().contains(inner->geometry());
 }
 
 // What a user would call a broken layout in `window`, one line a fault: a control that
 // lies (partly) outside its parent or its window, two controls of one parent that
 // overlap, a caption drawn in a smaller font than the window's, a caption cut off, and a
-// window larger than the screen's available area. A child that covers its whole parent
-// is a background (a gradient behind the controls) and may lie under its siblings.
+// window larger than the screen's available area. Backgrounds, outlines and the window's size
+// grip (drawn over its corner) may lie under or over their siblings.
 inline QStringList LayoutFaults(const QWidget& window)
 {
     QStringList faults;
@@ -181,14 +197,15 @@ inline QStringList LayoutFaults(const QWidget& window)
                               .arg(Describe(w))
                               .arg(QFontInfo(w->font()).pixelSize())
                               .arg(windowFont);
-            if (w->geometry() != parent->rect())
+            if (!IsBackground(w, parent) && !qobject_cast<const QSizeGrip*>(w))
                 placed << w;
             if (!IsControl(w))
                 parents << w;
         }
         for (int i = 0; i < placed.size(); ++i)
             for (int j = i + 1; j < placed.size(); ++j)
-                if (placed[i]->geometry().intersects(placed[j]->geometry()))
+                if (placed[i]->geometry().intersects(placed[j]->geometry()) && !Encloses(placed[i], placed[j])
+                    && !Encloses(placed[j], placed[i]))
                     faults << QString("%1 overlaps %2").arg(Describe(placed[i]), Describe(placed[j]));
     }
     for (const QString& clipped : ClippedCaptions(window))

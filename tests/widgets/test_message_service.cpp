@@ -2,6 +2,7 @@
 #include "Colors.h"
 #include "LangStr.h"
 #include "Language.h"
+#include "MessageDialog.h"
 #include "MessageService.h"
 #include "Synchronize.h"
 #include "TextAndFileHelpers.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -25,6 +27,20 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+// The text a label shows (rich text as the words on screen).
+QString ShownText(const QLabel& label)
+{
+    if (label.textFormat() != Qt::RichText)
+        return label.text();
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
+}
+
+}  // namespace
 
 TEST(MessageService, AnswersComeFromTheQueue)
 {
@@ -132,7 +148,7 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
         const QString message = notice.Text.left(notice.Text.indexOf("\n\n"));
         bool messageShown = false;
         for (const QLabel* label : box->findChildren<QLabel*>())
-            messageShown = messageShown || (label->isVisible() && label->text() == message);
+            messageShown = messageShown || (label->isVisible() && ShownText(*label) == message);
         EXPECT_TRUE(messageShown);
         auto* area = box->findChild<QScrollArea*>();
         ASSERT_NE(area, nullptr);
@@ -194,4 +210,24 @@ TEST(MessageService, RealBoxReportsTheButtonPressed)
         EXPECT_EQ(ShowMessageBox(nullptr, "Confirmation", "Exit?", TMsgIcon::Warning, c.Buttons), c.Expected);
         EXPECT_TRUE(inspected);
     }
+}
+
+// Wrapped lines of a message keep a gap between them: the next line starts below the
+// descenders of the one above, with room to spare. The words stay as given, spaces and all.
+TEST(MessageService, WrappedMessageLinesAreSpaced)
+{
+    const QString message = QStringLiteral("Copy gagal:  jpg  <b>&amp;</b>\nyang kedua");
+    TDialogRequest request;
+    request.Caption = QStringLiteral("Error");
+    request.Text = message;
+    TMessageDialog box(request);
+    EXPECT_EQ(ShownText(*box.MessageLabel), message);
+    const QFontMetrics metrics(box.MessageLabel->font());
+    const int width = box.MessageLabel->minimumWidth();
+    TDialogRequest oneLine = request;
+    oneLine.Text = QStringLiteral("Copy gagal");
+    TMessageDialog single(oneLine);
+    const int firstLine = single.MessageLabel->heightForWidth(width);
+    const int twoLines = box.MessageLabel->heightForWidth(width);
+    EXPECT_GE(twoLines - firstLine, metrics.height() + 2) << "lines " << firstLine << ", " << twoLines;
 }

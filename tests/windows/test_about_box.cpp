@@ -11,16 +11,19 @@
 #include "Language.h"
 #include "MessageService.h"
 #include "ProgramPictures.h"
+#include "RunModal.h"
 #include "SplashWindow.h"
 #include "TextAndFileHelpers.h"
-#include "RunModal.h"
 #include "WindowChecks.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
@@ -207,6 +210,36 @@ private slots:
         QCOMPARE(titles, 3);
         for (const char* library : {"Qt", "GStreamer", "xdg-utils"})
             QVERIFY2(box.creds->toPlainText().contains(library), library);
+    }
+
+    // The credits wrap at the memo's width: no line runs out of sight to the right.
+    void creditsWrap()
+    {
+        TAboutBox box;
+        RunModal(box, [&] {
+            box.btnCredits->click();
+            const int room = box.creds->viewport()->width();
+            int widest = 0;
+            for (const QString& line : box.creds->toPlainText().split('\n'))
+                widest = qMax(widest, box.creds->fontMetrics().horizontalAdvance(line));
+            QVERIFY2(widest > room, "no credits line is long enough to need wrapping");
+            QCOMPARE(box.creds->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(box.creds->document()->documentLayout()->documentSize().width() <= room);
+        });
+    }
+
+    // OK has the focus when the box opens, so Enter closes it (and does not show the credits).
+    void enterCloses()
+    {
+        TAboutBox box;
+        const int result = RunModal(box, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box.btnOk));
+            QVERIFY(box.btnOk->isDefault());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(box.pnlCredits->isHidden());
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
     }
 
     // The credits file itself: 8-bit text with CR LF line ends.

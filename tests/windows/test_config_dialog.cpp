@@ -2,10 +2,10 @@
 // dialog's own defaults), the language and camera lists, the gallery choice, Browse, the
 // integer boxes, what OK writes and the order in which it has the host apply it, Cancel
 // leaving the file alone, texts and their fit.
-#include "FileBytes.h"
 #include "ApplicationSetup.h"
 #include "Config.h"
 #include "ConfigDialog.h"
+#include "FileBytes.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "IConfigHost.h"
@@ -13,9 +13,9 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
+#include "RunModal.h"
 #include "SpinEdit.h"
 #include "TextAndFileHelpers.h"
-#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QCheckBox>
@@ -161,10 +161,10 @@ private slots:
         QVERIFY(dlg.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(dlg.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(dlg.Panel1->geometry(), QRect(0, 0, 460, 350));
-        QCOMPARE(dlg.Panel2->geometry(), QRect(0, 350, 460, 41));
-        QCOMPARE(dlg.pgcCfg->geometry(), dlg.Panel1->contentsRect());
-        QCOMPARE(dlg.pbwh->geometry(), dlg.Panel2->contentsRect());
+        QCOMPARE(dlg.pagesPanel->geometry(), QRect(0, 0, 460, 350));
+        QCOMPARE(dlg.buttonPanel->geometry(), QRect(0, 350, 460, 41));
+        QCOMPARE(dlg.pgcCfg->geometry(), dlg.pagesPanel->contentsRect());
+        QCOMPARE(dlg.buttonGradient->geometry(), dlg.buttonPanel->contentsRect());
         QCOMPARE(dlg.btnOk->geometry(), QRect(245, 8, 100, 23));
         QCOMPARE(dlg.btnCancel->geometry(), QRect(349, 8, 100, 23));
         // The pages in order, each control on its page under its own name.
@@ -762,7 +762,7 @@ private slots:
                     QVERIFY2(group->rect().contains(w->geometry()), qPrintable(w->objectName()));
             }
         }
-        const QStringList clipped = ClippedCaptions(*dlg->Panel2);
+        const QStringList clipped = ClippedCaptions(*dlg->buttonPanel);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
         dlg->hide();
     }

@@ -10,10 +10,10 @@
 #include "MailEditor.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
+#include "RunModal.h"
 #include "SendToDialog.h"
 #include "StandInProgram.h"
 #include "TextAndFileHelpers.h"
-#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QAction>
@@ -82,7 +82,13 @@ private slots:
         window.LoadResult(WriteAnimation("size.gif", picture.width(), picture.height()));
         window.SetCaptureSize(capture);
         RunModal(window, [&] {
-            QCOMPARE(PictureArea(window).size(), area);
+            // Wider only where the row of buttons needs it.
+            const int buttonRow = window.btnOk->geometry().right() + 17;
+            QVERIFY(buttonRow > window.btnSend->geometry().right() + 7);
+            QCOMPARE(window.minimumWidth(), buttonRow);
+            const int frame = 2 * window.picturePanel->frameWidth();
+            QCOMPARE(PictureArea(window).size(), QSize(qMax(area.width(), buttonRow - frame), area.height()));
+            area = PictureArea(window).size();
             QCOMPARE(window.bottomPanel->height(), 46);
             QCOMPARE(window.bottomPanel->geometry().bottom(), window.height() - 1);
             const QRect shown = window.pictureView->geometry();
@@ -100,7 +106,7 @@ private slots:
     }
 
     // The picture stays centred and unscaled when the window is resized; a window smaller than
-    // the picture shows the picture's middle part.
+    // the picture shows the picture's middle part. The window keeps room for its buttons.
     void resizingKeepsThePictureCentred()
     {
         TPreviewWindow window;
@@ -114,7 +120,9 @@ private slots:
                 QCOMPARE(shown.size(), QSize(300, 200));
                 QCOMPARE(shown.center() - area.center(), QPoint(0, 0));
             }
-            QVERIFY(window.pictureView->x() < 0);
+            QVERIFY(window.pictureView->y() < 0);
+            QCOMPARE(window.width(), window.minimumWidth());
+            QVERIFY(window.btnOk->x() > window.btnSend->geometry().right());
         });
     }
 

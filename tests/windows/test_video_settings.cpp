@@ -24,6 +24,7 @@ namespace {
 struct TFakeProperty {
     bool Supported = false;
     std::int32_t Min = 0, Max = 0, Value = 0, Flags = VideoPropFlagsManual;
+    std::int32_t Caps = VideoPropFlagsAuto | VideoPropFlagsManual;  // the control flags it accepts
 };
 
 struct TSetCall {
@@ -53,7 +54,7 @@ public:
         const TFakeProperty& f = FCamera[p];
         if (!f.Supported)
             return false;
-        range = {f.Min, f.Max, 1, f.Min, VideoPropFlagsAuto | VideoPropFlagsManual};
+        range = {f.Min, f.Max, 1, f.Min, f.Caps};
         return true;
     }
     bool Get(TVideoProperty p, std::int32_t& value, std::int32_t& flags) override
@@ -69,7 +70,9 @@ public:
     {
         FCamera.Sets.push_back({static_cast<int>(p), value, flags});
         TFakeProperty& f = FCamera[p];
-        if (!f.Supported || FCamera.RefusesValues)
+        // A device takes only the control it has, and a value only under its own range.
+        if (!f.Supported || FCamera.RefusesValues || !(f.Caps & flags)
+            || (flags == VideoPropFlagsManual && (value < f.Min || value > f.Max)))
             return false;
         f.Flags = flags;
         if (flags == VideoPropFlagsManual)
@@ -213,6 +216,28 @@ private slots:
         QCOMPARE(w.Labels[9]->text(), Str(TStrId::frmSetvd_lblGainDesc_Caption));
         const QStringList clipped = ClippedCaptions(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+        // Each caption ends clear of its slider, whose place follows the longest one.
+        for (int row = 0; row < VideoPropertyCount; ++row) {
+            const QLabel* label = w.Labels[row];
+            const int textRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(textRight + 4 <= w.Sliders[row]->x(), qPrintable(label->text()));
+            QCOMPARE(w.Sliders[row]->geometry().right() + 8, w.Edits[row]->x());
+            QVERIFY(w.Checks[row]->geometry().right() < w.grpVidSet->width());
+        }
+        QCOMPARE(w.width() - w.Checks[0]->geometry().right(), 310 - 279);
+    }
+
+    // A shown window has the keyboard, on its first row the user can change.
+    void takesTheFocusWhenShown()
+    {
+        QWidget behind;
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowActive(&behind));
+        FCamera[TVideoProperty::Brightness].Supported = false;
+        TVideoSettingsWindow& w = ShowWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(w.Sliders[Row(TVideoProperty::Contrast)]));
     }
 
     // Every row shows the camera's range, value and control; filling sends nothing back.
@@ -317,20 +342,83 @@ private slots:
         }
     }
 
-    // A camera that refuses: the slider and the typed text stay as the user left them.
-    void refusedValueKeepsTheUsersScreen()
+    // A camera that refuses: the row shows the camera's value again, at once for a slider move,
+    // when the typing ends for a typed value.
+    void refusedValueShowsTheDevicesValue()
     {
         TVideoSettingsWindow& w = ShowWindow();
         FCamera.RefusesValues = true;
         const int row = Row(TVideoProperty::Gain);
         w.Sliders[row]->setValue(100);
-        QCOMPARE(w.Sliders[row]->value(), 100);
+        QVERIFY(FCamera.Sets.back() == (TSetCall{row, 100, VideoPropFlagsManual}));
+        QCOMPARE(w.Sliders[row]->value(), 32);
         QCOMPARE(w.Edits[row]->text(), QString("32"));
         TypeInto(w.Edits[row], "7");
-        QCOMPARE(w.Edits[row]->text(), QString("7"));
-        QCOMPARE(w.Sliders[row]->value(), 100);
-        QCOMPARE(FCamera.Props[row].Value, 32);
         QVERIFY(FCamera.Sets.back() == (TSetCall{row, 7, VideoPropFlagsManual}));
+        QCOMPARE(w.Edits[row]->text(), QString("7"));  // still being typed
+        QCOMPARE(w.Sliders[row]->value(), 32);
+        QTest::keyClick(w.Edits[row], Qt::Key_Return);
+        QCOMPARE(w.Edits[row]->text(), QString("32"));
+        QCOMPARE(FCamera.Props[row].Value, 32);
+        QCOMPARE(FCamera.Sets.size(), size_t(2));  // showing the camera's value sends nothing
+    }
+
+    // A row offers what the device offers for its property: the box only for a property the
+    // device can both adjust itself and take from the program, the slider and the value only
+    // when the program can set it, nothing for a property with no control at all.
+    void rowsOfferWhatTheDeviceOffers_data()
+    {
+        QTest::addColumn<int>("caps");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("shown");
+        const int autoOnly = VideoPropFlagsAuto, manualOnly = VideoPropFlagsManual,
+                  both = autoOnly | manualOnly;
+        QTest::newRow("both, manual") << both << manualOnly << "on 0..255 at 32, \"32\" on, box on ticked";
+        QTest::newRow("both, automatic") << both << autoOnly << "on 0..255 at 32, \"32\" on, box on unticked";
+        QTest::newRow("manual only") << manualOnly << manualOnly
+                                     << "on 0..255 at 32, \"32\" on, box off ticked";
+        QTest::newRow("automatic only")
+            << autoOnly << autoOnly << "off 0..255 at 32, \"32\" off, box off unticked";
+        QTest::newRow("no control") << 0 << manualOnly << "off 0..99 at 0, \"0\" off, box off unticked";
+    }
+
+    void rowsOfferWhatTheDeviceOffers()
+    {
+        QFETCH(int, caps);
+        QFETCH(int, flags);
+        QFETCH(QString, shown);
+        FCamera[TVideoProperty::Gain].Caps = caps;
+        FCamera[TVideoProperty::Gain].Flags = flags;
+        TVideoSettingsWindow& w = ShowWindow();
+        const int gain = Row(TVideoProperty::Gain);
+        QCOMPARE(RowState(w, gain), shown);
+        // A click on a box that is off changes nothing anywhere.
+        if (!w.Checks[gain]->isEnabled()) {
+            QTest::mouseClick(w.Checks[gain], Qt::LeftButton, {}, w.Checks[gain]->rect().center());
+            QCOMPARE(RowState(w, gain), shown);
+            QVERIFY(FCamera.Sets.empty());
+        }
+    }
+
+    // A switch the device refuses puts the box back, and a move in automatic mode shows the
+    // value the device keeps rather than the one the slider was moved to.
+    void refusedSwitchAndAutomaticMoves()
+    {
+        TVideoSettingsWindow& w = ShowWindow();
+        const int gain = Row(TVideoProperty::Gain);
+        FCamera.RefusesValues = true;
+        w.Checks[gain]->click();
+        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 32, VideoPropFlagsAuto}));
+        QVERIFY(w.Checks[gain]->isChecked());
+        QCOMPARE(w.PropFlags(gain), VideoPropFlagsManual);
+
+        FCamera.RefusesValues = false;
+        w.Checks[gain]->click();
+        QCOMPARE(w.PropFlags(gain), VideoPropFlagsAuto);
+        w.Sliders[gain]->setValue(200);
+        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 200, VideoPropFlagsAuto}));
+        QCOMPARE(w.Sliders[gain]->value(), 32);
+        QCOMPARE(w.Edits[gain]->text(), QString("32"));
     }
 
     // Unticking hands that property alone to the camera; a later slider move keeps it there.

@@ -34,6 +34,7 @@ inline QString MakeUnusable(const QString& file, TUnusablePath how)
 {
     QFile::remove(file);
     QDir(file).removeRecursively();  // a folder in the place goes too
+    QDir().mkpath(QFileInfo(file).absolutePath());
     if (how == TUnusablePath::FolderInItsPlace) {
         QDir().mkpath(file);
         QFile inside(file + QStringLiteral("/keep"));

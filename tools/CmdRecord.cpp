@@ -6,7 +6,12 @@
 #include "CameraPipeline.h"
 #include "DeviceList.h"
 #include "FrameOptimizer.h"
+#include "RecordTarget.h"
 #include "RecordingThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <QString>
 
@@ -25,6 +30,9 @@
 namespace {
 
 std::atomic<bool> GInterrupted{false};
+
+// The longest recording asked by time; more would overflow the clock's deadline.
+constexpr int kMaxRecordSeconds = 365 * 24 * 3600;
 
 extern "C" void OnInterrupt(int)
 {
@@ -64,8 +72,9 @@ public:
     }
 
     // Runs the thread's calls until its final stage has run. Stops the recording after
-    // `seconds` (when positive), on Ctrl+C, or when the camera fails.
-    void Run(double seconds)
+    // `seconds` (when positive), on Ctrl+C, or when the camera fails, waking the recorder
+    // from its wait between frames so that it ends at once.
+    void Run(double seconds, TRecordingThread& recorder)
     {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(FLock);
@@ -100,6 +109,8 @@ public:
                     std::fprintf(stderr, "error: camera: %s\n", err->what());
                     FStop = true;
                 }
+                if (FStop)
+                    recorder.RequestStop();
             }
         }
     }
@@ -143,6 +154,20 @@ public:
     void SetProgressMax(int) override {}
     void SetProgressPos(int) override {}
     void ShowProgress(bool) override {}
+    // Nobody to ask: the take goes to a new file in the temporary folder, once.
+    QString SaveElsewhere(const QString& failedFile, const QString& error) override
+    {
+        (void)failedFile;
+        std::fprintf(stderr, "error: %s\n", error.toLocal8Bit().constData());
+        if (!FFallback.isEmpty())
+            return {};
+        QTemporaryFile spare(QDir::tempPath() + QStringLiteral("/pictova-take-XXXXXX.gif"));
+        spare.setAutoRemove(false);
+        if (!spare.open())
+            return {};
+        FFallback = spare.fileName();
+        return FFallback;
+    }
     void FinalStage(const TRecordResult& result) override
     {
         Result = result;
@@ -151,6 +176,7 @@ public:
 
     TRecordResult Result;
     std::string FCameraError;
+    QString FFallback;  // where the take went when the file asked for could not be written
 
 private:
     TCameraPipeline& FCamera;
@@ -166,6 +192,9 @@ private:
 
 int CmdRecord(const std::vector<std::string>& args)
 {
+    // A file-size limit (ulimit -f) fails a write with "File too large" instead of ending the
+    // process: the take can still go elsewhere.
+    std::signal(SIGXFSZ, SIG_IGN);
     TRecordOptions opt;
     opt.Animation.Loop = false;
     opt.FrameLimit = -1;
@@ -184,7 +213,13 @@ int CmdRecord(const std::vector<std::string>& args)
         CliValue("--source", [&](const std::string& v) { source = v; }),
         CliPositive("--fps", opt.Animation.Fps),
         CliInt("--frames", opt.FrameLimit, 1, std::numeric_limits<int>::max()),
-        CliPositive("--seconds", seconds),
+        CliValue("--seconds",
+                 [&](const std::string& v) {
+                     seconds = ParseCliPositive("--seconds", v);
+                     if (seconds > kMaxRecordSeconds)
+                         throw TCliUsageError("--seconds takes at most " + std::to_string(kMaxRecordSeconds)
+                                              + " (a year), got '" + v + "'");
+                 }),
         CliSize("--capture", capture),
         CliValue("--size", setSize),
         CliSwitch("--loop", opt.Animation.Loop),
@@ -208,6 +243,11 @@ int CmdRecord(const std::vector<std::string>& args)
     opt.FileName = QString::fromLocal8Bit(out.c_str());
     opt.SrcWidth = capture.Width;
     opt.SrcHeight = capture.Height;
+    // Before the camera starts: a take is never made for a file that cannot be written.
+    if (const QString problem = CheckRecordTarget(opt.FileName, TMakeFolder::LastLevel); !problem.isEmpty()) {
+        std::fprintf(stderr, "error: cannot write %s: %s\n", out.c_str(), problem.toLocal8Bit().constData());
+        return 1;
+    }
 
     try {
         TDeviceList devices;
@@ -241,13 +281,20 @@ int CmdRecord(const std::vector<std::string>& args)
         std::signal(SIGTERM, OnInterrupt);
         {
             TRecordingThread recorder(host, opt);
-            host.Run(seconds);
+            host.Run(seconds, recorder);
         }
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
         camera.CloseCamera();
         if (!host.Result.Saved) {
+            if (!host.FFallback.isEmpty())
+                QFile::remove(host.FFallback);
             std::fprintf(stderr, "error: %s\n", host.Result.Error.toLocal8Bit().constData());
+            return 1;
+        }
+        if (host.Result.FileName != opt.FileName) {
+            std::fprintf(stderr, "error: %s was not written; the recording was saved as %s\n", out.c_str(),
+                         host.Result.FileName.toLocal8Bit().constData());
             return 1;
         }
         std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,

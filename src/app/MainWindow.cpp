@@ -34,7 +34,7 @@ TMainWindow::~TMainWindow()
     // A recording still running here can only happen when the program is torn down
     // abnormally; stop it so the thread does not outlive its host.
     if (FRecorder) {
-        FStopRec = true;
+        RequestStop();
         while (!FRecorder->Finished())
             CheckSynchronize(10);
         FRecorder.reset();
@@ -118,7 +118,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         // Stop the recording and let the thread finish the file; the final stage closes
         // the window again once it is written.
         FClosing = true;
-        FStopRec = true;
+        RequestStop();
         if (FState == TRecState::Paused)
             SetState(TRecState::Recording);
         else
@@ -223,5 +223,7 @@ void TMainWindow::ShowResultPreview(const QString& fileName)
         return;
     }
     FPreview->SetCaptureSize(QSize(FCapWidth, FCapHeight));
+    connect(FPreview, &TPreviewWindow::ResultDeleted, this, &TMainWindow::ResultDeleted,
+            Qt::UniqueConnection);
     FPreview->exec();
 }

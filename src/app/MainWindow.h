@@ -70,6 +70,10 @@ public:
     void actPauseExecute();
     void actStopExecute();
     void actAppSetExecute();
+    // Asks the recording to stop and wakes it at once (Stop, closing the window).
+    void RequestStop();
+    // The preview deleted the file just recorded.
+    void ResultDeleted();
 
     // The video settings window of the program (made on first use when none is given).
     void SetVideoSettingsWindow(TVideoSettingsWindow* window);
@@ -86,6 +90,7 @@ public:
     void SetProgressMax(int value) override;
     void SetProgressPos(int value) override;
     void ShowProgress(bool visible) override;
+    QString SaveElsewhere(const QString& failedFile, const QString& error) override;
     void FinalStage(const TRecordResult& result) override;
 
     // IConfigHost: what the configuration dialog's OK has the window do.
@@ -172,6 +177,7 @@ private:
     void actCamSrcExecute();
     int ChooseCamera(int fallback);
     void ReleaseRecorder();
+    void BackToIdle();
 
     bool FCreated = false;
     bool FClosing = false;

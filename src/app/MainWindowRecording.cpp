@@ -5,6 +5,8 @@
 #include "CameraPipeline.h"
 #include "LangStr.h"
 #include "MessageService.h"
+#include "PreviewWindow.h"
+#include "RecordTarget.h"
 #include "Synchronize.h"
 #include "TextAndFileHelpers.h"
 
@@ -71,6 +73,16 @@ void TMainWindow::actRecExecute()
     if (ok)
         ok = ValidateRecordOptions(opt).isEmpty();
     if (ok) {
+        // A folder that cannot take the file is refused now, not found after the take.
+        const QString problem = CheckRecordTarget(opt.FileName, TMakeFolder::LastLevel);
+        if (!problem.isEmpty()) {
+            BackToIdle();
+            ShowMessageBox(this, Str(TStrId::ErrCap),
+                           StrFormat(TStrId::ErrRecTarget, {opt.FileName, problem}), TMsgIcon::Error);
+            return;
+        }
+    }
+    if (ok) {
         try {
             FRecorder = std::make_unique<TRecordingThread>(*this, opt);
             return;
@@ -79,12 +91,18 @@ void TMainWindow::actRecExecute()
         }
     }
     // Nothing was started: back to idle, and say why.
+    BackToIdle();
+    ShowMessageBox(this, Str(TStrId::ErrCap), Str(TStrId::ErrStartCap), TMsgIcon::Error);
+}
+
+// Record undone before a thread was started.
+void TMainWindow::BackToIdle()
+{
     FStopRec = false;
     SetGifSaveLocation();
     SetState(TRecState::Idle);
     RunPreview();
     lblStatr->setText(Str(TStrId::Ready));
-    ShowMessageBox(this, Str(TStrId::ErrCap), Str(TStrId::ErrStartCap), TMsgIcon::Error);
 }
 
 void TMainWindow::actPauseExecute()
@@ -98,7 +116,24 @@ void TMainWindow::actStopExecute()
 {
     if (FState == TRecState::Idle)
         return;
+    RequestStop();
+}
+
+void TMainWindow::RequestStop()
+{
     FStopRec = true;
+    // Cuts the thread's wait for the next frame short, however slow the speed.
+    if (FRecorder)
+        FRecorder->RequestStop();
+}
+
+void TMainWindow::ResultDeleted()
+{
+    // The name is free again, and "Animation Saved!" would speak of a file that is gone.
+    if (Recording())
+        return;
+    lblStatr->setText(Str(TStrId::Ready));
+    SetGifSaveLocation();
 }
 
 void TMainWindow::FinishRecording(const TRecordResult& result)
@@ -182,6 +217,19 @@ void TMainWindow::ShowProgress(bool visible)
 {
     FProgressVisible = visible;
     ApplyState();
+}
+
+QString TMainWindow::SaveElsewhere(const QString& failedFile, const QString& error)
+{
+    if (ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::AskSaveElsewhere, {error}),
+                       TMsgIcon::Warning, TMsgButtons::YesNo)
+        != TMsgResult::Yes)
+        return {};
+    QString name = failedFile;
+    if (!SaveFileDialog(this, QString(), name, QStringLiteral("Animated GIF (*.gif)|*.gif"),
+                        QStringLiteral("gif")))
+        return {};
+    return name;
 }
 
 void TMainWindow::FinalStage(const TRecordResult& result)

@@ -138,6 +138,12 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"frmCfg.lblTolerance.Caption", u"Colour tolerance (0 = lossless):"},
     {"frmCfg.cbxBestColors.Caption", u"&Best colours (slower, truer palette)"},
     {"frmCfg.cbxDither.Caption", u"&Dither the best colours"},
+    {"ErrRecTarget", u"The animation cannot be saved as \"%s\": %s"},
+    {"AskSaveElsewhere", u"%s\n\nThe recording is not lost. Save it under another name?"},
+    {"ErrMailToolExit", u"xdg-email ended with exit status %d"},
+    {"ErrMailToolStart", u"xdg-email could not be started"},
+    {"ErrMailToolCrash", u"xdg-email crashed"},
+    {"ErrMailBackslash", u"The attachment's path holds a backslash, which xdg-email would change."},
 };
 
 const TStrDef* Def(int i)

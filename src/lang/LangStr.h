@@ -140,12 +140,18 @@ enum class TStrId : int {
     frmCfg_lblTolerance_Caption,
     frmCfg_cbxBestColors_Caption,
     frmCfg_cbxDither_Caption,
+    ErrRecTarget,
+    AskSaveElsewhere,
+    ErrMailToolExit,
+    ErrMailToolStart,
+    ErrMailToolCrash,
+    ErrMailBackslash,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 117
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 124
 
 // Current text of an entry.
 QString Str(TStrId id);

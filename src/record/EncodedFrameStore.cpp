@@ -1,5 +1,6 @@
 #include "EncodedFrameStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -41,9 +42,17 @@ void TEncodedFrameStore::Spill(TSlot& Slot, std::vector<uint8_t>& Bytes)
         const QFileInfo target(FTarget);
         auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
                                                      + target.fileName() + QStringLiteral(".frames-XXXXXX"));
-        if (!file->open())
-            throw GIFException("Cannot create a temporary file beside " + FTarget.toStdString() + ": "
-                               + file->errorString().toStdString());
+        if (!file->open()) {
+            // The target's folder may be gone (deleted while recording): the frames must not
+            // be lost for that, the system's temporary folder keeps them instead.
+            auto elsewhere =
+                std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/.") + target.fileName()
+                                                 + QStringLiteral(".frames-XXXXXX"));
+            if (!elsewhere->open())
+                throw GIFException("Cannot create a temporary file beside " + FTarget.toStdString() + ": "
+                                   + file->errorString().toStdString());
+            file = std::move(elsewhere);
+        }
         FSpillFile = std::move(file);
     }
     const int64_t offset = FSpilledBytes;

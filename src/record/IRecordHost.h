@@ -35,6 +35,14 @@ public:
     virtual void SetProgressMax(int value) = 0;
     virtual void SetProgressPos(int value) = 0;
     virtual void ShowProgress(bool visible) = 0;
+    // The file could not be written at Stop (error says which file and why): the name to save
+    // the take under instead, or empty to give it up. Asked again while saving fails.
+    virtual QString SaveElsewhere(const QString& failedFile, const QString& error)
+    {
+        (void)failedFile;
+        (void)error;
+        return {};
+    }
     // Last call of every run, also after a failure.
     virtual void FinalStage(const TRecordResult& result) = 0;
 };

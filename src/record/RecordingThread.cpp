@@ -3,6 +3,7 @@
 #include "AnimationBuilder.h"
 #include "LangStr.h"
 #include "Language.h"
+#include "RecordTarget.h"
 #include "TextAndFileHelpers.h"
 #include "ThreadErrors.h"
 
@@ -17,6 +18,16 @@
 
 namespace {
 using TClock = std::chrono::steady_clock;
+
+// A target refused before recording, with the text the user sees.
+struct TTargetProblem : std::runtime_error {
+    QString Text;
+    explicit TTargetProblem(const QString& text)
+        : std::runtime_error(text.toStdString())
+        , Text(text)
+    {
+    }
+};
 
 // How often a paused recording looks at its flags again.
 constexpr auto kPausePoll = std::chrono::milliseconds(20);
@@ -129,6 +140,10 @@ void TRecordingThread::Execute()
         QString invalid = ValidateRecordOptions(FOpt);
         if (!invalid.isEmpty())
             throw std::runtime_error(invalid.toStdString());
+        // A file that cannot be written is found before the first frame, not after the take.
+        const QString problem = CheckRecordTarget(FOpt.FileName, TMakeFolder::LastLevel);
+        if (!problem.isEmpty())
+            throw TTargetProblem(StrFormat(TStrId::ErrRecTarget, {FOpt.FileName, problem}));
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
         const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
         const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
@@ -147,6 +162,9 @@ void TRecordingThread::Execute()
                 Build(frames, result);
             }
         }
+    } catch (const TTargetProblem& e) {
+        result.Saved = false;
+        result.Error = e.Text;
     } catch (const std::exception& e) {
         result.Saved = false;
         result.Error = StrFormat(TStrId::ErrSaveAnim, {QString::fromUtf8(e.what())});
@@ -169,6 +187,8 @@ void TRecordingThread::Execute()
 // Takes pictures until stopped: one bitmap of W x H per picture taken. When Keep
 // waits (the encoders are behind), the next picture is simply late, as after any
 // slow frame: no picture is dropped and the delay in the file stays the same.
+// The requests are read right after each picture (a stop known then needs no wait) and
+// again after the wait, which a stop cuts short: no picture is taken after Stop.
 int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep)
 {
     ReadRequests();
@@ -185,23 +205,41 @@ int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::fu
         keep(std::move(picture));
         ++n;
         SetCaption(StrFormat(TStrId::InRecord, {SecondsText(shownMs), n}));
+        if (n == FOpt.FrameLimit) {
+            FStop = true;
+            break;
+        }
+        shownMs += interval;
         ReadRequests();
-        if (FPause) {
+        if (!FStop && !FPause) {
+            // Sleep to the deadline: a late frame starts at once, lost time is not made up.
+            SleepUntil(t0 + std::chrono::milliseconds(interval));
+            ReadRequests();
+        }
+        if (FPause && !FStop) {
             SetCaption(StrFormat(TStrId::RecPause));
             while (FPause && !FStop) {
-                std::this_thread::sleep_for(kPausePoll);
+                SleepUntil(TClock::now() + kPausePoll);
                 ReadRequests();
             }
         }
-        if (n == FOpt.FrameLimit) {
-            FStop = true;
-        } else {
-            shownMs += interval;
-            // Sleep to the deadline: a late frame starts at once, lost time is not made up.
-            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(interval));
-        }
     }
     return n;
+}
+
+void TRecordingThread::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(FWakeLock);
+        FStopRequested = true;
+    }
+    FWake.notify_all();
+}
+
+void TRecordingThread::SleepUntil(TClock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(FWakeLock);
+    FWake.wait_until(lock, deadline, [this] { return FStopRequested; });
 }
 
 // Records with every picture reduced and encoded by the writer's workers as it
@@ -218,6 +256,32 @@ void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRec
         return;  // the writer goes without writing anything
     }
     FinishStreaming(writer, result);
+}
+
+void TRecordingThread::Save(const std::function<void(const QString& fileName)>& write, TRecordResult& result)
+{
+    QString fileName = FOpt.FileName;
+    for (;;) {
+        QString error;
+        try {
+            const QString problem = CheckRecordTarget(fileName, TMakeFolder::WholePath);
+            if (!problem.isEmpty())
+                throw std::runtime_error(QStringLiteral("\"%1\": %2").arg(fileName, problem).toStdString());
+            write(fileName);
+            result.FileName = fileName;
+            result.Saved = true;
+            return;
+        } catch (const std::exception& e) {
+            error = StrFormat(TStrId::ErrSaveAnim, {QString::fromUtf8(e.what())});
+        }
+        QString other;
+        FHost.Synchronize([&] { other = FHost.SaveElsewhere(fileName, error); });
+        if (other.trimmed().isEmpty()) {
+            result.Error = error;
+            return;
+        }
+        fileName = other;
+    }
 }
 
 // Shows the pictures still being encoded on the status bar and progress bar,
@@ -237,11 +301,13 @@ void TRecordingThread::FinishStreaming(TStreamingAnimationWriter& writer, TRecor
         FProgressPos = pos;
         FHost.Synchronize([this, pos] { FHost.SetProgressPos(pos); });
     };
-    const int fileFrames = writer.Finish(progress);
+    const int fileFrames = writer.FinishEncoding(progress);
+    Save([&writer](const QString& fileName) { writer.WriteFile(fileName); }, result);
+    if (!result.Saved)
+        return;
     AdvanceProgress();
     AdvanceProgress();
     SetCaption(StrFormat(TStrId::Finishing));
-    result.Saved = true;
     result.FileFrames = fileFrames;
 }
 
@@ -280,14 +346,21 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
         }
     };
 
-    const std::string target = QFile::encodeName(FOpt.FileName).toStdString();
-    TGIFFileStream file(target, fmCreateSafe);
-    BuildAnimation(frames, W, H, FOpt.Animation, file, progress);
-    // Commit gives the file the replaced one's permissions, or a new file's under the umask.
-    file.Commit();
-
+    // Built in memory first (the frame bitmaps are released as they are added): when the file
+    // cannot be written, the take can still be saved under another name.
+    TGIFMemoryStream built;
+    BuildAnimation(frames, W, H, FOpt.Animation, built, progress);
+    Save(
+        [&built](const QString& fileName) {
+            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+            file.WriteBuffer(built.Data().data(), built.Data().size());
+            // Commit gives the file the replaced one's permissions, or a new file's under the umask.
+            file.Commit();
+        },
+        result);
+    if (!result.Saved)
+        return;
     AdvanceProgress();
     SetCaption(StrFormat(TStrId::Finishing));
-    result.Saved = true;
     result.FileFrames = fileFrames;
 }

@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,10 @@ public:
     // True once the final stage has returned and the thread is about to end.
     bool Finished() const { return FFinished.load(); }
     void WaitFor();
+    // Wakes the thread from its wait between frames (or while paused) so that a stop the
+    // host has just asked for is seen at once: no picture is taken after it, however slow
+    // the speed. Any thread may call it; the host's ReadRequests must report the stop too.
+    void RequestStop();
 
 private:
     void Execute();
@@ -62,6 +69,11 @@ private:
     void FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result);
 
     void ReadRequests();
+    // Sleeps until the deadline, or less when a stop is requested meanwhile.
+    void SleepUntil(std::chrono::steady_clock::time_point deadline);
+    // Writes the file through Write, recreating a folder deleted meanwhile; when that fails,
+    // asks the host for another name until the take is saved or given up.
+    void Save(const std::function<void(const QString& fileName)>& write, TRecordResult& result);
     void SetCaption(const QString& text);
     void SetProgressMaximum(int value);
     void AdvanceProgress();
@@ -74,5 +86,8 @@ private:
     bool FStop = false;
     bool FPause = false;
     std::atomic<bool> FFinished{false};
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
+    bool FStopRequested = false;  // under FWakeLock
     std::thread FThread;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FrameEncoding.h"
+#include "RecordTarget.h"
 
 namespace {
 
@@ -140,6 +141,13 @@ void TStreamingAnimationWriter::Work()
 
 int TStreamingAnimationWriter::Finish(const TPendingProgress& Progress)
 {
+    const int frames = FinishEncoding(Progress);
+    WriteFile(FFileName);
+    return frames;
+}
+
+int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& Progress)
+{
     int total = 0;
     {
         std::unique_lock<std::mutex> lock(FLock);
@@ -172,16 +180,19 @@ int TStreamingAnimationWriter::Finish(const TPendingProgress& Progress)
     }
     if (total == 0)
         throw std::invalid_argument("No frames to write");
-    WriteFile(total);
+    FEncoded = true;
     return total + (FOptions.Reversal ? std::max(total - 2, 0) : 0);
 }
 
 // Header, frames, the reversal frames n-1 down to 2 (counted from 1) again,
 // trailer: the order BuildAnimation's document has.
-void TStreamingAnimationWriter::WriteFile(int Count)
+void TStreamingAnimationWriter::WriteFile(const QString& FileName)
 {
-    const std::string target = QFile::encodeName(FFileName).toStdString();
-    TGIFFileStream file(target, fmCreateSafe);
+    if (!FEncoded)
+        throw std::logic_error("The frames are not encoded yet");
+    const int Count = Added();
+    const std::string target = QFile::encodeName(FileName).toStdString();
+    TCheckedFileStream file(target, fmCreateSafe);
     file.WriteBuffer(FHeader.data(), FHeader.size());
     for (int i = 0; i < Count; ++i)
         FStore.WriteTo(i, file);

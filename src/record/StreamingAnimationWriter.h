@@ -59,6 +59,13 @@ public:
     // the workers' first error, or the file's; nothing is left on disk then.
     int Finish(const TPendingProgress& Progress = nullptr);
 
+    // Finish in two halves, so that a file that cannot be written does not cost the
+    // recording: FinishEncoding waits for the workers (raising their first error) and returns
+    // the frames the file will hold; WriteFile may then be called again with another name
+    // after it failed.
+    int FinishEncoding(const TPendingProgress& Progress = nullptr);
+    void WriteFile(const QString& FileName);
+
     // Where the encoded frames are (for measurements).
     const TEncodedFrameStore& Store() const { return FStore; }
 
@@ -70,7 +77,6 @@ private:
     void Work();
     void StopWorkers();
     void RethrowWorkerError();
-    void WriteFile(int Count);
 
     QString FFileName;
     int FWidth, FHeight;
@@ -85,6 +91,7 @@ private:
     int FAdded = 0;
     int FDone = 0;
     bool FClosed = false;
+    bool FEncoded = false;
     std::exception_ptr FError;
     std::vector<uint8_t> FHeader;
     std::vector<std::thread> FWorkers;

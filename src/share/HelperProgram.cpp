@@ -7,20 +7,31 @@ THelperRun RunHelperProgram(const QString& program, const QStringList& arguments
 {
     auto* process = new QProcess(QCoreApplication::instance());
     process->setStandardInputFile(QProcess::nullDevice());
-    // Its messages are of no use to the user; they go where ours go.
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its output is of no use to the user; its errors say why a hand-over failed.
+    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process->start(program, arguments, QIODevice::ReadOnly);
 
     THelperRun run;
     if (!process->waitForStarted(waitMs)) {
         run.State = THelperRun::FailedToStart;
+        run.FirstErrorLine = process->errorString();
         delete process;
         return run;
     }
     if (!process->waitForFinished(waitMs)) {
         run.State = THelperRun::StillRunning;
+        // Still read while it runs on, so a helper that writes much never blocks on us.
+        QObject::connect(process, &QProcess::readyReadStandardError, process,
+                         [process] { process->readAllStandardError(); });
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return run;
+    }
+    const QStringList lines = QString::fromLocal8Bit(process->readAllStandardError()).split(u'\n');
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty()) {
+            run.FirstErrorLine = line.trimmed();
+            break;
+        }
     }
     if (process->exitStatus() == QProcess::CrashExit) {
         run.State = THelperRun::Crashed;

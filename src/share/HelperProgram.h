@@ -15,6 +15,9 @@ struct THelperRun {
     };
     TState State = FailedToStart;
     int ExitCode = -1;
+    // The first non-empty line the helper wrote to its error output (when it ended within
+    // the wait), or why it could not be started: what the user is told of a failure.
+    QString FirstErrorLine;
 };
 
 // Runs `program` with `arguments` and waits at most `waitMs` milliseconds for
@@ -22,5 +25,6 @@ struct THelperRun {
 // is up, but some wait until it is closed: such a helper is left running
 // (owned by the application object, removed when it ends) instead of being
 // killed, and the run counts as StillRunning. Its input is the null device,
-// so it never waits for us. Call it on the main thread of a QCoreApplication.
+// so it never waits for us; its output goes where ours goes, its error output
+// is read for FirstErrorLine. Call it on the main thread of a QCoreApplication.
 THelperRun RunHelperProgram(const QString& program, const QStringList& arguments, int waitMs);

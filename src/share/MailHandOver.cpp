@@ -1,6 +1,8 @@
 #include "MailHandOver.h"
 
 #include "HelperProgram.h"
+#include "LangStr.h"
+#include "Language.h"
 
 #include <QFileInfo>
 
@@ -70,19 +72,49 @@ TMailOutcome MailOutcomeOfExitCode(int exitCode)
     }
 }
 
+QString MailFailureReason(const TMailResult& result)
+{
+    QString reason;
+    switch (result.Outcome) {
+    case TMailOutcome::UnsafeAttachmentPath:
+        return StrFormat(TStrId::ErrMailBackslash);
+    case TMailOutcome::HandOverToolMissing:
+        reason = StrFormat(TStrId::ErrMailToolStart);
+        break;
+    case TMailOutcome::ClientFailed:
+        reason = result.ExitCode < 0 ? StrFormat(TStrId::ErrMailToolCrash)
+                                     : StrFormat(TStrId::ErrMailToolExit, {result.ExitCode});
+        break;
+    default:
+        reason = StrFormat(TStrId::ErrMailToolExit, {result.ExitCode});
+        break;
+    }
+    if (!result.ErrorLine.isEmpty())
+        reason += QStringLiteral(": ") + result.ErrorLine;
+    return reason;
+}
+
+// The fixed first line, then why.
+static void Report(const TMailErrorReport& reportError, const TMailResult& result)
+{
+    if (reportError)
+        reportError(QLatin1String(KMailErrorText) + QStringLiteral("\n\n") + MailFailureReason(result),
+                    QLatin1String(KMailErrorCaption));
+}
+
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs)
 {
     TMailResult result;
     for (const QString& path : message.Attachments) {
         if (path.contains(u'\\')) {
             result.Outcome = TMailOutcome::UnsafeAttachmentPath;
-            if (reportError)
-                reportError(QLatin1String(KMailErrorText), QLatin1String(KMailErrorCaption));
+            Report(reportError, result);
             return result;
         }
     }
     const THelperRun run =
         RunHelperProgram(QStringLiteral("xdg-email"), MailHandOverArguments(message), waitMs);
+    result.ErrorLine = run.FirstErrorLine;
     switch (run.State) {
     case THelperRun::Finished:
         result.ExitCode = run.ExitCode;
@@ -98,7 +130,7 @@ TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& repor
         result.Outcome = TMailOutcome::HandOverToolMissing;
         break;
     }
-    if (!result.Succeeded() && reportError)
-        reportError(QLatin1String(KMailErrorText), QLatin1String(KMailErrorCaption));
+    if (!result.Succeeded())
+        Report(reportError, result);
     return result;
 }

@@ -60,12 +60,18 @@ enum class TMailOutcome {
 struct TMailResult {
     TMailOutcome Outcome = TMailOutcome::HandOverToolMissing;
     int ExitCode = -1;  // xdg-email's exit code when it ended on its own, else -1
+    QString ErrorLine;  // xdg-email's first error line, or why it could not start
 
     bool Succeeded() const
     {
         return Outcome == TMailOutcome::HandedOver || Outcome == TMailOutcome::ClientStillStarting;
     }
 };
+
+// Why a hand-over failed, for the user: xdg-email's exit status and its first error line
+// ("xdg-email ended with exit status 3: xdg-email: no method available for opening
+// 'mailto:...'"), or the reason it could not be started.
+QString MailFailureReason(const TMailResult& result);
 
 // The outcome of an xdg-email exit code (see `man xdg-email`).
 TMailOutcome MailOutcomeOfExitCode(int exitCode);
@@ -84,5 +90,6 @@ using TMailErrorReport = std::function<void(const QString& text, const QString& 
 // echoes the path through the shell, which reads "\c", "\n", ... as escapes,
 // so the mail would carry another path than the one meant. When the
 // hand-over fails, `reportError` (if set) is called once with KMailErrorText
-// and KMailErrorCaption. The caller keeps its windows disabled meanwhile.
+// followed by a blank line and the reason (MailFailureReason) and KMailErrorCaption. The caller keeps its
+// windows disabled meanwhile.
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs = 30000);

@@ -232,6 +232,7 @@ void TPreviewWindow::btnDelClick()
     ReleasePicture();
     QFile file(ResultFile);
     if (file.remove()) {
+        emit ResultDeleted(ResultFile);
         ShowMessageBox(this, Str(TStrId::SuccCap), Str(TStrId::DeleteOk), TMsgIcon::Information);
     } else {
         ShowMessageBox(this, Str(TStrId::ErrCap),

@@ -55,6 +55,10 @@ public:
     TGradientButton* btnOk = nullptr;
     QAction* actCopy = nullptr;
 
+signals:
+    // The file shown was deleted (Delete, confirmed and done).
+    void ResultDeleted(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

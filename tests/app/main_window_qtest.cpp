@@ -597,8 +597,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
         QCOMPARE(answers.Requests().size(), size_t(1));
         QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
-        QVERIFY(answers.Requests()[0].Text.startsWith("Error while saving the animation: "));
-        QVERIFY(w.lblStatr->text().startsWith("Error while saving the animation: "));
+        // Refused at Record, before a frame is taken.
+        QCOMPARE(answers.Requests()[0].Text,
+                 QString("The animation cannot be saved as \"%1\": No such file or directory")
+                     .arg(FDir.path() + "/missing/dir/out.gif"));
+        QCOMPARE(w.lblStatr->text(), QString("Ready"));
         QVERIFY(!QFile::exists(FDir.path() + "/missing"));
         CheckIdle(w);
     }

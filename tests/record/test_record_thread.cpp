@@ -20,6 +20,10 @@
 #include <functional>
 #include <mutex>
 
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -388,29 +392,21 @@ TEST(RecordThread, FailuresLeaveNoPartialFileAndKeepTheOldOne)
         const char* Name;
         bool Camera;
         int StopAfter;  // 0: stop before the first picture
-        bool ReadOnlyDir;
         const char* Error;
     } cases[] = {
-        {"no picture from the camera", false, -1, false, "No frame was captured, nothing was saved."},
-        {"stopped before the first picture", true, 0, false, "No frame was captured, nothing was saved."},
-        {"folder not writable", true, -1, true, "Error while saving the animation: "},
+        {"no picture from the camera", false, -1, "No frame was captured, nothing was saved."},
+        {"stopped before the first picture", true, 0, "No frame was captured, nothing was saved."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (c.ReadOnlyDir && geteuid() == 0)
-            continue;  // root writes anywhere
         TRun run;
         {
             std::ofstream(run.Path().toStdString()) << oldBytes;
         }
-        if (c.ReadOnlyDir)
-            QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         TScriptedHost host;
         host.Camera = c.Camera;
         host.StopAfter = c.StopAfter;
         TRecordResult r = Record(host, Options(run.Path(), 3));
-        if (c.ReadOnlyDir)
-            QFile::setPermissions(run.Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_FALSE(r.Saved);
         EXPECT_TRUE(r.Error.startsWith(c.Error)) << r.Error.toStdString();
         EXPECT_FALSE(host.Captions.contains("Animation Saved!"));
@@ -421,16 +417,18 @@ TEST(RecordThread, FailuresLeaveNoPartialFileAndKeepTheOldOne)
     }
 }
 
-// Paths that cannot take the file, early (no folder) and late (the rename over a folder
-// fails after the whole file was written): an error, and nothing left behind.
-TEST(RecordThread, UnwritableTargetsLeaveNothingBehind)
+// A target that cannot take the file is refused before the first picture, with the file and
+// the system's reason, and nothing is left behind. The fixtures fail for root too.
+TEST(RecordThread, UnwritableTargetsAreRefusedBeforeTheFirstPicture)
 {
     struct TCase {
         const char* Name;
         const char* Target;
-    } cases[] = {{"missing folder", "no/such/dir/out.gif"},
-                 {"parent is a file", "plain/out.gif"},
-                 {"target is a folder", "taken"}};
+        const char* Reason;
+    } cases[] = {{"missing folders", "no/such/dir/out.gif", "No such file or directory"},
+                 {"parent is a file", "plain/out.gif", "Not a directory"},
+                 {"below a file, deeper", "plain/sub/out.gif", "Not a directory"},
+                 {"target is a folder", "taken", "Is a directory"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TRun run;
@@ -439,13 +437,197 @@ TEST(RecordThread, UnwritableTargetsLeaveNothingBehind)
         }
         QDir(run.Dir.path()).mkdir("taken");
         TScriptedHost host;
-        TRecordResult r = Record(host, Options(run.Dir.filePath(c.Target), 2));
+        const QString target = run.Dir.filePath(c.Target);
+        TRecordResult r = Record(host, Options(target, 2));
         EXPECT_FALSE(r.Saved);
-        EXPECT_TRUE(r.Error.startsWith("Error while saving the animation: ")) << r.Error.toStdString();
+        EXPECT_EQ(r.Error, QString("The animation cannot be saved as \"%1\": %2").arg(target, c.Reason));
+        EXPECT_EQ(host.Shots, 0);
+        EXPECT_TRUE(host.Captions.isEmpty()) << host.Captions.join(" | ").toStdString();
         auto names = FileNamesIn(run.Dir.path());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken"}));
         EXPECT_TRUE(QDir(run.Dir.filePath("taken")).isEmpty());
+    }
+    // A missing last level is made, as the gallery folder is.
+    TRun run;
+    TScriptedHost host;
+    TRecordResult r = Record(host, Options(run.Dir.filePath("new/out.gif"), 2));
+    ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+    EXPECT_EQ(ProbeGif(run.Dir.filePath("new/out.gif").toStdString()).Frames.size(), 2u);
+}
+
+namespace {
+
+// A host on which the target goes bad when Stop is asked for, and which answers the
+// question "save elsewhere?" from a list.
+class TSpoilingHost : public TScriptedHost {
+public:
+    std::function<void()> Spoil;  // runs once, when the stop is first reported
+    QStringList Answers;          // names to give, in order; then "give up"
+    QStringList Asked;            // the errors the host was asked about
+    std::function<void()> OnAsk;  // runs at each question
+
+    void ReadRequests(bool& pause, bool& stop) override
+    {
+        TScriptedHost::ReadRequests(pause, stop);
+        if (stop && Spoil) {
+            Spoil();
+            Spoil = nullptr;
+        }
+    }
+    QString SaveElsewhere(const QString&, const QString& error) override
+    {
+        Asked << error;
+        if (OnAsk)
+            OnAsk();
+        return Answers.isEmpty() ? QString() : Answers.takeFirst();
+    }
+};
+
+// Lowers the largest file this process may write, so the next write fails with "File too
+// large" as on a full disk; put back on destruction (or earlier).
+struct TFileSizeLimit {
+    rlimit Saved{};
+    bool Active = false;
+    void Set(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        rlimit small = Saved;
+        small.rlim_cur = bytes;
+        Active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    void Restore()
+    {
+        if (Active)
+            setrlimit(RLIMIT_FSIZE, &Saved);
+        Active = false;
+    }
+    ~TFileSizeLimit() { Restore(); }
+};
+
+}  // namespace
+
+// The file cannot be written at Stop: a deleted folder is made again; otherwise the take is
+// kept and the host is asked for another name (with the system's reason), as often as needed,
+// until it is saved or given up. Both ways of encoding keep every frame.
+TEST(RecordThread, ATakeThatCannotBeSavedAtStopIsNotThrownAway)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRun&, TSpoilingHost&, TFileSizeLimit&)> Set;
+        QStringList Reasons;  // in the questions, in order
+        QString SavedAs;      // relative to the run's folder; empty: given up
+    } cases[] = {
+        {"folder deleted during the take",
+         [](TRun& run, TSpoilingHost& h, TFileSizeLimit&) {
+             h.Spoil = [&run] { QDir(run.Dir.filePath("takes")).removeRecursively(); };
+         },
+         {},
+         "takes/out.gif"},
+        {"a folder where the file goes, saved elsewhere",
+         [](TRun& run, TSpoilingHost& h, TFileSizeLimit&) {
+             h.Spoil = [&run] { QDir().mkpath(run.Dir.filePath("takes/out.gif")); };
+             h.Answers = {run.Dir.filePath("other.gif")};
+         },
+         {"Is a directory"},
+         "other.gif"},
+        {"the other name fails too, then given up",
+         [](TRun& run, TSpoilingHost& h, TFileSizeLimit&) {
+             h.Spoil = [&run] { QDir().mkpath(run.Dir.filePath("takes/out.gif")); };
+             h.Answers = {run.Dir.filePath("plain/other.gif")};
+         },
+         {"Is a directory", "Not a directory"},
+         ""},
+        {"file too large, saved once there is room",
+         [](TRun& run, TSpoilingHost& h, TFileSizeLimit& limit) {
+             h.Spoil = [&limit] { limit.Set(64); };
+             h.OnAsk = [&limit] { limit.Restore(); };  // the user made room
+             h.Answers = {run.Dir.filePath("takes/out.gif")};
+         },
+         {"File too large"},
+         "takes/out.gif"},
+    };
+    for (const bool streaming : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (streaming ? ", encoded while recording" : ", built at Stop"));
+            TRun run;
+            QDir(run.Dir.path()).mkdir("takes");
+            {
+                std::ofstream(run.Dir.filePath("plain").toStdString()) << "x";
+            }
+            TSpoilingHost host;
+            host.StopAfter = 3;
+            TFileSizeLimit limit;
+            c.Set(run, host, limit);
+            TRecordOptions opt = Options(run.Dir.filePath("takes/out.gif"), -1);
+            opt.EncodeWhileRecording = streaming;
+            TRecordResult r = Record(host, opt);
+            limit.Restore();
+            ASSERT_EQ(host.Asked.size(), c.Reasons.size()) << host.Asked.join(" | ").toStdString();
+            for (int i = 0; i < c.Reasons.size(); ++i) {
+                EXPECT_TRUE(host.Asked[i].startsWith("Error while saving the animation: "))
+                    << host.Asked[i].toStdString();
+                EXPECT_TRUE(host.Asked[i].endsWith(c.Reasons[i])) << host.Asked[i].toStdString();
+            }
+            if (c.SavedAs.isEmpty()) {
+                EXPECT_FALSE(r.Saved);
+                EXPECT_EQ(r.Error, host.Asked.last());
+                continue;
+            }
+            ASSERT_TRUE(r.Saved) << r.Error.toStdString();
+            EXPECT_EQ(r.FileName, run.Dir.filePath(c.SavedAs));
+            TProbe p = ProbeGif(run.Dir.filePath(c.SavedAs).toStdString());
+            ASSERT_TRUE(p.Ok) << p.Error;
+            ASSERT_EQ(p.Frames.size(), 3u);
+            EXPECT_EQ(p.Frames[2].At(0, 0), ShotColour(2));
+        }
+    }
+}
+
+// Stop during the wait for the next frame, at a speed of one frame in 100 seconds: the
+// recording ends at once with the one frame it has, and takes none after the stop.
+TEST(RecordThread, StopEndsASlowRecordingAtOnce)
+{
+    struct TCase {
+        const char* Name;
+        bool Paused;
+    } cases[] = {{"waiting for the next frame", false}, {"paused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun run;
+        TScriptedHost host;
+        if (c.Paused) {
+            host.PauseAfter = 1;
+            host.PausePolls = 1000000000;
+        }
+        TRecordOptions opt = Options(run.Path(), -1, 0.01);
+        TRecordingThread thread(host, opt);
+        {
+            // The requests were read after the first picture: the thread waits now (or is
+            // about to, and then finds the stop at once).
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            std::unique_lock<std::mutex> lock(host.M);
+            while (host.Captions.size() < (c.Paused ? 2 : 1) && std::chrono::steady_clock::now() < giveUp) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                lock.lock();
+            }
+            ASSERT_EQ(host.Shots, 1);
+            host.StopAfter = 0;
+            host.StopWhilePaused = c.Paused;
+        }
+        thread.RequestStop();
+        {
+            std::unique_lock<std::mutex> lock(host.M);
+            EXPECT_TRUE(host.Done.wait_for(lock, std::chrono::seconds(30), [&] { return host.Finished; }))
+                << "the recording did not end after Stop";
+        }
+        thread.WaitFor();
+        ASSERT_TRUE(host.Result.Saved) << host.Result.Error.toStdString();
+        EXPECT_EQ(host.Result.Frames, 1);
+        EXPECT_EQ(host.Shots, 1);
+        EXPECT_EQ(ProbeGif(run.Path().toStdString()).Frames.size(), 1u);
     }
 }
 

@@ -118,8 +118,9 @@ TEST(StreamingWriter, FinishCountsThePendingPicturesDown)
     EXPECT_EQ(writer.Pending(), 0);
 }
 
-// A writer given up on, a spill file that cannot be made, no pictures, a picture
-// of the wrong size: an error where it applies, and no file of any kind left.
+// A writer given up on, a folder that is not there (the spill file then goes to the
+// temporary folder, the file cannot be written), no pictures, a picture of the wrong
+// size: an error where it applies, and no file of any kind left.
 TEST(StreamingWriter, FailuresLeaveNothingBehind)
 {
     {
@@ -155,6 +156,38 @@ TEST(StreamingWriter, FailuresLeaveNothingBehind)
     TAnimationOptions stopped;
     stopped.Fps = 0;
     EXPECT_THROW(TStreamingAnimationWriter("x.gif", kStreamW, kStreamH, stopped), std::invalid_argument);
+}
+
+// The target's folder went away during the take (every frame spilled to disk): writing
+// fails with the system's reason, and the same frames can be written under another name,
+// the bytes of the build at Stop.
+TEST(StreamingWriter, AFileThatFailsCanBeWrittenUnderAnotherName)
+{
+    QTemporaryDir dir;
+    QTemporaryDir temp;  // the system's temporary folder of this test
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    TAnimationOptions opt;
+    opt.Reversal = true;
+    {
+        TStreamingAnimationWriter writer(dir.filePath("gone/out.gif"), kStreamW, kStreamH, opt,
+                                         TStreamingLimits{.MemoryBudget = 0});
+        for (int t = 0; t < 5; ++t)
+            writer.Add(StreamPicture(t));
+        EXPECT_EQ(writer.FinishEncoding(), 8);
+        EXPECT_GT(writer.Store().SpilledBytes(), 0);
+        try {
+            writer.WriteFile(dir.filePath("gone/out.gif"));
+            ADD_FAILURE() << "written into a missing folder";
+        } catch (const GIFException& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(": No such file or directory")) << e.what();
+        }
+        writer.WriteFile(dir.filePath("other.gif"));
+        EXPECT_EQ(ReadBytes(dir.filePath("other.gif")), BuiltAtStop(5, opt));
+    }
+    EXPECT_EQ(EntriesOf(dir.path()), QStringList{"other.gif"});
+    EXPECT_EQ(EntriesOf(temp.path()), QStringList{});
+    qputenv("TMPDIR", oldTemp);
 }
 
 }  // namespace

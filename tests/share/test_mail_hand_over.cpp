@@ -184,28 +184,39 @@ TEST(MailHandOverRealTool, XdgEmailPassesOurUriOnUnchanged)
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(got[0].mid(prefix.size()).toLatin1())), gif);
 }
 
-TEST_F(MailHandOverTest, EveryFailureIsReportedOnceWithTheFixedTexts)
+// Each failure is reported once: the fixed first line, then why: xdg-email's exit status and
+// the first line it wrote to its error output.
+TEST_F(MailHandOverTest, EveryFailureIsReportedOnceWithItsReason)
 {
     struct TCase {
         QByteArray Exit;
+        QByteArray ErrorOutput;  // what the stand-in writes to its error output
         TMailOutcome Outcome;
         int ExitCode;
+        QString Reason;
     };
     const TCase cases[] = {
-        {"1", TMailOutcome::BadArguments, 1},         {"2", TMailOutcome::AttachmentMissing, 2},
-        {"3", TMailOutcome::NoMailClient, 3},         {"4", TMailOutcome::ClientFailed, 4},
-        {"5", TMailOutcome::AttachmentUnreadable, 5}, {"9", TMailOutcome::ClientFailed, 9},
-        {"crash", TMailOutcome::ClientFailed, -1},
+        {"1", "xdg-email: unexpected argument\nTry 'xdg-email --help'", TMailOutcome::BadArguments, 1,
+         "xdg-email ended with exit status 1: xdg-email: unexpected argument"},
+        {"2", "\n  xdg-email: file 'a.gif' does not exist  ", TMailOutcome::AttachmentMissing, 2,
+         "xdg-email ended with exit status 2: xdg-email: file 'a.gif' does not exist"},
+        {"3", "xdg-email: no method available for opening 'mailto:'", TMailOutcome::NoMailClient, 3,
+         "xdg-email ended with exit status 3: xdg-email: no method available for opening 'mailto:'"},
+        {"4", "", TMailOutcome::ClientFailed, 4, "xdg-email ended with exit status 4"},
+        {"5", "", TMailOutcome::AttachmentUnreadable, 5, "xdg-email ended with exit status 5"},
+        {"9", "", TMailOutcome::ClientFailed, 9, "xdg-email ended with exit status 9"},
+        {"crash", "", TMailOutcome::ClientFailed, -1, "xdg-email crashed"},
     };
     for (const TCase& c : cases) {
         Reported.clear();
         StandIn.SetExit(c.Exit);
+        StandIn.SetErrorOutput(c.ErrorOutput);
         const TMailResult result = SendEMail({"someone", "s", "b", {}}, Reporter());
         EXPECT_EQ(result.Outcome, c.Outcome) << c.Exit.constData();
         EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Exit.constData();
         EXPECT_FALSE(result.Succeeded()) << c.Exit.constData();
         ASSERT_EQ(Reported.size(), 1u) << c.Exit.constData();
-        EXPECT_EQ(Reported[0].Text, "Error while trying to send email");
+        EXPECT_EQ(Reported[0].Text, "Error while trying to send email\n\n" + c.Reason);
         EXPECT_EQ(Reported[0].Caption, "Error");
     }
 }
@@ -236,7 +247,11 @@ TEST(MailHandOverMissingTool, NoXdgEmailIsAFailure)
                   [&reported](const QString& text, const QString&) { reported.push_back(text); });
     EXPECT_EQ(result.Outcome, TMailOutcome::HandOverToolMissing);
     EXPECT_EQ(result.ExitCode, -1);
-    EXPECT_EQ(reported, std::vector<QString>{"Error while trying to send email"});
+    ASSERT_EQ(reported.size(), 1u);
+    // Then Qt's reason, which names the system's.
+    EXPECT_TRUE(
+        reported[0].startsWith("Error while trying to send email\n\nxdg-email could not be started: "))
+        << reported[0].toStdString();
 }
 
 TEST(MailHandOverRealTool, MissingAttachmentIsReportedByXdgEmail)
@@ -253,7 +268,10 @@ TEST(MailHandOverRealTool, MissingAttachmentIsReportedByXdgEmail)
     EXPECT_EQ(result.Outcome, TMailOutcome::AttachmentMissing);
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_FALSE(hook.WasRun());
-    EXPECT_EQ(reported, std::vector<QString>{"Error while trying to send email"});
+    EXPECT_EQ(reported,
+              std::vector<QString>{"Error while trying to send email\n\nxdg-email ended with exit status 2: "
+                                   "xdg-email: file '"
+                                   + hook.Folder() + "/gone.gif' does not exist"});
 }
 
 TEST_F(MailHandOverTest, AttachmentPathWithABackslashIsRefused)
@@ -264,5 +282,7 @@ TEST_F(MailHandOverTest, AttachmentPathWithABackslashIsRefused)
     EXPECT_FALSE(result.Succeeded());
     EXPECT_FALSE(StandIn.WasRun());
     ASSERT_EQ(Reported.size(), 1u);
-    EXPECT_EQ(Reported[0].Text, "Error while trying to send email");
+    EXPECT_EQ(Reported[0].Text,
+              "Error while trying to send email\n\nThe attachment's path holds a backslash, "
+              "which xdg-email would change.");
 }

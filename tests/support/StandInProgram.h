@@ -2,6 +2,7 @@
 // Stand-ins for the desktop helpers (xdg-email, xdg-open): a small script
 // put first on PATH that records its arguments, NUL-separated, to a file and
 // exits as the test tells it through the environment:
+//   PICTOVA_STANDIN_STDERR a text it writes to its error output first;
 //   PICTOVA_STANDIN_EXIT  a number: exit with it; "crash": end by a signal;
 //                         "hang": never end on its own.
 // No test depends on a real mail client or file manager. GoogleTest and Qt Test
@@ -28,13 +29,15 @@ public:
         if (installed) {
             QFile script(bin + u'/' + name);
             if (script.open(QIODevice::WriteOnly)) {
-                script.write("#!/bin/sh\n"
-                             "printf '%s\\0' \"$@\" > \"$PICTOVA_STANDIN_LOG\"\n"
-                             "case \"$PICTOVA_STANDIN_EXIT\" in\n"
-                             "  crash) kill -KILL $$ ;;\n"
-                             "  hang) exec sleep 600 ;;\n"
-                             "esac\n"
-                             "exit \"${PICTOVA_STANDIN_EXIT:-0}\"\n");
+                script.write(
+                    "#!/bin/sh\n"
+                    "printf '%s\\0' \"$@\" > \"$PICTOVA_STANDIN_LOG\"\n"
+                    "[ -z \"$PICTOVA_STANDIN_STDERR\" ] || printf '%s\\n' \"$PICTOVA_STANDIN_STDERR\" >&2\n"
+                    "case \"$PICTOVA_STANDIN_EXIT\" in\n"
+                    "  crash) kill -KILL $$ ;;\n"
+                    "  hang) exec sleep 600 ;;\n"
+                    "esac\n"
+                    "exit \"${PICTOVA_STANDIN_EXIT:-0}\"\n");
                 script.close();
                 script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner);
@@ -51,11 +54,14 @@ public:
         qputenv("PATH", FOldPath);
         qunsetenv("PICTOVA_STANDIN_LOG");
         qunsetenv("PICTOVA_STANDIN_EXIT");
+        qunsetenv("PICTOVA_STANDIN_STDERR");
     }
     TStandInProgram(const TStandInProgram&) = delete;
     TStandInProgram& operator=(const TStandInProgram&) = delete;
 
     void SetExit(const QByteArray& how) { qputenv("PICTOVA_STANDIN_EXIT", how); }
+    // What it writes to its error output (nothing when empty).
+    void SetErrorOutput(const QByteArray& text) { qputenv("PICTOVA_STANDIN_STDERR", text); }
 
     bool WasRun() const { return QFile::exists(FLog); }
 

@@ -66,6 +66,7 @@ expect_usage 1 "error: --rate needs a value" snapshot 0 out.ppm --rate
 expect_usage 1 "error: --source needs a value" sources --source
 expect_usage 1 "error: --fps takes a number above 0, got 'inf'" encode --fps inf out.gif red.ppm
 expect_usage 2 "error: --seconds takes a number above 0, got 'inf'" record --seconds inf out.gif
+expect_usage 2 "error: --seconds takes at most 31536000 (a year), got '1e10'" record --seconds 1e10 out.gif
 expect_usage 2 "error: --frames takes a whole number from 1 to 2147483647, got '0'" record --frames 0 out.gif
 expect_usage 2 "error: --device takes a whole number from 0 to 1000000, got '-1'" record --device -1 out.gif
 expect_usage 1 "error: --rate takes a whole number from 1 to 16384, got '16385'" snapshot --rate 16385 0 out.ppm

@@ -7,6 +7,9 @@ CLI="$1"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
+# Spare takes go to the temporary folder: this test's own.
+export TMPDIR="$WORK/tmp"
+mkdir "$TMPDIR"
 fail() { echo "FAIL: $*"; exit 1; }
 # Colour bars with a noise patch that changes with every picture the source delivers.
 SRC="videotestsrc is-live=true pattern=smpte"
@@ -62,12 +65,72 @@ expect_error() {  # pattern args...
   [ $rc -ne 0 ] || fail "exit 0 for: $*"
   grep -q -- "$pattern" <<<"$err" || fail "message '$err' lacks '$pattern' for: $*"
   [ "$(cat keep.gif)" = "old" ] || fail "keep.gif changed by: $*"
-  [ -z "$(ls -A | grep -vE '^(keep|loop|once|rev|rle)\.(gif|log)$')" ] || fail "leftover files for: $*: $(ls -A)"
+  [ -z "$(ls -A | grep -vE '^(keep|loop|once|rev|rle)\.(gif|log)$|^(tmp|adir)$')" ] || fail "leftover files for: $*: $(ls -A)"
 }
 expect_error "no element" --source "nosuchelement" --frames 2 keep.gif
-expect_error "Error while saving the animation" --source "$SRC" --frames 2 --size 8x8 missing/dir/out.gif
-expect_error "Error while saving the animation" --source "$SRC" --frames 2 --size 8x8 rev.gif/out.gif
+# A file that cannot be written is refused before the camera starts (so even before a source
+# that does not exist is found), with the system's reason. These fail for root too.
+mkdir adir
+expect_error "cannot write missing/dir/out.gif: No such file or directory" --source "nosuchelement" --frames 2 missing/dir/out.gif
+expect_error "cannot write rev.gif/out.gif: Not a directory" --source "nosuchelement" --frames 2 rev.gif/out.gif
+expect_error "cannot write adir: Is a directory" --source "nosuchelement" --frames 2 adir
+rmdir adir
 expect_error "fps" --fps 0 keep.gif
 expect_error "size" --size 0x10 keep.gif
 expect_error "no output file" --frames 2
+
+# Starts a recording in the background (stdout to $1.log, stderr to $1.err) and waits for
+# its first progress line.
+start_take() {  # name args...
+  local name="$1"; shift
+  "$CLI" record --source "$SRC" --size 80x60 "$@" > "$name.log" 2> "$name.err" &
+  TAKE=$!
+  for _ in $(seq 600); do
+    grep -q "frame captured" "$name.log" && return 0
+    kill -0 "$TAKE" 2>/dev/null || fail "$name ended early: $(cat "$name.err")"
+    sleep 0.1
+  done
+  fail "$name: no frame within a minute"
+}
+# Waits for the background recording, ending it after a minute (it should end at once).
+end_take() {
+  for _ in $(seq 600); do
+    kill -0 "$TAKE" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$TAKE" 2>/dev/null
+  wait "$TAKE"; TAKE_RC=$?
+}
+
+# Ctrl+C at one frame in 100 seconds: the recording ends at once with its one frame.
+start_take slow --fps 0.01 slow.gif
+kill -INT "$TAKE"
+end_take
+[ "$TAKE_RC" = 0 ] || fail "slow take: exit $TAKE_RC: $(cat slow.err)"
+[ "$(identify -format '%T|' slow.gif)" = "10000|" ] || fail "slow take frames: $(identify -format '%T|' slow.gif)"
+grep -q "1 frames captured" slow.log || fail "slow take: $(cat slow.log)"
+rm -f slow.*
+
+# The file cannot be written at Stop (a folder took its place during the take): the take is
+# saved in the temporary folder instead, and the command says where and why.
+start_take late --fps 10 late.gif
+mkdir late.gif
+kill -INT "$TAKE"
+end_take
+[ "$TAKE_RC" = 1 ] || fail "late failure: exit $TAKE_RC"
+grep -q 'late.gif": Is a directory' late.err || fail "late failure reason: $(cat late.err)"
+saved="$(sed -n 's/.*the recording was saved as //p' late.err)"
+[ -n "$saved" ] || fail "late failure: no other file named: $(cat late.err)"
+[ "$(identify -format '%w %h|' "$saved" | cut -d'|' -f1)" = "80 60" ] || fail "the take saved as $saved is not the animation"
+rm -rf late.gif late.log late.err "$saved"
+
+# No room for the file at all (a file-size limit stands in for a full disk): the reason is the
+# system's, and nothing is left behind.
+err="$( (ulimit -f 1; "$CLI" record --source "$SRC" --frames 3 --size 160x120 big.gif) 2>&1 >/dev/null)"
+rc=$?
+[ $rc = 1 ] || fail "file too large: exit $rc"
+grep -q "File too large" <<<"$err" || fail "file too large: $err"
+grep -q "Stream write error\|Unknown error" <<<"$err" && fail "file too large without the reason: $err"
+[ ! -e big.gif ] || fail "big.gif written"
+[ -z "$(ls -A "$TMPDIR" | grep pictova-take)" ] || fail "a spare take was left: $(ls -A "$TMPDIR")"
 exit 0

@@ -272,7 +272,8 @@ private slots:
         xdgEmail.SetExit("3");  // no mail client
         dialog.SendBtnClick();
         QCOMPARE(answers.Requests().size(), size_t(1));
-        QCOMPARE(answers.Requests()[0].Text, QString("Error while trying to send email"));
+        QCOMPARE(answers.Requests()[0].Text,
+                 QString("Error while trying to send email\n\nxdg-email ended with exit status 3"));
         QCOMPARE(answers.Requests()[0].Icon, TMsgIcon::Error);
         QVERIFY(dialog.isEnabled());
     }

@@ -1,8 +1,9 @@
 // The daily exception log: its name, the bytes of a first and a second entry
 // of a day, and a log that cannot be written.
-#include "FileBytes.h"
 #include "ExceptionLog.h"
+#include "FileBytes.h"
 #include "TestPrint.h"
+#include "UnusablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace {
 
@@ -74,16 +73,18 @@ TEST(ExceptionLog, AFolderInTheLogsPlaceIsLeftAlone)
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
-TEST(ExceptionLog, UnwritableFolderWritesNothingAndSaysSo)
+// A log that cannot be written (fixtures that stop root too): nothing is written, and the
+// caller is told.
+TEST(ExceptionLog, UnwritablePlaceWritesNothingAndSaysSo)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QString path = dir.filePath("pictova-exception-2026-12-15.log");
-    EXPECT_FALSE(AppendToExceptionLog(path, "Report", QDateTime::currentDateTime()));
-    EXPECT_FALSE(QFile::exists(path));
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (TUnusablePath how : kUnusablePaths) {
+        SCOPED_TRACE(UnusablePathName(how));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = MakeUnusable(dir.filePath("pictova-exception-2026-12-15.log"), how);
+        EXPECT_FALSE(AppendToExceptionLog(path, "Report", QDateTime::currentDateTime()));
+        EXPECT_FALSE(QFileInfo(path).isFile());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  QStringList{"pictova-exception-2026-12-15.log"});
+    }
 }

@@ -2,13 +2,14 @@
 // encodings they may have, a fresh load at every showing, Clear All touching only the fields,
 // and what the editor reports back.
 #include "ApplicationSetup.h"
-#include "GradientBox.h"
 #include "FileBytes.h"
+#include "GradientBox.h"
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "MailEditor.h"
-#include "TextAndFileHelpers.h"
 #include "RunModal.h"
+#include "TextAndFileHelpers.h"
+#include "UnusablePaths.h"
 #include "WindowChecks.h"
 
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -256,21 +255,20 @@ private slots:
     void unreadableFileClosesTheEditor_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("byPermission");  // false: the file is missing
+        QTest::addColumn<bool>("isFolder");  // false: the file is missing
         QTest::newRow("subject missing") << "MailSubject.dat" << false;
         QTest::newRow("body missing") << "MailBody.dat" << false;
-        QTest::newRow("body not readable") << "MailBody.dat" << true;
+        // Unreadable for root too.
+        QTest::newRow("body is a folder") << "MailBody.dat" << true;
     }
 
     void unreadableFileClosesTheEditor()
     {
         QFETCH(QString, file);
-        QFETCH(bool, byPermission);
-        if (byPermission && geteuid() == 0)
-            QSKIP("running as root: file permissions do not stop root");
+        QFETCH(bool, isFolder);
         const QString path = FDir.filePath(file);
-        if (byPermission)
-            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (isFolder)
+            MakeUnusable(path, TUnusablePath::FolderInItsPlace);
         else
             QVERIFY(QFile::remove(path));
         TMailEditor dlg;
@@ -281,7 +279,7 @@ private slots:
             if (!closedItself)
                 dlg.reject();  // never leave a test waiting for a person
         });
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(path).removeRecursively();
         QVERIFY(closedItself);
         QCOMPARE(r, int(QDialog::Rejected));
         QVERIFY2(dlg.LoadError().contains(file), qPrintable(dlg.LoadError()));

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -203,6 +204,7 @@ private slots:
             QVERIFY(QFile::remove(path));
         TDialogAnswerer answers;
         answers.Push(TDialogAnswer::Button(yes ? TMsgResult::Yes : TMsgResult::No));
+        QSignalSpy deleted(&window, &TPreviewWindow::ResultDeleted);  // what the main window hears
         bool stillOpen = false;
         RunModal(window, [&] {
             window.btnDel->click();
@@ -221,6 +223,7 @@ private slots:
             QVERIFY(QFile::exists(path));
             QVERIFY(window.pictureView->Picture());
             QVERIFY(window.actCopy->isEnabled());
+            QCOMPARE(deleted.count(), 0);
             return;
         }
         QCOMPARE(requests.size(), size_t(2));
@@ -232,6 +235,10 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QVERIFY(!window.pictureView->Picture());
         QVERIFY(!window.actCopy->isEnabled());
+        // Only a file that is gone is announced as deleted.
+        QCOMPARE(deleted.count(), goneBefore ? 0 : 1);
+        if (!goneBefore)
+            QCOMPARE(deleted[0][0].toString(), path);
     }
 
     // Copy puts the file's bytes on the clipboard as an animated GIF, with the file's address.

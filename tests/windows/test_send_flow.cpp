@@ -10,6 +10,7 @@
 #include "SendFlow.h"
 #include "SendToDialog.h"
 #include "StandInProgram.h"
+#include "UnusablePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QtTest>
 
 #include <deque>
-#include <unistd.h>
 
 namespace {
 
@@ -301,7 +301,7 @@ private slots:
                  QStringList({"--utf8", "--attach", s.ResultFile, "mailto:?to=ann@example.org"}));
     }
 
-    // A hand-over that fails is reported once with the fixed texts. It is reported while the
+    // A hand-over that fails is reported once with the fixed text and why. It is reported while the
     // mail client would have the user's attention, with every window of the program disabled;
     // afterwards exactly the windows that were enabled are enabled again. The texts were
     // stored all the same.
@@ -309,16 +309,19 @@ private slots:
     {
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QByteArray>("exit");
-        QTest::newRow("no mail client") << true << QByteArray("3");
-        QTest::newRow("mail client failed") << true << QByteArray("4");
-        QTest::newRow("helper crashed") << true << QByteArray("crash");
-        QTest::newRow("xdg-email missing") << false << QByteArray("0");
+        QTest::addColumn<QString>("reason");  // below the fixed text
+        QTest::newRow("no mail client") << true << QByteArray("3") << "xdg-email ended with exit status 3";
+        QTest::newRow("mail client failed")
+            << true << QByteArray("4") << "xdg-email ended with exit status 4";
+        QTest::newRow("helper crashed") << true << QByteArray("crash") << "xdg-email crashed";
+        QTest::newRow("xdg-email missing") << false << QByteArray("0") << "xdg-email could not be started: ";
     }
 
     void failedHandOverIsReported()
     {
         QFETCH(bool, installed);
         QFETCH(QByteArray, exit);
+        QFETCH(QString, reason);
         TSendSetup s(installed);
         s.XdgEmail.SetExit(exit);
         QWidget otherWindow;
@@ -338,7 +341,8 @@ private slots:
         const TDialogRequest& message = asked[1];
         QCOMPARE(message.Kind, TDialogKind::Message);
         QCOMPARE(message.Caption, QString("Error"));
-        QCOMPARE(message.Text, QString("Error while trying to send email"));
+        QVERIFY2(message.Text.startsWith("Error while trying to send email\n\n" + reason),
+                 qPrintable(message.Text));
         QCOMPARE(message.Icon, TMsgIcon::Error);
         QCOMPARE(message.Owner, &s.Preview);
         QCOMPARE(watch.Enabled, (QList<QList<bool>>{{false, false, false, false, false, false}}));
@@ -361,10 +365,11 @@ private slots:
                                               << "MailSubject.dat" << false;
         QTest::newRow("body file missing") << "missing body"
                                            << "MailBody.dat" << false;
+        // These two fail for root too: a folder where the file is expected.
         QTest::newRow("body file not readable") << "unreadable body"
                                                 << "MailBody.dat" << false;
-        QTest::newRow("folder not writable") << "read-only folder"
-                                             << "MailSubject.dat" << true;
+        QTest::newRow("subject file not writable") << "unwritable subject"
+                                                   << "MailSubject.dat" << true;
     }
 
     void unusableMailFolderEndsTheFlow()
@@ -372,22 +377,23 @@ private slots:
         QFETCH(QString, problem);
         QFETCH(QString, named);
         QFETCH(bool, editorConfirmed);
-        const bool byPermission = problem == "unreadable body" || problem == "read-only folder";
-        if (byPermission && geteuid() == 0)
-            QSKIP("running as root: file permissions do not stop root");
         TSendSetup s;
         if (problem == "missing subject")
             QFile::remove(s.SubjectFile());
         else if (problem == "missing body")
             QFile::remove(s.BodyFile());
         else if (problem == "unreadable body")
-            QFile::setPermissions(s.BodyFile(), QFileDevice::WriteOwner);
-        else
-            QFile::setPermissions(s.MailFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            MakeUnusable(s.BodyFile(), TUnusablePath::FolderInItsPlace);
         s.ChooseMail();
         s.Answers.Push(TDialogAnswer::Accept(kAnn));
         if (editorConfirmed) {
-            s.WriteMail("Hello!", "One line");
+            // Read when the editor showed, then a folder takes the file's place: storing fails.
+            s.EditorScript.Then([&s] {
+                MakeUnusable(s.SubjectFile(), TUnusablePath::FolderInItsPlace);
+                s.MailEditor.edtSubj->setText("Hello!");
+                s.MailEditor.mmBody->setPlainText("One line");
+                s.MailEditor.btnOk->click();
+            });
         } else {
             s.EditorScript.Then([&] {
                 // The editor closes itself; a user's click must not be needed.
@@ -396,9 +402,6 @@ private slots:
             });
         }
         s.Run();
-        QFile::setPermissions(s.MailFolder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile::setPermissions(s.BodyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         const std::vector<TDialogRequest> asked = s.Answers.Requests();
         QCOMPARE(asked.size(), size_t(2));
@@ -409,9 +412,9 @@ private slots:
         QCOMPARE(message.Owner, &s.Preview);
         QVERIFY2(message.Text.contains(named), qPrintable(message.Text));
         QVERIFY(!s.XdgEmail.WasRun());
-        if (QFile::exists(s.SubjectFile()))
+        if (QFileInfo(s.SubjectFile()).isFile())
             QCOMPARE(ReadBytes(s.SubjectFile()), s.SubjectBefore);
-        if (QFile::exists(s.BodyFile()))
+        if (QFileInfo(s.BodyFile()).isFile())
             QCOMPARE(ReadBytes(s.BodyFile()), s.BodyBefore);
         QCOMPARE(s.EditorScript.Showings(), 1);
         QVERIFY(s.MainWindow.isEnabled());
@@ -424,7 +427,9 @@ private slots:
         QTest::addColumn<QString>("folder");       // "drive", "gallery" (the result's own)
         QTest::addColumn<QByteArray>("existing");  // at the target before; null: nothing
         QTest::addColumn<int>("replace");          // -1: not asked, 0: No, 1: Yes
-        QTest::addColumn<QString>("condition");    // "", "read-only", "result gone"
+        // "", "result gone", and two that stop root too: "below a file" (the chosen folder is a
+        // regular file), "folder in its place" (the target is a folder)
+        QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("outcome");      // "success", "error", "" (no message)
         QTest::addColumn<QString>("targetHolds");  // "result", "old", "" (nothing)
         const QByteArray old("old file");
@@ -449,12 +454,13 @@ private slots:
         QTest::newRow("result file gone, existing, Yes") << "drive" << old << 1 << "result gone"
                                                          << "error"
                                                          << "old";
-        QTest::newRow("read-only folder") << "drive" << QByteArray() << -1 << "read-only"
+        QTest::newRow("folder is a file") << "drive" << QByteArray() << -1 << "below a file"
                                           << "error"
                                           << "";
-        QTest::newRow("read-only folder, existing, Yes") << "drive" << old << 1 << "read-only"
-                                                         << "error"
-                                                         << "old";
+        QTest::newRow("a folder in the target's place")
+            << "drive" << QByteArray() << -1 << "folder in its place"
+            << "error"
+            << "folder";
     }
 
     void copyToFolder()
@@ -465,8 +471,6 @@ private slots:
         QFETCH(QString, condition);
         QFETCH(QString, outcome);
         QFETCH(QString, targetHolds);
-        if (condition == "read-only" && geteuid() == 0)
-            QSKIP("running as root: file permissions do not stop root");
         TSendSetup s;
         const QString dir = folder == "gallery" ? s.Gallery : s.Drive;
         const QString target = dir + "/ANIMATION_1.GIF";
@@ -476,14 +480,15 @@ private slots:
             QFile::remove(s.ResultFile);
             s.ResultFile = s.Gallery + "/ANIMATION_1.GIF";
         }
-        if (condition == "read-only")
-            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (condition == "below a file")
+            MakeUnusable(dir, TUnusablePath::BelowAFile);  // the chosen folder is a file now
+        if (condition == "folder in its place")
+            MakeUnusable(target, TUnusablePath::FolderInItsPlace);
         s.ChooseDrive();
         s.Answers.Push(TDialogAnswer::Accept(dir));
         if (replace >= 0)
             s.Answers.Push(TDialogAnswer::Button(replace ? TMsgResult::Yes : TMsgResult::No));
         s.Run();
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         std::vector<TDialogRequest> asked = s.Answers.Requests();
         QVERIFY(!asked.empty());
@@ -516,6 +521,10 @@ private slots:
         const QStringList left = QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
         if (targetHolds.isEmpty()) {
             QCOMPARE(left, QStringList());
+        } else if (targetHolds == "folder") {
+            QCOMPARE(left, QStringList{"ANIMATION_1.GIF"});
+            QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                     QStringList{"keep"});
         } else {
             QCOMPARE(left, QStringList{"ANIMATION_1.GIF"});
             QCOMPARE(ReadBytes(target), targetHolds == "old" ? existing : s.ResultBytes);

@@ -1,9 +1,11 @@
 #include "MailTextFiles.h"
 
+#include "LangStr.h"
 #include "LanguageFile.h"
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -77,13 +79,27 @@ void WriteMailLines(const QString& path, const QStringList& lines)
         FailMailFile(QStringLiteral("Cannot write file"), path, out.errorString());
 }
 
+TMailTexts DefaultMailTexts()
+{
+    // A language file's value is one line, so the body's breaks are written "\n" in it.
+    return {Str(TStrId::MailSubjectDefault),
+            Str(TStrId::MailBodyDefault).split(QLatin1String("\\n"), Qt::KeepEmptyParts)};
+}
+
 TMailTexts LoadMailTexts(const QString& folder)
 {
+    const TMailTexts defaults = DefaultMailTexts();
     TMailTexts texts;
-    const QStringList subject = ReadMailLines(MailSubjectPath(folder));
-    if (!subject.isEmpty())
-        texts.Subject = subject.first();
-    texts.BodyLines = ReadMailLines(MailBodyPath(folder));
+    const QString subjectPath = MailSubjectPath(folder);
+    if (QFileInfo::exists(subjectPath)) {
+        const QStringList subject = ReadMailLines(subjectPath);
+        if (!subject.isEmpty())
+            texts.Subject = subject.first();
+    } else {
+        texts.Subject = defaults.Subject;
+    }
+    const QString bodyPath = MailBodyPath(folder);
+    texts.BodyLines = QFileInfo::exists(bodyPath) ? ReadMailLines(bodyPath) : defaults.BodyLines;
     return texts;
 }
 

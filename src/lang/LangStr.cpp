@@ -188,6 +188,10 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"FileDialog.Modified", u"Date Modified"},
     {"FileDialog.Computer", u"Computer"},
     {"FileDialog.Folder", u"Folder"},
+    {"ErrOpenFile", u"Cannot open file \"%s\". %s"},
+    {"ErrReadFile", u"Cannot read file \"%s\". %s"},
+    {"ErrCreateFile", u"Cannot create file \"%s\". %s"},
+    {"ErrWriteFile", u"Cannot write file \"%s\". %s"},
 };
 
 const TStrDef* Def(int i)

@@ -188,6 +188,10 @@ enum class TStrId : int {
     FileDialog_Modified,
     FileDialog_Computer,
     FileDialog_Folder,
+    ErrOpenFile,
+    ErrReadFile,
+    ErrCreateFile,
+    ErrWriteFile,
     Count
 };
 

@@ -1,6 +1,7 @@
 #include "MailTextFiles.h"
 
 #include "LangStr.h"
+#include "Language.h"
 #include "LanguageFile.h"
 #include "TextAndFileHelpers.h"
 
@@ -15,9 +16,10 @@ QString FolderOrProgramFolder(const QString& folder)
     return folder.isEmpty() ? AppDirW() : folder;
 }
 
-[[noreturn]] void FailMailFile(const QString& what, const QString& path, const QString& reason)
+// The message in the current language, with the path and the system's reason.
+[[noreturn]] void FailMailFile(TStrId message, const QString& path, const QString& reason)
 {
-    throw EMailFileError(QStringLiteral("%1 \"%2\". %3").arg(what, path, reason).toStdString());
+    throw EMailFileError(StrFormat(message, {path, reason}).toStdString());
 }
 
 }  // namespace
@@ -59,10 +61,10 @@ QStringList ReadMailLines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        FailMailFile(QStringLiteral("Cannot open file"), path, file.errorString());
+        FailMailFile(TStrId::ErrOpenFile, path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        FailMailFile(QStringLiteral("Cannot read file"), path, file.errorString());
+        FailMailFile(TStrId::ErrReadFile, path, file.errorString());
     return DecodeMailLines(bytes);
 }
 
@@ -73,10 +75,10 @@ void WriteMailLines(const QString& path, const QStringList& lines)
     // write()'s count: through the buffer Qt 6.4 let commit() succeed with
     // only part of the text written.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        FailMailFile(QStringLiteral("Cannot create file"), path, out.errorString());
+        FailMailFile(TStrId::ErrCreateFile, path, out.errorString());
     const QByteArray bytes = EncodeMailLines(lines);
     if (out.write(bytes) != bytes.size() || !out.commit())
-        FailMailFile(QStringLiteral("Cannot write file"), path, out.errorString());
+        FailMailFile(TStrId::ErrWriteFile, path, out.errorString());
 }
 
 TMailTexts DefaultMailTexts()

@@ -207,6 +207,8 @@ TEST_F(LangTest, EveryEncodingGivesTheSameTexts)
         {"le", Utf16(text, false)},
         {"be", Utf16(text, true)},
         {"u8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        // Saved by a Linux editor: UTF-8 without a mark.
+        {"u8 without mark", text.toUtf8()},
     };
     for (const auto& [name, bytes] : files) {
         ResetStrings();

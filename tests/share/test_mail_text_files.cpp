@@ -185,14 +185,22 @@ TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
     EXPECT_EQ(indonesian.BodyLines[0], "Halo,");
     EXPECT_EQ(indonesian.BodyLines[4], "Selamat menikmati!");
 
-    // A folder where the body file should be.
+    // A folder where the body file should be: an error naming it, in the language too.
     ASSERT_TRUE(QDir(dir.path()).mkdir("MailBody.dat"));
-    try {
-        LoadMailTexts(dir.path() + u'/');
-        FAIL() << "a folder was read as the body file";
-    } catch (const EMailFileError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(dir.path() + "/MailBody.dat")) << e.what();
+    for (const char* language : {"", "Indonesia"}) {
+        if (*language) {
+            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status, TLanguageLoadResult::Loaded);
+        }
+        try {
+            LoadMailTexts(dir.path() + u'/');
+            ADD_FAILURE() << "a folder was read as the body file";
+        } catch (const EMailFileError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            const QString start = *language ? "Berkas \"" : "Cannot open file \"";
+            EXPECT_TRUE(text.startsWith(start + dir.path() + "/MailBody.dat\"")) << e.what();
+        }
     }
+    ResetStrings();
 }
 
 TEST(MailTextFiles, FailedWriteKeepsTheOldFileWhole)

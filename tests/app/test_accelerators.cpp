@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -114,6 +115,14 @@ private:
             window.show();
             QCoreApplication::processEvents();
             faults << Clashes(where, VisibleCaptions(window));
+            // A menu's items share the menu's letters (Preferences, the preview's Copy).
+            for (const QMenu* menu : window.findChildren<QMenu*>()) {
+                QStringList items;
+                for (const QAction* action : menu->actions())
+                    if (action->isVisible() && !action->isSeparator())
+                        items << action->text();
+                faults << Clashes(where + ", menu " + menu->objectName(), items);
+            }
             window.hide();
         };
         {

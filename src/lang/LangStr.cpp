@@ -192,6 +192,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrReadFile", u"Cannot read file \"%s\". %s"},
     {"ErrCreateFile", u"Cannot create file \"%s\". %s"},
     {"ErrWriteFile", u"Cannot write file \"%s\". %s"},
+    {"ErrIniWrite", u"Unable to write to %s"},
 };
 
 const TStrDef* Def(int i)

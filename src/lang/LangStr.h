@@ -192,6 +192,7 @@ enum class TStrId : int {
     ErrReadFile,
     ErrCreateFile,
     ErrWriteFile,
+    ErrIniWrite,
     Count
 };
 

@@ -6,6 +6,7 @@
 #include "ConfigDialog.h"
 #include "ErrorReport.h"
 #include "ExceptionDialog.h"
+#include "GradientButton.h"
 #include "LangStr.h"
 #include "MailEditor.h"
 #include "MainWindow.h"
@@ -19,12 +20,15 @@
 #include "WindowChecks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -231,6 +235,23 @@ private slots:
         TDialogAnswerer answers;  // nothing may wait for a person
         const QStringList faults = ClashesInEveryWindow();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // With its own letter the key presses the button: Alt+L empties the mail editor (with
+    // "&Clear All" beside "&Cancel" it only moved the focus).
+    void letterPressesTheButton()
+    {
+        TMailEditor w;
+        w.SetMailFolder(FDir.path() + "/");
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.edtSubj->text().isEmpty());
+        QTest::keyClick(w.windowHandle(), Qt::Key_L, Qt::AltModifier);
+        // The key animates a click, which lands a moment later.
+        QTRY_COMPARE(w.edtSubj->text(), QString());
+        QCOMPARE(w.mmBody->toPlainText(), QString());
+        QVERIFY(w.isVisible());
     }
 
     // The check itself sees a clash: two buttons of one window with the same letter.

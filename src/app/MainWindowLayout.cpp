@@ -337,7 +337,7 @@ void TMainWindow::btnPrefClick()
 void TMainWindow::btnBrsSvClick()
 {
     QString name = edtPath->text();
-    if (SaveFileDialog(this, QString(), name, QStringLiteral("Animated GIF (*.gif)|*.gif"),
+    if (SaveFileDialog(this, QString(), name, Str(TStrId::GifFileFilter) + QStringLiteral("|*.gif"),
                        QStringLiteral("gif")))
         edtPath->setText(name);
 }

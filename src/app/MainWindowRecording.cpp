@@ -221,12 +221,12 @@ void TMainWindow::ShowProgress(bool visible)
 
 QString TMainWindow::SaveElsewhere(const QString& failedFile, const QString& error)
 {
-    if (ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::AskSaveElsewhere, {error}),
+    if (ShowMessageBox(this, Str(TStrId::ErrCap), error + QStringLiteral("\n\n") + Str(TStrId::AskSaveElsewhere),
                        TMsgIcon::Warning, TMsgButtons::YesNo)
         != TMsgResult::Yes)
         return {};
     QString name = failedFile;
-    if (!SaveFileDialog(this, QString(), name, QStringLiteral("Animated GIF (*.gif)|*.gif"),
+    if (!SaveFileDialog(this, QString(), name, Str(TStrId::GifFileFilter) + QStringLiteral("|*.gif"),
                         QStringLiteral("gif")))
         return {};
     return name;

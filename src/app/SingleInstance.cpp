@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "LangStr.h"
 #include "MessageService.h"
 #include "TextAndFileHelpers.h"
 
@@ -237,8 +238,9 @@ bool EnsureFirstInstance(const QString& title)
 {
     if (TakeFirstInstanceLock(title))
         return true;
-    ShowMessageBox(nullptr, QStringLiteral("Warning"), QStringLiteral("Another instance is running!"),
-                   TMsgIcon::Warning, TMsgButtons::Ok);
+    // In the language the caller has loaded (the English defaults when none is).
+    ShowMessageBox(nullptr, Str(TStrId::WarnCap), Str(TStrId::ErrAnotherInstance), TMsgIcon::Warning,
+                   TMsgButtons::Ok);
     ActivateFirstInstance();
     return false;
 }

@@ -39,7 +39,8 @@ void SetActivationWindow(QWidget* window);
 // Releases the lock and the socket (also done at process end).
 void ReleaseFirstInstanceLock();
 
-// The start-up rule: when this is not the first instance, shows "Another
-// instance is running!" (caption "Warning", warning icon), asks the first to
-// come forward and returns false; otherwise returns true.
+// The start-up rule: when this is not the first instance, shows
+// ErrAnotherInstance ("Another instance is running!", caption WarnCap
+// "Warning", warning icon) in the loaded language, asks the first to come
+// forward and returns false; otherwise returns true.
 bool EnsureFirstInstance(const QString& title = {});

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
+#include "QtDialogTexts.h"
 #include "ReportingApplication.h"
 #include "SelectCameraDialog.h"
 #include "SendToDialog.h"
@@ -24,6 +25,11 @@
 int main(int argc, char** argv)
 {
     TReportingApplication app(argc, argv);
+    // The language first, so that even the second-instance warning and Qt's own dialogs
+    // speak it; what loading had to say is shown once the splash is up. Loading never
+    // throws: an unreadable file is reported and the built-in texts stay.
+    const TLanguageNotice languageNotice = LoadSetLanguage();
+    InstallQtDialogTexts();
     // The lock is named after the executable, before the program sets its own name.
     if (!EnsureFirstInstance())
         return 0;
@@ -35,7 +41,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TMainWindow> frmMain;
     try {
-        ShowLanguageNotice(LoadSetLanguage());
+        ShowLanguageNotice(languageNotice);
         frmMain = std::make_unique<TMainWindow>();
         // No capture device: the window has said so and the program ends.
         if (!frmMain->Created())

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "Language.h"
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
@@ -213,7 +214,7 @@ std::optional<QString> Lookup(const QString& fileName, const QString& section, c
 
 [[noreturn]] void Fail(const QString& fileName)
 {
-    throw EIniFileException(FormatW(QStringLiteral("Unable to write to %s"), {fileName}).toStdString());
+    throw EIniFileException(StrFormat(TStrId::ErrIniWrite, {fileName}).toStdString());
 }
 
 void Save(const QString& fileName, const TRawFile& f)

@@ -12,23 +12,31 @@ QString LangDir()
 
 QString LanguageNotFoundText(const QString& path)
 {
-    return FormatW(QStringLiteral("Language File \"%s\" not found!"), {path});
+    return StrFormat(TStrId::LangNotFound, {path});
 }
 
 QString LanguageMissingKeysText(const QString& name, const QStringList& missingKeys)
 {
-    QString text = FormatW(QStringLiteral("Error while reading language with the following ID in file "
-                                          "\"%s.ini\". Please check it, maybe missing or nulled!"),
-                           {name});
+    QString text = StrFormat(TStrId::LangMissingKeys, {name});
     text += QStringLiteral("\n\n");
     for (const QString& key : missingKeys)
         text += key + u'\n';
     return text;
 }
 
+QString LanguageUnreadableText(const QString& path, const QString& reason)
+{
+    return StrFormat(TStrId::LangUnreadable, {path, reason});
+}
+
 TLanguageNotice LoadLanguage(const QString& name)
 {
-    const TLanguageLoadResult r = LoadLanguageFrom(LangDir(), name);
+    TLanguageLoadResult r;
+    try {
+        r = LoadLanguageFrom(LangDir(), name);
+    } catch (const ELanguageFileError& e) {
+        return {TLanguageNotice::Unreadable, Str(TStrId::ErrCap), LanguageUnreadableText(e.Path, e.Reason)};
+    }
     if (r.Status != TLanguageLoadResult::Loaded)
         return {TLanguageNotice::NotFound, Str(TStrId::ErrCap), LanguageNotFoundText(r.Path)};
     if (!r.Missing.isEmpty())
@@ -37,9 +45,17 @@ TLanguageNotice LoadLanguage(const QString& name)
     return {};
 }
 
+QString CurrentLanguageName()
+{
+    // An empty name (stored by older versions when no language was selected) would
+    // look for "Lang/.ini" at every start.
+    const QString name = ReadLanguageName();
+    return name.isEmpty() ? QString::fromLatin1(kDefaultLanguage) : name;
+}
+
 TLanguageNotice LoadSetLanguage()
 {
-    return LoadLanguage(ReadLanguageName());
+    return LoadLanguage(CurrentLanguageName());
 }
 
 QStringList GetLangFiles()

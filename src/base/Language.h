@@ -12,7 +12,7 @@
 
 // What loading a language has to tell the user; showing it is the windows' job.
 struct TLanguageNotice {
-    enum TKind { None, NotFound, MissingKeys };
+    enum TKind { None, NotFound, MissingKeys, Unreadable };
     TKind Kind = None;
     QString Caption;
     QString Text;
@@ -22,22 +22,31 @@ struct TLanguageNotice {
 QString LangDir();
 
 // Loads one language into the UI string table. When the file is missing (or
-// the name would leave the Lang folder) the notice is NotFound: "Language File
-// "<path>" not found!" with caption ErrCap, and the table stays as it was.
-// When keys are missing or empty the notice is MissingKeys (caption
-// MissingKeysCap) listing them after the fixed text; those entries keep their
-// text. A file that exists but cannot be read raises ELanguageFileError.
+// the name would leave the Lang folder) the notice is NotFound: LangNotFound
+// ("Language File "<path>" not found!") with caption ErrCap, and the table
+// stays as it was. When keys are missing or empty the notice is MissingKeys
+// (caption MissingKeysCap) listing them after LangMissingKeys; those entries
+// keep their text. A file that exists but cannot be read (or a folder in its
+// place) gives Unreadable: LangUnreadable with the path and the reason,
+// caption ErrCap, the table unchanged; the program goes on with the texts it
+// has.
 TLanguageNotice LoadLanguage(const QString& name);
 
-// LoadLanguage(ReadLanguageName()).
+// The language in use: the stored name, or kDefaultLanguage when none (or an
+// empty one) is stored.
+inline constexpr const char* kDefaultLanguage = "Indonesia";
+QString CurrentLanguageName();
+
+// LoadLanguage(CurrentLanguageName()).
 TLanguageNotice LoadSetLanguage();
 
 // Names of the language files in LangDir(), without ".ini".
 QStringList GetLangFiles();
 
-// The texts of the two messages, for the given path and language name.
+// The texts of the messages, for the given path and language name.
 QString LanguageNotFoundText(const QString& path);
 QString LanguageMissingKeysText(const QString& name, const QStringList& missingKeys);
+QString LanguageUnreadableText(const QString& path, const QString& reason);
 
 // An entry of the UI string table with its placeholders filled (FormatW). A
 // translation whose placeholders do not fit the arguments falls back to the

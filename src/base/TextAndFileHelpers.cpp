@@ -1,5 +1,7 @@
 #include "TextAndFileHelpers.h"
 
+#include "LangStr.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -305,11 +307,22 @@ bool TryStrToFloatW(const QString& s, double* value)
     return true;
 }
 
+namespace {
+
+// The message in the current language; the text is put in plainly, so a translation with
+// other placeholders cannot make the error itself fail.
+EConvertError ConvertError(TStrId message, const QString& text)
+{
+    return EConvertError(QString(Str(message)).replace(QLatin1String("%s"), text).toStdString());
+}
+
+}  // namespace
+
 double StrToFloatW(const QString& s)
 {
     double v = 0;
     if (!TryStrToFloatW(s, &v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s).toStdString());
+        throw ConvertError(TStrId::ErrNotFloat, s);
     return v;
 }
 
@@ -369,6 +382,6 @@ int StrToIntW(const QString& s)
 {
     int v = 0;
     if (!TryStrToIntW(s, &v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s).toStdString());
+        throw ConvertError(TStrId::ErrNotInteger, s);
     return v;
 }

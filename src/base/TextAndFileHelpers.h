@@ -121,13 +121,14 @@ QString FloatToStrW(double value);
 // Reads a decimal number written with the user's decimal separator
 // (surrounding blanks allowed, exponent allowed, no thousands separators).
 // TryStrToFloatW returns false on bad input; StrToFloatW raises
-// EConvertError "'%s' is not a valid floating point value".
+// EConvertError ErrNotFloat "'%s' is not a valid floating point value" (in
+// the current language).
 bool TryStrToFloatW(const QString& s, double* value);
 double StrToFloatW(const QString& s);
 
 // Reads a 32-bit integer: optional sign and decimal digits, or "0x"/"0X" or
 // "$" followed by hexadecimal digits (up to 8, taken as the 32-bit pattern).
 // Surrounding blanks are allowed. StrToIntW raises EConvertError
-// "'%s' is not a valid integer value".
+// ErrNotInteger "'%s' is not a valid integer value".
 bool TryStrToIntW(const QString& s, int* value);
 int StrToIntW(const QString& s);

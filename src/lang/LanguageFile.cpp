@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +44,18 @@ QString DecodeUtf16(const QByteArray& bytes, int start, bool bigEndian)
     return out;
 }
 
+// Text saved without a mark by a Linux editor is UTF-8; a text that is not
+// valid UTF-8 comes from a Windows editor's 8-bit code page. (Plain ASCII
+// reads the same either way.)
+QString DecodeUnmarked(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp1252(bytes);
+}
+
 }  // namespace
 
 QString DecodeLanguageText(const QByteArray& bytes)
@@ -60,7 +75,7 @@ QString DecodeLanguageText(const QByteArray& bytes)
         return DecodeUtf16(bytes, 2, true);
     if (starts({0xEF, 0xBB, 0xBF}))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    return DecodeCp1252(bytes);
+    return DecodeUnmarked(bytes);
 }
 
 QStringList SplitLanguageLines(const QString& text, QChar extraBreak)
@@ -138,18 +153,20 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
         return result;
     }
     const QFileInfo info(result.Path);
-    if (!info.exists() || info.isDir()) {
+    if (!info.exists()) {
         result.Status = TLanguageLoadResult::NotFound;
         return result;
     }
+    // A folder of that name is there but cannot be read as a file: say so
+    // rather than "not found", which would send the user looking for it.
+    if (info.isDir())
+        throw ELanguageFileError(result.Path, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QFile file(result.Path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ELanguageFileError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(result.Path, file.errorString()).toStdString());
+        throw ELanguageFileError(result.Path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ELanguageFileError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(result.Path, file.errorString()).toStdString());
+        throw ELanguageFileError(result.Path, file.errorString());
     const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(bytes)));
     result.Missing = ApplyLanguageLines(lines);
     result.Status = TLanguageLoadResult::Loaded;

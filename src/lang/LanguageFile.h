@@ -4,8 +4,9 @@
 //
 // Format rules:
 //  - encoding by the first bytes: FF FE UTF-16 LE, FE FF UTF-16 BE,
-//    EF BB BF UTF-8; anything else is 8-bit Windows-1252 text (the mark is
-//    not part of the text);
+//    EF BB BF UTF-8; without a mark, bytes that are valid UTF-8 are UTF-8
+//    and anything else is 8-bit Windows-1252 text (the mark is not part of
+//    the text);
 //  - lines end with CR, LF or CR LF;
 //  - the key is everything before the first "=", matched without regard to
 //    letter case but otherwise exactly (spaces count, nothing is trimmed);
@@ -23,10 +24,19 @@
 #include <QStringList>
 #include <stdexcept>
 
-// Raised when a language file exists but cannot be read.
+// Raised when a language file exists but cannot be read (a folder of the
+// file's name counts as unreadable). Path and Reason are kept apart so the
+// message can be given in the current language.
 class ELanguageFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ELanguageFileError(const QString& path, const QString& reason)
+        : std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason).toStdString())
+        , Path(path)
+        , Reason(reason)
+    {
+    }
+    QString Path;
+    QString Reason;
 };
 
 // Text of a language file's bytes, by byte-order mark (rules above).
@@ -79,7 +89,8 @@ struct TLanguageLoadResult {
 
 // Loads "<langDir><name>.ini" into the string table. `langDir` ends with "/".
 // On NotFound and BadName the table is unchanged. Throws ELanguageFileError
-// when the file exists but cannot be read (the table is then unchanged too).
+// when the file exists but cannot be read, or is a folder (the table is then
+// unchanged too).
 TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name);
 
 // Names (without ".ini") of the entries of `langDir` whose extension is

@@ -1,9 +1,12 @@
 #include "MailTextFiles.h"
 
+#include "LangStr.h"
+#include "Language.h"
 #include "LanguageFile.h"
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -13,9 +16,10 @@ QString FolderOrProgramFolder(const QString& folder)
     return folder.isEmpty() ? AppDirW() : folder;
 }
 
-[[noreturn]] void FailMailFile(const QString& what, const QString& path, const QString& reason)
+// The message in the current language, with the path and the system's reason.
+[[noreturn]] void FailMailFile(TStrId message, const QString& path, const QString& reason)
 {
-    throw EMailFileError(QStringLiteral("%1 \"%2\". %3").arg(what, path, reason).toStdString());
+    throw EMailFileError(StrFormat(message, {path, reason}).toStdString());
 }
 
 }  // namespace
@@ -57,10 +61,10 @@ QStringList ReadMailLines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        FailMailFile(QStringLiteral("Cannot open file"), path, file.errorString());
+        FailMailFile(TStrId::ErrOpenFile, path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        FailMailFile(QStringLiteral("Cannot read file"), path, file.errorString());
+        FailMailFile(TStrId::ErrReadFile, path, file.errorString());
     return DecodeMailLines(bytes);
 }
 
@@ -71,19 +75,33 @@ void WriteMailLines(const QString& path, const QStringList& lines)
     // write()'s count: through the buffer Qt 6.4 let commit() succeed with
     // only part of the text written.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        FailMailFile(QStringLiteral("Cannot create file"), path, out.errorString());
+        FailMailFile(TStrId::ErrCreateFile, path, out.errorString());
     const QByteArray bytes = EncodeMailLines(lines);
     if (out.write(bytes) != bytes.size() || !out.commit())
-        FailMailFile(QStringLiteral("Cannot write file"), path, out.errorString());
+        FailMailFile(TStrId::ErrWriteFile, path, out.errorString());
+}
+
+TMailTexts DefaultMailTexts()
+{
+    // A language file's value is one line, so the body's breaks are written "\n" in it.
+    return {Str(TStrId::MailSubjectDefault),
+            Str(TStrId::MailBodyDefault).split(QLatin1String("\\n"), Qt::KeepEmptyParts)};
 }
 
 TMailTexts LoadMailTexts(const QString& folder)
 {
+    const TMailTexts defaults = DefaultMailTexts();
     TMailTexts texts;
-    const QStringList subject = ReadMailLines(MailSubjectPath(folder));
-    if (!subject.isEmpty())
-        texts.Subject = subject.first();
-    texts.BodyLines = ReadMailLines(MailBodyPath(folder));
+    const QString subjectPath = MailSubjectPath(folder);
+    if (QFileInfo::exists(subjectPath)) {
+        const QStringList subject = ReadMailLines(subjectPath);
+        if (!subject.isEmpty())
+            texts.Subject = subject.first();
+    } else {
+        texts.Subject = defaults.Subject;
+    }
+    const QString bodyPath = MailBodyPath(folder);
+    texts.BodyLines = QFileInfo::exists(bodyPath) ? ReadMailLines(bodyPath) : defaults.BodyLines;
     return texts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The mail texts the user edits before a mail is handed over, kept between
-// runs in two files in the program folder:
+// runs in two files in the program folder (not shipped: until the user first
+// confirms the mail editor, the texts come from the language):
 //   "MailSubject.dat"  the subject, one line
 //   "MailBody.dat"     the body, one line per line
 //
@@ -52,8 +53,14 @@ struct TMailTexts {
     QStringList BodyLines;
 };
 
+// The texts a first mail starts from, in the current language (MailSubjectDefault, and
+// MailBodyDefault split at its "\n" marks).
+TMailTexts DefaultMailTexts();
+
 // Reads both files from `folder` (ends with "/"); the program folder when
-// empty. EMailFileError when either cannot be read.
+// empty. A file that does not exist gives its part of DefaultMailTexts() (the
+// files are written when the editor is confirmed). EMailFileError when a file
+// that is there (or a folder in its place) cannot be read.
 TMailTexts LoadMailTexts(const QString& folder = QString());
 
 // Writes the subject as one line and the body lines, subject file first.

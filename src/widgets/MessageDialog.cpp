@@ -1,5 +1,7 @@
 #include "MessageDialog.h"
 
+#include "LangStr.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -131,6 +133,13 @@ TMessageDialog::TMessageDialog(const TDialogRequest& request)
     case TMsgButtons::YesNoCancel:
         Buttons->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
         break;
+    }
+    // The answers in the current language, each with its own accelerator.
+    for (auto [result, text] :
+         {std::pair{TMsgResult::Ok, TStrId::Ok}, std::pair{TMsgResult::Cancel, TStrId::Cancel},
+          std::pair{TMsgResult::Yes, TStrId::Yes}, std::pair{TMsgResult::No, TStrId::No}}) {
+        if (QAbstractButton* button = Button(result))
+            button->setText(Str(text));
     }
     // OK, or Yes, answers Return.
     const bool question =

@@ -1,6 +1,8 @@
 #include "MessageService.h"
 
+#include "LangStr.h"
 #include "MessageDialog.h"
+#include "QtDialogTexts.h"
 #include "Synchronize.h"
 
 #include <QApplication>
@@ -49,6 +51,7 @@ QString WithDefaultExt(const QString& name, const QString& ext)
 
 TDialogAnswer ShowReal(const TDialogRequest& r)
 {
+    InstallQtDialogTexts();
     TDialogAnswer a;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No windows can be shown (a command-line run): nobody answers.
@@ -67,29 +70,18 @@ TDialogAnswer ShowReal(const TDialogRequest& r)
         return a;
     }
     case TDialogKind::Input: {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(r.Owner, r.Caption, r.Text, QLineEdit::Normal, r.Value, &ok);
-        a.Accepted = ok;
-        a.Value = text;
+        const std::unique_ptr<QInputDialog> dlg = MakeInputDialog(r);
+        a.Accepted = dlg->exec() == QDialog::Accepted;
+        a.Value = dlg->textValue();
         return a;
     }
-    case TDialogKind::Save: {
-        QFileDialog dlg(r.Owner, r.Caption, QString(), ToQtFilter(r.Filter));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-        dlg.setDefaultSuffix(r.DefaultExt);
-        if (!r.Value.isEmpty())
-            dlg.selectFile(r.Value);
-        a.Accepted = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
-        if (a.Accepted)
-            a.Value = dlg.selectedFiles().constFirst();
-        return a;
-    }
+    case TDialogKind::Save:
     case TDialogKind::Folder: {
-        a.Value = QFileDialog::getExistingDirectory(r.Owner, r.Caption, r.Value);
-        a.Accepted = !a.Value.isEmpty();
+        const std::unique_ptr<QFileDialog> dlg =
+            r.Kind == TDialogKind::Save ? MakeSaveDialog(r) : MakeFolderDialog(r);
+        a.Accepted = dlg->exec() == QDialog::Accepted && !dlg->selectedFiles().isEmpty();
+        if (a.Accepted)
+            a.Value = dlg->selectedFiles().constFirst();
         return a;
     }
     }
@@ -113,6 +105,44 @@ TDialogAnswer Ask(const TDialogRequest& request)
 }
 
 }  // namespace
+
+std::unique_ptr<QInputDialog> MakeInputDialog(const TDialogRequest& r)
+{
+    auto dlg = std::make_unique<QInputDialog>(r.Owner);
+    dlg->setWindowTitle(r.Caption);
+    dlg->setLabelText(r.Text);
+    dlg->setInputMode(QInputDialog::TextInput);
+    dlg->setTextValue(r.Value);
+    dlg->setOkButtonText(Str(TStrId::Ok));
+    dlg->setCancelButtonText(Str(TStrId::Cancel));
+    return dlg;
+}
+
+// Qt's own file dialog rather than the desktop's: its texts follow the program's language
+// (QtDialogTexts.h), where a desktop dialog would follow the system's.
+std::unique_ptr<QFileDialog> MakeSaveDialog(const TDialogRequest& r)
+{
+    InstallQtDialogTexts();
+    auto dlg = std::make_unique<QFileDialog>(r.Owner, r.Caption, QString(), ToQtFilter(r.Filter));
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setFileMode(QFileDialog::AnyFile);
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg->setDefaultSuffix(r.DefaultExt);
+    if (!r.Value.isEmpty())
+        dlg->selectFile(r.Value);
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> MakeFolderDialog(const TDialogRequest& r)
+{
+    InstallQtDialogTexts();
+    auto dlg = std::make_unique<QFileDialog>(r.Owner, r.Caption, r.Value);
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
+    return dlg;
+}
 
 TDialogHandler SetDialogHandler(TDialogHandler handler)
 {
@@ -195,6 +225,8 @@ void ShowLanguageNotice(const TLanguageNotice& notice)
         ShowMessageBox(nullptr, notice.Caption, notice.Text, TMsgIcon::Information);
     else if (notice.Kind == TLanguageNotice::MissingKeys)
         ShowMessageBox(QApplication::activeWindow(), notice.Caption, notice.Text, TMsgIcon::Error);
+    else if (notice.Kind == TLanguageNotice::Unreadable)
+        ShowMessageBox(nullptr, notice.Caption, notice.Text, TMsgIcon::Error);
 }
 
 // ---------------------------------------------------------------- answerer

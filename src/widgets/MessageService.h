@@ -8,7 +8,8 @@
 //   answers.Requests()[0].Text          // what the user would have seen
 //
 // Without an answerer the real dialogs are shown: messages in the program's
-// own box (MessageDialog.h), input, save and folder dialogs of Qt. Calls from a
+// own box (MessageDialog.h), input, save and folder dialogs of Qt, all with the
+// texts of the current language. Calls from a
 // thread other than the main thread are run on the main thread (Synchronize).
 
 #include "Language.h"
@@ -17,9 +18,12 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+class QFileDialog;
+class QInputDialog;
 class QWidget;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -86,9 +90,15 @@ QString FolderDialog(QWidget* owner, const QString& title, const QString& startD
 // folders exist here.
 QString BrowseDialog(const QString& title, int flags = 1);
 
+// The real input, save and folder dialogs for a request, not yet shown (tests read their
+// texts). Their buttons and labels are in the current language.
+std::unique_ptr<QInputDialog> MakeInputDialog(const TDialogRequest& request);
+std::unique_ptr<QFileDialog> MakeSaveDialog(const TDialogRequest& request);
+std::unique_ptr<QFileDialog> MakeFolderDialog(const TDialogRequest& request);
+
 // Shows what loading a language had to tell (nothing for TLanguageNotice::None):
 // a missing file as information without an owner, missing keys as an error
-// over the active window.
+// over the active window, an unreadable file as an error without an owner.
 void ShowLanguageNotice(const TLanguageNotice& notice);
 
 // Test helper: while alive, answers dialogs from a queue (an empty queue

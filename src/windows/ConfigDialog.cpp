@@ -298,7 +298,7 @@ void TConfigDialog::DirSelectClick()
 
 void TConfigDialog::btnBrowseClick()
 {
-    const QString folder = BrowseDialog(QStringLiteral("Select the location of Gallery."), 1);
+    const QString folder = BrowseDialog(Str(TStrId::SelGalleryDir), 1);
     if (!folder.isEmpty())
         edtGally->setText(folder);
 }
@@ -313,7 +313,9 @@ TDialogSettings TConfigDialog::FieldSettings() const
     s.IdleSpeed = spIdleSpd->Value();
     s.GalleryPath = edtGally->text();
     s.SaveInAppDir = rdAppdir->isChecked();
-    s.Language = cbxLang->currentIndex() >= 0 ? cbxLang->currentText() : QString();
+    // Without a selection the language in use stays: an empty name would make every start
+    // look for "Lang/.ini" and complain.
+    s.Language = cbxLang->currentIndex() >= 0 ? cbxLang->currentText() : CurrentLanguageName();
     s.Output.OptimizeForSize = cbxOptimize->isChecked();
     s.Output.OptimizeTolerance = spTolerance->value();
     s.Output.BestColors = cbxBestColors->isChecked();

@@ -1,5 +1,7 @@
 // One running copy per executable name: a second process finds the first
 // and asks it to come forward.
+#include "LangStr.h"
+#include "Language.h"
 #include "MessageService.h"
 #include "SingleInstance.h"
 #include "TextAndFileHelpers.h"
@@ -140,18 +142,28 @@ TEST(SingleInstance, LockOfAProcessThatDiedDoesNotBlock)
     ReleaseFirstInstanceLock();
 }
 
-TEST(SingleInstance, SecondInstanceWarnsWithTheFixedTexts)
+// The warning speaks the language loaded before the check: English built in, Indonesian
+// from the shipped file.
+TEST(SingleInstance, SecondInstanceWarnsInTheLoadedLanguage)
 {
     const QString title = UniqueTitle("warn");
     QProcess* holder = StartChild(title, true);
     ASSERT_EQ(FirstLine(holder), "first");
     TDialogAnswerer answers;
+    ResetStrings();
     EXPECT_FALSE(EnsureFirstInstance(title));
+    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    EXPECT_EQ(LoadLanguage("Indonesia").Kind, TLanguageNotice::None);
+    EXPECT_FALSE(EnsureFirstInstance(title));
+    ResetStrings();
+    SetExeFileNameW({});
     const auto requests = answers.Requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Caption, "Warning");
     EXPECT_EQ(requests[0].Text, "Another instance is running!");
     EXPECT_EQ(requests[0].Icon, TMsgIcon::Warning);
+    EXPECT_EQ(requests[1].Caption, "Peringatan");
+    EXPECT_EQ(requests[1].Text, "Salinan lain program ini sedang berjalan!");
     holder->kill();
     holder->waitForFinished(-1);
     delete holder;

@@ -46,8 +46,9 @@ protected:
 TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
-    EXPECT_EQ(StrCount, 124);  // 108 + the sixteen later entries
+    // 107 keyed entries and the fixed one, then the entries added later.
     EXPECT_EQ(KeyedStrCount, 107);
+    EXPECT_EQ(FirstOptionalStr, 108);
     struct Case {
         TStrId Id;
         const char* Key;
@@ -56,11 +57,29 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
     const Case cases[] = {
         {TStrId::ErrCap, "ErrCap", u"Error!"},
         {TStrId::Ok, "Ok", u"&OK"},
-        {TStrId::ReplFile, "ReplFile", u"Are you sure to overwite file \"%s\" ?"},
+        {TStrId::ReplFile, "ReplFile", u"Are you sure to overwrite file \"%s\" ?"},
         {TStrId::InRecord, "InRecord", u"Recording time %s second, %d frame captured."},
         {TStrId::frmMain_actSetvd_Caption, "frmMain.actSetvd.Caption", u"Set &Video Settings"},
         {TStrId::frmSetvd_lblGainDesc_Caption, "frmSetvd.lblGainDesc.Caption", u"Gain"},
         {TStrId::MissingKeysCap, "", u"Error"},
+        // Spelling mended; the keys stay as they were.
+        {TStrId::ErrStartCap, "ErrStartCap",
+         u"Error while starting the recording! Maybe because you entered invalid input!"},
+        {TStrId::ConfRRun, "ConfRRun", u"Animation recording process still running. Do you want to exit?"},
+        {TStrId::RecipentEnter1, "RecipentEnter1", u"Enter the recipient e-Mail address!"},
+        {TStrId::frmAbt_lblUpd_Caption, "frmAbt.lblUpd.Caption",
+         u"Check and update to the latest version now!"},
+        {TStrId::frmSendConf_lblSendDevDesc_Caption, "frmSendConf.lblSendDevDesc.Caption",
+         u"Send to available portable drive from portable device you attached."},
+        // Accelerators that no other caption of their window uses.
+        {TStrId::frmPrevw_btnExp_Caption, "frmPrevw.btnExp.Caption", u"Open in &explorer"},
+        {TStrId::frmMailEdt_btnClr_Caption, "frmMailEdt.btnClr.Caption", u"C&lear All"},
+        // Texts that were fixed English before.
+        {TStrId::Yes, "Yes", u"&Yes"},
+        {TStrId::No, "No", u"&No"},
+        {TStrId::ErrAnotherInstance, "ErrAnotherInstance", u"Another instance is running!"},
+        {TStrId::ErrNotFloat, "ErrNotFloat", u"'%s' is not a valid floating point value"},
+        {TStrId::MailSubjectDefault, "MailSubjectDefault", u"An animated GIF for you"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StrKey(c.Id), QString::fromLatin1(c.Key));
@@ -68,7 +87,9 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
     }
     // Every key is unique and found again without regard to case.
     QStringList keys;
-    for (int i = 0; i < KeyedStrCount; ++i) {
+    for (int i = 0; i < StrCount; ++i) {
+        if (i == KeyedStrCount)
+            continue;  // the fixed entry
         const QString key = StrKey(TStrId(i));
         ASSERT_FALSE(key.isEmpty());
         EXPECT_FALSE(keys.contains(key, Qt::CaseInsensitive)) << key.toStdString();
@@ -98,9 +119,16 @@ TEST(LanguageText, DecodesByByteOrderMark)
         {"utf16le", Utf16(text, false), text},
         {"utf16be", Utf16(text, true), text},
         {"utf8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), text},
-        // Without a mark the bytes are 8-bit Windows-1252 text.
+        // Without a mark: valid UTF-8 is UTF-8 (a Linux editor's file), anything else
+        // 8-bit Windows-1252 text (a Windows editor's).
         {"cp1252", QByteArray("caf\xE9 \x80 \x93x\x94"), QString::fromUtf8("café € “x”")},
-        {"utf8 without mark", QByteArray("caf\xC3\xA9"), QString::fromUtf8("cafÃ©")},
+        {"utf8 without mark", QByteArray("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"),
+         QString::fromUtf8("café € “x”")},
+        {"utf8 without mark, whole file", text.toUtf8(), text},
+        // One byte that is not UTF-8 makes the whole file 8-bit text.
+        {"utf8 and one cp1252 byte", QByteArray("caf\xC3\xA9 caf\xE9"), QString::fromUtf8("cafÃ© café")},
+        {"utf8 cut short at the end", QByteArray("caf\xC3"), QString::fromUtf8("cafÃ")},
+        {"plain ascii", QByteArray("ErrCap=Oops"), QString("ErrCap=Oops")},
         {"empty", QByteArray(), QString()},
         {"odd utf16 byte dropped",
          QByteArray("\xFF\xFE"
@@ -179,6 +207,8 @@ TEST_F(LangTest, EveryEncodingGivesTheSameTexts)
         {"le", Utf16(text, false)},
         {"be", Utf16(text, true)},
         {"u8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        // Saved by a Linux editor: UTF-8 without a mark.
+        {"u8 without mark", text.toUtf8()},
     };
     for (const auto& [name, bytes] : files) {
         ResetStrings();
@@ -193,10 +223,19 @@ TEST_F(LangTest, MissingFileOrFolderLeavesTableUnchanged)
 {
     QDir(LangDir).mkdir("Folder.ini");
     SetStr(TStrId::ErrCap, "kept");
-    for (const char* name : {"Nothing", "Folder", ""}) {
+    for (const char* name : {"Nothing", ""}) {
         const TLanguageLoadResult r = LoadLanguageFrom(LangDir, name);
         EXPECT_EQ(r.Status, TLanguageLoadResult::NotFound) << name;
         EXPECT_EQ(r.Path, LangDir + name + ".ini");
+    }
+    // A folder where the file should be is there but cannot be read: an error that names
+    // it (it fails for every user, root too).
+    try {
+        LoadLanguageFrom(LangDir, "Folder");
+        ADD_FAILURE() << "a folder was read as a language file";
+    } catch (const ELanguageFileError& e) {
+        EXPECT_EQ(e.Path, LangDir + "Folder.ini");
+        EXPECT_FALSE(e.Reason.isEmpty());
     }
     EXPECT_EQ(Str(TStrId::ErrCap), "kept");
 }
@@ -247,9 +286,16 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
             EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
                 << name << " " << StrKey(TStrId(i)).toStdString();
         if (QString(name) == "English") {
-            for (int i = 0; i < KeyedStrCount; ++i)
-                EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i)));
+            for (int i = 0; i < StrCount; ++i)
+                EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i))) << StrKey(TStrId(i)).toStdString();
         }
+        // The later entries too: each file has a line for every entry of the table.
+        QFile file(binLang + name + ".ini");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(file.readAll())));
+        for (int i = FirstOptionalStr; i < StrCount; ++i)
+            EXPECT_FALSE(lines.Value(StrKey(TStrId(i))).isEmpty())
+                << name << " " << StrKey(TStrId(i)).toStdString();
     }
     EXPECT_EQ(Str(TStrId::Ready), "Siap");
 }

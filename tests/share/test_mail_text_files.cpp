@@ -1,6 +1,8 @@
 // The mail text files: the four encodings read, the exact bytes written, and
 // a failed write that leaves the old file alone.
 #include "FileBytes.h"
+#include "LangStr.h"
+#include "LanguageFile.h"
 #include "MailTextFiles.h"
 #include "TextAndFileHelpers.h"
 
@@ -42,8 +44,12 @@ TEST(MailTextFiles, ReadsEachEncodingAndLineEnd)
          QByteArray("\xEF\xBB\xBF"
                     "caf\xC3\xA9\r\n\xE2\x82\xAC"),
          {QStringLiteral(u"caf\u00E9"), QStringLiteral(u"\u20AC")}},
-        // Without a mark: Windows-1252, where 0x80 is the euro sign.
+        // Without a mark: Windows-1252, where 0x80 is the euro sign, unless the bytes are
+        // valid UTF-8 (a file saved by a Linux editor).
         {"cp1252", QByteArray("caf\xE9\r\x80"), {QStringLiteral(u"caf\u00E9"), QStringLiteral(u"\u20AC")}},
+        {"utf8 without mark",
+         QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC"),
+         {QStringLiteral(u"caf\u00E9"), QStringLiteral(u"\u20AC")}},
         // U+2028 ends a line like CR, LF and CR LF.
         {"line separator",
          Bytes({0xFF, 0xFE, 'a', 0, 0x28, 0x20, 'b', 0, '\r', 0, 'c', 0, '\n', 0, 'd', 0}),
@@ -129,17 +135,72 @@ TEST(MailTextFiles, OnlyTheFirstSubjectLineCounts)
     EXPECT_EQ(texts.BodyLines, QStringList{"line"});
 }
 
-TEST(MailTextFiles, MissingFileIsAnErrorNamingIt)
+// A mail file that is not there (the files are not shipped) gives the texts of the current
+// language; the files appear when the editor is confirmed. Something in the file's place
+// that cannot be read is still an error that names it.
+TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    ASSERT_TRUE(WriteBytes(folder + "MailSubject.dat", "s"));
-    try {
-        LoadMailTexts(folder);
-        FAIL() << "no error for a missing body file";
-    } catch (const EMailFileError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(folder + "MailBody.dat")) << e.what();
+    const QString english = "An animated GIF for you";
+    const QStringList englishBody{"Hello,", "",
+                                  "I made this little animation with my webcam and Pictova. You will find it "
+                                  "attached to this mail.",
+                                  "", "Enjoy!"};
+    struct TCase {
+        const char* Name;
+        bool SubjectThere;
+        bool BodyThere;
+        QString Subject;
+        QStringList Body;
+    };
+    const TCase cases[] = {
+        {"both missing", false, false, english, englishBody},
+        {"subject missing", false, true, english, {"kept body"}},
+        {"body missing", true, false, "kept subject", englishBody},
+    };
+    ResetStrings();
+    for (const TCase& c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        if (c.SubjectThere)
+            WriteMailLines(folder + "MailSubject.dat", {"kept subject"});
+        if (c.BodyThere)
+            WriteMailLines(folder + "MailBody.dat", {"kept body"});
+        const TMailTexts texts = LoadMailTexts(folder);
+        EXPECT_EQ(texts.Subject, c.Subject) << c.Name;
+        EXPECT_EQ(texts.BodyLines, c.Body) << c.Name;
+        // Reading creates nothing.
+        EXPECT_EQ(QFileInfo::exists(folder + "MailSubject.dat"), c.SubjectThere) << c.Name;
+        EXPECT_EQ(QFileInfo::exists(folder + "MailBody.dat"), c.BodyThere) << c.Name;
     }
+
+    // In Indonesian the first mail is Indonesian.
+    const QString binDir = qEnvironmentVariable("PICTOVA_BIN_DIR");
+    ASSERT_FALSE(binDir.isEmpty());
+    ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", "Indonesia").Status, TLanguageLoadResult::Loaded);
+    QTemporaryDir dir;
+    const TMailTexts indonesian = LoadMailTexts(dir.path() + u'/');
+    ResetStrings();
+    EXPECT_EQ(indonesian.Subject, "Sebuah GIF animasi untuk Anda");
+    ASSERT_EQ(indonesian.BodyLines.size(), 5);
+    EXPECT_EQ(indonesian.BodyLines[0], "Halo,");
+    EXPECT_EQ(indonesian.BodyLines[4], "Selamat menikmati!");
+
+    // A folder where the body file should be: an error naming it, in the language too.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("MailBody.dat"));
+    for (const char* language : {"", "Indonesia"}) {
+        if (*language) {
+            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status, TLanguageLoadResult::Loaded);
+        }
+        try {
+            LoadMailTexts(dir.path() + u'/');
+            ADD_FAILURE() << "a folder was read as the body file";
+        } catch (const EMailFileError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            const QString start = *language ? "Berkas \"" : "Cannot open file \"";
+            EXPECT_TRUE(text.startsWith(start + dir.path() + "/MailBody.dat\"")) << e.what();
+        }
+    }
+    ResetStrings();
 }
 
 TEST(MailTextFiles, FailedWriteKeepsTheOldFileWhole)
@@ -177,18 +238,19 @@ TEST(MailTextFiles, WriteIntoAMissingFolderIsAnError)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
 }
 
-TEST(MailTextFiles, ProgramFolderHoldsTheShippedTexts)
+// The program folder starts without mail texts: the first editor shows the language's
+// texts and its OK writes both files there.
+TEST(MailTextFiles, ProgramFolderGetsTheFilesOnFirstSave)
 {
-    const QString binDir = qEnvironmentVariable("PICTOVA_BIN_DIR");
-    ASSERT_FALSE(binDir.isEmpty());
-    SetExeFileNameW(binDir + "/pictova");
-    EXPECT_EQ(MailSubjectPath(), binDir + "/MailSubject.dat");
-    EXPECT_EQ(MailBodyPath(), binDir + "/MailBody.dat");
+    QTemporaryDir dir;
+    SetExeFileNameW(dir.path() + "/pictova");
+    EXPECT_EQ(MailSubjectPath(), dir.path() + "/MailSubject.dat");
+    EXPECT_EQ(MailBodyPath(), dir.path() + "/MailBody.dat");
     const TMailTexts texts = LoadMailTexts();
+    EXPECT_EQ(texts.Subject, DefaultMailTexts().Subject);
+    EXPECT_EQ(texts.BodyLines, DefaultMailTexts().BodyLines);
+    SaveMailTexts(texts);
     SetExeFileNameW(QString());
-    EXPECT_EQ(texts.Subject, "An animated GIF for you");
-    EXPECT_FALSE(texts.BodyLines.isEmpty());
-    // Shipped as the program writes them.
-    EXPECT_EQ(ReadBytes(binDir + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
-    EXPECT_EQ(ReadBytes(binDir + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
+    EXPECT_EQ(ReadBytes(dir.path() + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
+    EXPECT_EQ(ReadBytes(dir.path() + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
 }

@@ -119,6 +119,64 @@ TEST_F(LanguageTest, ConfiguredLanguageAndLanguageList)
     EXPECT_EQ(Str(TStrId::Ready), "[Ready]");
 }
 
+// A language file that cannot be read (here a folder in its place, which fails for root
+// too) is reported at start-up and the program goes on with the texts it has.
+TEST_F(LanguageTest, UnreadableFileIsReportedAndTheBuiltInTextsStay)
+{
+    ASSERT_TRUE(QDir(Dir.path() + "/Lang").mkdir("Indonesia.ini"));
+    TLanguageNotice notice;
+    EXPECT_NO_THROW(notice = LoadSetLanguage());
+    EXPECT_EQ(notice.Kind, TLanguageNotice::Unreadable);
+    ShowLanguageNotice(notice);
+    const auto requests = Answers.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Owner, nullptr);
+    EXPECT_EQ(requests[0].Caption, "Error!");
+    EXPECT_EQ(requests[0].Icon, TMsgIcon::Error);
+    const QString path = Dir.path() + "/Lang/Indonesia.ini";
+    EXPECT_TRUE(requests[0].Text.startsWith("Language File \"" + path + "\" cannot be read: "))
+        << requests[0].Text.toStdString();
+    EXPECT_GT(requests[0].Text.size(), ("Language File \"" + path + "\" cannot be read: ").size());
+    EXPECT_EQ(Str(TStrId::Ready), "Ready");
+}
+
+// "Language=" (stored by older versions when no language was selected) loads the default
+// language instead of looking for "Lang/.ini" at every start.
+TEST_F(LanguageTest, EmptyStoredNameLoadsTheDefaultLanguage)
+{
+    WriteLang("Indonesia", AllKeys());
+    QFile ini(ConfigFileName());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nLanguage=\r\n");
+    ini.close();
+    EXPECT_EQ(CurrentLanguageName(), "Indonesia");
+    ShowLanguageNotice(LoadSetLanguage());
+    EXPECT_TRUE(Answers.Requests().empty());
+    EXPECT_EQ(Str(TStrId::Ready), "[Ready]");
+}
+
+// Texts that came from Qt or the helpers before: the loader's own messages and the number
+// errors follow the language too.
+TEST_F(LanguageTest, MessagesAndErrorDetailsFollowTheLanguage)
+{
+    WriteLang("Test", "LangNotFound=Tidak ada \"%s\"\nErrNotFloat='%s' bukan bilangan\n"
+                      "ErrNotInteger='%s' bukan bulat\n");
+    LoadLanguage("Test");
+    EXPECT_EQ(LoadLanguage("Nothing").Text, "Tidak ada \"" + Dir.path() + "/Lang/Nothing.ini\"");
+    try {
+        StrToFloatW("abc");
+        ADD_FAILURE() << "abc was read as a number";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' bukan bilangan");
+    }
+    try {
+        StrToIntW("1.5");
+        ADD_FAILURE() << "1.5 was read as an integer";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'1.5' bukan bulat");
+    }
+}
+
 // The files the build puts beside the program.
 TEST(ShippedLanguage, IndonesiaLoadsFromTheProgramFolder)
 {

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -22,6 +24,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -230,4 +233,86 @@ TEST(MessageService, WrappedMessageLinesAreSpaced)
     const int firstLine = single.MessageLabel->heightForWidth(width);
     const int twoLines = box.MessageLabel->heightForWidth(width);
     EXPECT_GE(twoLines - firstLine, metrics.height() + 2) << "lines " << firstLine << ", " << twoLines;
+}
+
+// Every answer button and Qt's own dialogs speak the loaded language: no "Yes", "Cancel"
+// or "Look in:" left in English under Indonesian.
+TEST(MessageService, DialogsSpeakTheLoadedLanguage)
+{
+    struct TCase {
+        const char* Language;    // empty: the built-in English texts
+        QStringList BoxButtons;  // OK; Yes, No, Cancel
+        QStringList SaveTexts;   // look in, file name, file type, accept, reject
+        QString FolderAccept;
+        QString NameColumn;
+    };
+    const TCase cases[] = {
+        {"",
+         {"&OK", "&Yes", "&No", "&Cancel"},
+         {"Look in:", "File &name:", "Files of type:", "&Save", "&Cancel"},
+         "C&hoose",
+         "Name"},
+        {"Indonesia",
+         {"&OK", "&Ya", "&Tidak", "&Batal"},
+         {"Lihat di:", "&Nama berkas:", "Jenis berkas:", "&Simpan", "&Batal"},
+         "&Pilih",
+         "Nama"},
+    };
+    const auto guard = qScopeGuard([] {
+        ResetStrings();
+        SetExeFileNameW({});
+    });
+    for (const TCase& c : cases) {
+        ResetStrings();
+        if (*c.Language) {
+            SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+            ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::None);
+        }
+        auto buttonText = [](QWidget& dialog, QDialogButtonBox::StandardButton which) {
+            auto* box = dialog.findChild<QDialogButtonBox*>();
+            QAbstractButton* button = box ? box->button(which) : nullptr;
+            return button ? button->text() : QStringLiteral("<none>");
+        };
+        TDialogRequest ok;
+        TMessageDialog okBox(ok);
+        EXPECT_EQ(buttonText(okBox, QDialogButtonBox::Ok), c.BoxButtons[0]) << c.Language;
+        TDialogRequest question;
+        question.Buttons = TMsgButtons::YesNoCancel;
+        TMessageDialog questionBox(question);
+        EXPECT_EQ(buttonText(questionBox, QDialogButtonBox::Yes), c.BoxButtons[1]) << c.Language;
+        EXPECT_EQ(buttonText(questionBox, QDialogButtonBox::No), c.BoxButtons[2]) << c.Language;
+        EXPECT_EQ(buttonText(questionBox, QDialogButtonBox::Cancel), c.BoxButtons[3]) << c.Language;
+
+        TDialogRequest input;
+        input.Kind = TDialogKind::Input;
+        const auto inputBox = MakeInputDialog(input);
+        inputBox->show();
+        EXPECT_EQ(buttonText(*inputBox, QDialogButtonBox::Ok), c.BoxButtons[0]) << c.Language;
+        EXPECT_EQ(buttonText(*inputBox, QDialogButtonBox::Cancel), c.BoxButtons[3]) << c.Language;
+
+        TDialogRequest save;
+        save.Kind = TDialogKind::Save;
+        save.Filter = Str(TStrId::GifFileFilter) + "|*.gif";
+        const auto saveDialog = MakeSaveDialog(save);
+        saveDialog->show();
+        auto label = [&](const char* name) {
+            auto* l = saveDialog->findChild<QLabel*>(name);
+            return l ? l->text() : QStringLiteral("<none>");
+        };
+        const QStringList saveTexts{label("lookInLabel"), label("fileNameLabel"), label("fileTypeLabel"),
+                                    buttonText(*saveDialog, QDialogButtonBox::Save),
+                                    buttonText(*saveDialog, QDialogButtonBox::Cancel)};
+        EXPECT_EQ(saveTexts, c.SaveTexts) << c.Language;
+        auto* tree = saveDialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->model()->headerData(0, Qt::Horizontal).toString(), c.NameColumn) << c.Language;
+        saveDialog->hide();
+
+        TDialogRequest folder;
+        folder.Kind = TDialogKind::Folder;
+        const auto folderDialog = MakeFolderDialog(folder);
+        folderDialog->show();
+        EXPECT_EQ(buttonText(*folderDialog, QDialogButtonBox::Open), c.FolderAccept) << c.Language;
+        folderDialog->hide();
+    }
 }

@@ -265,22 +265,27 @@ private slots:
         QCOMPARE(TIniFile(ConfigFileName()).ReadString("Camera", "Index", "?"), QString::number(selected));
     }
 
-    // The stored language selects the file of exactly that name, letter case included;
-    // without a match nothing is selected and OK stores the empty name, whose file the
-    // reload then reports missing.
+    // The stored language selects the file of exactly that name, letter case included.
+    // Without a match nothing is selected and OK keeps the language in use (an empty name
+    // would make every start look for "Lang/.ini"); a stored name without a file is then
+    // still reported by the reload.
     void languageSelection_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("selected");  // empty: no selection
+        QTest::addColumn<QString>("kept");      // what OK stores
+        QTest::addColumn<bool>("reported");     // the reload says the file is not found
         const QStringList shipped{"English", "Indonesia"};
         QTest::newRow("exact name") << shipped << "Indonesia"
-                                    << "Indonesia";
-        QTest::newRow("other letter case") << shipped << "indonesia" << QString();
-        QTest::newRow("empty name") << shipped << QString() << QString();
+                                    << "Indonesia"
+                                    << "Indonesia" << false;
+        QTest::newRow("other letter case") << shipped << "indonesia" << QString() << "indonesia" << true;
+        QTest::newRow("empty name") << shipped << QString() << QString() << "Indonesia" << false;
         QTest::newRow("two files differing in case") << QStringList{"English", "english"} << "english"
-                                                     << "english";
-        QTest::newRow("no language files") << QStringList() << "English" << QString();
+                                                     << "english"
+                                                     << "english" << false;
+        QTest::newRow("no language files") << QStringList() << "English" << QString() << "English" << true;
     }
 
     void languageSelection()
@@ -288,6 +293,8 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, stored);
         QFETCH(QString, selected);
+        QFETCH(QString, kept);
+        QFETCH(bool, reported);
         SetLanguageFiles(files);
         if (files.isEmpty())
             QDir(LangFolder()).removeRecursively();
@@ -301,13 +308,13 @@ private slots:
             QCOMPARE(dlg->cbxLang->currentIndex() >= 0 ? dlg->cbxLang->currentText() : QString(), selected);
             dlg->btnOk->click();
         });
-        QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "Language", "?"), selected);
+        QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "Language", "?"), kept);
         QCOMPARE(FHost.Calls, kApplySequence);
         const auto requests = answers.Requests();
-        if (selected.isEmpty()) {
-            // The file ".ini" is looked for and reported; the texts stay.
+        if (reported) {
+            // The texts stay.
             QCOMPARE(int(requests.size()), 1);
-            QCOMPARE(requests[0].Text, LanguageNotFoundText(LangFolder() + ".ini"));
+            QCOMPARE(requests[0].Text, LanguageNotFoundText(LangFolder() + kept + ".ini"));
             QCOMPARE(requests[0].Icon, TMsgIcon::Information);
             QCOMPARE(Str(TStrId::frmCfg_Caption), QString("Configuration"));
         } else {

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
         QCOMPARE(dlg.lblSubjDesc->text(), expected(TStrId::frmMailEdt_lblSubjDesc_Caption, "Subject"));
         QCOMPARE(dlg.lblBodyDesc->text(), expected(TStrId::frmMailEdt_lblBodyDesc_Caption, "Body"));
-        QCOMPARE(dlg.btnClr->text(), expected(TStrId::frmMailEdt_btnClr_Caption, "&Clear All"));
+        QCOMPARE(dlg.btnClr->text(), expected(TStrId::frmMailEdt_btnClr_Caption, "C&lear All"));
         QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
         QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
     }
@@ -106,7 +106,7 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("clear");
         QTest::newRow("English") << "English"
-                                 << "&Clear All";
+                                 << "C&lear All";
         QTest::newRow("Indonesia") << "Indonesia"
                                    << "&Hapus Semua";
     }
@@ -255,22 +255,16 @@ private slots:
     void unreadableFileClosesTheEditor_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("isFolder");  // false: the file is missing
-        QTest::newRow("subject missing") << "MailSubject.dat" << false;
-        QTest::newRow("body missing") << "MailBody.dat" << false;
-        // Unreadable for root too.
-        QTest::newRow("body is a folder") << "MailBody.dat" << true;
+        // A missing file is no error (the editor starts from the language's texts); a folder
+        // in its place is, for root too.
+        QTest::newRow("folder for subject") << "MailSubject.dat";
+        QTest::newRow("folder for body") << "MailBody.dat";
     }
 
     void unreadableFileClosesTheEditor()
     {
         QFETCH(QString, file);
-        QFETCH(bool, isFolder);
-        const QString path = FDir.filePath(file);
-        if (isFolder)
-            MakeUnusable(path, TUnusablePath::FolderInItsPlace);
-        else
-            QVERIFY(QFile::remove(path));
+        const QString path = MakeUnusable(FDir.filePath(file), TUnusablePath::FolderInItsPlace);
         TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());
         bool closedItself = false;
@@ -285,10 +279,46 @@ private slots:
         QVERIFY2(dlg.LoadError().contains(file), qPrintable(dlg.LoadError()));
 
         // Once the file is back, the editor works again.
+        QDir(path).removeRecursively();
         init();
         dlg.show();
         QCOMPARE(dlg.LoadError(), QString());
         QCOMPARE(dlg.edtSubj->text(), QString("Hello!"));
+    }
+
+    // Before the first confirmed mail there are no mail files: the editor shows the texts
+    // of the current language and writes nothing by itself.
+    void missingFilesShowTheLanguagesTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("lastBodyLine");
+        QTest::newRow("built-in") << QString() << "An animated GIF for you"
+                                  << "Enjoy!";
+        QTest::newRow("Indonesia") << "Indonesia"
+                                   << "Sebuah GIF animasi untuk Anda"
+                                   << "Selamat menikmati!";
+    }
+
+    void missingFilesShowTheLanguagesTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, subject);
+        QFETCH(QString, lastBodyLine);
+        if (!language.isEmpty())
+            QVERIFY(LoadShippedLanguage(language));
+        SetExeFileNameW({});
+        QVERIFY(QFile::remove(SubjectFile()) && QFile::remove(BodyFile()));
+        TMailEditor dlg;
+        dlg.SetMailFolder(FDir.path());
+        dlg.show();
+        QCOMPARE(dlg.LoadError(), QString());
+        QCOMPARE(dlg.edtSubj->text(), subject);
+        const QStringList body = dlg.mmBody->toPlainText().split(u'\n');
+        QCOMPARE(body.size(), 5);
+        QCOMPARE(body[1], QString());
+        QCOMPARE(body.last(), lastBodyLine);
+        QVERIFY(!QFile::exists(SubjectFile()) && !QFile::exists(BodyFile()));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "MailEditor.h"
+#include "MailTextFiles.h"
 #include "MessageService.h"
 #include "SendFlow.h"
 #include "SendToDialog.h"
@@ -268,7 +269,7 @@ private slots:
             QCOMPARE(recipient.Owner, &s.Preview);
             QCOMPARE(recipient.Caption, QString("Send Image"));
             QCOMPARE(recipient.Text,
-                     QString("Enter the recipent e-Mail address!\n(e.g: someone@example.com)"));
+                     QString("Enter the recipient e-Mail address!\n(e.g: someone@example.com)"));
             QCOMPARE(recipient.Value, QString());
 
             QCOMPARE(ReadBytes(s.SubjectFile()), Utf16Le("Hello!\r\n"));
@@ -354,6 +355,28 @@ private slots:
         QCOMPARE(ReadBytes(s.BodyFile()), Utf16Le("One line\r\n"));
     }
 
+    // No mail files yet (they are not shipped): the editor starts from the language's texts,
+    // and its OK writes both files and hands the mail over.
+    void firstMailStartsFromTheLanguagesTexts()
+    {
+        TSendSetup s;
+        QVERIFY(QFile::remove(s.SubjectFile()) && QFile::remove(s.BodyFile()));
+        s.ChooseMail();
+        s.Answers.Push(TDialogAnswer::Accept(kAnn));
+        QString shownSubject;
+        s.EditorScript.Then([&] {
+            shownSubject = s.MailEditor.edtSubj->text();
+            s.MailEditor.btnOk->click();
+        });
+        s.Run();
+        QCOMPARE(shownSubject, QString("An animated GIF for you"));
+        QCOMPARE(int(s.Answers.Requests().size()), 1);  // the recipient box, no error
+        QCOMPARE(ReadBytes(s.SubjectFile()), Utf16Le("An animated GIF for you\r\n"));
+        QCOMPARE(ReadBytes(s.BodyFile()), EncodeMailLines(DefaultMailTexts().BodyLines));
+        QVERIFY(s.XdgEmail.WasRun());
+        QVERIFY(s.XdgEmail.Arguments().last().contains("subject=An%20animated%20GIF%20for%20you"));
+    }
+
     // A mail file that cannot be read or written ends the flow with the error shown; the
     // mail files stay as they were and nothing is sent.
     void unusableMailFolderEndsTheFlow_data()
@@ -361,13 +384,11 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("named");  // the file the message names
         QTest::addColumn<bool>("editorConfirmed");
-        QTest::newRow("subject file missing") << "missing subject"
-                                              << "MailSubject.dat" << false;
-        QTest::newRow("body file missing") << "missing body"
-                                           << "MailBody.dat" << false;
-        // These two fail for root too: a folder where the file is expected.
-        QTest::newRow("body file not readable") << "unreadable body"
-                                                << "MailBody.dat" << false;
+        // Each fails for root too: a folder where the file is expected.
+        QTest::newRow("folder in place of the subject file") << "folder for subject"
+                                                             << "MailSubject.dat" << false;
+        QTest::newRow("folder in place of the body file") << "folder for body"
+                                                          << "MailBody.dat" << false;
         QTest::newRow("subject file not writable") << "unwritable subject"
                                                    << "MailSubject.dat" << true;
     }
@@ -378,12 +399,10 @@ private slots:
         QFETCH(QString, named);
         QFETCH(bool, editorConfirmed);
         TSendSetup s;
-        if (problem == "missing subject")
-            QFile::remove(s.SubjectFile());
-        else if (problem == "missing body")
-            QFile::remove(s.BodyFile());
-        else if (problem == "unreadable body")
-            MakeUnusable(s.BodyFile(), TUnusablePath::FolderInItsPlace);
+        if (problem == "folder for subject")
+            QVERIFY(QFile::remove(s.SubjectFile()) && QDir().mkdir(s.SubjectFile()));
+        else if (problem == "folder for body")
+            QVERIFY(QFile::remove(s.BodyFile()) && QDir().mkdir(s.BodyFile()));
         s.ChooseMail();
         s.Answers.Push(TDialogAnswer::Accept(kAnn));
         if (editorConfirmed) {
@@ -499,7 +518,7 @@ private slots:
             QVERIFY(!asked.empty());
             QCOMPARE(asked[0].Kind, TDialogKind::Message);
             QCOMPARE(asked[0].Caption, QString("Confirmation"));
-            QCOMPARE(asked[0].Text, QString("Are you sure to overwite file \"%1\" ?").arg(target));
+            QCOMPARE(asked[0].Text, QString("Are you sure to overwrite file \"%1\" ?").arg(target));
             QCOMPARE(asked[0].Icon, TMsgIcon::Warning);
             QCOMPARE(asked[0].Buttons, TMsgButtons::YesNo);
             QCOMPARE(asked[0].Owner, &s.Preview);

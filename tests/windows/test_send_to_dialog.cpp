@@ -4,9 +4,9 @@
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "LangStr.h"
+#include "RunModal.h"
 #include "SendToDialog.h"
 #include "TextAndFileHelpers.h"
-#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QFrame>
@@ -129,7 +129,7 @@ private slots:
                  expected(TStrId::frmSendConf_rbSendDev_Caption, "Send to portable drive"));
         QCOMPARE(dlg.lblSendDevDesc->text(),
                  expected(TStrId::frmSendConf_lblSendDevDesc_Caption,
-                          "Send to aviable portable drive from protable device you attached."));
+                          "Send to available portable drive from portable device you attached."));
         QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
         QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
         dlg.hide();
@@ -146,7 +146,7 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("devDesc");
         QTest::newRow("English") << "English"
-                                 << "Send to aviable portable drive from protable device you attached.";
+                                 << "Send to available portable drive from portable device you attached.";
         QTest::newRow("Indonesia")
             << "Indonesia"
             << "Kirim ke drive portabel yang tersedia dari perangkat portabel yang Anda pasang.";

@@ -138,6 +138,9 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"frmCfg.lblTolerance.Caption", u"Colour tolerance (0 = lossless):"},
     {"frmCfg.cbxBestColors.Caption", u"&Best colours (slower, truer palette)"},
     {"frmCfg.cbxDither.Caption", u"&Dither the best colours"},
+    {"CamGoneChoose", u"The camera used before (number %d) is not present any more. Please choose a camera."},
+    {"CamGoneOther", u"The camera used before (number %d) is not present any more. \"%s\" is used instead."},
+    {"ValueNotStored", u"\"%s\" is not a number, so it was not stored: the value stored before is kept."},
 };
 
 const TStrDef* Def(int i)

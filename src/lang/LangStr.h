@@ -140,6 +140,9 @@ enum class TStrId : int {
     frmCfg_lblTolerance_Caption,
     frmCfg_cbxBestColors_Caption,
     frmCfg_cbxDither_Caption,
+    CamGoneChoose,
+    CamGoneOther,
+    ValueNotStored,
     Count
 };
 

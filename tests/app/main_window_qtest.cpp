@@ -353,6 +353,8 @@ private slots:
         TMainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (w.screen()->size() == QSize(1024, 768) && capture == QSize(800, 600))
+            QVERIFY(w.frameGeometry().height() <= w.screen()->availableGeometry().height());
         QStringList faults = LayoutFaults(w);
         QVERIFY2(faults.isEmpty(), qPrintable("idle: " + faults.join("; ")));
         // The picture is shown whole and centred, at its own size or smaller with its shape.

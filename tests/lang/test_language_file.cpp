@@ -46,7 +46,7 @@ protected:
 TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
-    EXPECT_EQ(StrCount, 118);  // 108 + the ten later entries
+    EXPECT_EQ(StrCount, 121);  // 108 + the thirteen later entries
     EXPECT_EQ(KeyedStrCount, 107);
     struct Case {
         TStrId Id;

@@ -74,9 +74,9 @@ void TMainWindow::FormShow()
     lblStatr->setText(Str(TStrId::Ready));
     try {
         SetGifSaveLocation();
-        if (FCamIndex == -1) {
+        if (FCamIndex < 0) {  // none chosen yet (-1; other negative values mean the same)
             SetCam(FCamNames.size() < 2 ? 0 : ChooseCamera(0));
-        } else if (FCamIndex < 0 || FCamIndex >= FCamNames.size()) {
+        } else if (FCamIndex >= FCamNames.size()) {
             ReplaceMissingCamera();
         } else {
             SetCameraIndex(FCamIndex);

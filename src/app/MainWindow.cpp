@@ -4,11 +4,13 @@
 #include "CameraPipeline.h"
 #include "Config.h"
 #include "DeviceList.h"
+#include "ElidedLabel.h"
 #include "LangStr.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
 #include "Synchronize.h"
+#include "TextAndFileHelpers.h"
 #include "VideoSettingsWindow.h"
 
 #include <QCloseEvent>
@@ -72,8 +74,10 @@ void TMainWindow::FormShow()
     lblStatr->setText(Str(TStrId::Ready));
     try {
         SetGifSaveLocation();
-        if (FCamIndex == -1) {
+        if (FCamIndex < 0) {  // none chosen yet (-1; other negative values mean the same)
             SetCam(FCamNames.size() < 2 ? 0 : ChooseCamera(0));
+        } else if (FCamIndex >= FCamNames.size()) {
+            ReplaceMissingCamera();
         } else {
             SetCameraIndex(FCamIndex);
         }
@@ -83,6 +87,23 @@ void TMainWindow::FormShow()
     }
     activateWindow();
     setFocus();
+}
+
+// The stored camera is gone (unplugged since it was chosen): with several sources the user
+// chooses again, the only one is taken; either way the user is told why, and the new choice
+// is stored.
+void TMainWindow::ReplaceMissingCamera()
+{
+    const int number = FCamIndex + 1;
+    if (FCamNames.size() > 1) {
+        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::CamGoneChoose), {number}),
+                       TMsgIcon::Warning);
+        SetCam(ChooseCamera(0));
+    } else {
+        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::CamGoneOther), {number, FCamNames[0]}),
+                       TMsgIcon::Warning);
+        SetCam(0);
+    }
 }
 
 void TMainWindow::SetCam(int index)
@@ -133,17 +154,18 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// Stores the animation settings and closes the camera. A speed or size text that is not
-// a number is reported and keeps the window open, with its camera still running, so the
-// user can correct it. A configuration file that cannot be written is reported, and the
-// window closes all the same: the user could not fix that from here.
+// Stores the animation settings and closes the camera; closing always succeeds. A speed or
+// size text that is not a number is not stored (the stored value stays) and the user is told.
+// A configuration file that cannot be written is reported: the user could not fix that here.
 bool TMainWindow::FormClose()
 {
+    TAnimationSettings settings = AnimationSettings();
+    const QStringList refused = KeepStoredValuesForInvalidTexts(settings);
+    for (const QString& text : refused)
+        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::ValueNotStored), {text}),
+                       TMsgIcon::Warning);
     try {
-        WriteAnimationSettings(AnimationSettings());
-    } catch (const EConvertError& e) {
-        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
-        return false;
+        WriteAnimationSettings(settings);
     } catch (const std::exception& e) {
         ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
     }
@@ -163,22 +185,23 @@ void TMainWindow::ApplyState()
     actCamSrc->setEnabled(idle && !FClosing);
     grpSet->setEnabled(idle);
     grpPth->setEnabled(idle);
-    pb->setVisible(!idle && FProgressVisible);
+    progressBar->setVisible(!idle && FProgressVisible);
     switch (FState) {
     case TRecState::Idle:
-        sbPanel0->setText(Str(TStrId::Ready));
+        statusPanel->setText(Str(TStrId::Ready));
         actPause->setToolTip(Str(TStrId::frmMain_actPause_Hint));
         break;
     case TRecState::Recording:
     case TRecState::Saving:
-        sbPanel0->setText(Str(TStrId::Recording));
+        statusPanel->setText(Str(TStrId::Recording));
         actPause->setToolTip(Str(TStrId::Pause));
         break;
     case TRecState::Paused:
-        sbPanel0->setText(Str(TStrId::Paused));
+        statusPanel->setText(Str(TStrId::Paused));
         actPause->setToolTip(Str(TStrId::Resume));
         break;
     }
+    btnPause->setAccessibleName(actPause->toolTip());
 }
 
 void TMainWindow::SetState(TRecState state)

@@ -23,6 +23,7 @@
 #include <memory>
 
 class TCameraPipeline;
+class TElidedLabel;
 class TDeviceList;
 class TGradientBox;
 class TGradientButton;
@@ -34,6 +35,10 @@ class TSelectCameraDialog;
 class TVideoSettingsWindow;
 
 enum class TRecState { Idle, Recording, Paused, Saving };
+
+// The size at which the video area shows pictures of size `picture` in `room`: their own
+// size when they fit, else scaled down to fit, keeping their aspect ratio.
+QSize ShownVideoSize(const QSize& picture, const QSize& room);
 
 class TMainWindow : public QWidget, public IRecordHost, public IConfigHost {
     Q_OBJECT
@@ -100,18 +105,19 @@ public:
     void ShowAgain() override;
     void ReopenCamera() override;
 
-    // Controls, named as the window's objects.
-    TVideoWindow* vWnd = nullptr;
+    // Controls. Their object names are the window's given names ("vWnd", "sb", "pb",
+    // "Label2", "sbPanel0", "sbPanel1", ...), which language keys and tests refer to.
+    TVideoWindow* videoWindow = nullptr;
     QWidget* bottomPanel = nullptr;
     TGradientBox* bottomGradient = nullptr;
-    QStatusBar* sb = nullptr;
-    QLabel* sbPanel0 = nullptr;
-    QLabel* sbPanel1 = nullptr;
+    QStatusBar* statusBar = nullptr;
+    TElidedLabel* statusPanel = nullptr;  // Ready, Recording... or Paused
+    TElidedLabel* cameraPanel = nullptr;  // the camera's name
     QToolButton* btnRec = nullptr;
     QToolButton* btnPause = nullptr;
     QToolButton* btnStop = nullptr;
-    QLabel* lblStatr = nullptr;
-    QProgressBar* pb = nullptr;
+    TElidedLabel* lblStatr = nullptr;  // status line of the recording
+    QProgressBar* progressBar = nullptr;
     QGroupBox* grpSet = nullptr;
     QGroupBox* grpPth = nullptr;
     TGradientButton* btnPref = nullptr;
@@ -123,7 +129,7 @@ public:
     QSpinBox* spFrm = nullptr;
     QCheckBox* cbxResz = nullptr;
     QLineEdit* edtSetW = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* timesLabel = nullptr;  // the "x" between output width and height
     QLineEdit* edtSetH = nullptr;
     QCheckBox* cbxCmprs = nullptr;
     QCheckBox* cbxLoop = nullptr;
@@ -153,16 +159,24 @@ private:
     void CreateSettingsGroup();
     void CreatePathGroup();
     void CreateButtonsAndMenu();
-    void LayoutBottom(int width);
+    int LayoutBottom(int width);
+    int LayoutSettingsGroup();
+    int PathGroupMinWidth();
+    void LayoutPathGroup(int x, int width);
+    QSize VideoRoom() const;
     void FormCreate();
     void FormShow();
     bool FormClose();
     TAnimationSettings AnimationSettings() const;
+    QStringList KeepStoredValuesForInvalidTexts(TAnimationSettings& settings) const;
+    void ReplaceMissingCamera();
     void ApplyTexts();
     void ApplyState();
     void SetState(TRecState state);
     void SetCam(int index);
     void LoadConfiguration();
+    void ApplyWindowSettings(const TMainSettings& settings);
+    void ApplyAnimationSettings(const TAnimationSettings& settings);
     void InitCamera();
     void EnumerateCamera();
     void SetCameraIndex(int index);
@@ -189,10 +203,11 @@ private:
     bool FSaveInAppDir = true;
     QString FGalleryPath;
     TOutputSettings FOutput;  // how the animation file is written
-    bool FStopRec = false;  // the user asked the recording to stop
+    bool FStopRec = false;    // the user asked the recording to stop
     QStringList FCamNames;
     int FCapWidth = 640;
     int FCapHeight = 480;
+    QSize FPictureSize;  // of the pictures the camera delivers; the window is sized for them
 
     std::unique_ptr<TDeviceList> FDevEnum;
     std::unique_ptr<TCameraPipeline> FCamera;

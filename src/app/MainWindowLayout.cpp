@@ -2,24 +2,50 @@
 // them consistent.
 #include "MainWindow.h"
 
+#include "ElidedLabel.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
 #include "LangStr.h"
 #include "MessageService.h"
-#include "ProgramFont.h"
 #include "VideoWindow.h"
 
-#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <climits>
 
 namespace {
 constexpr int kBottomHeight = 141;
 constexpr int kStatusHeight = 19;
 constexpr int kLayoutWidth = 640;
+constexpr int kLayoutHeight = 480;
+constexpr int kEdge = 8;      // from a group's (or the panel's) edge to its controls
+constexpr int kGap = 5;       // at least, between two columns of controls
+constexpr int kPanelGap = 7;  // between the groups and buttons of the bottom panel
+constexpr int kRightButtonWidth = 100;
+// Room for the title bar and borders while the window manager has not told them yet.
+constexpr QMargins kFrameAllowance(4, 30, 4, 4);
+
+// The width a control needs to show its whole caption in its own font, and never less than
+// its width in the English layout at 640 x 480: a longer caption widens the control instead
+// of shrinking its font.
+int WidthFor(QWidget* control, int layoutWidth)
+{
+    control->ensurePolished();
+    return qMax(layoutWidth, control->sizeHint().width());
+}
+
+// A group box as wide as its title needs (the title is drawn bold, inset by the skin).
+int TitleWidth(const QGroupBox* group)
+{
+    QFont bold = group->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(group->title()) + 2 * kEdge + 6;
+}
 
 // The window skin (Wisp blue), kept as a style sheet among the program's resources.
 QString SkinStyleSheet()
@@ -68,7 +94,7 @@ void TMainWindow::CreateControls()
     CreateSettingsGroup();
     CreatePathGroup();
     CreateButtonsAndMenu();
-    LayoutBottom(kLayoutWidth);
+    SetCapWindow(kLayoutWidth, kLayoutHeight);
     ApplyState();
 }
 
@@ -77,32 +103,27 @@ void TMainWindow::CreateFrame()
 {
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kLayoutWidth, 640);
 
-    vWnd = new TVideoWindow(this);
-    vWnd->setObjectName("vWnd");
-    vWnd->setGeometry(0, 0, 640, 480);
+    videoWindow = new TVideoWindow(this);
+    videoWindow->setObjectName("vWnd");
 
     bottomPanel = new QWidget(this);
     bottomPanel->setObjectName("bottomPanel");
-    bottomPanel->setGeometry(0, 480, 640, kBottomHeight);
     bottomGradient = new TGradientBox(bottomPanel);
     bottomGradient->setObjectName("bottomGradient");
-    bottomGradient->setGeometry(0, 0, 640, kBottomHeight);
 
-    sb = new QStatusBar(this);
-    sb->setObjectName("sb");
-    sb->setSizeGripEnabled(false);
-    sb->setGeometry(0, 621, 640, kStatusHeight);
-    sbPanel0 = new QLabel(QStringLiteral("Status"), sb);
-    sbPanel0->setObjectName("sbPanel0");
-    sbPanel0->setAlignment(Qt::AlignCenter);
-    sbPanel0->setFixedWidth(150);
-    sbPanel1 = new QLabel(QStringLiteral("Driver: XXXXX"), sb);
-    sbPanel1->setObjectName("sbPanel1");
-    sbPanel1->setMinimumWidth(50);
-    sb->addWidget(sbPanel0);
-    sb->addWidget(sbPanel1, 1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName("sb");
+    statusBar->setSizeGripEnabled(false);
+    statusPanel = new TElidedLabel(QStringLiteral("Status"), statusBar);
+    statusPanel->setObjectName("sbPanel0");
+    statusPanel->setAlignment(Qt::AlignCenter);
+    statusPanel->setFixedWidth(150);
+    cameraPanel = new TElidedLabel(QStringLiteral("Driver: XXXXX"), statusBar);
+    cameraPanel->setObjectName("sbPanel1");
+    cameraPanel->setMinimumWidth(50);
+    statusBar->addWidget(statusPanel);
+    statusBar->addWidget(cameraPanel, 1);
 }
 
 // The recorder commands (with their letter shortcuts) and the preferences commands.
@@ -140,14 +161,15 @@ void TMainWindow::CreateRecorderBar()
         b->setObjectName(name);
         b->setDefaultAction(a);
         b->setAutoRaise(flat);
-        b->setGeometry(x, 8, 33, 25);
+        // 32 wide: side by side without covering each other's edge.
+        b->setGeometry(x, 8, 32, 25);
         return b;
     };
     btnRec = speedButton("btnRec", actRec, 8, true);
     btnPause = speedButton("btnPause", actPause, 40, false);
     btnStop = speedButton("btnStop", actStop, 72, true);
 
-    lblStatr = new QLabel(QStringLiteral("RecordStatus"), bottomPanel);
+    lblStatr = new TElidedLabel(QStringLiteral("RecordStatus"), bottomPanel);
     lblStatr->setObjectName("lblStatr");
     QFont bold;  // size and weight only: the face is the program font's
     bold.setPixelSize(13);
@@ -155,12 +177,12 @@ void TMainWindow::CreateRecorderBar()
     lblStatr->setFont(bold);
     lblStatr->setAttribute(Qt::WA_TranslucentBackground);
 
-    pb = new QProgressBar(bottomPanel);
-    pb->setObjectName("pb");
-    pb->setTextVisible(false);
-    pb->setRange(0, 100);
-    pb->setValue(0);
-    pb->hide();
+    progressBar = new QProgressBar(bottomPanel);
+    progressBar->setObjectName("pb");
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->hide();
 }
 
 // The animation settings: speed, frame limit, output size and the four options.
@@ -168,52 +190,42 @@ void TMainWindow::CreateSettingsGroup()
 {
     grpSet = new QGroupBox(bottomPanel);
     grpSet->setObjectName("grpSet");
-    grpSet->setGeometry(8, 40, 321, 89);
 
     lblRecSpd = new QLabel(grpSet);
     lblRecSpd->setObjectName("lblRecSpd");
-    lblRecSpd->move(8, 16);
     edtFPS = new QLineEdit(QStringLiteral("5"), grpSet);
     edtFPS->setObjectName("edtFPS");
-    edtFPS->setGeometry(8, 32, 73, 21);
     cbxFrm = new QCheckBox(grpSet);
     cbxFrm->setObjectName("cbxFrm");
-    cbxFrm->setGeometry(88, 16, 73, 17);
     spFrm = new QSpinBox(grpSet);
     spFrm->setObjectName("spFrm");
-    spFrm->setGeometry(88, 32, 73, 22);
     spFrm->setRange(INT_MIN, INT_MAX);
     spFrm->setValue(15);
     spFrm->setEnabled(false);
     cbxResz = new QCheckBox(grpSet);
     cbxResz->setObjectName("cbxResz");
-    cbxResz->setGeometry(8, 64, 65, 17);
     edtSetW = new QLineEdit(QStringLiteral("128"), grpSet);
     edtSetW->setObjectName("edtSetW");
-    edtSetW->setGeometry(80, 64, 33, 17);
     edtSetW->setEnabled(false);
-    Label2 = new QLabel(QStringLiteral("x"), grpSet);
-    Label2->setObjectName("Label2");
-    Label2->setGeometry(112, 64, 15, 13);
-    Label2->setAlignment(Qt::AlignCenter);
+    timesLabel = new QLabel(QStringLiteral("x"), grpSet);
+    timesLabel->setObjectName("Label2");
+    timesLabel->setAlignment(Qt::AlignCenter);
     QFont times;
     times.setBold(true);
-    Label2->setFont(times);
+    timesLabel->setFont(times);
     edtSetH = new QLineEdit(QStringLiteral("128"), grpSet);
     edtSetH->setObjectName("edtSetH");
-    edtSetH->setGeometry(128, 64, 33, 17);
     edtSetH->setEnabled(false);
-    auto option = [this](const char* name, int y, bool on) {
+    auto option = [this](const char* name, bool on) {
         auto* c = new QCheckBox(grpSet);
         c->setObjectName(name);
-        c->setGeometry(168, y, 145, 17);
         c->setChecked(on);
         return c;
     };
-    cbxCmprs = option("cbxCmprs", 16, true);
-    cbxLoop = option("cbxLoop", 32, true);
-    cbxQa = option("cbxQa", 48, false);
-    cbxRev = option("cbxRev", 64, false);
+    cbxCmprs = option("cbxCmprs", true);
+    cbxLoop = option("cbxLoop", true);
+    cbxQa = option("cbxQa", false);
+    cbxRev = option("cbxRev", false);
     connect(cbxResz, &QCheckBox::clicked, this, &TMainWindow::cbxReszClick);
     connect(cbxFrm, &QCheckBox::clicked, this, &TMainWindow::cbxFrmClick);
 }
@@ -227,10 +239,8 @@ void TMainWindow::CreatePathGroup()
     edtPath->setObjectName("edtPath");
     btnBrsSv = new TGradientButton(grpPth, TButtonGlyph::Browse);
     btnBrsSv->setObjectName("btnBrsSv");
-    btnBrsSv->setGeometry(8, 56, 73, 25);
     cbxPrev = new QCheckBox(grpPth);
     cbxPrev->setObjectName("cbxPrev");
-    cbxPrev->setGeometry(88, 60, 89, 17);
     connect(btnBrsSv, &QPushButton::clicked, this, &TMainWindow::btnBrsSvClick);
 }
 
@@ -260,18 +270,103 @@ void TMainWindow::CreateButtonsAndMenu()
     item("SetVideoSettings1", actSetVd);
 }
 
-// Places the controls of the bottom panel that follow the right edge.
-void TMainWindow::LayoutBottom(int w)
+// The animation settings, placed from their captions' widths: each column starts at its
+// place in the English layout at 640 x 480, or further right when the column before it needs
+// the room. Returns the group's width. Check boxes are 16 high so that rows 16 apart do not
+// overlap.
+int TMainWindow::LayoutSettingsGroup()
 {
-    const int grow = w - kLayoutWidth;
-    bottomGradient->setGeometry(0, 0, w, kBottomHeight);
-    lblStatr->setGeometry(112, 12, 513 + grow, 16);
-    pb->setGeometry(112, 32, 409 + grow, 9);
-    grpPth->setGeometry(336, 40, 185 + grow, 89);
-    edtPath->setGeometry(8, 24, 169 + grow, 21);
-    btnPref->setGeometry(533 + grow, 40, 100, 23);
-    btnAbt->setGeometry(533 + grow, 72, 100, 23);
-    btnExit->setGeometry(533 + grow, 104, 100, 23);
+    const int speedWidth = WidthFor(lblRecSpd, 73);
+    lblRecSpd->setGeometry(kEdge, 16, speedWidth, lblRecSpd->sizeHint().height());
+    edtFPS->setGeometry(kEdge, 32, 73, 21);
+    const int limitX = qMax(88, kEdge + speedWidth + kGap);
+    const int limitWidth = WidthFor(cbxFrm, 73);
+    cbxFrm->setGeometry(limitX, 16, limitWidth, 16);
+    spFrm->setGeometry(limitX, 32, 73, 22);
+
+    const int resizeWidth = WidthFor(cbxResz, 65);
+    cbxResz->setGeometry(kEdge, 64, resizeWidth, 16);
+    const int sizeX = qMax(80, kEdge + resizeWidth + kGap);
+    edtSetW->setGeometry(sizeX, 64, 33, 17);
+    timesLabel->setGeometry(sizeX + 33, 64, 15, 13);
+    edtSetH->setGeometry(sizeX + 48, 64, 33, 17);
+
+    const int optionsX = qMax(168, qMax(limitX + limitWidth, sizeX + 48 + 33) + kGap);
+    int optionsWidth = 145;
+    for (QCheckBox* option : {cbxCmprs, cbxLoop, cbxQa, cbxRev})
+        optionsWidth = WidthFor(option, optionsWidth);
+    int y = 16;
+    for (QCheckBox* option : {cbxCmprs, cbxLoop, cbxQa, cbxRev}) {
+        option->setGeometry(optionsX, y, optionsWidth, 16);
+        y += 16;
+    }
+    return qMax(optionsX + optionsWidth + kEdge, TitleWidth(grpSet));
+}
+
+// The narrowest output group that shows its captions whole.
+int TMainWindow::PathGroupMinWidth()
+{
+    const int previewX = qMax(88, kEdge + WidthFor(btnBrsSv, 73) + kGap);
+    return qMax(previewX + WidthFor(cbxPrev, 89) + kEdge, TitleWidth(grpPth));
+}
+
+void TMainWindow::LayoutPathGroup(int x, int width)
+{
+    grpPth->setGeometry(x, 40, width, 89);
+    edtPath->setGeometry(kEdge, 24, width - 2 * kEdge, 21);
+    const int browseWidth = WidthFor(btnBrsSv, 73);
+    btnBrsSv->setGeometry(kEdge, 56, browseWidth, 25);
+    cbxPrev->setGeometry(qMax(88, kEdge + browseWidth + kGap), 60, WidthFor(cbxPrev, 89), 16);
+}
+
+// Places the bottom panel's controls for a window at least `width` wide and returns the
+// panel's width: wider than asked when the captions need it. The output group and the status
+// line take what is left; Preferences, About and Exit keep to the right edge.
+int TMainWindow::LayoutBottom(int width)
+{
+    const int settingsWidth = LayoutSettingsGroup();
+    const int pathX = kEdge + settingsWidth + kPanelGap;
+    const int pathMinWidth = PathGroupMinWidth();
+    int buttonWidth = kRightButtonWidth;
+    for (TGradientButton* button : {btnPref, btnAbt, btnExit})
+        buttonWidth = WidthFor(button, buttonWidth);
+    const int needed = pathX + pathMinWidth + 12 + buttonWidth + kPanelGap;
+    const int panelWidth = qMax(width, needed);
+    const int pathWidth = pathMinWidth + panelWidth - needed;
+
+    bottomGradient->setGeometry(0, 0, panelWidth, kBottomHeight);
+    lblStatr->setGeometry(112, 12, panelWidth - 127, 16);
+    // 8 high: it ends just above the groups below it.
+    progressBar->setGeometry(112, 32, pathX + pathWidth - 112, 8);
+    grpSet->setGeometry(kEdge, 40, settingsWidth, 89);
+    LayoutPathGroup(pathX, pathWidth);
+    const int buttonX = panelWidth - kPanelGap - buttonWidth;
+    btnPref->setGeometry(buttonX, 40, buttonWidth, 23);
+    btnAbt->setGeometry(buttonX, 72, buttonWidth, 23);
+    btnExit->setGeometry(buttonX, 104, buttonWidth, 23);
+    return panelWidth;
+}
+
+QSize ShownVideoSize(const QSize& picture, const QSize& room)
+{
+    if (picture.width() <= room.width() && picture.height() <= room.height())
+        return picture;
+    return picture.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+}
+
+// The largest video area with which the whole window (frame, bottom panel and status bar
+// included) stays inside the screen's available area.
+QSize TMainWindow::VideoRoom() const
+{
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return {INT_MAX / 2, INT_MAX / 2};
+    QMargins frame = windowHandle() && isVisible() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.top() + frame.bottom() == 0)
+        frame = kFrameAllowance;
+    const QRect available = shown->availableGeometry();
+    return {available.width() - frame.left() - frame.right(),
+            available.height() - frame.top() - frame.bottom() - kBottomHeight - kStatusHeight};
 }
 
 void TMainWindow::ApplySkin()
@@ -279,27 +374,32 @@ void TMainWindow::ApplySkin()
     setStyleSheet(SkinStyleSheet());
 }
 
+// Sizes the window for pictures of width x height. The video area shows them whole at their
+// own size when the screen has room, scaled down otherwise; the window is wider than the
+// picture when the controls need it, and the picture is then centred on black.
 void TMainWindow::SetCapWindow(int width, int height)
 {
-    setFixedSize(width, height + kBottomHeight + kStatusHeight);
-    vWnd->setGeometry(0, 0, width, height);
-    bottomPanel->setGeometry(0, height, width, kBottomHeight);
-    sb->setGeometry(0, height + kBottomHeight, width, kStatusHeight);
-    LayoutBottom(width);
+    FPictureSize = QSize(width, height);
+    const QSize video = ShownVideoSize(FPictureSize, VideoRoom());
+    const int windowWidth = LayoutBottom(video.width());
+    setFixedSize(windowWidth, video.height() + kBottomHeight + kStatusHeight);
+    videoWindow->setGeometry(0, 0, windowWidth, video.height());
+    bottomPanel->setGeometry(0, video.height(), windowWidth, kBottomHeight);
+    statusBar->setGeometry(0, video.height() + kBottomHeight, windowWidth, kStatusHeight);
 }
 
 void TMainWindow::ApplyTexts()
 {
     actRec->setToolTip(Str(TStrId::frmMain_actRec_Hint));
     actStop->setToolTip(Str(TStrId::frmMain_actStop_Hint));
+    // The recorder buttons show pictures only: screen readers name them by their hints.
+    btnRec->setAccessibleName(actRec->toolTip());
+    btnStop->setAccessibleName(actStop->toolTip());
     actAppSet->setText(Str(TStrId::frmMain_actAppSet_Caption));
     actCamSrc->setText(Str(TStrId::frmMain_actCamSrc_Caption));
     actSetVd->setText(Str(TStrId::frmMain_actSetvd_Caption));
     grpSet->setTitle(Str(TStrId::frmMain_grpSet_Caption));
     lblRecSpd->setText(Str(TStrId::frmMain_lblRecSpd_Caption));
-    // The label sizes itself to its text, short of the frame limit box beside it.
-    lblRecSpd->adjustSize();
-    lblRecSpd->resize(qMin(lblRecSpd->width(), cbxFrm->x() - lblRecSpd->x() - 4), lblRecSpd->height());
     cbxFrm->setText(Str(TStrId::frmMain_cbxFrm_Caption));
     cbxResz->setText(Str(TStrId::frmMain_cbxResz_Caption));
     cbxCmprs->setText(Str(TStrId::frmMain_cbxCmprs_Caption));
@@ -312,7 +412,8 @@ void TMainWindow::ApplyTexts()
     btnPref->setText(Str(TStrId::frmMain_btnPref_Caption));
     btnAbt->setText(Str(TStrId::frmMain_btnAbt_Caption));
     btnExit->setText(Str(TStrId::frmMain_btnExit_Caption));
-    FitCaptions(this);
+    // The captions' widths decide the layout.
+    SetCapWindow(FPictureSize.width(), FPictureSize.height());
 }
 
 // Every enabled state, the status panel and the pause hint follow from the recording
@@ -329,9 +430,11 @@ void TMainWindow::cbxFrmClick()
     spFrm->setEnabled(cbxFrm->isChecked());
 }
 
+// Under the button, whether it was clicked or pressed with its key (Alt+P): a menu at the
+// mouse pointer would open far from a keyboard user's focus.
 void TMainWindow::btnPrefClick()
 {
-    pmPref->popup(QCursor::pos());
+    pmPref->popup(btnPref->mapToGlobal(QPoint(0, btnPref->height())));
 }
 
 void TMainWindow::btnBrsSvClick()

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "CameraPipeline.h"
+#include "ElidedLabel.h"
 #include "LangStr.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
@@ -205,12 +206,12 @@ void TMainWindow::UpdateStatus(const QString& caption)
 
 void TMainWindow::SetProgressMax(int value)
 {
-    pb->setMaximum(value);
+    progressBar->setMaximum(value);
 }
 
 void TMainWindow::SetProgressPos(int value)
 {
-    pb->setValue(value);
+    progressBar->setValue(value);
 }
 
 void TMainWindow::ShowProgress(bool visible)

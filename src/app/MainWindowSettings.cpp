@@ -7,6 +7,7 @@
 #include "Config.h"
 #include "ConfigDialog.h"
 #include "DeviceList.h"
+#include "ElidedLabel.h"
 #include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
@@ -15,7 +16,6 @@
 #include "TextAndFileHelpers.h"
 #include "VideoSettingsWindow.h"
 #include "VideoWindow.h"
-
 
 // ---------------------------------------------------------------------------------------
 // Preferences commands
@@ -72,9 +72,18 @@ void TMainWindow::actAppSetExecute()
 // ---------------------------------------------------------------------------------------
 // Configuration
 
+// The whole configuration, the animation controls included: at creation.
 void TMainWindow::LoadConfiguration()
 {
     const TMainSettings c = ReadMainSettings();
+    ApplyWindowSettings(c);
+    ApplyAnimationSettings(c.Animation);
+}
+
+// Camera, capture size, preview rate, gallery and how files are written: everything the
+// configuration dialog edits.
+void TMainWindow::ApplyWindowSettings(const TMainSettings& c)
+{
     FCamIndex = c.CamIndex;
     FCapWidth = c.CapWidth;
     FCapHeight = c.CapHeight;
@@ -83,7 +92,10 @@ void TMainWindow::LoadConfiguration()
     FGalleryPath = c.GalleryPath;
     FSaveInAppDir = c.SaveInAppDir;
     FOutput = c.Output;
-    const TAnimationSettings& a = c.Animation;
+}
+
+void TMainWindow::ApplyAnimationSettings(const TAnimationSettings& a)
+{
     edtFPS->setText(a.FrameRateText);
     cbxFrm->setChecked(a.EnableFrameLimit);
     cbxFrmClick();
@@ -97,6 +109,29 @@ void TMainWindow::LoadConfiguration()
     cbxQa->setChecked(a.HighQuality);
     cbxRev->setChecked(a.AddReversalFrame);
     cbxPrev->setChecked(a.PreviewAfterCapture);
+}
+
+// Puts the stored text in place of each speed or size text that is not a number; returns
+// the texts replaced.
+QStringList TMainWindow::KeepStoredValuesForInvalidTexts(TAnimationSettings& settings) const
+{
+    const TAnimationSettings stored = ReadMainSettings().Animation;
+    QStringList refused;
+    double speed = 0;
+    if (!TryStrToFloatW(settings.FrameRateText, &speed)) {
+        refused << settings.FrameRateText;
+        settings.FrameRateText = stored.FrameRateText;
+    }
+    int size = 0;
+    if (!TryStrToIntW(settings.ResizeWidthText, &size)) {
+        refused << settings.ResizeWidthText;
+        settings.ResizeWidthText = stored.ResizeWidthText;
+    }
+    if (!TryStrToIntW(settings.ResizeHeightText, &size)) {
+        refused << settings.ResizeHeightText;
+        settings.ResizeHeightText = stored.ResizeHeightText;
+    }
+    return refused;
 }
 
 TAnimationSettings TMainWindow::AnimationSettings() const
@@ -123,7 +158,7 @@ void TMainWindow::InitCamera()
 {
     FDevEnum = std::make_unique<TDeviceList>();
     FCamera = std::make_unique<TCameraPipeline>(*FDevEnum);
-    vWnd->SetPipeline(FCamera.get());
+    videoWindow->SetPipeline(FCamera.get());
     FCamNames.clear();
 }
 
@@ -156,9 +191,9 @@ void TMainWindow::OpenCamera(bool reopen)
     const QSize size = FCamera->OpenCamera(reopen, FCamIndex, format);
     SetCapWindow(size.width(), size.height());
     setWindowTitle(FormatW(QStringLiteral("%s v%s (%dx%d)"),
-                           {QStringLiteral("Orvantek Pictova"), GetAppVer(), vWnd->width(), vWnd->height()}));
+                           {QStringLiteral("Orvantek Pictova"), GetAppVer(), size.width(), size.height()}));
     const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
-    sbPanel1->setText(FormatW(Str(TStrId::CameraName), {name}));
+    cameraPanel->setText(FormatW(Str(TStrId::CameraName), {name}));
     if (FShowVidSet)
         VideoSettings()->show();
 }
@@ -171,9 +206,12 @@ void TMainWindow::CloseCamera()
         FSetVd->hide();
 }
 
+// After the configuration dialog's OK. The animation controls keep what the user set since
+// the window opened: the file holds them only as they were at the last close, and the dialog
+// does not edit them.
 void TMainWindow::ReloadSettings()
 {
-    LoadConfiguration();
+    ApplyWindowSettings(ReadMainSettings());
 }
 
 // The show handler does the rest: texts, next output name, camera chosen and opened.

@@ -140,6 +140,9 @@ enum class TStrId : int {
     frmCfg_lblTolerance_Caption,
     frmCfg_cbxBestColors_Caption,
     frmCfg_cbxDither_Caption,
+    CamGoneChoose,
+    CamGoneOther,
+    ValueNotStored,
     // Texts that were fixed English before: answer buttons, the single-instance
     // warning, number errors, the language messages, the mail texts a first mail
     // starts from, the gallery folder browser and the file dialogs' own texts.

@@ -19,7 +19,9 @@ const QColor kDefaultBorderColour(0x1F, 0x4F, 0x8F);
 const QColor kCaptionColour(0x0A, 0x2B, 0x52);
 const QColor kDisabledFace(0xE4, 0xEE, 0xF9);
 const QColor kDisabledBorder(0xA9, 0xC3, 0xDF);
-const QColor kDisabledCaption(0x8A, 0xA0, 0xB8);
+// Dark enough to read on the disabled face (about 5.8:1): a recording locks the settings,
+// it does not hide them.
+const QColor kDisabledCaption(0x4A, 0x5E, 0x75);
 
 QColor Lighter(const QColor& c)
 {

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QPainter>
+#include <QRegion>
 
 TVideoWindow::TVideoWindow(QWidget* parent)
     : QWidget(parent)
@@ -58,8 +59,21 @@ void TVideoWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    const QRect target = PictureRect(QSize(latest.Width, latest.Height));
+    // Black around the picture where the widget's shape differs from the picture's.
+    const QRegion around = QRegion(rect()).subtracted(target);
+    for (const QRect& r : around)
+        painter.fillRect(r, Qt::black);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), PictureImage(latest));
+    painter.drawImage(target, PictureImage(latest));
+}
+
+QRect TVideoWindow::PictureRect(const QSize& picture) const
+{
+    if (picture.isEmpty())
+        return rect();
+    const QSize shown = picture.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
 }
 
 QImage PictureImage(const TCapturedPicture& picture)

@@ -1,6 +1,7 @@
 #pragma once
-// `vWnd`: the live preview. Paints the pipeline's latest picture scaled to the widget's size
-// on a black background; repaints when a streaming thread reports a new picture.
+// The live preview (object name "vWnd"). Paints the pipeline's latest picture scaled to fit
+// the widget, keeping its aspect ratio and centred on black; repaints when a streaming thread
+// reports a new picture. Only the view is scaled: the pipeline's pictures keep their size.
 #include "CapturedPicture.h"
 
 #include <QImage>
@@ -21,6 +22,10 @@ public:
     // before the widget; the widget then shows black.
     void SetPipeline(TCameraPipeline* pipeline);
     TCameraPipeline* Pipeline() const { return FAlive.expired() ? nullptr : FPipeline; }
+
+    // Where a picture of that size is shown: as large as fits the widget without changing
+    // its aspect ratio, centred.
+    QRect PictureRect(const QSize& picture) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include "Colors.h"
 #include "Config.h"
 #include "ConfigDialog.h"
+#include "ElidedLabel.h"
 #include "GIFImage.h"
 #include "GifProbe.h"
 #include "GradientButton.h"
@@ -17,6 +18,7 @@
 #include "MessageService.h"
 #include "PreviewWindow.h"
 #include "SelectCameraDialog.h"
+#include "SmpteBars.h"
 #include "SpinEdit.h"
 #include "SystemBeep.h"
 #include "TextAndFileHelpers.h"
@@ -28,14 +30,51 @@
 #include <QStyleOptionButton>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 // Upper bound for a short recording to be written; tests never rely on it being fast.
 constexpr int kSaveWaitMs = 60000;
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double Luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// Contrast of a caption in `area` of `image`: its darkest pixel (the strokes of the letters)
+// against the median pixel (the background, since letters cover little of the area).
+double CaptionContrast(const QImage& image, const QRect& area)
+{
+    std::vector<QRgb> pixels;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            pixels.push_back(image.pixel(x, y));
+    if (pixels.empty())
+        return 0;
+    std::sort(pixels.begin(), pixels.end(), [](QRgb a, QRgb b) { return Luminance(a) < Luminance(b); });
+    return Contrast(pixels.front(), pixels[pixels.size() / 2]);
+}
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -61,9 +100,21 @@ private:
     // frames are pictures and not the black of a camera still starting.
     void WaitForCamera(TMainWindow& w)
     {
-        QVERIFY(w.vWnd->Pipeline());
-        QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
+        QVERIFY(w.videoWindow->Pipeline());
+        QTRY_VERIFY_WITH_TIMEOUT(w.videoWindow->Pipeline()->PictureCount() > 0, kSaveWaitMs);
     }
+
+    // Ends a recording a failed check leaves running, so the window can be destroyed.
+    struct TStopAtEnd {
+        TMainWindow& Window;
+        ~TStopAtEnd()
+        {
+            if (!Window.Recording())
+                return;
+            Window.actStopExecute();
+            (void)QTest::qWaitFor([this] { return !Window.Recording(); }, kSaveWaitMs);
+        }
+    };
 
     void CheckIdle(TMainWindow& w)
     {
@@ -76,7 +127,7 @@ private:
         QVERIFY(w.actCamSrc->isEnabled());
         QVERIFY(w.btnPref->isEnabled());
         QVERIFY(w.btnExit->isEnabled());
-        QCOMPARE(w.sbPanel0->text(), QString("Ready"));
+        QCOMPARE(w.statusPanel->text(), QString("Ready"));
     }
 
     void CheckCapturing(TMainWindow& w, TRecState state, const QString& panel, const QString& pauseHint)
@@ -91,7 +142,7 @@ private:
         QVERIFY(!w.actCamSrc->isEnabled());  // another camera would cut the recording short
         QVERIFY(w.btnPref->isEnabled());
         QVERIFY(w.btnExit->isEnabled());
-        QCOMPARE(w.sbPanel0->text(), panel);
+        QCOMPARE(w.statusPanel->text(), panel);
         QCOMPARE(w.actPause->toolTip(), pauseHint);
     }
 
@@ -144,10 +195,14 @@ private slots:
         QVERIFY(w.Created());
         w.show();
         QCOMPARE(w.size(), QSize(640, 640));
-        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(w.videoWindow->geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(w.bottomPanel->geometry(), QRect(0, 480, 640, 141));
-        QCOMPARE(w.sb->geometry(), QRect(0, 621, 640, 19));
-        QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 33, 25));
+        QCOMPARE(w.statusBar->geometry(), QRect(0, 621, 640, 19));
+        QCOMPARE(w.btnRec->geometry(), QRect(8, 8, 32, 25));
+        QCOMPARE(w.grpSet->geometry(), QRect(8, 40, 321, 89));
+        QCOMPARE(w.grpPth->geometry(), QRect(336, 40, 185, 89));
+        QCOMPARE(w.cbxCmprs->geometry(), QRect(168, 16, 145, 16));
+        QCOMPARE(w.btnBrsSv->geometry(), QRect(8, 56, 73, 25));
         QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
         QCOMPARE(w.edtFPS->text(), QString("5"));
         QVERIFY(!w.cbxFrm->isChecked());
@@ -203,23 +258,52 @@ private slots:
         QCOMPARE(requests[0].Icon, TMsgIcon::Error);
     }
 
+    // At a small capture size the window stays as wide as its controls need: the output group
+    // keeps its width, Browse and "Preview after" lie inside it, Preferences, About and Exit
+    // stay clear of the options. The picture keeps its size, centred on black.
+    void windowFollowsTheCaptureSize_data()
+    {
+        QTest::addColumn<QSize>("capture");
+        QTest::newRow("320x240") << QSize(320, 240);
+        QTest::newRow("160x120") << QSize(160, 120);
+    }
+
     void windowFollowsTheCaptureSize()
     {
-        WriteConfig(QStringLiteral("Width=320\nHeight=240\n"));
+        QFETCH(QSize, capture);
+        WriteConfig(QString("Width=%1\nHeight=%2\n").arg(capture.width()).arg(capture.height()));
         TMainWindow w;
         w.show();
-        QCOMPARE(w.size(), QSize(320, 400));
-        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
-        QCOMPARE(w.bottomPanel->geometry(), QRect(0, 240, 320, 141));
-        QCOMPARE(w.sb->geometry(), QRect(0, 381, 320, 19));
-        QCOMPARE(w.btnExit->geometry(), QRect(213, 104, 100, 23));
-        // The caption alone, on the window and in the title bar the desktop draws.
-        const QString title = "Orvantek Pictova v" + GetAppVer() + " (320x240)";
+        QCOMPARE(w.size(), QSize(640, capture.height() + 160));
+        QCOMPARE(w.videoWindow->geometry(), QRect(0, 0, 640, capture.height()));
+        QCOMPARE(w.bottomPanel->geometry(), QRect(0, capture.height(), 640, 141));
+        QCOMPARE(w.statusBar->geometry(), QRect(0, capture.height() + 141, 640, 19));
+        QCOMPARE(w.grpPth->geometry(), QRect(336, 40, 185, 89));
+        QCOMPARE(w.btnExit->geometry(), QRect(533, 104, 100, 23));
+        for (QWidget* inside : {static_cast<QWidget*>(w.btnBrsSv), static_cast<QWidget*>(w.cbxPrev)})
+            QVERIFY(w.grpPth->rect().contains(inside->geometry()));
+        for (QWidget* button : {w.btnPref, w.btnAbt, w.btnExit})
+            for (QCheckBox* option : {w.cbxCmprs, w.cbxLoop, w.cbxQa, w.cbxRev})
+                QVERIFY(!button->geometry().intersects(
+                    QRect(option->mapTo(w.bottomPanel, QPoint(0, 0)), option->size())));
+        const QRect picture((640 - capture.width()) / 2, 0, capture.width(), capture.height());
+        QCOMPARE(w.videoWindow->PictureRect(capture), picture);
+        WaitForCamera(w);
+        const QImage shot = w.videoWindow->grab().toImage();
+        QCOMPARE(shot.pixelColor(picture.left() - 1, capture.height() / 3), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(picture.right() + 1, capture.height() / 3), QColor(Qt::black));
+        const QColor white = shot.pixelColor(picture.left() + 2, capture.height() / 3);
+        QVERIFY2(NearBar(SmpteBars[0], white.red(), white.green(), white.blue()), qPrintable(white.name()));
+        // The caption names the capture size, on the window and in the title bar the desktop draws.
+        const QString title = QString("Orvantek Pictova v%1 (%2x%3)")
+                                  .arg(GetAppVer())
+                                  .arg(capture.width())
+                                  .arg(capture.height());
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(w.windowHandle());
         QCOMPARE(w.windowHandle()->title(), title);
         QCOMPARE(TitleShownByWindowSystem(w), title);
-        QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
     }
 
     // Every caption of the window is shown whole with the language files the program ships.
@@ -244,6 +328,218 @@ private slots:
         QCOMPARE(w.cbxLoop->text(), loop);
         const QStringList clipped = ClippedCaptions(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+    }
+
+    // Nothing outside its parent or the window, nothing overlapping, every caption whole and
+    // in the window's font, the window inside the screen's available area: in both shipped
+    // languages, at the capture sizes the configuration offers, idle and while recording
+    // (settings disabled, progress bar and a long status line shown).
+    void layoutHoldsInEveryLanguageAndSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("capture");
+        for (const char* language : {"English", "Indonesia"})
+            for (const QSize size : {QSize(160, 120), QSize(320, 240), QSize(640, 480), QSize(800, 600)})
+                QTest::addRow("%s %dx%d", language, size.width(), size.height()) << QString(language) << size;
+    }
+
+    void layoutHoldsInEveryLanguageAndSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, capture);
+        QVERIFY(LoadShippedLanguage(language));
+        SetExeFileNameW(FDir.path() + "/pictova");
+        WriteConfig(QString("Width=%1\nHeight=%2\n").arg(capture.width()).arg(capture.height()));
+        TMainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (w.screen()->size() == QSize(1024, 768) && capture == QSize(800, 600))
+            QVERIFY(w.frameGeometry().height() <= w.screen()->availableGeometry().height());
+        QStringList faults = LayoutFaults(w);
+        QVERIFY2(faults.isEmpty(), qPrintable("idle: " + faults.join("; ")));
+        // The picture is shown whole and centred, at its own size or smaller with its shape.
+        const QRect shown = w.videoWindow->PictureRect(capture);
+        QVERIFY(shown.width() <= capture.width() && shown.height() <= capture.height());
+        QVERIFY(qAbs(shown.width() * capture.height() - shown.height() * capture.width()) <= capture.width());
+        QVERIFY(qAbs(shown.center().x() - w.width() / 2) <= 1);
+        if (shown.size() != capture)
+            QCOMPARE(shown.height(), w.videoWindow->height());
+
+        WaitForCamera(w);
+        w.edtFPS->setText("1");
+        TDialogAnswerer answers;  // a take stopped before its first frame is reported
+        TStopAtEnd stop{w};
+        w.actRec->trigger();
+        QVERIFY(w.Recording());
+        w.ShowProgress(true);
+        w.UpdateStatus(QString("Recording time %1").arg(QString(200, QChar('9'))));
+        faults = LayoutFaults(w);
+        QVERIFY2(faults.isEmpty(), qPrintable("recording: " + faults.join("; ")));
+        w.actStop->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    }
+
+    // A capture larger than the screen allows is shown smaller, keeping its shape; the
+    // recording takes the camera's pictures at their own size.
+    void largeCaptureIsShownSmallerAndRecordedWhole()
+    {
+        WriteConfig(QStringLiteral("Width=1024\nHeight=768\n"));
+        TMainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect available = w.screen()->availableGeometry();
+        QVERIFY(w.frameGeometry().width() <= available.width());
+        QVERIFY(w.frameGeometry().height() <= available.height());
+        const QRect shown = w.videoWindow->PictureRect(QSize(1024, 768));
+        QVERIFY(shown.width() < 1024);
+        QVERIFY(qAbs(shown.width() * 3 - shown.height() * 4) <= 4);
+        QCOMPARE(w.windowTitle(), "Orvantek Pictova v" + GetAppVer() + " (1024x768)");
+        const QString file = w.edtPath->text();
+        w.cbxFrm->click();
+        w.spFrm->setValue(1);
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        TProbe p = ProbeGif(file.toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QCOMPARE(p.ScreenWidth, 1024);
+        QCOMPARE(p.ScreenHeight, 768);
+        // Where the screen has room the same window shows the picture at its own size.
+        QCOMPARE(ShownVideoSize(QSize(800, 600), QSize(1024, 768 - 34 - 160)), QSize(765, 574));
+        QCOMPARE(ShownVideoSize(QSize(320, 240), QSize(1024, 574)), QSize(320, 240));
+    }
+
+    // Status texts longer than their place are cut with "…" at the window's edge and shown
+    // whole as a tooltip, in their own font; a short text afterwards shows whole again.
+    void longStatusTextsAreElided()
+    {
+        const QString longName =
+            "Camera with a name far longer than the status bar has room for " + QString(80, 'x');
+        WriteConfig(QStringLiteral("[Camera]\nIndex=1\n"),
+                    longName + "=videotestsrc pattern=smpte is-live=true\n");
+        TMainWindow w;
+        w.show();
+        const int statusFont = QFontInfo(w.lblStatr->font()).pixelSize();
+        QCOMPARE(statusFont, 13);
+        QCOMPARE(w.cameraPanel->text(), "Camera: " + longName);
+        QVERIFY(w.cameraPanel->IsElided());
+        QCOMPARE(w.cameraPanel->toolTip(), "Camera: " + longName);
+        const QString error = "Error while saving the animation: " + QString(300, 'e');
+        w.UpdateStatus(error);
+        QCOMPARE(w.lblStatr->text(), error);
+        QVERIFY(w.lblStatr->IsElided());
+        QCOMPARE(w.lblStatr->toolTip(), error);
+        const QString drawn = static_cast<QLabel*>(w.lblStatr)->text();
+        QVERIFY(drawn.endsWith(QChar(0x2026)));
+        QVERIFY(w.lblStatr->fontMetrics().horizontalAdvance(drawn) <= w.lblStatr->width());
+        QVERIFY(w.lblStatr->geometry().right() < w.bottomPanel->width());
+        QCOMPARE(QFontInfo(w.lblStatr->font()).pixelSize(), statusFont);
+        const QStringList clipped = ClippedCaptions(w);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+        w.UpdateStatus("Ready");
+        QCOMPARE(static_cast<QLabel*>(w.lblStatr)->text(), QString("Ready"));
+        QVERIFY(w.lblStatr->toolTip().isEmpty());
+        QCOMPARE(QFontInfo(w.lblStatr->font()).pixelSize(), statusFont);
+    }
+
+    // While recording the locked settings stay readable: every disabled caption has a
+    // contrast of at least 4.5:1 against what lies behind it.
+    void disabledCaptionsAreReadable()
+    {
+        TMainWindow w;
+        w.show();
+        WaitForCamera(w);
+        TDialogAnswerer answers;  // a take stopped before its first frame is reported
+        TStopAtEnd stop{w};
+        w.actRec->trigger();
+        QVERIFY(!w.grpSet->isEnabled() && !w.grpPth->isEnabled());
+        const QImage panel = w.bottomPanel->grab().toImage();
+        const auto area = [&](QWidget* control, QRect inside) {
+            return QRect(control->mapTo(w.bottomPanel, inside.topLeft()), inside.size());
+        };
+        QList<QPair<QString, QRect>> captions;
+        for (QCheckBox* box : {w.cbxFrm, w.cbxResz, w.cbxCmprs, w.cbxLoop, w.cbxQa, w.cbxRev, w.cbxPrev}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            captions.append({box->objectName(), area(box, text)});
+        }
+        captions.append({"lblRecSpd", area(w.lblRecSpd, w.lblRecSpd->rect())});
+        captions.append({"grpSet title", area(w.grpSet, QRect(4, 0, 100, 14))});
+        captions.append({"grpPth title", area(w.grpPth, QRect(4, 0, 60, 14))});
+        captions.append({"edtFPS", area(w.edtFPS, w.edtFPS->rect().adjusted(2, 2, -2, -2))});
+        captions.append({"edtPath", area(w.edtPath, w.edtPath->rect().adjusted(2, 2, -2, -2))});
+        // The browse button paints its own face: the right half holds caption, not glyph.
+        const QSize browse = w.btnBrsSv->size();
+        captions.append({"btnBrsSv", area(w.btnBrsSv, QRect(browse.width() / 2, 4, browse.width() / 2 - 4,
+                                                            browse.height() - 8))});
+        for (const auto& [name, rect] : captions) {
+            const double contrast = CaptionContrast(panel, rect);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2:1").arg(name).arg(contrast, 0, 'f', 2)));
+        }
+        w.actStop->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+    }
+
+    // The frame limit box shows its up and down arrows, enabled (dark) and disabled (grey but
+    // still seen against the box).
+    void frameLimitBoxShowsItsArrows()
+    {
+        TMainWindow w;
+        w.show();
+        const auto arrowPixels = [&](QRect r, const QImage& box, int limit) {
+            int dark = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    dark += qGray(box.pixel(x, y)) < limit ? 1 : 0;
+            return dark;
+        };
+        for (const bool enabled : {false, true}) {
+            if (enabled)
+                w.cbxFrm->click();
+            QCOMPARE(w.spFrm->isEnabled(), enabled);
+            const QImage box = w.spFrm->grab().toImage();
+            const int h = box.height();
+            const QRect up(box.width() - 12, 2, 10, h / 2 - 3);
+            const QRect down(box.width() - 12, h / 2 + 1, 10, h / 2 - 3);
+            const int limit = enabled ? 100 : 140;
+            QVERIFY2(arrowPixels(up, box, limit) >= 4, enabled ? "no up arrow" : "no grey up arrow");
+            QVERIFY2(arrowPixels(down, box, limit) >= 4, enabled ? "no down arrow" : "no grey down arrow");
+        }
+        w.spFrm->stepUp();
+        QCOMPARE(w.spFrm->value(), 16);
+    }
+
+    // The first Tab lands on a control a user sees and a screen reader names; Alt+P opens the
+    // Preferences menu under its button, wherever the mouse pointer is.
+    void keyboardFocusAndPreferencesKey()
+    {
+        TMainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCursor::setPos(w.mapToGlobal(QPoint(5, 5)));
+        QWidget* start = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(start, Qt::Key_Tab);
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first && first != &w);
+        QVERIFY(first->isVisible() && first->width() > 0 && first->height() > 0);
+        QVERIFY(w.rect().contains(QRect(first->mapTo(&w, QPoint(0, 0)), first->size())));
+        const QString name = first->accessibleName().isEmpty() ? CaptionOf(first) : first->accessibleName();
+        QVERIFY2(!name.isEmpty(), qPrintable(first->objectName()));
+        // The focus shows: the control looks different without it.
+        const QImage focused = first->grab().toImage();
+        w.edtFPS->setFocus();
+        QVERIFY(first->grab().toImage() != focused);
+
+        QVERIFY(!w.pmPref->isVisible());
+        QTest::keyClick(w.edtFPS, Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(w.pmPref->isVisible());
+        const QPoint under = w.btnPref->mapToGlobal(QPoint(0, w.btnPref->height()));
+        QVERIFY2((w.pmPref->pos() - under).manhattanLength() <= 2,
+                 qPrintable(QString("menu at %1,%2").arg(w.pmPref->x()).arg(w.pmPref->y())));
+        w.pmPref->close();
+        QCOMPARE(w.edtFPS->text(), QString("5"));  // the key did not type into the box
     }
 
     // Preferences, About, Exit and Browse are gradient buttons showing their glyphs.
@@ -331,7 +627,7 @@ private slots:
         });
         w.show();
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), expected);
-        QCOMPARE(w.sbPanel1->text(),
+        QCOMPARE(w.cameraPanel->text(),
                  expected == 1 ? QString("Camera: Second pattern") : QString("Camera: Test pattern"));
     }
 
@@ -355,7 +651,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
         CheckIdle(w);
         QCOMPARE(w.lblStatr->text(), QString("Animation Saved!"));
-        QVERIFY(w.pb->isHidden());
+        QVERIFY(w.progressBar->isHidden());
         QCOMPARE(w.actPause->toolTip(), QString("Pause"));
         TProbe p = ProbeGif((Gallery() + "ANIMATION_0.GIF").toStdString());
         QVERIFY2(p.Ok, p.Error.c_str());
@@ -462,7 +758,8 @@ private slots:
                 return;
             shown = true;
             pathBoxWhileShown = w.edtPath->text();
-            framesShown = preview->pictureView->Picture() ? preview->pictureView->Picture()->Images().Count() : 0;
+            framesShown =
+                preview->pictureView->Picture() ? preview->pictureView->Picture()->Images().Count() : 0;
             preview->btnOk->click();
         });
         poll.start(20);
@@ -636,22 +933,31 @@ private slots:
         QCOMPARE(TIniFile(ConfigFileName()).ReadString("General", "CaptureFrameRate", "?"), QString("5"));
     }
 
-    // A speed that is not a number keeps the window open (so it can be corrected); a
-    // configuration file that cannot be written does not.
+    // Closing always succeeds. A speed or size that is not a number is not stored (the stored
+    // value stays) and the user is told; the other settings are stored. A configuration file
+    // that cannot be written is reported.
     void closingWithSettingsThatCannotBeStored()
     {
+        WriteConfig(QStringLiteral("[General]\nCaptureFrameRate=7\nResizeWidth=90\n"));
         {
             TMainWindow w;
             w.show();
             TDialogAnswerer answers;
-            w.edtFPS->setText("fast");
-            QVERIFY(!w.close());
-            QCOMPARE(answers.Requests().size(), size_t(1));
-            QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
-            QVERIFY(answers.Requests()[0].Text.contains("fast"));
-            QVERIFY(w.isVisible());
-            w.edtFPS->setText("4");
+            QCOMPARE(w.edtFPS->text(), QString("7"));
+            w.edtFPS->setText("abc");
+            w.edtSetW->setText("wide");
+            w.cbxQa->click();
             QVERIFY(w.close());
+            QCOMPARE(answers.Requests().size(), size_t(2));
+            QCOMPARE(answers.Requests()[0].Text,
+                     "\"abc\" is not a number, so it was not stored: the value stored before is kept.");
+            QCOMPARE(answers.Requests()[0].Icon, TMsgIcon::Warning);
+            QVERIFY(answers.Requests()[1].Text.startsWith("\"wide\""));
+            QVERIFY(!w.isVisible());
+            const TIniFile ini(ConfigFileName());
+            QCOMPARE(ini.ReadString("General", "CaptureFrameRate", "?"), QString("7"));
+            QCOMPARE(ini.ReadString("General", "ResizeWidth", "?"), QString("90"));
+            QCOMPARE(ini.ReadBool("General", "HighQuality", false), true);
         }
         {
             TMainWindow w;
@@ -665,6 +971,97 @@ private slots:
             QVERIFY(answers.Requests()[0].Text.contains("Unable to write"));
             QVERIFY(QDir().rmdir(ConfigFileName()));
         }
+    }
+
+    // A stored camera that is no longer there: with several sources the user chooses, the
+    // only source is taken; either way the user is told why and the choice is stored.
+    void storedCameraThatIsGone_data()
+    {
+        QTest::addColumn<bool>("several");
+        QTest::newRow("one source") << false;
+        QTest::newRow("two sources") << true;
+    }
+
+    void storedCameraThatIsGone()
+    {
+        QFETCH(bool, several);
+        WriteConfig(QStringLiteral("[Camera]\nIndex=4\n"),
+                    several ? QStringLiteral("Second pattern=videotestsrc pattern=ball is-live=true\n")
+                            : QString());
+        TDialogAnswerer answers;
+        int asked = 0;
+        TModalPoll poll([&](QWidget* modal) {
+            if (auto* choose = qobject_cast<TSelectCameraDialog*>(modal)) {
+                ++asked;
+                choose->cbxCam->setCurrentIndex(1);
+                choose->accept();
+            }
+        });
+        TMainWindow w;
+        w.show();
+        QCOMPARE(answers.Requests().size(), size_t(1));
+        QCOMPARE(answers.Requests()[0].Icon, TMsgIcon::Warning);
+        QCOMPARE(asked, several ? 1 : 0);
+        if (several) {
+            QCOMPARE(
+                answers.Requests()[0].Text,
+                QString(
+                    "The camera used before (number 5) is not present any more. Please choose a camera."));
+            QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern"));
+        } else {
+            QCOMPARE(answers.Requests()[0].Text,
+                     QString("The camera used before (number 5) is not present any "
+                             "more. \"Test pattern\" is used instead."));
+            QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
+        }
+        QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), several ? 1 : 0);
+        WaitForCamera(w);
+    }
+
+    // OK in Application Settings keeps what the user set in the window since it opened (the
+    // dialog does not edit it), and the captions keep their font and place.
+    void configurationOkKeepsTheWindowsSettings()
+    {
+        CopyShippedLanguages();
+        WriteConfig(QStringLiteral("[General]\nLanguage=English\n"));
+        TMainWindow w;
+        w.show();
+        const QRect speedLabel = w.lblRecSpd->geometry();
+        const int speedFont = QFontInfo(w.lblRecSpd->font()).pixelSize();
+        w.edtFPS->setText("12");
+        w.cbxFrm->click();
+        w.spFrm->setValue(40);
+        w.cbxResz->click();
+        w.edtSetW->setText("200");
+        w.cbxCmprs->click();
+        w.cbxLoop->click();
+        w.cbxQa->click();
+        w.cbxRev->click();
+        w.cbxPrev->click();
+        TDialogAnswerer answers;
+        bool shown = false;
+        TModalPoll poll([&](QWidget* modal) {
+            if (auto* dlg = qobject_cast<TConfigDialog*>(modal); dlg && !shown) {
+                shown = true;
+                dlg->btnOk->click();
+            }
+        });
+        w.actAppSet->trigger();
+        QVERIFY(shown);
+        QVERIFY(answers.Requests().empty());
+        QCOMPARE(w.edtFPS->text(), QString("12"));
+        QVERIFY(w.cbxFrm->isChecked() && w.spFrm->isEnabled());
+        QCOMPARE(w.spFrm->value(), 40);
+        QVERIFY(w.cbxResz->isChecked() && w.edtSetW->isEnabled());
+        QCOMPARE(w.edtSetW->text(), QString("200"));
+        QVERIFY(!w.cbxCmprs->isChecked());
+        QVERIFY(!w.cbxLoop->isChecked());
+        QVERIFY(w.cbxQa->isChecked());
+        QVERIFY(w.cbxRev->isChecked());
+        QVERIFY(w.cbxPrev->isChecked());
+        QCOMPARE(w.lblRecSpd->geometry(), speedLabel);
+        QCOMPARE(QFontInfo(w.lblRecSpd->font()).pixelSize(), speedFont);
+        QCOMPARE(speedFont, QFontInfo(w.font()).pixelSize());
     }
 
     // Application Settings is off while a recording runs (its OK closes the camera the
@@ -743,12 +1140,14 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(w.cbxLoop->text(), QString("Animasi berulang tanpa batas"));
         QCOMPARE(w.lblStatr->text(), Str(TStrId::Ready));
-        QCOMPARE(w.sbPanel1->text(), QString("Kamera: Test pattern"));
-        QCOMPARE(w.size(), QSize(320, 400));
-        QCOMPARE(w.vWnd->geometry(), QRect(0, 0, 320, 240));
+        QCOMPARE(w.cameraPanel->text(), QString("Kamera: Test pattern"));
+        QCOMPARE(w.height(), 400);
+        QCOMPARE(w.videoWindow->PictureRect(QSize(320, 240)).size(), QSize(320, 240));
+        const QStringList faults = LayoutFaults(w);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
         const QStringList clipped = ClippedCaptions(w);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
-        TCameraPipeline* camera = w.vWnd->Pipeline();
+        TCameraPipeline* camera = w.videoWindow->Pipeline();
         QTRY_VERIFY_WITH_TIMEOUT(camera->PictureCount() > 0, kSaveWaitMs);
         TCapturedPicture picture;
         QVERIFY(camera->CopyLatestPicture(picture));
@@ -756,7 +1155,7 @@ private slots:
         QCOMPARE(w.State(), TRecState::Idle);
         QVERIFY(w.actRec->isEnabled());
         QVERIFY(w.actAppSet->isEnabled());
-        QCOMPARE(w.sbPanel0->text(), QString("Siap"));
+        QCOMPARE(w.statusPanel->text(), QString("Siap"));
     }
 
     // OK without a selected device stores -1, so showing the window again asks which of
@@ -770,7 +1169,7 @@ private slots:
         auto* cfg = new TConfigDialog(&w);
         w.SetConfigDialog(cfg);
         w.show();
-        QCOMPARE(w.sbPanel1->text(), QString("Camera: Test pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
         TDialogAnswerer answers;
         QStringList seen;
         TModalPoll poll([&](QWidget* modal) {
@@ -789,7 +1188,7 @@ private slots:
         QCOMPARE(seen, QStringList({"configuration", "camera choice"}));
         QVERIFY(!cfg->isVisible());
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 1);
-        QCOMPARE(w.sbPanel1->text(), QString("Camera: Second pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern"));
         QVERIFY(answers.Requests().empty());
         WaitForCamera(w);
         CheckIdle(w);
@@ -867,7 +1266,7 @@ private slots:
             QCOMPARE(settings->Sliders[brightness]->maximum(), 100);
             QVERIFY(!settings->Sliders[static_cast<int>(TVideoProperty::Sharpness)]->isEnabled());
             settings->Sliders[brightness]->setValue(40);
-            auto controls = w.vWnd->Pipeline()->PictureControls();
+            auto controls = w.videoWindow->Pipeline()->PictureControls();
             QVERIFY(controls);
             std::int32_t value = 0, flags = 0;
             QVERIFY(controls->Get(TVideoProperty::Brightness, value, flags));

@@ -3,6 +3,7 @@
 // elsewhere), Stop and closing at a slow speed, and Delete in the preview.
 #include "ApplicationSetup.h"
 #include "CameraPipeline.h"
+#include "ElidedLabel.h"
 #include "GifProbe.h"
 #include "GradientButton.h"
 #include "LangStr.h"
@@ -44,8 +45,8 @@ private:
 
     void WaitForCamera(TMainWindow& w)
     {
-        QVERIFY(w.vWnd->Pipeline());
-        QTRY_VERIFY_WITH_TIMEOUT(w.vWnd->Pipeline()->PictureCount() > 0, kSaveWaitMs);
+        QVERIFY(w.videoWindow->Pipeline());
+        QTRY_VERIFY_WITH_TIMEOUT(w.videoWindow->Pipeline()->PictureCount() > 0, kSaveWaitMs);
     }
 
     void CheckIdle(TMainWindow& w)

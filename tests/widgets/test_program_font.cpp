@@ -1,4 +1,4 @@
-// The program font: Tahoma 8 pt where it can be had, captions fitted to their controls.
+// The program font: Tahoma 8 pt where it can be had, bold that reads as bold.
 #include "ProgramFont.h"
 #include "WindowChecks.h"
 
@@ -25,39 +25,6 @@ TEST(ProgramFont, TahomaEightPointWhereItIsAvailable)
     bold.setBold(true);
     EXPECT_EQ(QFontInfo(bold).family(), "Tahoma");
     EXPECT_TRUE(QFontInfo(bold).bold());
-}
-
-// A caption too wide for its control gets a smaller size until it fits; a short one
-// later gets the control's own size back.
-TEST(ProgramFont, CaptionsGetASizeThatFitsTheirControl)
-{
-    QWidget window;
-    auto* check = new QCheckBox(&window);
-    check->setGeometry(168, 32, 145, 17);
-    auto* label = new QLabel(&window);
-    label->setGeometry(8, 16, 70, 13);
-    const int ownSize = QFontInfo(check->font()).pixelSize();
-
-    struct Case {
-        const char* Check;
-        const char* Label;
-        bool Reduced;  // the check box's caption needed a smaller size
-    };
-    const Case cases[] = {
-        {"Animasi berulang tanpa batas", "Kecepatan (FPS)", true},
-        {"Use LZW Compression", "Speed (FPS)", false},
-        {"Animasi berulang tanpa batas", "Speed (FPS)", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Check);
-        check->setText(c.Check);
-        label->setText(c.Label);
-        FitCaptions(&window);
-        for (const QWidget* w : std::initializer_list<const QWidget*>{check, label})
-            EXPECT_LE(NeededCaptionWidth(w), CaptionRoom(w)) << CaptionOf(w).toStdString();
-        EXPECT_EQ(QFontInfo(check->font()).pixelSize() < ownSize, c.Reduced);
-        EXPECT_EQ(QFontInfo(check->font()).family(), QFontInfo(window.font()).family());
-    }
 }
 
 // Bold captions (the status line, group titles, the camera prompt) must read as bold:

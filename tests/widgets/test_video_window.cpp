@@ -1,4 +1,4 @@
-// The preview widget paints the latest picture scaled to its own size.
+// The preview widget paints the latest picture scaled to fit its own size.
 #include "CameraPipeline.h"
 #include "DeviceList.h"
 #include "SmpteBars.h"
@@ -48,19 +48,26 @@ private slots:
         QVERIFY(AllBlack(w.grab().toImage()));
     }
 
+    // The picture fills the widget where their shapes agree; otherwise it keeps its aspect
+    // ratio, centred on black (a capture larger than the screen allows is shown smaller).
     void paintsThePictureScaledToItsSize_data()
     {
         QTest::addColumn<QSize>("capture");
         QTest::addColumn<QSize>("widget");
-        QTest::newRow("same size") << QSize(322, 242) << QSize(322, 242);
-        QTest::newRow("enlarged") << QSize(161, 121) << QSize(644, 484);
-        QTest::newRow("reduced, other aspect") << QSize(640, 480) << QSize(350, 150);
+        QTest::addColumn<QRect>("shown");
+        QTest::newRow("same size") << QSize(322, 242) << QSize(322, 242) << QRect(0, 0, 322, 242);
+        QTest::newRow("enlarged") << QSize(161, 121) << QSize(644, 484) << QRect(0, 0, 644, 484);
+        QTest::newRow("reduced") << QSize(800, 600) << QSize(400, 300) << QRect(0, 0, 400, 300);
+        QTest::newRow("wider widget") << QSize(320, 240) << QSize(640, 240) << QRect(160, 0, 320, 240);
+        QTest::newRow("reduced, other aspect")
+            << QSize(640, 480) << QSize(350, 150) << QRect(75, 0, 200, 150);
     }
 
     void paintsThePictureScaledToItsSize()
     {
         QFETCH(QSize, capture);
         QFETCH(QSize, widget);
+        QFETCH(QRect, shown);
         TCameraPipeline p(FDevices);
         p.SetRequestedFormat({capture.width(), capture.height(), 30});
         p.SetCameraIndex(FDevices.CameraCount());
@@ -68,20 +75,27 @@ private slots:
         TVideoWindow w;
         w.SetPipeline(&p);
         w.resize(widget);
+        QCOMPARE(w.PictureRect(capture), shown);
         const QImage shot = w.grab().toImage();
         QCOMPARE(shot.size(), widget);
-        VerifyBars(shot);
-        // Scaled to fill, not letterboxed: the white bar starts at the left edge, the blue one
-        // ends at the right edge, and the grey end of the reversed strip below the bars (from two
-        // thirds to three quarters of the height) reaches the right edge at that height.
+        VerifyBars(shot.copy(shown));
+        // The white bar starts at the picture's left edge, the blue one ends at its right edge,
+        // and the grey end of the reversed strip below the bars (from two thirds to three
+        // quarters of the height) reaches the right edge at that height.
         const auto verifyAt = [&](int x, int y, const TBar& bar) {
             const QColor c = shot.pixelColor(x, y);
             QVERIFY2(NearBar(bar, c.red(), c.green(), c.blue()),
                      qPrintable(QString("(%1,%2) is %3").arg(x).arg(y).arg(c.name())));
         };
-        verifyAt(0, 2, SmpteBars[0]);
-        verifyAt(widget.width() - 1, 2, SmpteBars[6]);
-        verifyAt(widget.width() - 1, widget.height() * 17 / 24, SmpteBars[0]);
+        verifyAt(shown.left(), 2, SmpteBars[0]);
+        verifyAt(shown.right(), 2, SmpteBars[6]);
+        verifyAt(shown.right(), shown.height() * 17 / 24, SmpteBars[0]);
+        // Black on both sides of a picture narrower than the widget.
+        if (shown.left() > 0) {
+            QCOMPARE(shot.pixelColor(shown.left() - 1, widget.height() / 2), QColor(Qt::black));
+            QCOMPARE(shot.pixelColor(shown.right() + 1, widget.height() / 2), QColor(Qt::black));
+            QCOMPARE(shot.pixelColor(0, 0), QColor(Qt::black));
+        }
     }
 
     void repaintsWhenPicturesArrive()

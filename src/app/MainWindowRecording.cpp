@@ -222,8 +222,9 @@ void TMainWindow::ShowProgress(bool visible)
 
 QString TMainWindow::SaveElsewhere(const QString& failedFile, const QString& error)
 {
-    if (ShowMessageBox(this, Str(TStrId::ErrCap), error + QStringLiteral("\n\n") + Str(TStrId::AskSaveElsewhere),
-                       TMsgIcon::Warning, TMsgButtons::YesNo)
+    if (ShowMessageBox(this, Str(TStrId::ErrCap),
+                       error + QStringLiteral("\n\n") + Str(TStrId::AskSaveElsewhere), TMsgIcon::Warning,
+                       TMsgButtons::YesNo)
         != TMsgResult::Yes)
         return {};
     QString name = failedFile;

@@ -1,13 +1,13 @@
 // The exception report dialog: its layout and texts, the Details toggle with its captions and
 // heights, the short text's scroll bar, the details built after the window appears and logged
 // once, Ctrl+C, and Send through the mail hand-over.
-#include "StandInProgram.h"
 #include "ApplicationSetup.h"
 #include "ExceptionDialog.h"
 #include "ExceptionLog.h"
 #include "GradientButton.h"
 #include "MailHandOver.h"
 #include "MessageService.h"
+#include "StandInProgram.h"
 #include "TextAndFileHelpers.h"
 #include "WindowChecks.h"
 

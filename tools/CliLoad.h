@@ -8,3 +8,10 @@
 // "warning: ...". Returns the error that ended the load (empty when none): the
 // frames read before it stay in `image`.
 std::string LoadReportingWarnings(TGIFImage& image, const std::string& path);
+
+// Lowers the reader's frame limit to the largest frame the commands compose or write
+// (kMaxComposedPixels), so that a larger frame is refused before its pixels are decoded.
+void LimitFramesToComposable();
+
+// "FILE: error", with the limit named when the error is the reader's size refusal.
+std::string DescribeLoadError(const std::string& path, const std::string& error);

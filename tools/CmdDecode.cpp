@@ -1,6 +1,7 @@
 // pictova-cli decode FILE OUTDIR|--null: every frame that has an image as a
 // binary PPM (OUTDIR/frame-000.ppm, ...), its own rectangle, indices mapped
-// through the frame's active colour table (an index beyond the table is black).
+// through the frame's active colour table (an index beyond the table is black). A frame beyond
+// kMaxComposedPixels is refused before it is decoded.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "CliLoad.h"
 #include "CliOptions.h"
 #include "GIFImage.h"
+#include "GIFReader.h"
 
 namespace {
 
@@ -41,28 +43,27 @@ int CmdDecode(const std::vector<std::string>& Arguments)
     const std::vector<std::string> Args = ParseCliArgs(Arguments, flags);
     if (Args.size() != (write ? 2u : 1u))
         throw TCliUsageError("want FILE and OUTDIR, or FILE and --null");
+    LimitFramesToComposable();
     TGIFImage image;
-    const std::string error = LoadReportingWarnings(image, Args[0]);
-    try {
-        if (write) {
+    // Each frame is written as soon as it is read and its pixels let go: memory holds one frame.
+    // OUTDIR is made for the first frame, so a file that cannot be read leaves nothing behind.
+    // A write failure ends the load and is reported as its error.
+    int n = 0;
+    image.OnFrameRead = [&](TGIFSubImage& frame) {
+        if (write && !frame.GetEmpty()) {
             const std::filesystem::path dir(Args[1]);
-            std::filesystem::create_directories(dir);
-            int n = 0;
-            for (int i = 0; i < image.Images().Count(); ++i) {
-                TGIFSubImage* frame = image.Images().SubImages(i);
-                if (frame->GetEmpty())
-                    continue;
-                char name[32];
-                std::snprintf(name, sizeof name, "frame-%03d.ppm", n++);
-                WritePPM(dir / name, *frame);
-            }
+            if (n == 0)
+                std::filesystem::create_directories(dir);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%03d.ppm", n++);
+            WritePPM(dir / name, frame);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
+        frame.FreeImage();
+    };
+    const std::string error = LoadReportingWarnings(image, Args[0]);
     if (!error.empty()) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
+        const bool tooLarge = error == GIFMsg::FrameTooLarge;
+        std::fprintf(stderr, "error: %s\n", (tooLarge ? DescribeLoadError(Args[0], error) : error).c_str());
         return 1;
     }
     return 0;

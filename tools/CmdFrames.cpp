@@ -2,9 +2,11 @@
 // painter composes it with the default draw flags, unstretched, over a solid background (default
 // black): OUTDIR/frame-000.ppm, ... (one logical screen per frame painted) and OUTDIR/delays.txt
 // (per frame, the milliseconds the painter waits after it, before its overrun correction).
+// A logical screen beyond kMaxComposedPixels is refused before OUTDIR is made.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "CliFiles.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
+#include "ComposeLimits.h"
 #include "GIFImage.h"
 #include "GIFPainter.h"
 
@@ -49,29 +52,41 @@ int CmdFrames(const std::vector<std::string>& Arguments)
     const std::vector<std::string> Args = ParseCliArgs(Arguments, flags);
     if (Args.size() != 2)
         throw TCliUsageError("want FILE and OUTDIR");
+    const std::string& file = Args[0];
+    LimitFramesToComposable();
     TGIFImage image;
-    const std::string loadError = LoadReportingWarnings(image, Args[0]);
+    // Loaded before OUTDIR is made: a file that cannot be read leaves nothing behind.
+    const std::string loadError = LoadReportingWarnings(image, file);
+    if (!loadError.empty() && image.GetEmpty()) {
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(file, loadError).c_str());
+        return 1;
+    }
     std::string playError;
     try {
-        const TFirstPass pass = ComposeFirstPass(image, background, GIFImageDefaults.DrawFlags);
-        playError = pass.Error;
+        CheckComposedScreen(image.GetWidth(), image.GetHeight());
         const std::filesystem::path dir(Args[1]);
         std::filesystem::create_directories(dir);
+        // Each screen is written as soon as it is composed: memory holds one screen, not one per frame.
         std::string delays;
-        for (size_t i = 0; i < pass.Frames.size(); ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%03zu.ppm", i);
-            WriteScreenPPM(dir / name, pass.Frames[i].Picture);
-            delays += std::to_string(pass.Frames[i].DelayMs) + "\n";
-        }
+        size_t count = 0;
+        playError = PlayFirstPass(image, background, GIFImageDefaults.DrawFlags,
+                                  [&](int, const TBitmap& picture, int delayMs) {
+                                      char name[32];
+                                      std::snprintf(name, sizeof name, "frame-%03zu.ppm", count++);
+                                      WriteScreenPPM(dir / name, picture);
+                                      delays += std::to_string(delayMs) + "\n";
+                                  });
         WriteFileWhole(dir / "delays.txt", delays);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "error: %s: %s\n", file.c_str(), kNotEnoughMemoryToCompose);
+        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        std::fprintf(stderr, "error: %s: %s\n", file.c_str(), e.what());
         return 1;
     }
     const std::string& error = loadError.empty() ? playError : loadError;
     if (!error.empty()) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(file, error).c_str());
         return 1;
     }
     return 0;

@@ -59,7 +59,7 @@ void PrintSummary(const std::string& FileName, TGIFImage& Image)
     for (int i = 0; i < count; ++i) {
         TGIFSubImage* frame = Image.Images().SubImages(i);
         std::printf("frame %d:", i);
-        if (frame->GetEmpty()) {
+        if (frame->Width() == 0 || frame->Height() == 0) {  // read without pixels: the descriptor tells
             std::printf(" no image (%d extensions)\n", frame->Extensions().Count());
             continue;
         }
@@ -85,6 +85,7 @@ int CmdInfo(const std::vector<std::string>& Arguments)
     if (Args.size() != 1)
         throw TCliUsageError("want one FILE");
     TGIFImage image;
+    image.DecodePixels = false;  // a summary needs no pixels
     const std::string error = LoadReportingWarnings(image, Args[0]);
     PrintSummary(Args[0], image);
     if (!error.empty()) {

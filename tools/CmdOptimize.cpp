@@ -2,10 +2,9 @@
 //
 //   pictova-cli optimize IN.gif OUT.gif [--tolerance N]
 //
-// Every frame is composed as a viewer shows it while the file is read, and written again as the rectangle that
-// changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot
-// load completely is refused: optimising half a file would lose the rest. OUT is written
-// whole or not at all.
+// Every frame is composed as a viewer shows it while the file is read, and written again as the rectangle
+// that changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot load
+// completely is refused: optimising half a file would lose the rest. OUT is written whole or not at all.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "CliCommand.h"
+#include "CliLoad.h"
 #include "CliOptions.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
@@ -27,6 +27,7 @@ int CmdOptimize(const std::vector<std::string>& args)
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() != 2)
         throw TCliUsageError("need IN.gif and OUT.gif");
+    LimitFramesToComposable();  // a larger frame could not be composed: refused unread
     TGIFImage target;
     int frames = 0;
     // Frames that can no longer change are coded at once, while this thread would otherwise
@@ -45,10 +46,13 @@ int CmdOptimize(const std::vector<std::string>& args)
     try {
         frames = OptimizeFile(
             files[0], target, tolerance,
-            [](const void*, int, const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); },
+            [](const void*, int, const std::string& message) {
+                std::fprintf(stderr, "warning: %s\n", message.c_str());
+            },
             codeNow);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pictova-cli optimize: error: %s: %s\n", files[0].c_str(), e.what());
+        std::fprintf(stderr, "pictova-cli optimize: error: %s\n",
+                     DescribeLoadError(files[0], e.what()).c_str());
         return 1;
     }
     try {

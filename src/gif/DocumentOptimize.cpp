@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 
+#include "ComposeLimits.h"
 #include "FrameOptimizer.h"
 
 namespace {
@@ -15,7 +17,8 @@ TDisposalMethod DisposalOf(const TGIFSubImage& frame)
 
 // Draws the frame's opaque pixels onto Screen (W x H), clipped to the screen, and copies the
 // result into Shown row by row, while each row is still in the cache.
-void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, std::vector<TColor>& shown, int width, int height)
+void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, std::vector<TColor>& shown, int width,
+               int height)
 {
     TGIFColorMap* map = frame.GetActiveColorMap();
     std::array<TColor, 256> colors{};  // indices beyond the table show black
@@ -78,7 +81,7 @@ void CopyLoop(const TGIFImage& source, TGIFImage& target)
 }  // namespace
 
 TScreenComposer::TScreenComposer(int Width, int Height)
-    : FWidth(Width)
+    : FWidth((CheckComposedScreen(Width, Height), Width))
     , FHeight(Height)
     , FScreen(size_t(Width) * size_t(Height), kNoColor)
 {
@@ -109,6 +112,7 @@ void ComposeScreens(TGIFImage& Doc, const std::function<void(int Index, std::vec
 int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
 {
     Target.Clear();
+    CheckComposedScreen(Source.GetWidth(), Source.GetHeight());
     TFrameOptimizer optimizer(Target, Source.GetWidth(), Source.GetHeight(), Tolerance);
     int frames = 0;
     ComposeScreens(Source, [&](int index, std::vector<TColor>& pixels) {
@@ -140,24 +144,34 @@ int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, 
                && frame.Top() + frame.Height() <= height;
         if (!fits)
             return;
-        if (!composer) {
-            composer = std::make_unique<TScreenComposer>(width, height);
-            optimizer = std::make_unique<TFrameOptimizer>(Target, width, height, Tolerance);
-            optimizer->OnFrameFinal = FrameFinal;
+        // Memory running out here is the composition's, not the reader's: the frame was read.
+        try {
+            if (!composer) {
+                composer = std::make_unique<TScreenComposer>(width, height);
+                optimizer = std::make_unique<TFrameOptimizer>(Target, width, height, Tolerance);
+                optimizer->OnFrameFinal = FrameFinal;
+            }
+            composer->Add(frame, [&](std::vector<TColor>& pixels) {
+                optimizer->Add(pixels, DelayOf(frame));
+                ++frames;
+            });
+        } catch (const std::bad_alloc&) {
+            throw GIFException(kNotEnoughMemoryToCompose);
         }
-        composer->Add(frame, [&](std::vector<TColor>& pixels) {
-            optimizer->Add(pixels, DelayOf(frame));
-            ++frames;
-        });
         frame.FreeImage();
     };
     source.LoadFromFile(FileName);
     if (!fits) {
         optimizer.reset();
+        CheckComposedScreen(source.GetWidth(), source.GetHeight());  // the screen as grown
         source.OnFrameRead = nullptr;
         source.OnWarning = nullptr;  // told already
         source.LoadFromFile(FileName);
-        return OptimizeDocument(source, Target, Tolerance);
+        try {
+            return OptimizeDocument(source, Target, Tolerance);
+        } catch (const std::bad_alloc&) {
+            throw GIFException(kNotEnoughMemoryToCompose);
+        }
     }
     if (!optimizer)
         return 0;

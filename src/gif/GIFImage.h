@@ -728,6 +728,10 @@ public:
     // the frame's pixels may release them (FreeImage), so a long file is read in the memory
     // of one frame; the frame itself, its table and extensions stay.
     std::function<void(TGIFSubImage& Frame)> OnFrameRead;
+    // False: a load reads every block and checks the frames against the reader's limits, but
+    // decodes no pixel data; frames keep descriptor, tables and extensions, without pixels
+    // (a summary of a file needs no pixels, and an LZW bomb then costs nothing).
+    bool DecodePixels = true;
 
     // Display (GIFPainter.h).
     TDrawFlags DrawFlags() const { return FDrawOptions; }

@@ -1,8 +1,12 @@
 // The painter: frame timing, loop count, disposal and composition (see README, "Painter").
 #include "GIFPainter.h"
 
+#include "ComposeLimits.h"
+
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -305,6 +309,9 @@ void TGIFPainter::Run()
 {
     try {
         Play();
+    } catch (const std::bad_alloc&) {
+        FLastError = kNotEnoughMemoryToCompose;
+        FTerminated.store(true);
     } catch (const std::exception& e) {
         FLastError = e.what();
         FTerminated.store(true);
@@ -603,14 +610,20 @@ void TGIFPainter::DoOnTerminate()
 
 // ---- First pass, composed --------------------------------------------------------------------
 
-TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags)
+std::string PlayFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags,
+                          const TComposedFrameSink& Frame)
 {
-    TFirstPass result;
     const int w = Image.GetWidth(), h = Image.GetHeight();
     if (Image.GetEmpty() || w <= 0 || h <= 0)
-        return result;
-    TBitmap screen(w, h, pf24bit);
-    TBitmapCanvas canvas(screen);
+        return {};
+    CheckComposedScreen(w, h);
+    std::optional<TBitmap> screen;
+    try {
+        screen.emplace(w, h, pf24bit);
+    } catch (const std::bad_alloc&) {
+        throw GIFException(kNotEnoughMemoryToCompose);
+    }
+    TBitmapCanvas canvas(*screen);
     canvas.FillRect(TRect{0, 0, w, h}, Background);
     TFakeClock clock;
     TImmediateSynchronizer sync;
@@ -621,11 +634,20 @@ TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flag
     TGIFPainter painter(&Image, Flags, TRect{0, 0, w, h}, &canvas, nullptr, clock, sync);
     painter.OnFramePainted = [&](TGIFPainter* p) {
         const int delay = int(PainterMulDiv(int64_t(p->NextDelay()) * DelayUnitMs, 100, speed));
-        result.Frames.push_back(TComposedFrame{p->ActiveFrame(), screen, delay});
+        Frame(p->ActiveFrame(), *screen, delay);
     };
     painter.OnPassStart = [](TGIFPainter* p) { p->Stop(); };  // a second pass begins
     painter.OnPlayStart = painter.OnFramePaint = painter.OnPlayEnd = nullptr;
     painter.Execute();
-    result.Error = painter.LastError();
+    return painter.LastError();
+}
+
+TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags)
+{
+    TFirstPass result;
+    result.Error =
+        PlayFirstPass(Image, Background, Flags, [&](int Index, const TBitmap& Picture, int DelayMs) {
+            result.Frames.push_back(TComposedFrame{Index, Picture, DelayMs});
+        });
     return result;
 }

@@ -238,6 +238,17 @@ struct TFirstPass {
     std::string Error;  // what ended the play early, if anything
 };
 
+// Called with each composed logical screen of a play as soon as it is painted; Picture is only
+// valid during the call.
+using TComposedFrameSink = std::function<void(int FrameIndex, const TBitmap& Picture, int DelayMs)>;
+
+// Plays the first pass of Image as ComposeFirstPass does, handing each screen to Frame instead of
+// keeping it, so memory holds one screen whatever the number of frames. Returns what ended the
+// play early (empty when nothing did). A logical screen beyond kMaxComposedPixels raises
+// GIFException before anything is allocated (see ComposeLimits.h).
+std::string PlayFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags,
+                          const TComposedFrameSink& Frame);
+
 // Plays the first pass of Image through a painter with Flags (without dfPaintDirect and dfTile),
 // unstretched, over a logical screen filled with Background, on a fake clock: what a picture
 // control of the logical screen's size on that background shows, frame by frame.

@@ -453,6 +453,11 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
     const TSubBlocksRead blocks = hasData ? JoinSubBlocks(Stream, data) : TSubBlocksRead{};
 
     ClaimPixels(count, data.size());
+    if (FImage && !FImage->DecodePixels) {
+        if (blocks.TruncatedAt != SIZE_MAX)
+            Warning(this, kWarn, GIFMsg::PrematureEnd);
+        return;
+    }
     const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
     try {
         FData.assign(size_t(count), fill);

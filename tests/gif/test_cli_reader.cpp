@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <functional>
+
 #include "Giflib.h"
 #include "ReaderTestUtil.h"
 
@@ -138,6 +140,129 @@ TEST(CliInfo, SummarisesTheDemo)
     };
     for (const std::string& line : expected)
         EXPECT_NE(r.Out.find(line), std::string::npos) << line << r.Out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile files: small files that announce huge screens or frames. Each command ends with a
+// clear error naming the file, or works within the limits; never std::bad_alloc.
+
+void WriteBytes(const fs::path& P, const Bytes& B)
+{
+    std::FILE* f = std::fopen(P.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << P;
+    std::fwrite(B.data(), 1, B.size(), f);
+    std::fclose(f);
+}
+
+Bytes OnePixelOn(int ScreenWidth, int ScreenHeight, int Left = 0, int Top = 0, int Frames = 1)
+{
+    rtu::TGifBuilder b;
+    b.Header(ScreenWidth, ScreenHeight);
+    for (int i = 0; i < Frames; ++i)
+        b.Image(Left, Top, 1, 1, {1});
+    return b.Trailer().B;
+}
+
+// Frames of Width x Height zeros coded as densely as LZW allows: the table is filled with ever
+// longer runs, then its longest string is repeated (no clear), until the data is large enough
+// for the reader to believe the frame (about 2733 pixels per byte at most).
+Bytes LzwBomb(int Width, int Height, int Frames)
+{
+    rtu::TGifBuilder b;
+    b.Header(Width, Height);
+    const uint64_t pixels = uint64_t(Width) * uint64_t(Height);
+    const size_t bytesNeeded = size_t(pixels * 12 / (8 * 4099)) + 16;
+    for (int f = 0; f < Frames; ++f) {
+        rtu::TCodeWriter w(2);
+        w.Put(w.Clear()).Put(0);
+        while (w.NextSlot() < 4096)
+            w.Put(w.NextSlot());
+        while (w.Data().size() < bytesNeeded)
+            w.Put(4095);
+        w.Put(w.End());
+        b.Descriptor(0, 0, Width, Height).Raw({2}).Raw(rtu::SubBlocks(w.Data()));
+    }
+    return b.Trailer().B;
+}
+
+struct THostileCase {
+    const char* Name;
+    std::function<Bytes()> File;  // empty: the file does not exist
+    std::string Command;          // {file} and {out} are replaced
+    int Exit;
+    std::string Message;  // in stderr ({file} replaced), or on stdout when Exit is 0
+};
+
+TEST(CliHostile, BoundedWorkAndClearErrors)
+{
+    const std::string tooLarge = "error: {file}: Logical screen ";
+    const std::string limit = "is too large to compose: at most 16777216 pixels";
+    const std::string frameLimit = "{file}: Image too large: frame exceeds the reader's size limit (at most "
+                                   "16777216 pixels";
+    const auto screen16k = [] { return OnePixelOn(16384, 16384); };
+    const auto farFrame = [] { return OnePixelOn(1, 1, 65535, 65535); };
+    const auto tenOn8k = [] { return OnePixelOn(8192, 8192, 0, 0, 10); };
+    const auto tall = [] { return OnePixelOn(516, 53273); };
+    const auto atLimit = [] { return OnePixelOn(4096, 4096, 4095, 4095, 2); };
+    const auto overLimit = [] { return OnePixelOn(4097, 4096); };
+    const auto bomb = [] { return LzwBomb(16384, 16384, 4); };
+    const THostileCase cases[] = {
+        {"screen16k", screen16k, "frames {file} {out}", 1, tooLarge + "16384 x 16384 " + limit},
+        {"screen16k", screen16k, "optimize {file} {out}.gif", 1,
+         "optimize: error: {file}: Logical screen 16384 x 16384 " + limit},
+        {"screen16k", screen16k, "info {file}", 0, "logical screen: 16384 x 16384"},
+        {"screen16k", screen16k, "decode {file} {out}", 0, ""},
+        {"far-frame", farFrame, "frames {file} {out}", 1, tooLarge + "65535 x 65535 " + limit},
+        {"far-frame", farFrame, "optimize {file} {out}.gif", 1, "65535 x 65535 " + limit},
+        {"ten-on-8k", tenOn8k, "frames {file} {out}", 1, tooLarge + "8192 x 8192 " + limit},
+        {"ten-on-8k", tenOn8k, "optimize {file} {out}.gif", 1, "8192 x 8192 " + limit},
+        {"tall", tall, "frames {file} {out}", 1, tooLarge + "516 x 53273 " + limit},
+        {"tall", tall, "optimize {file} {out}.gif", 1, "516 x 53273 " + limit},
+        {"over-limit", overLimit, "frames {file} {out}", 1, tooLarge + "4097 x 4096 " + limit},
+        {"at-limit", atLimit, "frames {file} {out}", 0, ""},
+        {"at-limit", atLimit, "optimize {file} {out}.gif", 0, "2 frames"},
+        {"bomb", bomb, "info {file}", 0, "frame 3: at 0,0 size 16384x16384"},
+        {"bomb", bomb, "decode {file} {out}", 1, "error: " + frameLimit},
+        {"bomb", bomb, "frames {file} {out}", 1, "error: " + frameLimit},
+        {"bomb", bomb, "optimize {file} {out}.gif", 1, "optimize: error: " + frameLimit},
+        {"missing", nullptr, "frames {file} {out}", 1, "error: {file}: Cannot open file"},
+        {"missing", nullptr, "decode {file} {out}", 1, "Cannot open file"},
+    };
+    const auto fill = [](std::string text, const std::string& file, const std::string& out) {
+        for (size_t at; (at = text.find("{file}")) != std::string::npos;)
+            text.replace(at, 6, file);
+        for (size_t at; (at = text.find("{out}")) != std::string::npos;)
+            text.replace(at, 5, out);
+        return text;
+    };
+    int index = 0;
+    for (const THostileCase& c : cases) {
+        const fs::path file = fs::current_path() / ("hostile-" + std::string(c.Name) + ".gif");
+        const fs::path out = Fresh("hostile-out-" + std::to_string(index++));
+        fs::remove(out.string() + ".gif");
+        if (c.File)
+            WriteBytes(file, c.File());
+        else
+            fs::remove(file);
+        const TRun r = Cli(fill(c.Command, file.string(), out.string()));
+        const std::string what = std::string(c.Name) + ": " + c.Command;
+        EXPECT_EQ(r.Exit, c.Exit) << what << "\n" << r.Err;
+        EXPECT_NE((c.Exit == 0 ? r.Out : r.Err).find(fill(c.Message, file.string(), out.string())),
+                  std::string::npos)
+            << what << "\nstdout: " << r.Out << "\nstderr: " << r.Err;
+        EXPECT_EQ(r.Err.find("bad_alloc"), std::string::npos) << what;
+        if (c.Exit != 0) {  // nothing is made for a refused file
+            EXPECT_FALSE(fs::exists(out)) << what;
+            EXPECT_FALSE(fs::exists(out.string() + ".gif")) << what;
+        }
+    }
+    // At the limit the screen is composed whole: the bottom right pixel over a black background.
+    const TPpm last = ReadPpm(fs::current_path() / "hostile-out-11" / "frame-001.ppm");
+    ASSERT_EQ(last.Width, 4096);
+    ASSERT_EQ(last.Height, 4096);
+    ASSERT_EQ(last.Rgb.size(), size_t(4096) * 4096 * 3);
+    EXPECT_EQ(Bytes(last.Rgb.end() - 3, last.Rgb.end()), (Bytes{255, 255, 255}));
+    EXPECT_EQ(Bytes(last.Rgb.begin(), last.Rgb.begin() + 3), (Bytes{0, 0, 0}));
 }
 
 }  // namespace

@@ -29,19 +29,21 @@ TColor ParseBackground(const std::string& Text)
     return RGB2Color(TGIFColor{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
 }
 
-void WriteScreenPPM(const std::filesystem::path& Path, const TBitmap& Screen)
+// Rgb is the caller's, so that one buffer serves every frame.
+void WriteScreenPPM(const std::filesystem::path& Path, const TBitmap& Screen, std::vector<uint8_t>& Rgb)
 {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(size_t(Screen.Width()) * size_t(Screen.Height()) * 3);
+    const size_t width = size_t(Screen.Width());
+    Rgb.resize(width * size_t(Screen.Height()) * 3);
+    uint8_t* out = Rgb.data();
     for (int y = 0; y < Screen.Height(); ++y) {
         const uint8_t* row = Screen.ScanLine(y);  // blue, green, red
-        for (int x = 0; x < Screen.Width(); ++x) {
-            rgb.push_back(row[3 * x + 2]);
-            rgb.push_back(row[3 * x + 1]);
-            rgb.push_back(row[3 * x]);
+        for (size_t x = 0; x < width; ++x, out += 3) {
+            out[0] = row[3 * x + 2];
+            out[1] = row[3 * x + 1];
+            out[2] = row[3 * x];
         }
     }
-    WritePpm(Path, Screen.Width(), Screen.Height(), rgb);
+    WritePpm(Path, Screen.Width(), Screen.Height(), Rgb);
 }
 
 int CmdFrames(const std::vector<std::string>& Arguments)
@@ -68,12 +70,13 @@ int CmdFrames(const std::vector<std::string>& Arguments)
         std::filesystem::create_directories(dir);
         // Each screen is written as soon as it is composed: memory holds one screen, not one per frame.
         std::string delays;
+        std::vector<uint8_t> rgb;
         size_t count = 0;
         playError = PlayFirstPass(image, background, GIFImageDefaults.DrawFlags,
                                   [&](int, const TBitmap& picture, int delayMs) {
                                       char name[32];
                                       std::snprintf(name, sizeof name, "frame-%03zu.ppm", count++);
-                                      WriteScreenPPM(dir / name, picture);
+                                      WriteScreenPPM(dir / name, picture, rgb);
                                       delays += std::to_string(delayMs) + "\n";
                                   });
         WriteFileWhole(dir / "delays.txt", delays);

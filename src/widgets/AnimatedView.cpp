@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ComposeLimits.h"
+
 TAnimatedView::TAnimatedView(QWidget* Parent)
     : QWidget(Parent)
 {
@@ -33,7 +35,12 @@ void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
         FPicture->PainterSynchronizer = &FSynchronizer;
         // Painting direct would leave the painter a canvas that lives only during one paint
         // event; the view repaints from the composite bitmap instead.
-        FPicture->SetDrawFlags(FPicture->DrawFlags() & TDrawFlags(~DrawFlag(dfPaintDirect)));
+        TDrawFlags flags = FPicture->DrawFlags() & TDrawFlags(~DrawFlag(dfPaintDirect));
+        // Playing composes on a bitmap of the logical screen's size: a screen beyond the limit
+        // (a few bytes of a file can announce 65535 x 65535) shows its first frame, still.
+        if (!ComposedScreenFits(FPicture->GetWidth(), FPicture->GetHeight()))
+            flags &= TDrawFlags(~DrawFlag(dfAnimate));
+        FPicture->SetDrawFlags(flags);
         // Called whenever the painter changes the composite bitmap, possibly on its own thread:
         // the repaint is queued to the main thread (and dropped if the view is gone by then).
         FPicture->OnChange = [this](const void*) {

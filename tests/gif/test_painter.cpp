@@ -2,11 +2,13 @@
 // stopping and clean-up, errors inside a play.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include <stdexcept>
 
+#include "FrameOptimizer.h"
 #include "GIFPainter.h"
 #include "helpers/GifDocBuilder.h"
 
@@ -260,6 +262,64 @@ TEST(PainterCompositing, TransparentPixelsShowWhatLiesBeneath)
     const TFirstPass opaque = ComposeFirstPass(doc, bg, DefaultFlags & ~(1u << dfMasked));
     ASSERT_EQ(opaque.Frames.size(), 2u);
     EXPECT_EQ(Px(opaque.Frames[1].Picture, 0, 1), TestColor(0));
+}
+
+// A logical screen beyond the composing limit is refused by everything that composes, before
+// a pixel is allocated; one frame of 1 x 1 would otherwise cost a screen per frame.
+TEST(PainterCompositing, RefusesScreensBeyondTheComposingLimit)
+{
+    for (const auto& [width, height] :
+         {std::pair{4097, 4096}, std::pair{65535, 65535}, std::pair{516, 53273}}) {
+        TGIFImage doc;
+        doc.SetWidth(width);
+        doc.SetHeight(height);
+        AddTestFrame(doc, 1, 1, 4, {1});
+        const std::string size = std::to_string(width) + " x " + std::to_string(height);
+        const std::string expected =
+            "Logical screen " + size + " is too large to compose: at most 16777216 pixels";
+        const auto refuses = [&](const std::function<void()>& Compose, const char* What) {
+            try {
+                Compose();
+                ADD_FAILURE() << What << " composed " << size;
+            } catch (const GIFException& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << What << ": " << e.what();
+            }
+        };
+        int frames = 0;
+        refuses([&] { PlayFirstPass(doc, 0, DefaultFlags, [&](int, const TBitmap&, int) { ++frames; }); },
+                "PlayFirstPass");
+        refuses([&] { ComposeFirstPass(doc, 0, DefaultFlags); }, "ComposeFirstPass");
+        refuses([&] { TScreenComposer(width, height); }, "TScreenComposer");
+        TGIFImage target;
+        refuses([&] { OptimizeDocument(doc, target, 0); }, "OptimizeDocument");
+        EXPECT_EQ(frames, 0);
+    }
+}
+
+// PlayFirstPass hands over the same screens ComposeFirstPass keeps, one at a time.
+TEST(PainterCompositing, PlayFirstPassHandsOverEachScreen)
+{
+    TGIFImage doc;
+    doc.SetWidth(3);
+    doc.SetHeight(1);
+    for (int i = 0; i < 3; ++i)
+        AddControl(*AddTestFrame(doc, 1, 1, 4, {uint8_t(i + 1)}, i, 0), 5 + i);
+    const TFirstPass kept = ComposeFirstPass(doc, 0x00FF00, DefaultFlags);
+    ASSERT_EQ(kept.Frames.size(), 3u);
+    size_t n = 0;
+    const std::string error =
+        PlayFirstPass(doc, 0x00FF00, DefaultFlags, [&](int index, const TBitmap& picture, int delayMs) {
+            ASSERT_LT(n, kept.Frames.size());
+            EXPECT_EQ(index, kept.Frames[n].FrameIndex);
+            EXPECT_EQ(delayMs, kept.Frames[n].DelayMs);
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(Px(picture, x, 0), Px(kept.Frames[n].Picture, x, 0)) << n << "," << x;
+            ++n;
+        });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(Px(kept.Frames[2].Picture, 0, 0), TestColor(1));
+    EXPECT_EQ(Px(kept.Frames[2].Picture, 2, 0), TestColor(3));
 }
 
 TEST(PainterCompositing, StretchesFramesIntoTheTargetRectangle)

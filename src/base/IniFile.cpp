@@ -96,6 +96,25 @@ QByteArray Encode(const QString& text, TEncoding enc)
     return out;
 }
 
+// The next line break at or after `from`, or the end.
+qsizetype NextBreak(const QByteArray& data, TEncoding enc, qsizetype from)
+{
+    const qsizetype n = UnitCount(data, enc);
+    if (enc == TEncoding::Utf8) {
+        const char* bytes = data.constData();  // a plain loop: a long line costs no more than its bytes
+        for (qsizetype i = from; i < n; ++i)
+            if (bytes[i] == '\n' || bytes[i] == '\r')
+                return i;
+        return n;
+    }
+    for (qsizetype i = from; i < n; ++i) {
+        const char16_t c = UnitAt(data, i, enc);
+        if (c == u'\n' || c == u'\r')
+            return i;
+    }
+    return n;
+}
+
 bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\t';
@@ -218,10 +237,8 @@ TRawFile Split(const QByteArray& raw)
     bool eolKnown = false;
     const qsizetype n = UnitCount(data, enc);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = NextBreak(data, enc, 0); i < n; i = NextBreak(data, enc, i + 1)) {
         const char16_t c = UnitAt(data, i, enc);
-        if (c != u'\n' && c != u'\r')
-            continue;
         TRawLine line;
         line.Text = data.mid(start * width, (i - start) * width);
         const bool crlf = c == u'\r' && i + 1 < n && UnitAt(data, i + 1, enc) == u'\n';

@@ -9,9 +9,9 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int error)
+[[noreturn]] void Fail(const std::string& path, TFileReadStep step, int error)
 {
-    throw EFileReadError(path, std::strerror(error));
+    throw EFileReadError(path, std::strerror(error), step, error);
 }
 
 std::string NotRegularReason(mode_t mode)
@@ -68,17 +68,18 @@ int OpenRegularFile(const std::string& path, int64_t limit, struct stat* status)
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
-        Fail(path, errno);
+        Fail(path, TFileReadStep::Open, errno);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)
-        Fail(path, errno);
+        Fail(path, TFileReadStep::Open, errno);
     if (!S_ISREG(st.st_mode))
-        throw EFileReadError(path, NotRegularReason(st.st_mode));
+        throw EFileReadError(path, NotRegularReason(st.st_mode), TFileReadStep::Check,
+                             S_ISDIR(st.st_mode) ? EISDIR : 0);
     if (st.st_size > limit)
-        throw EFileReadError(path, TooLargeReason(limit));
+        throw EFileReadError(path, TooLargeReason(limit), TFileReadStep::Check);
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        Fail(path, errno);
+        Fail(path, TFileReadStep::Open, errno);
     if (status)
         *status = st;
     return fd.Release();
@@ -96,7 +97,7 @@ void ReadRegularFile(const std::string& path, int64_t limit, TByteSink& sink, st
     for (;;) {
         if (got == capacity) {
             if (int64_t(got) > limit)
-                throw EFileReadError(path, TooLargeReason(limit));
+                throw EFileReadError(path, TooLargeReason(limit), TFileReadStep::Read);
             capacity = static_cast<size_t>(std::min<int64_t>(int64_t(capacity) * 2, limit + 1));
             buffer = sink.Resize(capacity);
         }
@@ -104,14 +105,14 @@ void ReadRegularFile(const std::string& path, int64_t limit, TByteSink& sink, st
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(path, errno);
+            Fail(path, TFileReadStep::Read, errno);
         }
         if (n == 0)
             break;
         got += size_t(n);
     }
     if (int64_t(got) > limit)
-        throw EFileReadError(path, TooLargeReason(limit));
+        throw EFileReadError(path, TooLargeReason(limit), TFileReadStep::Read);
     sink.Resize(got);
     if (status)
         *status = st;

@@ -23,20 +23,30 @@ inline constexpr int64_t kMailTextFileLimit = int64_t(1) << 20;  // 1 MB
 inline constexpr int64_t kConfigFileLimit = int64_t(16) << 20;   // 16 MB
 inline constexpr int64_t kGifFileLimit = int64_t(1) << 30;       // 1 GB
 
+// Where reading failed: opening the path, checking what was opened (not a regular file,
+// too large), or reading it.
+enum class TFileReadStep { Open, Check, Read };
+
 class EFileReadError : public std::runtime_error {
 public:
-    EFileReadError(const std::string& path, const std::string& reason)
+    EFileReadError(const std::string& path, const std::string& reason, TFileReadStep step, int error = 0)
         : std::runtime_error(path + ": " + reason)
         , FPath(path)
         , FReason(reason)
+        , FStep(step)
+        , FError(error)
     {
     }
     const std::string& Path() const { return FPath; }
     const std::string& Reason() const { return FReason; }
+    TFileReadStep Step() const { return FStep; }
+    int Error() const { return FError; }  // the errno behind it; EISDIR for a folder; 0 for the rest
 
 private:
     std::string FPath;
     std::string FReason;
+    TFileReadStep FStep;
+    int FError;
 };
 
 // Opens `path` for reading and checks it is a regular file of at most

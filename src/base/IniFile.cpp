@@ -393,6 +393,7 @@ using namespace IniText;
 
 struct TIniFile::TContent : TRawFile {
     bool Exists = false;
+    bool Unreadable = false;  // there, but could not be opened: never replaced
     TStamp Stamp;
 };
 
@@ -416,6 +417,13 @@ const TIniFile::TContent& TIniFile::Content() const
     try {
         bytes = ReadRegularFileAs<QByteArray>(native, kConfigFileLimit, &st);
     } catch (const EFileReadError& e) {
+        // As always, a file that cannot be opened (or a folder in its place) reads as no
+        // settings and refuses writes; what must not be read at all is reported.
+        if (e.Step() == TFileReadStep::Open || e.Error() == EISDIR) {
+            FContent = std::make_shared<TContent>();
+            FContent->Unreadable = true;
+            return *FContent;
+        }
         FailRead(FFileName, QString::fromLocal8Bit(e.Reason()));
     }
     if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") && UnmarkedUtf16(bytes))
@@ -477,6 +485,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     CheckNames(FFileName, section, ident, &value);
     // A copy to change: the parsed file stays as it is on disk until the save succeeds.
     auto f = std::make_shared<TContent>(Content());
+    if (f->Unreadable)
+        Fail(FFileName);
     const TEncoding enc = f->Encoding;
     const QString key = TrimBlanks(ident);
     const TSectionSpan span = FindSection(*f, section);

@@ -115,7 +115,8 @@ TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
         try {
             Fd = OpenRegularFile(FileName, kGifFileLimit);
         } catch (const EFileReadError& E) {
-            throw GIFException("Cannot open file \"" + FileName + "\": " + E.Reason());
+            const char* What = E.Step() == TFileReadStep::Open ? "Cannot open file" : "Cannot read file";
+            throw GIFException(std::string(What) + " \"" + FileName + "\": " + E.Reason());
         }
         FFile = fdopen(Fd, "rb");
         if (!FFile) {

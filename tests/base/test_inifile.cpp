@@ -337,7 +337,6 @@ TEST_F(IniTest, RefusesFilesItCannotReadAsAConfiguration)
     } cases[] = {
         {fifo, "not a regular file (a named pipe)"},
         {zero, "not a regular file (a device)"},
-        {folder, "Is a directory"},
         {huge, "larger than 16 MB"},
         {unmarkedLe, "UTF-16 text without a byte-order mark"},
         {unmarkedBe, "UTF-16 text without a byte-order mark"},
@@ -363,6 +362,10 @@ TEST_F(IniTest, RefusesFilesItCannotReadAsAConfiguration)
             EXPECT_EQ(ReadBytes(c.Path), before) << c.Path.toStdString();
         }
     }
+    // A folder in the file's place reads as no settings, as a file that cannot be opened
+    // always has; a write is refused.
+    EXPECT_EQ(TIniFile(folder).ReadInteger("Camera", "Index", -1), -1);
+    EXPECT_THROW(TIniFile(folder).WriteInteger("Camera", "Index", 3), EIniFileException);
     // UTF-8 and marked UTF-16 with the same text still read.
     WriteBytes(Path, text);
     EXPECT_EQ(TIniFile(Path).ReadInteger("Camera", "Index", -1), 2);

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <unistd.h>
 
 #include "CliCommand.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
+#include "FileReading.h"
 #include "GIFImage.h"
 
 namespace {
@@ -13,9 +15,18 @@ namespace {
 // The version as written in the file (the document itself does not keep it).
 std::string FileVersion(const std::string& FileName)
 {
-    std::FILE* f = std::fopen(FileName.c_str(), "rb");
-    if (!f)
+    // Never waits on a FIFO or reads a device: loading has refused those already.
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(FileName, kGifFileLimit);
+    } catch (const EFileReadError&) {
         return "?";
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return "?";
+    }
     char head[10] = {};
     const size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);

@@ -4,7 +4,12 @@
 //  - "[Section]" lines and "Key=Value" lines; section and key names match
 //    without regard to letter case; names and values are trimmed of blanks,
 //    and a value in matching quotes ('..' or "..") loses them;
-//  - every call opens the file, does its one read or write and closes it;
+//  - the file is read and parsed once, and again only when it has changed on
+//    disk (another size, time, or file); every write saves the file at once;
+//  - only a regular file of at most 16 MB is read: anything else (a FIFO, a
+//    device, a folder, a larger file, or UTF-16 text without its byte-order
+//    mark) raises EIniFileException "Cannot read file "<path>". <reason>"
+//    from reads and writes alike; a missing file reads as empty;
 //  - a write replaces the one line (or adds it at the end of its section, or
 //    adds the section at the end of the file) and leaves every other byte of
 //    the file as it was; the first write creates the file;
@@ -15,10 +20,13 @@
 //    the caller's default; strings read are at most 2047 characters.
 // The text is UTF-8, or UTF-16 when the file starts with its byte-order mark
 // (kept so on writing); a new file is UTF-8 with LF line ends, an existing
-// one keeps its line ends.
+// one keeps its line ends. Lines the program does not change keep their bytes
+// whatever they hold (invalid UTF-8, a lone UTF-16 surrogate); an odd last
+// byte of a UTF-16 file stays the file's last byte.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 
 class EIniFileException : public std::runtime_error {
@@ -59,5 +67,11 @@ public:
     static constexpr int MaxValueLength = 2047;
 
 private:
+    struct TContent;
+    // The parsed file, read again only when it has changed on disk.
+    const TContent& Content() const;
+    void Save(const std::shared_ptr<TContent>& content);
+
     QString FFileName;
+    mutable std::shared_ptr<TContent> FContent;
 };

@@ -49,7 +49,13 @@ QString CurrentLanguageName()
 {
     // An empty name (stored by older versions when no language was selected) would
     // look for "Lang/.ini" at every start.
-    const QString name = ReadLanguageName();
+    QString name;
+    try {
+        name = ReadLanguageName();
+    } catch (const EIniFileException&) {
+        // A configuration file that cannot be read is reported when the settings are
+        // loaded; the texts meanwhile come from the default language.
+    }
     return name.isEmpty() ? QString::fromLatin1(kDefaultLanguage) : name;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileReading.h"
 #include "GIFTypes.h"
 
 size_t TGIFStream::Read(void*, size_t)
@@ -109,9 +110,21 @@ TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
     : FFileName(FileName)
 {
     if (Mode == fmOpenRead) {
-        FFile = std::fopen(FileName.c_str(), "rb");
-        if (!FFile)
+        // Only a regular file of a bounded size: a FIFO or a device would hang or never end.
+        int Fd = -1;
+        try {
+            Fd = OpenRegularFile(FileName, kGifFileLimit);
+        } catch (const EFileReadError& E) {
+            const char* What = E.Step() == TFileReadStep::Open ? "Cannot open file" : "Cannot read file";
+            throw GIFException(std::string(What) + " \"" + FileName + "\": " + E.Reason());
+        }
+        FFile = fdopen(Fd, "rb");
+        if (!FFile) {
+            const int Error = errno;
+            ::close(Fd);
+            errno = Error;
             RaiseFileError("Cannot open file", FileName);
+        }
     } else if (Mode == fmCreate) {
         FFile = std::fopen(FileName.c_str(), "wb");
         if (!FFile)

@@ -1,11 +1,11 @@
 #include "LanguageFile.h"
 
+#include "FileReading.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -152,21 +152,19 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
         result.Status = TLanguageLoadResult::BadName;
         return result;
     }
-    const QFileInfo info(result.Path);
-    if (!info.exists()) {
+    if (!QFileInfo(result.Path).exists()) {
         result.Status = TLanguageLoadResult::NotFound;
         return result;
     }
-    // A folder of that name is there but cannot be read as a file: say so
-    // rather than "not found", which would send the user looking for it.
-    if (info.isDir())
-        throw ELanguageFileError(result.Path, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    QFile file(result.Path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ELanguageFileError(result.Path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ELanguageFileError(result.Path, file.errorString());
+    // Read once, bounded: a FIFO, a device or a folder in the file's place is refused
+    // rather than waited on or read without end.
+    QByteArray bytes;
+    try {
+        bytes =
+            ReadRegularFileAs<QByteArray>(QFile::encodeName(result.Path).toStdString(), kLanguageFileLimit);
+    } catch (const EFileReadError& e) {
+        throw ELanguageFileError(result.Path, QString::fromLocal8Bit(e.Reason()));
+    }
     const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(bytes)));
     result.Missing = ApplyLanguageLines(lines);
     result.Status = TLanguageLoadResult::Loaded;

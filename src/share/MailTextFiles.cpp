@@ -1,5 +1,6 @@
 #include "MailTextFiles.h"
 
+#include "FileReading.h"
 #include "LangStr.h"
 #include "Language.h"
 #include "LanguageFile.h"
@@ -59,12 +60,12 @@ QByteArray EncodeMailLines(const QStringList& lines)
 
 QStringList ReadMailLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        FailMailFile(TStrId::ErrOpenFile, path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        FailMailFile(TStrId::ErrReadFile, path, file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = ReadRegularFileAs<QByteArray>(QFile::encodeName(path).toStdString(), kMailTextFileLimit);
+    } catch (const EFileReadError& e) {
+        FailMailFile(TStrId::ErrOpenFile, path, QString::fromLocal8Bit(e.Reason()));
+    }
     return DecodeMailLines(bytes);
 }
 

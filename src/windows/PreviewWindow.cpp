@@ -3,6 +3,7 @@
 #include "AnimatedView.h"
 #include "ClipboardData.h"
 #include "FileManager.h"
+#include "FileReading.h"
 #include "GIFImage.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
@@ -48,13 +49,12 @@ QFrame* NewBevelPanel(QWidget* parent, const char* name)
 // The whole file, or std::runtime_error with its name and the system's reason.
 QByteArray ReadWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QString("%1: %2").arg(path, file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QString("%1: %2").arg(path, file.errorString()).toStdString());
-    return bytes;
+    try {
+        return ReadRegularFileAs<QByteArray>(QFile::encodeName(path).toStdString(), kGifFileLimit);
+    } catch (const EFileReadError& e) {
+        throw std::runtime_error(
+            QString("%1: %2").arg(path, QString::fromLocal8Bit(e.Reason())).toStdString());
+    }
 }
 
 }  // namespace

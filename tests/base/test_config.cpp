@@ -1,6 +1,7 @@
 // The configuration file beside the executable: defaults, corrections and
 // the order of the writes.
 #include "Config.h"
+#include "Language.h"
 #include "TextAndFileHelpers.h"
 
 #include "TestPrint.h"
@@ -229,4 +230,28 @@ TEST_F(ConfigTest, OutputSettingsRoundTripAndStayInRange)
         WriteIni(QByteArray("[Animation]\nOptimizeTolerance=") + text + "\n");
         EXPECT_EQ(ReadOutputSettings().OptimizeTolerance, expected) << text;
     }
+}
+
+// UTF-16 text saved without its byte-order mark read as a file without settings (the
+// program then ended on "no webcam detected"): the settings are refused naming the file,
+// and the language falls back to the default so that the message can be shown.
+TEST_F(ConfigTest, UnmarkedUtf16FileIsReportedByName)
+{
+    QByteArray utf16;
+    for (char c : QByteArray("[Camera]\r\nIndex=1\r\n[General]\r\nLanguage=English\r\n")) {
+        utf16.append(c);
+        utf16.append('\0');
+    }
+    WriteIni(utf16);
+    try {
+        ReadMainSettings();
+        ADD_FAILURE() << "read as a configuration";
+    } catch (const EIniFileException& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith("Cannot read file \"" + ConfigFileName() + "\".")) << e.what();
+        EXPECT_TRUE(message.contains("UTF-16 text without a byte-order mark")) << e.what();
+    }
+    EXPECT_EQ(CurrentLanguageName(), kDefaultLanguage);
+    EXPECT_THROW(WriteCameraIndex(2), EIniFileException);
+    EXPECT_EQ(IniBytes(), utf16);
 }

@@ -5,10 +5,13 @@
 #include "TestPrint.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -252,4 +255,155 @@ TEST_F(IniTest, Utf16FilesStayUtf16)
                         be))
             << (be ? "big-endian" : "little-endian");
     }
+}
+
+namespace {
+
+// UTF-16 bytes of `text` without a byte-order mark; lone surrogates stay as they are.
+QByteArray Utf16Units(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A write changes its one line: every other byte stays, also where the text is not valid
+// (a lone surrogate, an odd last byte of UTF-16, invalid UTF-8). Saved again, such files
+// used to come back with replacement characters and without the odd byte.
+TEST_F(IniTest, WriteKeepsBytesThatAreNotValidText)
+{
+    const QString loneHigh(QChar(0xD800)), loneLow(QChar(0xDC00));
+    const QString before = "; note " + loneHigh + "\r\n[Gallery]\r\nCustomGalleryPath=/x" + loneLow + "/\r\n";
+    const QString after =
+        "; note " + loneHigh + "\r\n[Gallery]\r\nCustomGalleryPath=/x" + loneLow + "/\r\nSaveInAppDir=0\r\n";
+    const QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    const struct {
+        const char* Name;
+        QByteArray Before;
+        QByteArray After;
+    } cases[] = {
+        {"UTF-16LE, lone surrogates", le + Utf16Units(before, false), le + Utf16Units(after, false)},
+        {"UTF-16BE, lone surrogates", be + Utf16Units(before, true), be + Utf16Units(after, true)},
+        {"UTF-16LE, odd last byte", le + Utf16Units(before, false) + 'Z',
+         le + Utf16Units(after, false) + 'Z'},
+        {"UTF-16BE, odd last byte, no line end", be + Utf16Units(before.chopped(2), true) + 'Z',
+         be + Utf16Units(after, true) + 'Z'},
+        {"UTF-8, invalid bytes", "; \xC3\x28 \xFF\n[Gallery]\nCustomGalleryPath=/\xE2\x82\n",
+         "; \xC3\x28 \xFF\n[Gallery]\nCustomGalleryPath=/\xE2\x82\nSaveInAppDir=0\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(Path, c.Before);
+        TIniFile ini(Path);
+        ini.WriteBool("Gallery", "SaveInAppDir", false);
+        EXPECT_EQ(ReadBytes(Path), c.After) << c.Name;
+        // And the lone surrogate reads as it is stored.
+        if (c.Before.startsWith(le) || c.Before.startsWith(be)) {
+            EXPECT_EQ(TIniFile(Path).ReadString("Gallery", "CustomGalleryPath", ""), "/x" + loneLow + "/")
+                << c.Name;
+        }
+    }
+}
+
+// Whatever is not a regular configuration file of a sane size is refused by reads and
+// writes with the path and the reason, and left as it is: a FIFO hung the program, and
+// UTF-16 text without its byte-order mark read as no settings at all.
+TEST_F(IniTest, RefusesFilesItCannotReadAsAConfiguration)
+{
+    const QString fifo = Dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = Dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = Dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.ini"));
+    const QString huge = Dir.filePath("huge.ini");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((16 << 20) + 1));  // sparse
+    }
+    const QByteArray text = "[Camera]\r\nIndex=2\r\n[General]\r\nLanguage=English\r\n";
+    const QString unmarkedLe = Dir.filePath("utf16le.ini"), unmarkedBe = Dir.filePath("utf16be.ini");
+    WriteBytes(unmarkedLe, Utf16Units(QString::fromLatin1(text), false));
+    WriteBytes(unmarkedBe, Utf16Units(QString::fromLatin1(text), true));
+    const struct {
+        QString Path;
+        const char* Reason;
+    } cases[] = {
+        {fifo, "not a regular file (a named pipe)"},
+        {zero, "not a regular file (a device)"},
+        {huge, "larger than 16 MB"},
+        {unmarkedLe, "UTF-16 text without a byte-order mark"},
+        {unmarkedBe, "UTF-16 text without a byte-order mark"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = QFileInfo(c.Path).isFile() ? ReadBytes(c.Path) : QByteArray();
+        TIniFile ini(c.Path);
+        const std::function<void()> calls[] = {
+            [&] { ini.ReadInteger("Camera", "Index", -1); },
+            [&] { ini.WriteInteger("Camera", "Index", 3); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << c.Path.toStdString() << " was used";
+            } catch (const EIniFileException& e) {
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.startsWith("Cannot read file \"" + c.Path + "\".")) << e.what();
+                EXPECT_TRUE(message.contains(c.Reason)) << e.what();
+            }
+        }
+        if (QFileInfo(c.Path).isFile()) {
+            EXPECT_EQ(ReadBytes(c.Path), before) << c.Path.toStdString();
+        }
+    }
+    // A folder in the file's place reads as no settings, as a file that cannot be opened
+    // always has; a write is refused.
+    EXPECT_EQ(TIniFile(folder).ReadInteger("Camera", "Index", -1), -1);
+    EXPECT_THROW(TIniFile(folder).WriteInteger("Camera", "Index", 3), EIniFileException);
+    // UTF-8 and marked UTF-16 with the same text still read.
+    WriteBytes(Path, text);
+    EXPECT_EQ(TIniFile(Path).ReadInteger("Camera", "Index", -1), 2);
+    WriteBytes(Path, QByteArray("\xFF\xFE", 2) + Utf16Units(QString::fromLatin1(text), false));
+    EXPECT_EQ(TIniFile(Path).ReadInteger("Camera", "Index", -1), 2);
+}
+
+// The file is parsed once; a change on disk, by another object or another program, is
+// seen by the next read.
+TEST_F(IniTest, ReadsFollowChangesOnDisk)
+{
+    WriteBytes(Path, "[A]\nKey=first\n");
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("A", "Key", ""), "first");
+    WriteBytes(Path, "[A]\nKey=second value\n");
+    EXPECT_EQ(ini.ReadString("A", "Key", ""), "second value");
+    TIniFile(Path).WriteString("A", "Other", "1");
+    EXPECT_EQ(ini.ReadSection("A"), (QStringList{"Key", "Other"}));
+    ini.WriteString("A", "Key", "third");
+    EXPECT_EQ(TIniFile(Path).ReadString("A", "Key", ""), "third");
+    EXPECT_EQ(ReadBytes(Path), "[A]\nKey=third\nOther=1\n");
+    ASSERT_TRUE(QFile::remove(Path));
+    EXPECT_EQ(ini.ReadString("A", "Key", "gone"), "gone");
+    EXPECT_FALSE(ini.SectionExists("A"));
+}
+
+// A very long line costs one parse per load, not one per key; its value reads cut as any.
+TEST_F(IniTest, LongLineIsReadOnce)
+{
+    QByteArray text =
+        "[Video]\nWidth=320\nJunk=" + QByteArray(3 << 20, 'j') + "\n[General]\nLanguage=English\n";
+    WriteBytes(Path, text);
+    TIniFile ini(Path);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(ini.ReadInteger("Video", "Width", 0), 320);
+    EXPECT_EQ(ini.ReadString("Video", "Junk", ""), QString(TIniFile::MaxValueLength, u'j'));
+    EXPECT_EQ(ini.ReadString("General", "Language", ""), "English");
+    ini.WriteInteger("Video", "Width", 640);
+    text.replace("Width=320", "Width=640");
+    EXPECT_EQ(ReadBytes(Path), text);
 }

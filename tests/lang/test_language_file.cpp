@@ -1,4 +1,5 @@
 // The UI string table and the language file format.
+#include "FileReading.h"
 #include "LangStr.h"
 #include "LanguageFile.h"
 
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,6 +238,34 @@ TEST_F(LangTest, MissingFileOrFolderLeavesTableUnchanged)
     } catch (const ELanguageFileError& e) {
         EXPECT_EQ(e.Path, LangDir + "Folder.ini");
         EXPECT_FALSE(e.Reason.isEmpty());
+    }
+    EXPECT_EQ(Str(TStrId::ErrCap), "kept");
+}
+
+// What is not a regular file, or is far too large for a language file, is refused at
+// once with its path and the reason, and the table stays: a FIFO used to leave the program
+// waiting at the splash screen, a link to /dev/zero was read until memory ran out.
+TEST_F(LangTest, FifoDeviceAndHugeFilesAreRefused)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(LangDir + "Fifo.ini").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", LangDir + "Zero.ini"));
+    QFile huge(LangDir + "Huge.ini");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kLanguageFileLimit + 1));  // sparse: nothing is written
+    huge.close();
+    SetStr(TStrId::ErrCap, "kept");
+    const struct {
+        const char* Name;
+        const char* Reason;
+    } cases[] = {{"Fifo", "named pipe"}, {"Zero", "device"}, {"Huge", "larger than 1 MB"}};
+    for (const auto& c : cases) {
+        try {
+            LoadLanguageFrom(LangDir, c.Name);
+            ADD_FAILURE() << c.Name << " was read as a language file";
+        } catch (const ELanguageFileError& e) {
+            EXPECT_EQ(e.Path, LangDir + c.Name + ".ini");
+            EXPECT_TRUE(e.Reason.contains(c.Reason)) << c.Name << ": " << e.Reason.toStdString();
+        }
     }
     EXPECT_EQ(Str(TStrId::ErrCap), "kept");
 }

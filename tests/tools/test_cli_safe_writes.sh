@@ -117,4 +117,11 @@ for cmd in "${big_encode[*]}" "decode in/huge.gif kill" "optimize in/huge.gif ki
   kill_when_writing kill $cmd
   only_finished kill ref
 done
+# A recording killed while its frames spill to disk: nothing, or the finished file.
+rm -rf kill; mkdir kill
+kill_when_writing kill record --source "videotestsrc pattern=snow" --fps 25 --frames 60 \
+  --capture 1280x960 --size 1280x960 --no-lzw kill/out.gif
+[ -z "$(ls -A kill | grep -v -x out.gif)" ] || fail "killed record left: $(ls -A kill)"
+[ ! -e kill/out.gif ] || [ "$(tail -c 1 kill/out.gif | od -An -tx1 | tr -d ' ')" = 3b ] \
+  || fail "killed record left a half out.gif"
 exit 0

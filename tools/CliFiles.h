@@ -1,13 +1,12 @@
 #pragma once
-// Files the commands write: each is there whole or not at all (a temporary file
-// beside it, renamed over it once complete).
+// Files the commands write: each is there whole or not at all (see ReplacingFile.h).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// Writes Header then Body to Path; throws std::runtime_error "cannot write <path>"
-// and leaves no temporary file when that fails.
+// Writes Header then Body to Path; throws TFileWriteError "Cannot write file "PATH":
+// REASON" (or "Cannot create file", "Cannot replace file") and leaves nothing behind.
 void WriteFileWhole(const std::filesystem::path& Path, const std::string& Header,
                     const std::vector<uint8_t>& Body = {});
 

@@ -192,9 +192,6 @@ private:
 
 int CmdRecord(const std::vector<std::string>& args)
 {
-    // A file-size limit (ulimit -f) fails a write with "File too large" instead of ending the
-    // process: the take can still go elsewhere.
-    std::signal(SIGXFSZ, SIG_IGN);
     TRecordOptions opt;
     opt.Animation.Loop = false;
     opt.FrameLimit = -1;

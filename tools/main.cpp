@@ -6,6 +6,7 @@
 // commands (see tools/CMakeLists.txt).
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "ReplacingFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -74,6 +75,7 @@ const std::vector<const TCliCommand*>& CliCommands()
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
 #ifdef PICTOVA_CLI_HANDS_OVER
     bool held = false;
     for (const TCliCommand* c : Registry())

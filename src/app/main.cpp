@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "PreviewWindow.h"
 #include "QtDialogTexts.h"
+#include "ReplacingFile.h"
 #include "ReportingApplication.h"
 #include "SelectCameraDialog.h"
 #include "SendToDialog.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     TReportingApplication app(argc, argv);
     // The language first, so that even the second-instance warning and Qt's own dialogs
     // speak it; what loading had to say is shown once the splash is up. Loading never

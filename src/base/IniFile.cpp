@@ -5,7 +5,6 @@
 #include "TextAndFileHelpers.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -357,13 +356,7 @@ TStamp StampOf(const struct stat& st)
 
 void SaveFile(const QString& fileName, const TRawFile& f)
 {
-    QSaveFile out(fileName);
-    // Unbuffered, so that a short write (a full disk, a size limit) shows in write()'s
-    // count: through its buffer QSaveFile would commit the part that was written.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail(fileName);
-    const QByteArray bytes = Join(f);
-    if (out.write(bytes) != bytes.size() || !out.commit())
+    if (!WriteFileWholeW(fileName, Join(f)).isEmpty())
         Fail(fileName);
 }
 

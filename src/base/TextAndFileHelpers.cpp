@@ -1,6 +1,7 @@
 #include "TextAndFileHelpers.h"
 
 #include "LangStr.h"
+#include "ReplacingFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -384,4 +386,18 @@ int StrToIntW(const QString& s)
     if (!TryStrToIntW(s, &v))
         throw ConvertError(TStrId::ErrNotInteger, s);
     return v;
+}
+
+QString WriteFileWholeW(const QString& fileName, const QByteArray& bytes, bool* creating)
+{
+    if (creating)
+        *creating = false;
+    try {
+        ReplaceFileWhole(QFile::encodeName(fileName).toStdString(), bytes.constData(), size_t(bytes.size()));
+    } catch (const TFileWriteError& e) {
+        if (creating)
+            *creating = e.Creating();
+        return QString::fromLocal8Bit(std::strerror(e.Error()));
+    }
+    return {};
 }

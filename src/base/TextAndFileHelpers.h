@@ -132,3 +132,11 @@ double StrToFloatW(const QString& s);
 // ErrNotInteger "'%s' is not a valid integer value".
 bool TryStrToIntW(const QString& s, int* value);
 int StrToIntW(const QString& s);
+
+// Writes `bytes` as the whole new content of `fileName` through the program's one
+// safe-replace path (ReplacingFile.h): an unnamed file beside it, renamed over it when
+// complete, the old file's mode kept. Returns an empty text on success, else the system's
+// reason ("No space left on device", "File too large", "Is a directory", ...); the old file
+// is then untouched and nothing is left beside it. `creating` (optional) tells whether no new
+// file could be made at all (a missing or read-only folder).
+QString WriteFileWholeW(const QString& fileName, const QByteArray& bytes, bool* creating = nullptr);

@@ -7,6 +7,7 @@
 
 #include "FileReading.h"
 #include "GIFTypes.h"
+#include "ReplacingFile.h"
 
 size_t TGIFStream::Read(void*, size_t)
 {
@@ -86,24 +87,6 @@ namespace {
     throw GIFException(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
 }
 
-// The mode a newly created file would get: an existing target keeps its own, a new one gets
-// 0666 less the process's umask (read without changing it).
-mode_t ModeForReplacement(const std::string& Target)
-{
-    struct stat St;
-    if (::stat(Target.c_str(), &St) == 0)
-        return St.st_mode & 07777;
-    mode_t Mask = 022;
-    if (std::FILE* Status = std::fopen("/proc/self/status", "r")) {
-        char Line[256];
-        unsigned Value;
-        while (std::fgets(Line, sizeof Line, Status))
-            if (std::sscanf(Line, "Umask: %o", &Value) == 1)
-                Mask = mode_t(Value);
-        std::fclose(Status);
-    }
-    return 0666 & ~Mask;
-}
 }  // namespace
 
 TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
@@ -130,17 +113,19 @@ TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
         if (!FFile)
             RaiseFileError("Cannot create file", FileName);
     } else {
-        std::string Temp = FileName + ".XXXXXX";
-        const int Fd = mkstemp(Temp.data());
-        if (Fd < 0)
-            RaiseFileError("Cannot create file", FileName);
-        FFile = fdopen(Fd, "wb");
+        try {
+            FReplacing = std::make_unique<TReplacingFile>(FileName);
+        } catch (const TFileWriteError& Error) {
+            throw GIFException(Error.what());
+        }
+        // The stream buffers through its own descriptor of the same open file.
+        const int Fd = ::dup(FReplacing->Handle());
+        FFile = Fd < 0 ? nullptr : fdopen(Fd, "wb");
         if (!FFile) {
-            ::close(Fd);
-            ::unlink(Temp.c_str());
+            if (Fd >= 0)
+                ::close(Fd);
             RaiseFileError("Cannot create file", FileName);
         }
-        FTempName = Temp;
     }
     std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }
@@ -149,8 +134,6 @@ TGIFFileStream::~TGIFFileStream()
 {
     if (FFile)
         std::fclose(FFile);
-    if (!FTempName.empty())
-        ::unlink(FTempName.c_str());
 }
 
 // fread comes back short both at the end of the file and on an error; only the end may look
@@ -173,7 +156,14 @@ size_t TGIFFileStream::Write(const void* Buffer, size_t Count)
 {
     if (!FFile)
         throw GIFException(GIFMsg::InvalidStream);
-    return std::fwrite(Buffer, 1, Count, FFile);
+    errno = 0;
+    const size_t Written = std::fwrite(Buffer, 1, Count, FFile);
+    if (Written < Count) {
+        if (errno == 0)
+            errno = EIO;
+        RaiseFileError("Cannot write file", FFileName);
+    }
+    return Written;
 }
 
 int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
@@ -196,15 +186,23 @@ void TGIFFileStream::Commit()
 {
     if (!FFile)
         return;
-    const bool Ok = std::fflush(FFile) == 0 && (FTempName.empty() || fsync(fileno(FFile)) == 0);
+    errno = 0;
+    const bool Flushed = std::fflush(FFile) == 0;
+    int Error = errno;
     const bool Closed = std::fclose(FFile) == 0;
+    if (Flushed && !Closed)
+        Error = errno;
     FFile = nullptr;
-    if (!Ok || !Closed)
+    if (!Flushed || !Closed) {
+        errno = Error ? Error : EIO;
         RaiseFileError("Cannot write file", FFileName);
-    if (FTempName.empty())
+    }
+    if (!FReplacing)
         return;
-    ::chmod(FTempName.c_str(), ModeForReplacement(FFileName));
-    if (std::rename(FTempName.c_str(), FFileName.c_str()) != 0)
-        RaiseFileError("Cannot replace file", FFileName);
-    FTempName.clear();
+    try {
+        FReplacing->Commit();
+    } catch (const TFileWriteError& Failure) {
+        throw GIFException(Failure.what());
+    }
+    FReplacing.reset();
 }

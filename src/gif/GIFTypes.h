@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,9 +137,13 @@ private:
 // with the file name and the system's reason.
 //  fmOpenRead   opens an existing file for reading;
 //  fmCreate     creates or truncates the file for writing;
-//  fmCreateSafe writes to a temporary file beside the target, which replaces the target only
-//               when Commit() is called: the file is written whole or not at all.
+//  fmCreateSafe writes through TReplacingFile (an unnamed file beside the target, which
+//               replaces the target only when Commit() is called): whole or not at all,
+//               and nothing is left behind when the process dies.
+// A short write raises "Cannot write file "NAME": REASON" ("No space left on device",
+// "File too large").
 enum TFileMode { fmOpenRead, fmCreate, fmCreateSafe };
+class TReplacingFile;
 
 class TGIFFileStream : public TGIFStream {
 public:
@@ -158,5 +163,5 @@ public:
 private:
     std::FILE* FFile = nullptr;
     std::string FFileName;
-    std::string FTempName;  // non-empty for fmCreateSafe until committed
+    std::unique_ptr<TReplacingFile> FReplacing;  // fmCreateSafe until committed
 };

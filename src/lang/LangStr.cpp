@@ -202,6 +202,8 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrMailToolStart", u"xdg-email could not be started"},
     {"ErrMailToolCrash", u"xdg-email crashed"},
     {"ErrMailBackslash", u"The attachment's path holds a backslash, which xdg-email would change."},
+    {"ErrMailControlChar",
+     u"The attachment's path holds a line break or another control character, which xdg-email would change."},
 };
 
 const TStrDef* Def(int i)

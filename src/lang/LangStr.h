@@ -202,12 +202,13 @@ enum class TStrId : int {
     ErrMailToolStart,
     ErrMailToolCrash,
     ErrMailBackslash,
+    ErrMailControlChar,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 124
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 125
 
 // Current text of an entry.
 QString Str(TStrId id);

@@ -1,10 +1,16 @@
 #include "EncodedFrameStore.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "ReplacingFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 TEncodedFrameStore::TEncodedFrameStore(const QString& Target, size_t MemoryBudget)
     : FTarget(Target)
@@ -12,7 +18,11 @@ TEncodedFrameStore::TEncodedFrameStore(const QString& Target, size_t MemoryBudge
 {
 }
 
-TEncodedFrameStore::~TEncodedFrameStore() = default;  // QTemporaryFile removes the spill file
+TEncodedFrameStore::~TEncodedFrameStore()
+{
+    if (FSpillFile >= 0)
+        ::close(FSpillFile);
+}
 
 void TEncodedFrameStore::Put(int Index, std::vector<uint8_t> Bytes)
 {
@@ -35,32 +45,33 @@ void TEncodedFrameStore::Put(int Index, std::vector<uint8_t> Bytes)
 }
 
 // Appends the frame to the spill file, made on first use next to the target:
-// the same disk the file goes to, and gone with the store.
+// the same disk the file goes to.
 void TEncodedFrameStore::Spill(TSlot& Slot, std::vector<uint8_t>& Bytes)
 {
-    if (!FSpillFile) {
-        const QFileInfo target(FTarget);
-        auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.")
-                                                     + target.fileName() + QStringLiteral(".frames-XXXXXX"));
-        if (!file->open()) {
-            // The target's folder may be gone (deleted while recording): the frames must not
-            // be lost for that, the system's temporary folder keeps them instead.
-            auto elsewhere =
-                std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/.") + target.fileName()
-                                                 + QStringLiteral(".frames-XXXXXX"));
-            if (!elsewhere->open())
-                throw GIFException("Cannot create a temporary file beside " + FTarget.toStdString() + ": "
-                                   + file->errorString().toStdString());
-            file = std::move(elsewhere);
-        }
-        FSpillFile = std::move(file);
+    const std::string folder = QFile::encodeName(QFileInfo(FTarget).absolutePath()).toStdString();
+    if (FSpillFile < 0) {
+        FSpillFile = OpenScratchFile(folder);
+        // The target's folder may be gone (deleted while recording): the frames must not
+        // be lost for that, the system's temporary folder keeps them instead.
+        const int error = errno;
+        if (FSpillFile < 0)
+            FSpillFile = OpenScratchFile(QFile::encodeName(QDir::tempPath()).toStdString());
+        if (FSpillFile < 0)
+            throw GIFException("Cannot create a temporary file in \"" + folder
+                               + "\": " + std::strerror(error));
     }
     const int64_t offset = FSpilledBytes;
-    if (!FSpillFile->seek(offset)
-        || FSpillFile->write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size()))
-               != qint64(Bytes.size()))
-        throw GIFException("Cannot write the temporary file " + FSpillFile->fileName().toStdString() + ": "
-                           + FSpillFile->errorString().toStdString());
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t n =
+            ::pwrite(FSpillFile, Bytes.data() + done, Bytes.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw GIFException("Cannot write a temporary file in \"" + folder
+                               + "\": " + std::strerror(n < 0 ? errno : EIO));
+        done += size_t(n);
+    }
     Slot.Offset = offset;
     FSpilledBytes += int64_t(Bytes.size());
     std::vector<uint8_t>().swap(Bytes);
@@ -77,11 +88,17 @@ void TEncodedFrameStore::WriteTo(int Index, TGIFStream& Stream)
         return;
     }
     std::vector<uint8_t> buffer(slot.Size);
-    if (!FSpillFile->seek(slot.Offset)
-        || FSpillFile->read(reinterpret_cast<char*>(buffer.data()), qint64(buffer.size()))
-               != qint64(buffer.size()))
-        throw GIFException("Cannot read the temporary file " + FSpillFile->fileName().toStdString() + ": "
-                           + FSpillFile->errorString().toStdString());
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n =
+            ::pread(FSpillFile, buffer.data() + done, buffer.size() - done, off_t(slot.Offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw GIFException("Cannot read the temporary file of \"" + FTarget.toStdString()
+                               + "\": " + std::strerror(n < 0 ? errno : EIO));
+        done += size_t(n);
+    }
     Stream.WriteBuffer(buffer.data(), buffer.size());
 }
 

@@ -1,17 +1,15 @@
 #pragma once
 // The encoded frames of a recording, kept by frame number until the file is
 // written. They stay in memory up to a budget; beyond it they go to a
-// temporary file beside the target, which is removed with the store.
+// scratch file beside the target that has no name (see OpenScratchFile), so
+// nothing is left of it when the store or the process goes.
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "GIFTypes.h"
-
-class QTemporaryFile;
 
 class TEncodedFrameStore {
 public:
@@ -46,5 +44,5 @@ private:
     std::vector<TSlot> FSlots;
     size_t FMemoryBytes = 0;
     int64_t FSpilledBytes = 0;
-    std::unique_ptr<QTemporaryFile> FSpillFile;
+    int FSpillFile = -1;  // descriptor of the scratch file
 };

@@ -78,6 +78,8 @@ QString MailFailureReason(const TMailResult& result)
     switch (result.Outcome) {
     case TMailOutcome::UnsafeAttachmentPath:
         return StrFormat(TStrId::ErrMailBackslash);
+    case TMailOutcome::ControlCharacterInPath:
+        return StrFormat(TStrId::ErrMailControlChar);
     case TMailOutcome::HandOverToolMissing:
         reason = StrFormat(TStrId::ErrMailToolStart);
         break;
@@ -102,12 +104,29 @@ static void Report(const TMailErrorReport& reportError, const TMailResult& resul
                     QLatin1String(KMailErrorCaption));
 }
 
+// xdg-email changes some characters of an attachment's path on its way to the mail client
+// (a backslash is taken as an escape, a line break becomes "%0D%0A"), so the client would be
+// asked for another file. The whole path counts: the current folder is part of it.
+static TMailOutcome RefusedPath(const QString& path)
+{
+    const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    for (const QString& text : {path, absolute})
+        for (const QChar c : text) {
+            if (c == u'\\')
+                return TMailOutcome::UnsafeAttachmentPath;
+            if (c.category() == QChar::Other_Control)
+                return TMailOutcome::ControlCharacterInPath;
+        }
+    return TMailOutcome::HandedOver;
+}
+
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs)
 {
     TMailResult result;
     for (const QString& path : message.Attachments) {
-        if (path.contains(u'\\')) {
-            result.Outcome = TMailOutcome::UnsafeAttachmentPath;
+        const TMailOutcome refused = RefusedPath(path);
+        if (refused != TMailOutcome::HandedOver) {
+            result.Outcome = refused;
             Report(reportError, result);
             return result;
         }

@@ -46,15 +46,17 @@ QStringList MailHandOverArguments(const TMailMessage& message);
 
 // What became of a hand-over.
 enum class TMailOutcome {
-    HandedOver,            // the mail client has the mail (xdg-email exit 0)
-    ClientStillStarting,   // xdg-email did not return in time: the client is starting
-    NoMailClient,          // no mail client (exit 3)
-    HandOverToolMissing,   // xdg-email is not installed or cannot be started
-    BadArguments,          // xdg-email refused its command line (exit 1)
-    AttachmentMissing,     // an attachment does not exist (exit 2)
-    AttachmentUnreadable,  // no permission to read an attachment (exit 5)
-    ClientFailed,          // the mail client could not be started (exit 4, any other code, or a crash)
-    UnsafeAttachmentPath,  // an attachment path holds "\", which xdg-email would mangle; not started
+    HandedOver,              // the mail client has the mail (xdg-email exit 0)
+    ClientStillStarting,     // xdg-email did not return in time: the client is starting
+    NoMailClient,            // no mail client (exit 3)
+    HandOverToolMissing,     // xdg-email is not installed or cannot be started
+    BadArguments,            // xdg-email refused its command line (exit 1)
+    AttachmentMissing,       // an attachment does not exist (exit 2)
+    AttachmentUnreadable,    // no permission to read an attachment (exit 5)
+    ClientFailed,            // the mail client could not be started (exit 4, any other code, or a crash)
+    UnsafeAttachmentPath,    // an attachment path holds "\", which xdg-email would mangle; not started
+    ControlCharacterInPath,  // an attachment path holds a line break or another control character,
+                             // which xdg-email would turn into a different name; not started
 };
 
 struct TMailResult {

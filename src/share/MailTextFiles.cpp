@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -71,15 +70,10 @@ QStringList ReadMailLines(const QString& path)
 
 void WriteMailLines(const QString& path, const QStringList& lines)
 {
-    QSaveFile out(path);
-    // Unbuffered, so that a short write (a full disk, a size limit) shows in
-    // write()'s count: through the buffer Qt 6.4 let commit() succeed with
-    // only part of the text written.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        FailMailFile(TStrId::ErrCreateFile, path, out.errorString());
-    const QByteArray bytes = EncodeMailLines(lines);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        FailMailFile(TStrId::ErrWriteFile, path, out.errorString());
+    bool creating = false;
+    const QString reason = WriteFileWholeW(path, EncodeMailLines(lines), &creating);
+    if (!reason.isEmpty())
+        FailMailFile(creating ? TStrId::ErrCreateFile : TStrId::ErrWriteFile, path, reason);
 }
 
 TMailTexts DefaultMailTexts()

@@ -6,6 +6,7 @@
 #include "MailHandOver.h"
 #include "MailTextFiles.h"
 #include "MessageService.h"
+#include "ReplacingFile.h"
 #include "SendToDialog.h"
 #include "TextAndFileHelpers.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace {
 
@@ -90,8 +90,9 @@ bool SameFile(const QString& a, const QString& b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
-// Writes through a temporary file beside the target that replaces it only when complete, so
-// a failed copy never leaves half a file or destroys the file that was there.
+// Writes through the program's safe-replace path (an unnamed file beside the target that
+// replaces it only when complete), so a failed copy never leaves half a file, a stray
+// temporary file, or destroys the file that was there.
 bool CopyReplacing(const QString& source, const QString& target)
 {
     if (SameFile(source, target))
@@ -99,20 +100,20 @@ bool CopyReplacing(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    // Unbuffered, so that a short write (a full drive) shows in write()'s count: through
-    // the buffer commit() may succeed with part of the file written.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    try {
+        TReplacingFile out(QFile::encodeName(target).toStdString());
+        constexpr qint64 kChunk = 1 << 16;
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(kChunk);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                return false;  // out is dropped unless committed
+            out.Write(chunk.constData(), size_t(chunk.size()));
+        }
+        out.Commit();
+    } catch (const TFileWriteError&) {
         return false;
-    constexpr qint64 kChunk = 1 << 16;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return false;  // out is discarded unless committed
-        if (out.write(chunk) != chunk.size())
-            return false;
     }
-    return out.commit();
+    return true;
 }
 
 // A copy of the result in a folder the user picks, e.g. on a portable drive.

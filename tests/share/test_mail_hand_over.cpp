@@ -6,6 +6,7 @@
 #include "TestPrint.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -274,15 +275,51 @@ TEST(MailHandOverRealTool, MissingAttachmentIsReportedByXdgEmail)
                                    + hook.Folder() + "/gone.gif' does not exist"});
 }
 
-TEST_F(MailHandOverTest, AttachmentPathWithABackslashIsRefused)
+// xdg-email would hand the client another name: refused before it starts, with the reason.
+TEST_F(MailHandOverTest, AttachmentPathsXdgEmailWouldChangeAreRefused)
 {
-    const QString path = Attachment("x\\cy.gif");
-    const TMailResult result = SendEMail({"someone", "", "", {path}}, Reporter());
-    EXPECT_EQ(result.Outcome, TMailOutcome::UnsafeAttachmentPath);
-    EXPECT_FALSE(result.Succeeded());
+    const QString backslash =
+        QStringLiteral("The attachment's path holds a backslash, which xdg-email would change.");
+    const QString control = QStringLiteral("The attachment's path holds a line break or another control "
+                                           "character, which xdg-email would change.");
+    const struct {
+        QString Name;
+        TMailOutcome Outcome;
+        QString Reason;
+    } cases[] = {
+        {"x\\cy.gif", TMailOutcome::UnsafeAttachmentPath, backslash},
+        {"two\nlines.gif", TMailOutcome::ControlCharacterInPath, control},
+        {"cr\r.gif", TMailOutcome::ControlCharacterInPath, control},
+        {"tab\t.gif", TMailOutcome::ControlCharacterInPath, control},
+        {"esc\x1b.gif", TMailOutcome::ControlCharacterInPath, control},
+        {"del\x7f.gif", TMailOutcome::ControlCharacterInPath, control},
+        {QStringLiteral("c1\u0085.gif"), TMailOutcome::ControlCharacterInPath, control},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        Reported.clear();
+        const QString path = Attachment(c.Name);
+        ASSERT_TRUE(QFile::exists(path));
+        const TMailResult result = SendEMail({"someone", "", "", {Attachment("fine.gif"), path}}, Reporter());
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_FALSE(StandIn.WasRun());
+        ASSERT_EQ(Reported.size(), 1u);
+        EXPECT_EQ(Reported[0].Text, "Error while trying to send email\n\n" + c.Reason);
+    }
+}
+
+// A relative name is made absolute before the hand-over: a line break in the current folder
+// changes the path just as well.
+TEST_F(MailHandOverTest, ControlCharacterInTheCurrentFolderIsRefused)
+{
+    const QString folder = QFileInfo(Attachment("fine.gif")).absolutePath() + "/in\nside";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    QFile(QStringLiteral("plain.gif")).open(QIODevice::WriteOnly);
+    const TMailResult result = SendEMail({"someone", "", "", {QStringLiteral("plain.gif")}}, Reporter());
+    QDir::setCurrent(before);
+    EXPECT_EQ(result.Outcome, TMailOutcome::ControlCharacterInPath);
     EXPECT_FALSE(StandIn.WasRun());
-    ASSERT_EQ(Reported.size(), 1u);
-    EXPECT_EQ(Reported[0].Text,
-              "Error while trying to send email\n\nThe attachment's path holds a backslash, "
-              "which xdg-email would change.");
 }

@@ -196,7 +196,7 @@ public:
     int Add(TGIFItem* Item);  // appends, returns the index
     void Insert(int Index, TGIFItem* Item);
     void Delete(int Index);      // takes the item out and frees it
-    void Clear();                // deletes from index 0 until empty
+    void Clear();                // empties the list, then frees the items in order
     int Remove(TGIFItem* Item);  // takes it out without freeing; returns old index or -1
     int IndexOf(const TGIFItem* Item) const;
     int Count() const { return int(FItems.size()); }

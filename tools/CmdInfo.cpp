@@ -78,7 +78,7 @@ void PrintSummary(const std::string& FileName, TGIFImage& Image)
                     frame->Width(), frame->Height(), frame->GetInterlaced() ? "yes" : "no",
                     frame->ColorMap().Count());
         if (const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension()) {
-            std::printf(" delay %d disposal %d transparent ", gce->GetDelay(), int(gce->GetDisposal()));
+            std::printf(" delay %d disposal %d transparent ", gce->GetDelay(), gce->GetDisposalBits());
             if (gce->GetTransparent())
                 std::printf("%d", gce->GetTransparentColorIndex());
             else

@@ -86,14 +86,23 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension()
         FSubImage->FGCE = nullptr;
 }
 
+// The enumeration holds 0..3 only: a 4..7 cast into it would be undefined behaviour. Those values
+// are undefined in GIF too; they stay in the packed byte (written back as read) and act as
+// "do not dispose", so every frame is still shown.
 TDisposalMethod TGIFGraphicControlExtension::GetDisposal() const
 {
-    return TDisposalMethod((FGCExtension.PackedFields >> 2) & 0x07);
+    const int Bits = GetDisposalBits();
+    return Bits <= dmPrevious ? TDisposalMethod(Bits) : dmNoDisposal;
 }
 
 void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value)
 {
-    FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & ~0x1C) | ((int(Value) & 0x07) << 2));
+    SetDisposalBits(int(Value));
+}
+
+void TGIFGraphicControlExtension::SetDisposalBits(int Value)
+{
+    FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & ~0x1C) | ((Value & 0x07) << 2));
 }
 
 void TGIFGraphicControlExtension::SetUserInput(bool Value)

@@ -152,7 +152,8 @@ constexpr uint8_t bsGraphicControlExtension = 0xF9;
 constexpr uint8_t bsCommentExtension = 0xFE;
 constexpr uint8_t bsApplicationExtension = 0xFF;
 
-// Disposal methods of the graphic control extension (bits 2..4).
+// Disposal methods of the graphic control extension (bits 2..4). The field holds 0..7; the
+// undefined values 4..7 are kept as read (GetDisposalBits) and behave like dmNoDisposal.
 enum TDisposalMethod { dmNone = 0, dmNoDisposal = 1, dmBackground = 2, dmPrevious = 3 };
 
 // Shared byte-level helpers. WriteStrings cuts each line into pieces of at most 255 bytes and
@@ -196,7 +197,7 @@ public:
     int Add(TGIFItem* Item);  // appends, returns the index
     void Insert(int Index, TGIFItem* Item);
     void Delete(int Index);      // takes the item out and frees it
-    void Clear();                // deletes from index 0 until empty
+    void Clear();                // empties the list, then frees the items in order
     int Remove(TGIFItem* Item);  // takes it out without freeing; returns old index or -1
     int IndexOf(const TGIFItem* Item) const;
     int Count() const { return int(FItems.size()); }
@@ -502,8 +503,10 @@ public:
 
     int GetDelay() const { return FGCExtension.DelayTime; }
     void SetDelay(int Value) { FGCExtension.DelayTime = uint16_t(Value); }
-    TDisposalMethod GetDisposal() const;
+    TDisposalMethod GetDisposal() const;  // what to do: 4..7 give dmNoDisposal
     void SetDisposal(TDisposalMethod Value);
+    int GetDisposalBits() const { return (FGCExtension.PackedFields >> 2) & 0x07; }  // as in the file
+    void SetDisposalBits(int Value);                                                 // 0..7
     bool GetUserInput() const { return (FGCExtension.PackedFields & 0x02) != 0; }
     void SetUserInput(bool Value);
     bool GetTransparent() const { return (FGCExtension.PackedFields & 0x01) != 0; }

@@ -52,10 +52,15 @@ void TGIFList::Delete(int Index)
     delete Item;
 }
 
+// The items leave the list before any is freed: each destructor's own Remove then finds an empty
+// list at once. Deleting item 0 until empty searched and shifted the rest for every item, so
+// freeing (and every load, which frees what was loaded before) took time quadratic in the count.
 void TGIFList::Clear()
 {
-    while (!FItems.empty())
-        Delete(0);
+    std::vector<TGIFItem*> Items;
+    Items.swap(FItems);
+    for (TGIFItem* Item : Items)
+        delete Item;
 }
 
 int TGIFList::Remove(TGIFItem* Item)

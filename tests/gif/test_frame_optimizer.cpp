@@ -25,7 +25,7 @@ void ControlOf(TGIFSubImage& frame, int delay, int disposal, int transparent = -
     auto* gce = new TGIFGraphicControlExtension(&frame);
     frame.Extensions().Add(gce);
     gce->SetDelay(delay);
-    gce->SetDisposal(TDisposalMethod(disposal));
+    gce->SetDisposalBits(disposal);
     if (transparent >= 0) {
         gce->SetTransparentColorIndex(transparent);
         gce->SetTransparent(true);
@@ -335,7 +335,8 @@ TEST(FrameOptimizer, SharedTableKeepsEveryFrame)
         const int left = int(next() % 30), top = int(next() % 20);
         for (int y = top; y < top + 10; ++y)
             for (int x = left; x < left + 10; ++x)
-                screen[size_t(y * w + x)] = TColor(first + int(next() % unsigned(colours))) * 0x010101u + 0x000040u;
+                screen[size_t(y * w + x)] =
+                    TColor(first + int(next() % unsigned(colours))) * 0x010101u + 0x000040u;
         screens.push_back(screen);
     }
     TGIFImage doc;

@@ -254,7 +254,7 @@ TEST_P(Interop, ReadsWhatGiflibReads)
         if (s.Control && f.GraphicControlExtension()) {
             const TGIFGraphicControlExtension& gce = *f.GraphicControlExtension();
             EXPECT_EQ(gce.GetDelay(), s.Control->Delay);
-            EXPECT_EQ(int(gce.GetDisposal()), s.Control->Disposal);
+            EXPECT_EQ(gce.GetDisposalBits(), s.Control->Disposal);
             EXPECT_EQ(gce.GetTransparent() ? gce.GetTransparentColorIndex() : -1, s.Control->Transparent);
         }
         ASSERT_EQ(s.Indices.size(), size_t(s.Width) * size_t(s.Height));

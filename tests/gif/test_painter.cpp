@@ -23,8 +23,7 @@ TGIFGraphicControlExtension* AddControl(TGIFSubImage& Frame, int Delay, int Disp
     auto* gce = new TGIFGraphicControlExtension(&Frame);
     Frame.Extensions().Add(gce);
     gce->SetDelay(Delay);
-    gce->ControlBlock().PackedFields =
-        uint8_t((gce->ControlBlock().PackedFields & ~0x1C) | ((Disposal & 7) << 2));
+    gce->SetDisposalBits(Disposal);
     if (TransparentIndex >= 0) {
         gce->SetTransparentColorIndex(TransparentIndex);
         gce->SetTransparent(true);

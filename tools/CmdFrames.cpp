@@ -79,7 +79,8 @@ int CmdFrames(const std::vector<std::string>& Arguments)
                                       WriteScreenPPM(dir / name, picture, rgb);
                                       delays += std::to_string(delayMs) + "\n";
                                   });
-        WriteFileWhole(dir / "delays.txt", delays);
+        if (playError.empty())  // a frame that could not be written ends the list here
+            WriteFileWhole(dir / "delays.txt", delays);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "error: %s: %s\n", file.c_str(), kNotEnoughMemoryToCompose);
         return 1;

@@ -111,8 +111,9 @@ mkdir ref
 big_encode=(encode --rle --size 2560x1920 kill/out.gif $(printf 'in/big.ppm in/a.ppm %.0s' {1..8}))
 "$CLI" "${big_encode[@]/kill/ref}" > /dev/null || fail "reference encode"
 "$CLI" decode in/huge.gif ref > /dev/null || fail "reference decode"
-"$CLI" optimize in/huge.gif ref/opt.gif > /dev/null || fail "reference optimize"
-for cmd in "${big_encode[*]}" "decode in/huge.gif kill" "optimize in/huge.gif kill/opt.gif"; do
+# optimize reads the large encode's result: long enough to be caught while it writes.
+"$CLI" optimize ref/out.gif ref/opt.gif > /dev/null || fail "reference optimize"
+for cmd in "${big_encode[*]}" "decode in/huge.gif kill" "optimize ref/out.gif kill/opt.gif"; do
   rm -rf kill; mkdir kill
   kill_when_writing kill $cmd
   only_finished kill ref

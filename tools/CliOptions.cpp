@@ -106,6 +106,18 @@ TCliFlag CliPositive(const char* name, double& target)
     return CliValue(name, [name, &target](const std::string& v) { target = ParseCliPositive(name, v); });
 }
 
+TCliFlag CliFps(const char* name, double& target)
+{
+    return CliValue(name, [name, &target](const std::string& v) {
+        target = ParseCliPositive(name, v);
+        // A GIF counts a frame's delay in hundredths of a second: above 100 frames a second
+        // the delay would be 0, which viewers play at a speed of their own choosing.
+        if (target > kCliMaxFps)
+            throw TCliUsageError(std::string(name) + " takes at most 100 frames per second (a GIF's delays are "
+                                 "hundredths of a second), got '" + v + "'");
+    });
+}
+
 TCliFlag CliInt(const char* name, int& target, int lo, int hi)
 {
     return CliValue(name, [=, &target](const std::string& v) { target = ParseCliInt(name, v, lo, hi); });

@@ -54,6 +54,9 @@ TCliFlag CliSwitch(const char* name, bool& target, bool value = true);
 TCliFlag CliValue(const char* name, std::function<void(const std::string& value)> apply);
 TCliFlag CliSize(const char* name, TCliSize& target);
 TCliFlag CliPositive(const char* name, double& target);
+// A frame rate: above 0 and at most kCliMaxFps.
+inline constexpr double kCliMaxFps = 100;
+TCliFlag CliFps(const char* name, double& target);
 TCliFlag CliInt(const char* name, int& target, int lo, int hi);
 // "--name" sets on; "--name=N" sets on and target to N (lo..hi).
 TCliFlag CliSwitchInt(const char* name, bool& on, int& target, int lo, int hi);

@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +26,7 @@
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "FileReading.h"
 #include "FrameOptimizer.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
@@ -68,24 +67,15 @@ int PpmNumber(const std::vector<uint8_t>& data, size_t& pos, const std::string& 
     return int(value);
 }
 
+// Bounds the memory one picture may take; far above a camera picture of 16-bit samples.
+constexpr int64_t kPpmFileLimit = int64_t(1) << 30;
+
 // A binary PPM (P6) as a 24-bit bitmap.
 TBitmap ReadPpm(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(file + ": cannot open: " + std::strerror(errno));
-    // Read in one piece: a frame is about a megabyte, too much to take a character at a time.
-    std::vector<uint8_t> data;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length > 0) {
-        data.resize(size_t(length));
-        in.read(reinterpret_cast<char*>(data.data()), length);
-        data.resize(size_t(in.gcount()));
-    } else {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // Read once, in one piece, and only a regular file of a sane size: a folder or a device
+    // given by mistake is refused with its name instead of being read without end.
+    const std::vector<uint8_t> data = ReadRegularFileAs<std::vector<uint8_t>>(file, kPpmFileLimit);
     size_t pos = 0;
     if (PpmToken(data, pos) != "P6")
         throw std::runtime_error(file + ": not a binary PPM (P6) picture");
@@ -95,7 +85,7 @@ TBitmap ReadPpm(const std::string& file)
     if (w == 0 || h == 0)
         throw std::runtime_error(file + ": picture has zero size");
     if (w > 65535 || h > 65535)
-        throw std::runtime_error(file + ": picture larger than 65535 pixels");
+        throw std::runtime_error(file + ": picture wider or taller than 65535 pixels");
     if (maxval < 1 || maxval > 65535)
         throw std::runtime_error(file + ": bad PPM maximum value");
     ++pos;  // the single white-space byte before the samples
@@ -163,7 +153,7 @@ int CmdEncode(const std::vector<std::string>& args)
     TAnimationOptions options;
     TCliSize size;  // 0 x 0: the first picture's
     const TCliFlag flags[] = {
-        CliPositive("--fps", options.Fps),
+        CliFps("--fps", options.Fps),
         CliSwitch("--loop", options.Loop),
         CliSwitch("--reversal", options.Reversal),
         CliSwitch("--hq", options.HighQuality),

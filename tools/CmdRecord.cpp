@@ -208,7 +208,7 @@ int CmdRecord(const std::vector<std::string>& args)
     const TCliFlag flags[] = {
         CliInt("--device", device, 0, 1000000),
         CliValue("--source", [&](const std::string& v) { source = v; }),
-        CliPositive("--fps", opt.Animation.Fps),
+        CliFps("--fps", opt.Animation.Fps),
         CliInt("--frames", opt.FrameLimit, 1, std::numeric_limits<int>::max()),
         CliValue("--seconds",
                  [&](const std::string& v) {

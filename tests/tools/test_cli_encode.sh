@@ -36,6 +36,11 @@ expect_error "missing.ppm" out.gif red.ppm missing.ppm
 expect_error "not a binary PPM" out.gif plain.ppm
 expect_error "zero size" out.gif zero.ppm
 expect_error "truncated" out.gif short.ppm
+# What is not a picture file is refused by name, never read without end.
+mkdir folder.ppm && mkfifo pipe.ppm
+expect_error "folder.ppm: Is a directory" out.gif folder.ppm
+expect_error "pipe.ppm: not a regular file" out.gif pipe.ppm
+rmdir folder.ppm && rm pipe.ppm
 expect_error "fps" --fps 0 out.gif red.ppm
 expect_error "size" --size 10x out.gif red.ppm
 expect_error "unknown option" --bogus out.gif red.ppm

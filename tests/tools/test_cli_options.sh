@@ -66,6 +66,10 @@ expect_usage 1 "error: --rate needs a value" snapshot 0 out.ppm --rate
 expect_usage 1 "error: --source needs a value" sources --source
 expect_usage 1 "error: --fps takes a number above 0, got 'inf'" encode --fps inf out.gif red.ppm
 expect_usage 2 "error: --seconds takes a number above 0, got 'inf'" record --seconds inf out.gif
+# A GIF's delays are hundredths of a second: above 100 fps the delay would be 0.
+fps_max="takes at most 100 frames per second (a GIF's delays are hundredths of a second)"
+expect_usage 1 "error: --fps $fps_max, got '200'" encode --fps 200 out.gif red.ppm
+expect_usage 2 "error: --fps $fps_max, got '101'" record --fps 101 out.gif
 expect_usage 2 "error: --seconds takes at most 31536000 (a year), got '1e10'" record --seconds 1e10 out.gif
 expect_usage 2 "error: --frames takes a whole number from 1 to 2147483647, got '0'" record --frames 0 out.gif
 expect_usage 2 "error: --device takes a whole number from 0 to 1000000, got '-1'" record --device -1 out.gif

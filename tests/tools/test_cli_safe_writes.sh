@@ -106,14 +106,14 @@ only_finished() {  # folder reference-folder
     cmp -s "$1/$f" "$2/$f" || fail "killed run left $f: $(ls -A "$1")"
   done
 }
-"$CLI" encode --rle --size 1280x960 in/huge.gif in/big.ppm in/a.ppm in/big.ppm > /dev/null || fail "no big input"
 mkdir ref
 big_encode=(encode --rle --size 2560x1920 kill/out.gif $(printf 'in/big.ppm in/a.ppm %.0s' {1..8}))
 "$CLI" "${big_encode[@]/kill/ref}" > /dev/null || fail "reference encode"
-"$CLI" decode in/huge.gif ref > /dev/null || fail "reference decode"
-# optimize reads the large encode's result: long enough to be caught while it writes.
+# decode and optimize read the large encode's result: long enough to be caught while they
+# write, even on a busy machine.
+"$CLI" decode ref/out.gif ref > /dev/null || fail "reference decode"
 "$CLI" optimize ref/out.gif ref/opt.gif > /dev/null || fail "reference optimize"
-for cmd in "${big_encode[*]}" "decode in/huge.gif kill" "optimize ref/out.gif kill/opt.gif"; do
+for cmd in "${big_encode[*]}" "decode ref/out.gif kill" "optimize ref/out.gif kill/opt.gif"; do
   rm -rf kill; mkdir kill
   kill_when_writing kill $cmd
   only_finished kill ref

@@ -113,8 +113,10 @@ TCliFlag CliFps(const char* name, double& target)
         // A GIF counts a frame's delay in hundredths of a second: above 100 frames a second
         // the delay would be 0, which viewers play at a speed of their own choosing.
         if (target > kCliMaxFps)
-            throw TCliUsageError(std::string(name) + " takes at most 100 frames per second (a GIF's delays are "
-                                 "hundredths of a second), got '" + v + "'");
+            throw TCliUsageError(std::string(name)
+                                 + " takes at most 100 frames per second (a GIF's delays are "
+                                   "hundredths of a second), got '"
+                                 + v + "'");
     });
 }
 

@@ -122,15 +122,15 @@ QStringList TMainWindow::KeepStoredValuesForInvalidTexts(TAnimationSettings& set
         refused << settings.FrameRateText;
         settings.FrameRateText = stored.FrameRateText;
     }
-    int size = 0;
-    if (!TryStrToIntW(settings.ResizeWidthText, &size)) {
-        refused << settings.ResizeWidthText;
-        settings.ResizeWidthText = stored.ResizeWidthText;
-    }
-    if (!TryStrToIntW(settings.ResizeHeightText, &size)) {
-        refused << settings.ResizeHeightText;
-        settings.ResizeHeightText = stored.ResizeHeightText;
-    }
+    const auto keepWholeNumber = [&refused](QString& text, const QString& storedText) {
+        int value = 0;
+        if (!TryStrToIntW(text, &value)) {
+            refused << text;
+            text = storedText;
+        }
+    };
+    keepWholeNumber(settings.ResizeWidthText, stored.ResizeWidthText);
+    keepWholeNumber(settings.ResizeHeightText, stored.ResizeHeightText);
     return refused;
 }
 

@@ -1,5 +1,7 @@
 #include "RecordTarget.h"
 
+#include "ReplacingFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,16 +38,14 @@ int MakeFolders(const std::string& folder, bool wholePath)
     return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
-// A new file in the folder, removed at once: the one sure test of "can write here" (root
-// included, read-only mounts included).
+// A scratch file in the folder (unnamed, so nothing is left even if the process is killed):
+// the one sure test of "can write here", root and read-only mounts included.
 int TryNewFile(const std::string& folder)
 {
-    std::string probe = folder + "/.pictova-check-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
+    const int fd = OpenScratchFile(folder);
     if (fd < 0)
         return errno;
     ::close(fd);
-    ::unlink(probe.c_str());
     return 0;
 }
 

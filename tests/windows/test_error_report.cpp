@@ -133,8 +133,8 @@ TEST(ReportText, RestKeepsItsOrderAndLeavesOutBlocksWithoutFacts)
                   + "List of loaded modules:\r\n[55aa00400000] /opt/pictova/pictova\r\n"
                     "           1.0.0.0 - 1.0.0\r\n"
                   + rule + "\r\n"
-                  + "Active Controls hierarchy:\r\nQPushButton \"btnRec\"\r\nTMainWindow \"frmMain\"\r\n" + rule
-                  + "\r\n");
+                  + "Active Controls hierarchy:\r\nQPushButton \"btnRec\"\r\nTMainWindow \"frmMain\"\r\n"
+                  + rule + "\r\n");
 
     TReportEnvironment bare;
     bare.MainThreadId = 4700;

@@ -6,9 +6,9 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "MessageService.h"
+#include "RunModal.h"
 #include "SelectCameraDialog.h"
 #include "TextAndFileHelpers.h"
-#include "RunModal.h"
 #include "WindowChecks.h"
 
 #include <QComboBox>

@@ -7,11 +7,18 @@
 #include "ComposeLimits.h"
 #include "GIFReader.h"
 
+TGIFWarning WarningPrinter(const std::string& path, int* count)
+{
+    return [path, count](const void*, int, const std::string& message) {
+        if (count)
+            ++*count;
+        std::fprintf(stderr, "warning: %s: %s\n", path.c_str(), message.c_str());
+    };
+}
+
 std::string LoadReportingWarnings(TGIFImage& image, const std::string& path)
 {
-    image.OnWarning = [](const void*, int, const std::string& message) {
-        std::fprintf(stderr, "warning: %s\n", message.c_str());
-    };
+    image.OnWarning = WarningPrinter(path);
     try {
         image.LoadFromFile(path);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "ComposeLimits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -65,6 +67,8 @@ TCliSize ParseCliSize(const std::string& flag, const std::string& text)
         || size.Width > kCliMaxSide || size.Height < 1 || size.Height > kCliMaxSide)
         throw TCliUsageError(flag + " takes WxH, width and height each from 1 to "
                              + std::to_string(kCliMaxSide) + ", got '" + text + "'");
+    if (!FrameSizeFits(size.Width, size.Height))
+        throw TCliUsageError(flag + " " + text + " is too large: " + kFrameSizeRule);
     return size;
 }
 

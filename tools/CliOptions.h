@@ -36,7 +36,8 @@ struct TCliFlag {
 std::vector<std::string> ParseCliArgs(const std::vector<std::string>& args, std::span<const TCliFlag> flags);
 
 // Sizes on the command line, of a picture, a capture or an animation: "WxH" (or "WXH") in
-// decimal digits, each side from 1 to 65535, the largest a GIF's logical screen holds.
+// decimal digits, each side from 1 to 65535 (the largest a GIF's logical screen holds), and
+// at most 16 megapixels in all, the most the program composes again (ComposeLimits.h).
 struct TCliSize {
     int Width = 0;
     int Height = 0;

@@ -62,8 +62,7 @@ int CmdDecode(const std::vector<std::string>& Arguments)
     };
     const std::string error = LoadReportingWarnings(image, Args[0]);
     if (!error.empty()) {
-        const bool tooLarge = error == GIFMsg::FrameTooLarge;
-        std::fprintf(stderr, "error: %s\n", (tooLarge ? DescribeLoadError(Args[0], error) : error).c_str());
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(Args[0], error).c_str());
         return 1;
     }
     return 0;

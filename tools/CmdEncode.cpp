@@ -26,6 +26,7 @@
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "ComposeLimits.h"
 #include "FileReading.h"
 #include "FrameOptimizer.h"
 #include "GIFBitmap.h"
@@ -143,8 +144,14 @@ TBitmap Stretch(TBitmap&& src, int w, int h)
 TBitmap ReadFrame(const std::string& file, TCliSize& size)
 {
     TBitmap picture = ReadPpm(file);
-    if (size.Width == 0)
+    if (size.Width == 0) {
+        if (!FrameSizeFits(picture.Width(), picture.Height()))
+            throw std::runtime_error(file + ": a picture of " + std::to_string(picture.Width()) + " x "
+                                     + std::to_string(picture.Height())
+                                     + " pixels is too large for a frame; give a smaller --size: "
+                                     + kFrameSizeRule);
         size = {picture.Width(), picture.Height()};
+    }
     return Stretch(std::move(picture), size.Width, size.Height);
 }
 

@@ -100,7 +100,7 @@ int CmdInfo(const std::vector<std::string>& Arguments)
     const std::string error = LoadReportingWarnings(image, Args[0]);
     PrintSummary(Args[0], image);
     if (!error.empty()) {
-        std::fprintf(stderr, "error: %s\n", error.c_str());
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(Args[0], error).c_str());
         return 1;
     }
     return 0;

@@ -30,6 +30,7 @@ int CmdOptimize(const std::vector<std::string>& args)
     LimitFramesToComposable();  // a larger frame could not be composed: refused unread
     TGIFImage target;
     int frames = 0;
+    int warnings = 0;
     // Frames that can no longer change are coded at once, while this thread would otherwise
     // wait for the next one to be worked out; their pixels go. The first frame waits: the loop
     // count joins its extensions at the end.
@@ -44,12 +45,7 @@ int CmdOptimize(const std::vector<std::string>& args)
         frame.FreeImage();
     };
     try {
-        frames = OptimizeFile(
-            files[0], target, tolerance,
-            [](const void*, int, const std::string& message) {
-                std::fprintf(stderr, "warning: %s\n", message.c_str());
-            },
-            codeNow);
+        frames = OptimizeFile(files[0], target, tolerance, WarningPrinter(files[0], &warnings), codeNow);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pictova-cli optimize: error: %s\n",
                      DescribeLoadError(files[0], e.what()).c_str());
@@ -64,6 +60,10 @@ int CmdOptimize(const std::vector<std::string>& args)
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
                     std::uintmax_t(std::filesystem::file_size(files[0])),
                     std::uintmax_t(std::filesystem::file_size(files[1])));
+        // The output looks whole; say that it holds only what could be read.
+        if (warnings > 0)
+            std::fprintf(stderr, "warning: %s is damaged (%d warning%s): %s holds what could be read of it\n",
+                         files[0].c_str(), warnings, warnings == 1 ? "" : "s", files[1].c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pictova-cli optimize: error: %s\n", e.what());

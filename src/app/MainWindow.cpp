@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DeviceList.h"
 #include "ElidedLabel.h"
+#include "IniFile.h"
 #include "LangStr.h"
 #include "MessageService.h"
 #include "PreviewWindow.h"
@@ -49,7 +50,16 @@ TMainWindow::~TMainWindow()
 void TMainWindow::FormCreate()
 {
     InitCamera();
-    LoadConfiguration();
+    try {
+        LoadConfiguration();
+    } catch (const EIniFileException& e) {
+        // An unreadable configuration (a folder, UTF-16 without its mark, beyond the size
+        // limit) is named with its reason, and the program ends instead of running on defaults
+        // that it would later write over the user's file.
+        ShowMessageBox(this, Str(TStrId::ErrCap), QString::fromUtf8(e.what()), TMsgIcon::Error);
+        FCreated = false;
+        return;
+    }
     EnumerateCamera();
     if (FCamNames.isEmpty()) {
         ShowMessageBox(this, Str(TStrId::ErrCap), Str(TStrId::ErrNoWebcam), TMsgIcon::Error);

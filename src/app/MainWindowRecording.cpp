@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "CameraPipeline.h"
+#include "ComposeLimits.h"
 #include "ElidedLabel.h"
 #include "LangStr.h"
 #include "MessageService.h"
@@ -71,8 +72,19 @@ void TMainWindow::actRecExecute()
     opt.FileName = edtPath->text();
     opt.SrcWidth = FCapWidth;
     opt.SrcHeight = FCapHeight;
-    if (ok)
+    if (ok) {
+        // A frame too large to hold is refused with its size, not as "invalid input".
+        const QSize frame = RecordedFrameSize(opt);
+        if (!FrameSizeFits(frame.width(), frame.height())) {
+            BackToIdle();
+            ShowMessageBox(this, Str(TStrId::ErrCap),
+                           StrFormat(TStrId::ErrFrameSize,
+                                     {QString::number(frame.width()), QString::number(frame.height())}),
+                           TMsgIcon::Error);
+            return;
+        }
         ok = ValidateRecordOptions(opt).isEmpty();
+    }
     if (ok) {
         // A folder that cannot take the file is refused now, not found after the take.
         const QString problem = CheckRecordTarget(opt.FileName, TMakeFolder::LastLevel);

@@ -51,7 +51,8 @@ uint8_t* TDIBWriter::GetScanline(int y)
         try {
             FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
         } catch (const std::bad_alloc&) {
-            throw std::runtime_error("Failed to allocate memory for GIF DIB");
+            throw std::runtime_error("Not enough memory for a frame of " + std::to_string(FWidth) + " x "
+                                     + std::to_string(FHeight) + " pixels");
         }
     }
     return FBuffer->ScanLine(y);

@@ -18,6 +18,18 @@ inline bool ComposedScreenFits(int Width, int Height)
     return Width >= 0 && Height >= 0 && uint64_t(Width) * uint64_t(Height) <= kMaxComposedPixels;
 }
 
+// Whether a frame of Width x Height can be written and composed again: each side 1..65535 (the
+// format's 16 bits) and at most kMaxComposedPixels in all. Recording and encoding refuse larger
+// frames up front, so the program never writes a file it would refuse to play.
+inline bool FrameSizeFits(int Width, int Height)
+{
+    return Width >= 1 && Height >= 1 && Width <= 65535 && Height <= 65535
+           && ComposedScreenFits(Width, Height);
+}
+
+inline constexpr const char* kFrameSizeRule =
+    "each side from 1 to 65535 pixels and at most 16777216 pixels in all (16 megapixels, e.g. 4096 x 4096)";
+
 // Raises GIFException naming the screen's size and the limit when it is too large to compose.
 inline void CheckComposedScreen(int Width, int Height)
 {

@@ -429,7 +429,7 @@ void TGIFSubImage::LoadFromStream(TGIFStream& Stream)
     if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
         FImageDescriptor.Height = uint16_t(FImage->Header().Height());
         FImageDescriptor.Width = uint16_t(FImage->Header().Width());
-        Warning(this, kWarn, GIFMsg::ImageSize);
+        Warning(this, kWarn, GIFMsg::ImageZeroSize);
     }
     if (desc[9] & idLocalColorTable)
         FLocalPalette->LoadFromStream(Stream, 2 << (desc[9] & idColorTableSize));

@@ -27,6 +27,8 @@ inline constexpr const char* UnsupportedClass = "Object type not supported for o
 inline constexpr const char* ImageWidth = "Image width too small for contained frames";
 inline constexpr const char* ImageHeight = "Image height too small for contained frames";
 inline constexpr const char* ImageSize = "Image exceeds Logical Screen size";
+inline constexpr const char* ImageZeroSize =
+    "Image has zero width or height: the logical screen's size is used";
 inline constexpr const char* ImageDimensions = "Invalid image dimensions";
 inline constexpr const char* PixelDataSize = "Image dimensions do not match the pixel data";
 inline constexpr const char* EmptyImage = "Image is empty";

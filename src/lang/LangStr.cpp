@@ -204,6 +204,9 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrMailBackslash", u"The attachment's path holds a backslash, which xdg-email would change."},
     {"ErrMailControlChar",
      u"The attachment's path holds a line break or another control character, which xdg-email would change."},
+    {"ErrFrameSize", u"A frame of %s x %s pixels cannot be recorded: each side must be from 1 to 65535 "
+                     u"pixels, and a frame may "
+                     u"hold at most 16,777,216 pixels (for example 4096 x 4096)."},
 };
 
 const TStrDef* Def(int i)

@@ -1,6 +1,7 @@
 #include "RecordingThread.h"
 
 #include "AnimationBuilder.h"
+#include "ComposeLimits.h"
 #include "LangStr.h"
 #include "Language.h"
 #include "RecordTarget.h"
@@ -44,15 +45,22 @@ std::int32_t FrameIntervalMs(double fps)
     return static_cast<std::int32_t>(ms);
 }
 
+QSize RecordedFrameSize(const TRecordOptions& o)
+{
+    return o.Resize ? QSize(o.ResizeWidth, o.ResizeHeight) : QSize(o.SrcWidth, o.SrcHeight);
+}
+
 QString ValidateRecordOptions(const TRecordOptions& o)
 {
     if (!std::isfinite(o.Animation.Fps) || !(o.Animation.Fps > 0))
         return QStringLiteral("speed must be a positive number");
-    auto sizeOk = [](int v) { return v >= 1 && v <= 65535; };
-    if (o.Resize && (!sizeOk(o.ResizeWidth) || !sizeOk(o.ResizeHeight)))
-        return QStringLiteral("output size must be between 1 and 65535");
-    if (!o.Resize && (!sizeOk(o.SrcWidth) || !sizeOk(o.SrcHeight)))
-        return QStringLiteral("capture size must be between 1 and 65535");
+    const QSize frame = RecordedFrameSize(o);
+    if (!FrameSizeFits(frame.width(), frame.height()))
+        return QStringLiteral("%1 size %2 x %3 is out of range: %4")
+            .arg(o.Resize ? "output" : "capture")
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(kFrameSizeRule);
     if (o.FileName.trimmed().isEmpty())
         return QStringLiteral("no output file");
     return {};
@@ -145,8 +153,8 @@ void TRecordingThread::Execute()
         if (!problem.isEmpty())
             throw TTargetProblem(StrFormat(TStrId::ErrRecTarget, {FOpt.FileName, problem}));
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
-        const int W = FOpt.Resize ? FOpt.ResizeWidth : FOpt.SrcWidth;
-        const int H = FOpt.Resize ? FOpt.ResizeHeight : FOpt.SrcHeight;
+        const int W = RecordedFrameSize(FOpt).width();
+        const int H = RecordedFrameSize(FOpt).height();
         // The size optimisation compares each frame with the ones before it: those recordings
         // are built at Stop.
         if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize) {

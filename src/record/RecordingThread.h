@@ -6,6 +6,7 @@
 #include "IRecordHost.h"
 #include "StreamingAnimationWriter.h"
 
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -32,6 +33,9 @@ struct TRecordOptions {
     // optimised for size are always built at Stop.
     bool EncodeWhileRecording = true;
 };
+
+// The size of the frames written: the output size when resizing, else the capture size.
+QSize RecordedFrameSize(const TRecordOptions& options);
 
 // Checks options before a thread is started; returns an empty text when they can be
 // recorded, else what is wrong (for logs; the user sees the start error).

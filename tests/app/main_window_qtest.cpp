@@ -258,6 +258,32 @@ private slots:
         QCOMPARE(requests[0].Icon, TMsgIcon::Error);
     }
 
+    // A configuration file that cannot be read is named with the reason, and the program ends
+    // before anything could be written over it.
+    void unreadableConfigurationIsNamedAndKept()
+    {
+        const QByteArray utf16 = QByteArray("[\0V\0i\0d\0e\0o\0]\0\r\0\n\0", 18);
+        QFile ini(FDir.path() + "/pictova.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(utf16);
+        ini.close();
+        {
+            TDialogAnswerer answers;
+            TMainWindow w;
+            QVERIFY(!w.Created());
+            const auto requests = answers.Requests();
+            QCOMPARE(int(requests.size()), 1);
+            QCOMPARE(requests[0].Icon, TMsgIcon::Error);
+            QVERIFY2(requests[0].Text.contains(ini.fileName())
+                         && requests[0].Text.contains("byte-order mark"),
+                     qPrintable(requests[0].Text));
+        }
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), utf16);
+        ini.close();
+        QVERIFY(ini.remove());
+    }
+
     // At a small capture size the window stays as wide as its controls need: the output group
     // keeps its width, Browse and "Preview after" lie inside it, Preferences, About and Exit
     // stay clear of the options. The picture keeps its size, centred on black.
@@ -837,21 +863,38 @@ private slots:
         QTest::addColumn<QString>("fps");
         QTest::addColumn<bool>("resize");
         QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const QString invalid = Str(TStrId::ErrStartCap);
+        const auto tooLarge = [](const char* w, const char* h) {
+            return StrFormat(TStrId::ErrFrameSize, {w, h});
+        };
         QTest::newRow("letters as speed") << "abc" << false << "128"
-                                          << "";
+                                          << "96"
+                                          << "" << invalid;
         QTest::newRow("zero speed") << "0" << false << "128"
-                                    << "";
+                                    << "96"
+                                    << "" << invalid;
         QTest::newRow("negative speed") << "-2" << false << "128"
-                                        << "";
+                                        << "96"
+                                        << "" << invalid;
         QTest::newRow("letters as width, resize off") << "5" << false << "wide"
-                                                      << "";
-        QTest::newRow("width 0 when resizing") << "5" << true << "0"
-                                               << "";
-        QTest::newRow("width above 65535") << "5" << true << "65536"
-                                           << "";
+                                                      << "96"
+                                                      << "" << invalid;
         QTest::newRow("empty path") << "5" << false << "128"
-                                    << " ";
+                                    << "96"
+                                    << " " << invalid;
+        // A size out of range says which size and what the limits are.
+        QTest::newRow("width 0 when resizing") << "5" << true << "0"
+                                               << "96"
+                                               << "" << tooLarge("0", "96");
+        QTest::newRow("width above 65535") << "5" << true << "65536"
+                                           << "96"
+                                           << "" << tooLarge("65536", "96");
+        QTest::newRow("more than 16 megapixels") << "5" << true << "65535"
+                                                 << "65535"
+                                                 << "" << tooLarge("65535", "65535");
     }
 
     void startErrors()
@@ -859,7 +902,9 @@ private slots:
         QFETCH(QString, fps);
         QFETCH(bool, resize);
         QFETCH(QString, width);
+        QFETCH(QString, height);
         QFETCH(QString, path);
+        QFETCH(QString, message);
         TMainWindow w;
         w.show();
         TDialogAnswerer answers;
@@ -867,11 +912,12 @@ private slots:
         if (resize)
             w.cbxResz->click();
         w.edtSetW->setText(width);
+        w.edtSetH->setText(height);
         if (!path.isEmpty())
             w.edtPath->setText(path.trimmed());
         w.actRec->trigger();
         QCOMPARE(answers.Requests().size(), size_t(1));
-        QCOMPARE(answers.Requests()[0].Text, Str(TStrId::ErrStartCap));
+        QCOMPARE(answers.Requests()[0].Text, message);
         QCOMPARE(answers.Requests()[0].Caption, QString("Error!"));
         QVERIFY(!w.Recording());
         CheckIdle(w);

@@ -111,7 +111,10 @@ TEST(CliDecode, WarningsErrorsAndPartialOutput)
     const fs::path dir = Fresh("cli-partial");
     const TRun r = Cli("decode '" + file.string() + "' '" + dir.string() + "'");
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "warning: Image exceeds Logical Screen size\nerror: Unknown extension type\n");
+    EXPECT_EQ(r.Err, "warning: " + file.string()
+                         + ": Image has zero width or height: the logical screen's size is "
+                           "used\nerror: "
+                         + file.string() + ": Unknown extension type\n");
     const TPpm first = ReadPpm(dir / "frame-000.ppm");
     EXPECT_EQ(first.Width, 2);
     EXPECT_EQ(first.Rgb, (Bytes{255, 255, 255, 0, 0, 0}));  // index 3 is beyond the 2-entry table
@@ -263,6 +266,66 @@ TEST(CliHostile, BoundedWorkAndClearErrors)
     ASSERT_EQ(last.Rgb.size(), size_t(4096) * 4096 * 3);
     EXPECT_EQ(Bytes(last.Rgb.end() - 3, last.Rgb.end()), (Bytes{255, 255, 255}));
     EXPECT_EQ(Bytes(last.Rgb.begin(), last.Rgb.begin() + 3), (Bytes{0, 0, 0}));
+}
+
+// One rule for damaged files in every reading command: what the reader recovers from is a
+// warning naming the file, and the command carries on (exit 0) with what was read; what ends
+// the reading is an error naming the file (exit 1), and optimize then writes nothing.
+TEST(CliDamaged, WarnsAndGoesOnOrStopsByOneRule)
+{
+    rtu::TGifBuilder cut;  // the second frame's pixel data ends inside its first sub-block
+    cut.Header(2, 1).Image(0, 0, 1, 1, {1}).Descriptor(1, 0, 1, 1).Raw({2, 5, 0x4C});
+    rtu::TGifBuilder broken;
+    broken.Header(2, 1).Image(0, 0, 1, 1, {1}).Raw({0x21, 0x02, 0}).Image(1, 0, 1, 1, {1}).Trailer();
+    const fs::path cutFile = fs::current_path() / "damaged-cut.gif";
+    const fs::path brokenFile = fs::current_path() / "damaged-broken.gif";
+    WriteBytes(cutFile, cut.B);
+    WriteBytes(brokenFile, broken.B);
+    const std::string cutWarning = "warning: " + cutFile.string() + ": Premature end of data\n";
+    const std::string brokenError = "error: " + brokenFile.string() + ": Unknown extension type\n";
+    struct TCase {
+        std::string Command;
+        const fs::path& File;
+        int Exit;
+        std::string Err;
+        std::vector<std::string> Made;  // below the output name
+    } cases[] = {
+        {"info", cutFile, 0, cutWarning, {}},
+        {"decode", cutFile, 0, cutWarning, {"frame-000.ppm", "frame-001.ppm"}},
+        {"frames", cutFile, 0, cutWarning, {"frame-000.ppm", "frame-001.ppm", "delays.txt"}},
+        {"optimize",
+         cutFile,
+         0,
+         cutWarning + "warning: " + cutFile.string()
+             + " is damaged (1 warning): {out} holds what could be read of it\n",
+         {""}},
+        {"info", brokenFile, 1, brokenError, {}},
+        {"decode", brokenFile, 1, brokenError, {"frame-000.ppm"}},
+        {"frames", brokenFile, 1, brokenError, {"frame-000.ppm"}},
+        {"optimize", brokenFile, 1, "pictova-cli optimize: " + brokenError, {}},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        const fs::path out = Fresh("damaged-out-" + std::to_string(index++));
+        fs::remove(out);
+        std::string command = c.Command + " '" + c.File.string() + "'";
+        if (c.Command != "info")
+            command += " '" + out.string() + "'";
+        std::string err = c.Err;
+        if (const size_t at = err.find("{out}"); at != std::string::npos)
+            err.replace(at, 5, out.string());
+        const TRun r = Cli(command);
+        EXPECT_EQ(r.Exit, c.Exit) << command << "\n" << r.Err;
+        EXPECT_EQ(r.Err, err) << command;
+        for (const std::string& name : c.Made)
+            EXPECT_TRUE(fs::exists(name.empty() ? out : out / name)) << command << ": " << name;
+        if (c.Made.empty() && c.Command != "info") {
+            EXPECT_FALSE(fs::exists(out)) << command;
+        }
+    }
+    // What was read of the cut frame is shown as a viewer shows it: its one pixel is there.
+    const TPpm last = ReadPpm(fs::current_path() / "damaged-out-2" / "frame-001.ppm");
+    EXPECT_EQ(last.Rgb, (Bytes{255, 255, 255, 255, 255, 255}));
 }
 
 }  // namespace

@@ -734,6 +734,9 @@ TEST(RecordThread, OptionChecks)
         {INFINITY, false, 128, 128, "a.gif", false},
         {5, true, 0, 128, "a.gif", false},
         {5, true, 128, 65536, "a.gif", false},
+        {5, true, 4096, 4096, "a.gif", true},  // 16 megapixels: the most a frame holds
+        {5, true, 4097, 4096, "a.gif", false},
+        {5, true, 65535, 65535, "a.gif", false},
         {5, false, 128, 128, "", false},
     };
     for (const auto& c : cases) {

@@ -43,9 +43,16 @@ for s in "${bad_sizes[@]}"; do
   expect_usage 2 "error: --capture $msg" record --source "$SRC" --capture "$s" out.gif
   expect_usage 1 "error: --size $msg" snapshot --source "S=$SRC" --size "$s" 0 out.ppm
 done
+# Sides within range but too many pixels in all: a frame the program could not compose again.
+for s in 65535x65535 4097x4096 8192x8192; do
+  msg="$s is too large: each side from 1 to 65535 pixels and at most 16777216 pixels in all (16 megapixels, e.g. 4096 x 4096)"
+  expect_usage 1 "error: --size $msg" encode --size "$s" out.gif red.ppm
+  expect_usage 2 "error: --size $msg" record --source "$SRC" --size "$s" out.gif
+  expect_usage 2 "error: --capture $msg" record --source "$SRC" --capture "$s" out.gif
+done
 # ... and the limits themselves accepted, with either letter between the sides.
 # (giflib reads the screen size: ImageMagick's policy refuses pictures this wide.)
-for s in 65535x1 1X65535 003x2; do
+for s in 65535x1 1X65535 003x2 4096x4096; do
   "$CLI" encode --size "$s" big.gif red.ppm || fail "encode --size $s: exit $?"
   want="$(tr xX '  ' <<<"$s" | awk '{ printf "Width = %d, Height = %d.", $1, $2 }')"
   giftext big.gif | grep -qF "Screen Size - $want" || fail "--size $s gave $(giftext big.gif | grep 'Screen Size')"

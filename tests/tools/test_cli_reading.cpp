@@ -1,4 +1,4 @@
-// pictova-cli info and decode, run as a user runs them.
+// pictova-cli info, decode, frames and optimize, run as a user runs them, on crafted files.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -72,6 +72,9 @@ public:
 
     // Commands, public so the program's other windows and tests can reach them.
     void actRecExecute();
+    // Record as soon as the camera has given its first picture (the desktop entry's
+    // "Record" action); nothing when a recording runs or no picture comes within 30 s.
+    void RecordWhenReady();
     void actPauseExecute();
     void actStopExecute();
     void actAppSetExecute();

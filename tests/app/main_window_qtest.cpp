@@ -178,6 +178,7 @@ private slots:
         SetUpApplication();
         QVERIFY(FDir.isValid());
         SetExeFileNameW(FDir.path() + "/pictova");
+        QDir(FDir.path()).mkdir("Lang");  // a portable program folder, whatever init() removes
     }
 
     void cleanup() { ResetStrings(); }

@@ -19,6 +19,7 @@
 #include "VideoSettingsWindow.h"
 #include "WindowChecks.h"
 
+#include <QDir>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -232,6 +233,7 @@ private slots:
         if (!language.isEmpty())
             QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW(FDir.path() + "/pictova");
+        QDir(FDir.path()).mkdir("Lang");  // a portable program folder
         TDialogAnswerer answers;  // nothing may wait for a person
         const QStringList faults = ClashesInEveryWindow();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));

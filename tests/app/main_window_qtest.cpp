@@ -694,6 +694,35 @@ private slots:
         CheckIdle(w);
     }
 
+    // The menu's Record action: asked before the camera has given a picture, the recording
+    // starts with the first one and its frames are pictures; asked again while it runs,
+    // nothing more happens.
+    void recordWhenReadyWaitsForTheFirstPicture()
+    {
+        TMainWindow w;
+        w.show();
+        const QString file = w.edtPath->text();
+        w.edtFPS->setText("20");
+        w.cbxFrm->click();
+        w.spFrm->setValue(2);
+        w.RecordWhenReady();
+        QVERIFY(!w.Recording());  // it waits for the camera
+        QTRY_VERIFY_WITH_TIMEOUT(w.Recording(), kSaveWaitMs);
+        QVERIFY(w.videoWindow->Pipeline()->PictureCount() > 0);
+        w.RecordWhenReady();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        QTest::qWait(300);  // a second take would start within this time
+        QVERIFY(!w.Recording());
+        const TProbe p = ProbeGif(file.toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QCOMPARE(int(p.Frames.size()), 2);
+        QVERIFY(!QFile::exists(w.edtPath->text()));
+        // The SMPTE bars' left half is light: a picture, not the black of a starting camera.
+        const auto grey = p.Frames[0].At(p.ScreenWidth / 14, p.ScreenHeight / 3);
+        QVERIFY(grey[0] > 150 && grey[1] > 150 && grey[2] > 150);
+        CheckIdle(w);
+    }
+
     // The configuration's file options reach the recording: plain, every frame is the whole
     // picture and keeps the default disposal; optimised for size, later frames are kept
     // (disposal 1) and hold at most the area that changed.

@@ -19,9 +19,9 @@
 #include "VideoSettingsWindow.h"
 #include "WindowChecks.h"
 
-#include <QDir>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -233,7 +233,8 @@ private slots:
         if (!language.isEmpty())
             QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW(FDir.path() + "/pictova");
-        QDir(FDir.path()).mkdir("Lang");  // a portable program folder
+        // A portable program folder.
+        QDir(FDir.path()).mkdir("Lang");
         TDialogAnswerer answers;  // nothing may wait for a person
         const QStringList faults = ClashesInEveryWindow();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));

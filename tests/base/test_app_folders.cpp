@@ -57,7 +57,8 @@ QStringList FilesBelow(const QString& folder)
 {
     QStringList files;
     QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (info.isDir())
             files += FilesBelow(info.filePath());
         else

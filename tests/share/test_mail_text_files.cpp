@@ -276,5 +276,6 @@ TEST(MailTextFiles, InstalledProgramKeepsThemBesideTheConfiguration)
     EXPECT_EQ(back.Subject, texts.Subject);
     EXPECT_EQ(back.BodyLines, texts.BodyLines);
     EXPECT_EQ(ReadBytes(folder + "MailBody.dat"), EncodeMailLines(texts.BodyLines));
-    EXPECT_EQ(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }

@@ -11,8 +11,8 @@
 #include "TextAndFileHelpers.h"
 #include "WindowChecks.h"
 
-#include <QDir>
 #include <QClipboard>
+#include <QDir>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -232,7 +232,8 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("\r\nException message: Installed!.\r\n"));
-        QCOMPARE(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void focusedControlsUpToTheWindow()

@@ -78,9 +78,11 @@ class TestConfigDialog : public QObject {
 
     QString LangFolder() const { return FDir.path() + "/Lang/"; }
 
+    // The program folder's own configuration: with it the folder stays portable even when
+    // a case takes its Lang folder away.
     void WriteConfig(const QByteArray& text)
     {
-        QFile ini(ConfigFileName());
+        QFile ini(FDir.path() + "/pictova.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(text);
     }

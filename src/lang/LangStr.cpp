@@ -204,6 +204,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrMailBackslash", u"The attachment's path holds a backslash, which xdg-email would change."},
     {"ErrMailControlChar",
      u"The attachment's path holds a line break or another control character, which xdg-email would change."},
+    {"GalleryInPictures", u"In the Pictures folder"},
 };
 
 const TStrDef* Def(int i)

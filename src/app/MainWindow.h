@@ -88,6 +88,8 @@ public:
     TVideoSettingsWindow* VideoSettingsWindow() const { return FSetVd; }
     // Shows it, or when it is already shown brings it forward with a beep.
     void actSetVdExecute();
+    // The video settings as the camera opens with them configured to show.
+    void ShowVideoSettingsWithCamera();
 
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test demo bench fuzz clean
+.PHONY: deps configure build run test demo bench fuzz install package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +22,15 @@ demo: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local; DESTDIR for a staged tree).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the program, files under /usr: $(BUILD)/pictova_<version>_<arch>.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip

@@ -38,20 +38,28 @@ void PrintUsage()
         std::fprintf(stderr, "  pictova-cli %s %s\n", c->Name, c->Usage);
 }
 #ifdef PICTOVA_CLI_HANDS_OVER
-// The executable holding every command lies beside this one; it takes over this process
-// with the same arguments, so its exit code is the command's.
+// The executable holding every command lies beside this one (the build folder) or, once
+// installed, in the program's libexec folder; it takes over this process with the same
+// arguments, so its exit code is the command's.
 [[noreturn]] void HandOver(char** argv)
 {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         self = argv[0];
-    const std::string target = (self.parent_path() / PICTOVA_CLI_HANDS_OVER).string();
+    const std::filesystem::path folder = self.parent_path();
+    std::string target;
+    for (const std::filesystem::path& candidate :
+         {folder / PICTOVA_CLI_HANDS_OVER, folder / PICTOVA_CLI_HELPER_FROM_BIN / PICTOVA_CLI_HANDS_OVER}) {
+        target = candidate.lexically_normal().string();
 #ifdef _WIN32
-    _execv(target.c_str(), argv);
+        _execv(target.c_str(), argv);
 #else
-    execv(target.c_str(), argv);
+        execv(target.c_str(), argv);
 #endif
+        if (errno != ENOENT)
+            break;
+    }
     std::fprintf(stderr, "pictova-cli: cannot start %s: %s\n", target.c_str(), std::strerror(errno));
     std::exit(2);
 }

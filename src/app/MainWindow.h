@@ -72,6 +72,9 @@ public:
 
     // Commands, public so the program's other windows and tests can reach them.
     void actRecExecute();
+    // Record as soon as the camera has given its first picture (the desktop entry's
+    // "Record" action); nothing when a recording runs or no picture comes within 30 s.
+    void RecordWhenReady();
     void actPauseExecute();
     void actStopExecute();
     void actAppSetExecute();
@@ -85,6 +88,8 @@ public:
     TVideoSettingsWindow* VideoSettingsWindow() const { return FSetVd; }
     // Shows it, or when it is already shown brings it forward with a beep.
     void actSetVdExecute();
+    // The video settings as the camera opens with them configured to show.
+    void ShowVideoSettingsWithCamera();
 
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;

@@ -13,7 +13,9 @@
 #include "TextAndFileHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace {
 // Text to number with the user's decimal separator; false when it is not a number.
@@ -33,8 +35,10 @@ bool ReadInt(const QString& text, int& value)
 void TMainWindow::SetGifSaveLocation()
 {
     QString folder = FSaveInAppDir ? AppGalleryPath() : FGalleryPath;
+    // A configured folder gets one level; the default gallery its whole path (on a fresh
+    // account the pictures folder itself may be missing). Failure shows when writing.
     if (!FileExistsW(folder))
-        QDir().mkdir(folder);  // one level; failure shows later when writing
+        FSaveInAppDir ? QDir().mkpath(folder) : QDir().mkdir(folder);
     for (qint64 i = 0;; ++i) {
         QString candidate = folder + QStringLiteral("ANIMATION_%1.GIF").arg(i);
         if (!FileExistsW(candidate)) {
@@ -46,6 +50,24 @@ void TMainWindow::SetGifSaveLocation()
 
 // ---------------------------------------------------------------------------------------
 // Recorder commands
+
+void TMainWindow::RecordWhenReady()
+{
+    constexpr qint64 kCameraWaitMs = 30000;
+    auto* poll = new QTimer(this);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited] {
+        const bool pictureThere = videoWindow->Pipeline() && videoWindow->Pipeline()->PictureCount() > 0;
+        if (Recording() || waited->elapsed() > kCameraWaitMs) {
+            poll->deleteLater();
+        } else if (pictureThere && actRec->isEnabled()) {
+            poll->deleteLater();
+            actRec->trigger();
+        }
+    });
+    poll->start(50);
+}
 
 void TMainWindow::actRecExecute()
 {

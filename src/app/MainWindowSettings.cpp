@@ -17,6 +17,9 @@
 #include "VideoSettingsWindow.h"
 #include "VideoWindow.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+
 // ---------------------------------------------------------------------------------------
 // Preferences commands
 
@@ -195,7 +198,24 @@ void TMainWindow::OpenCamera(bool reopen)
     const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
     cameraPanel->setText(FormatW(Str(TStrId::CameraName), {name}));
     if (FShowVidSet)
-        VideoSettings()->show();
+        ShowVideoSettingsWithCamera();
+}
+
+void TMainWindow::ShowVideoSettingsWithCamera()
+{
+    TVideoSettingsWindow* settings = VideoSettings();
+    settings->show();
+    // A Wayland compositor keeps a tool window above its window only when that window was on
+    // screen as the tool window appeared; at start it is not yet, and the settings would open
+    // hidden behind it. Shown again once the main window is there, it is attached to it.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QTimer::singleShot(0, settings, [settings] {
+        if (!settings->isVisible())
+            return;
+        settings->hide();
+        settings->show();
+    });
 }
 
 void TMainWindow::CloseCamera()

@@ -23,6 +23,7 @@
 namespace {
 
 const QByteArray KActivate = "ACTIVATE\n";
+const QByteArray KRecord = "RECORD\n";
 const QByteArray KAck = "OK\n";
 
 struct TInstanceState {
@@ -33,6 +34,7 @@ struct TInstanceState {
     std::unique_ptr<QLockFile> Lock;
     QPointer<QLocalServer> Server;
     std::function<void()> Handler;
+    std::function<void()> RecordHandler;
     QPointer<QWidget> Window;
 };
 
@@ -103,13 +105,15 @@ void DefaultActivation()
     top->activateWindow();
 }
 
-void OnActivationRequest()
+void OnActivationRequest(bool record)
 {
     TInstanceState& s = State();
     if (s.Handler)
         s.Handler();
     else
         DefaultActivation();
+    if (record && s.RecordHandler)
+        s.RecordHandler();
 }
 
 void StartServer()
@@ -132,10 +136,10 @@ void StartServer()
                 if (!sock->canReadLine())
                     return;
                 const QByteArray line = sock->readLine();
-                if (line == KActivate) {
+                if (line == KActivate || line == KRecord) {
                     sock->write(KAck);
                     sock->flush();
-                    OnActivationRequest();
+                    OnActivationRequest(line == KRecord);
                 }
                 sock->disconnectFromServer();
             });
@@ -181,7 +185,7 @@ bool IsFirstInstance()
     return State().First;
 }
 
-bool ActivateFirstInstance()
+bool ActivateFirstInstance(TInstanceRequest request)
 {
     TInstanceState& s = State();
     if (!s.Taken || s.First)
@@ -198,7 +202,7 @@ bool ActivateFirstInstance()
             return false;
         QThread::msleep(50);
     }
-    sock.write(KActivate);
+    sock.write(request == TInstanceRequest::Record ? KRecord : KActivate);
     if (!sock.waitForBytesWritten(3000))
         return false;
     while (!sock.canReadLine()) {
@@ -213,6 +217,11 @@ bool ActivateFirstInstance()
 void SetActivationHandler(std::function<void()> handler)
 {
     State().Handler = std::move(handler);
+}
+
+void SetRecordHandler(std::function<void()> handler)
+{
+    State().RecordHandler = std::move(handler);
 }
 
 void SetActivationWindow(QWidget* window)
@@ -234,10 +243,13 @@ void ReleaseFirstInstanceLock()
     s.First = false;
 }
 
-bool EnsureFirstInstance(const QString& title)
+bool EnsureFirstInstance(const QString& title, TInstanceRequest request)
 {
     if (TakeFirstInstanceLock(title))
         return true;
+    // The menu's "Record" while the program runs: the running copy records, nothing to warn of.
+    if (request == TInstanceRequest::Record && ActivateFirstInstance(request))
+        return false;
     // In the language the caller has loaded (the English defaults when none is).
     ShowMessageBox(nullptr, Str(TStrId::WarnCap), Str(TStrId::ErrAnotherInstance), TMsgIcon::Warning,
                    TMsgButtons::Ok);

@@ -24,10 +24,14 @@ bool TakeFirstInstanceLock(const QString& title = {});
 // it, when the lock could not be created, or before TakeFirstInstanceLock.
 bool IsFirstInstance();
 
+// What a second start asks of the first: to come forward, or also to record
+// (the desktop entry's "Record" action, `pictova --record`).
+enum class TInstanceRequest { Activate, Record };
+
 // In a second instance: asks the first to come forward (restore if
-// minimised, raise, activate). Returns true when the first instance took the
-// request.
-bool ActivateFirstInstance();
+// minimised, raise, activate) and, for Record, to start a recording.
+// Returns true when the first instance took the request.
+bool ActivateFirstInstance(TInstanceRequest request = TInstanceRequest::Activate);
 
 // In the first instance: what to do on a request from a second start. By
 // default the window set by SetActivationWindow (else the active or first
@@ -35,6 +39,8 @@ bool ActivateFirstInstance();
 // activated. The handler runs on the main thread.
 void SetActivationHandler(std::function<void()> handler);
 void SetActivationWindow(QWidget* window);
+// What the first instance does after coming forward on a Record request.
+void SetRecordHandler(std::function<void()> handler);
 
 // Releases the lock and the socket (also done at process end).
 void ReleaseFirstInstanceLock();
@@ -42,5 +48,6 @@ void ReleaseFirstInstanceLock();
 // The start-up rule: when this is not the first instance, shows
 // ErrAnotherInstance ("Another instance is running!", caption WarnCap
 // "Warning", warning icon) in the loaded language, asks the first to come
-// forward and returns false; otherwise returns true.
-bool EnsureFirstInstance(const QString& title = {});
+// forward and returns false; otherwise returns true. A Record request that
+// the first instance takes shows no warning.
+bool EnsureFirstInstance(const QString& title = {}, TInstanceRequest request = TInstanceRequest::Activate);

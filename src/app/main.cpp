@@ -32,8 +32,12 @@ int main(int argc, char** argv)
     // throws: an unreadable file is reported and the built-in texts stay.
     const TLanguageNotice languageNotice = LoadSetLanguage();
     InstallQtDialogTexts();
+    // "--record" is the desktop entry's Record action: record at once, or have the running
+    // copy record.
+    const bool recordAtStart = QCoreApplication::arguments().contains(QStringLiteral("--record"));
+    const TInstanceRequest request = recordAtStart ? TInstanceRequest::Record : TInstanceRequest::Activate;
     // The lock is named after the executable, before the program sets its own name.
-    if (!EnsureFirstInstance())
+    if (!EnsureFirstInstance({}, request))
         return 0;
     SetUpApplication();
     InitializeHandler();
@@ -68,12 +72,15 @@ int main(int argc, char** argv)
     if (!frmMain)
         return 0;
     SetActivationWindow(frmMain.get());
+    SetRecordHandler([window = frmMain.get()] { window->RecordWhenReady(); });
     frmMain->show();
     if (QScreen* screen = frmMain->screen()) {
         QRect r = frmMain->frameGeometry();
         r.moveCenter(screen->availableGeometry().center());
         frmMain->move(r.topLeft());
     }
+    if (recordAtStart)
+        frmMain->RecordWhenReady();
     app.exec();
     frmMain.reset();
     UnInitializeHandler();

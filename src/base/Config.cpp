@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include "AppFolders.h"
 #include "TextAndFileHelpers.h"
 
 #include <algorithm>
@@ -49,12 +50,12 @@ void WriteStr(TIniFile& ini, const TConfigKey& k, const QString& v)
 
 QString ConfigFileName()
 {
-    return ChangeFileExtW(ParamStrW(0), QStringLiteral(".ini"));
+    return ConfigFilePath();
 }
 
 QString AppGalleryPath()
 {
-    return AppDirW() + QStringLiteral("Gallery/");
+    return DefaultGalleryFolder();
 }
 
 QString ReadLanguageName()

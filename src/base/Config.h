@@ -9,7 +9,7 @@
 //   Video   Width, Height                    int    0  (main window: 0 -> 640 x 480)
 //   Video   IdleSpeed                        int    -1 (main window: < 0 -> 50)
 //   Video   ShowVideoConfigurationOnStartup  bool   true
-//   Gallery CustomGalleryPath                string <program folder>/Gallery/
+//   Gallery CustomGalleryPath                string AppGalleryPath()
 //   Gallery SaveInAppDir                     bool   true
 //   General Language                         string "Indonesia" (loading), "" (dialog)
 //   General CaptureFrameRate                 float  5
@@ -70,10 +70,12 @@ inline constexpr TConfigKey BestColors{"Animation", "BestColors", TConfigType::B
 inline constexpr TConfigKey BestColorsDither{"Animation", "BestColorsDither", TConfigType::Boolean};
 }  // namespace ConfigKeys
 
-// "<program folder>/<executable name>.ini" (ChangeFileExtW(ParamStrW(0), ".ini")).
+// The configuration file of the layout in use (AppFolders.h): "<program folder>/<executable
+// name>.ini" when portable, "$XDG_CONFIG_HOME/pictova/pictova.ini" when installed.
 QString ConfigFileName();
 
-// "<program folder>/Gallery/": the gallery beside the executable.
+// The default gallery (AppFolders.h): "<program folder>/Gallery/" when portable,
+// "<pictures folder>/Pictova/" when installed.
 QString AppGalleryPath();
 
 // The name of the language to load: "General"/"Language", default "Indonesia".

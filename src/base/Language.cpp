@@ -1,5 +1,6 @@
 #include "Language.h"
 
+#include "AppFolders.h"
 #include "Config.h"
 #include "LangStr.h"
 #include "LanguageFile.h"
@@ -7,7 +8,7 @@
 
 QString LangDir()
 {
-    return AppDirW() + QStringLiteral("Lang/");
+    return LanguageFolder();
 }
 
 QString LanguageNotFoundText(const QString& path)

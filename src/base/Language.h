@@ -1,6 +1,6 @@
 #pragma once
 // Loading the interface language of the program: the language files live in
-// "<program folder>/Lang/<name>.ini" (format in LanguageFile.h), the chosen
+// "<LanguageFolder()>/<name>.ini" (format in LanguageFile.h; AppFolders.h), the chosen
 // name in the configuration file ("General"/"Language").
 
 #include "LangStr.h"
@@ -18,7 +18,7 @@ struct TLanguageNotice {
     QString Text;
 };
 
-// "<program folder>/Lang/".
+// "<program folder>/Lang/" when portable, "<prefix>/share/pictova/Lang/" when installed.
 QString LangDir();
 
 // Loads one language into the UI string table. When the file is missing (or

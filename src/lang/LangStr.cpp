@@ -207,6 +207,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrFrameSize", u"A frame of %s x %s pixels cannot be recorded: each side must be from 1 to 65535 "
                      u"pixels, and a frame may "
                      u"hold at most 16,777,216 pixels (for example 4096 x 4096)."},
+    {"GalleryInPictures", u"In the Pictures folder"},
 };
 
 const TStrDef* Def(int i)

@@ -204,12 +204,13 @@ enum class TStrId : int {
     ErrMailBackslash,
     ErrMailControlChar,
     ErrFrameSize,
+    GalleryInPictures,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 126
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 127
 
 // Current text of an entry.
 QString Str(TStrId id);

@@ -1,5 +1,6 @@
 #include "MailTextFiles.h"
 
+#include "AppFolders.h"
 #include "FileReading.h"
 #include "LangStr.h"
 #include "Language.h"
@@ -13,7 +14,7 @@ namespace {
 
 QString FolderOrProgramFolder(const QString& folder)
 {
-    return folder.isEmpty() ? AppDirW() : folder;
+    return folder.isEmpty() ? ConfigFolder() : folder;
 }
 
 // The message in the current language, with the path and the system's reason.

@@ -1,6 +1,7 @@
 #pragma once
 // The mail texts the user edits before a mail is handed over, kept between
-// runs in two files in the program folder (not shipped: until the user first
+// runs in two files beside the configuration (ConfigFolder(): the program folder
+// when portable, ~/.config/pictova/ when installed; not shipped: until the user first
 // confirms the mail editor, the texts come from the language):
 //   "MailSubject.dat"  the subject, one line
 //   "MailBody.dat"     the body, one line per line
@@ -28,7 +29,7 @@ public:
 inline constexpr const char* KMailSubjectFileName = "MailSubject.dat";
 inline constexpr const char* KMailBodyFileName = "MailBody.dat";
 
-// "<folder>MailSubject.dat" and "<folder>MailBody.dat"; the program folder when `folder`
+// "<folder>MailSubject.dat" and "<folder>MailBody.dat"; ConfigFolder() when `folder`
 // is empty (else it ends with "/").
 QString MailSubjectPath(const QString& folder = QString());
 QString MailBodyPath(const QString& folder = QString());
@@ -57,7 +58,7 @@ struct TMailTexts {
 // MailBodyDefault split at its "\n" marks).
 TMailTexts DefaultMailTexts();
 
-// Reads both files from `folder` (ends with "/"); the program folder when
+// Reads both files from `folder` (ends with "/"); ConfigFolder() when
 // empty. A file that does not exist gives its part of DefaultMailTexts() (the
 // files are written when the editor is confirmed). EMailFileError when a file
 // that is there (or a folder in its place) cannot be read.

@@ -1,5 +1,6 @@
 #include "ConfigDialog.h"
 
+#include "AppFolders.h"
 #include "DialogPanels.h"
 
 #include "GradientBox.h"
@@ -237,7 +238,9 @@ void TConfigDialog::ApplyTexts()
     lblIdleSpeed->setText(Str(TStrId::frmCfg_lblIdleSpeed_Caption));
     grpGalySet->setTitle(Str(TStrId::frmCfg_grpGalySet_Caption));
     lblGalySetDesc->setText(Str(TStrId::frmCfg_lblGalySetDesc_Caption));
-    rdAppdir->setText(Str(TStrId::frmCfg_rdAppdir_Caption));
+    // Installed, the default gallery is in the user's pictures folder, not beside the program.
+    rdAppdir->setText(Str(AppLayout() == TAppLayout::Installed ? TStrId::GalleryInPictures
+                                                               : TStrId::frmCfg_rdAppdir_Caption));
     rdCusdir->setText(Str(TStrId::frmCfg_rdCusdir_Caption));
     btnBrowse->setText(Str(TStrId::frmCfg_btnBrowse_Caption));
     grpFileSet->setTitle(Str(TStrId::frmCfg_grpFileSet_Caption));

@@ -1,5 +1,6 @@
 #include "ExceptionDialog.h"
 
+#include "AppFolders.h"
 #include "AppVersion.h"
 #include "ExceptionLog.h"
 #include "GradientButton.h"
@@ -73,7 +74,7 @@ TProgramFacts ProgramFacts()
 
 QString ExceptionLogFile(const QDate& day)
 {
-    return AppDirW() + ExceptionLogName(ExtractFileNameW(ParamStrW(0)), day);
+    return LogFolder() + ExceptionLogName(ExtractFileNameW(ParamStrW(0)), day);
 }
 
 QStringList FocusChain(const QWidget* focused)

@@ -1,5 +1,6 @@
 #include "ExceptionHandling.h"
 
+#include "AppFolders.h"
 #include "ExceptionDialog.h"
 #include "FatalSignals.h"
 #include "MessageService.h"
@@ -69,7 +70,7 @@ void TakeUp(const std::function<TErrorFacts()>& describe)
 void InitializeHandler()
 {
     SetThreadErrorHandler(ExceptionThreadHandler);
-    InstallFatalSignalHandlers(AppDirW(), ExtractFileNameW(ParamStrW(0)), ProgramFacts());
+    InstallFatalSignalHandlers(LogFolder(), ExtractFileNameW(ParamStrW(0)), ProgramFacts());
 }
 
 void UnInitializeHandler()

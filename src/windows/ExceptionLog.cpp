@@ -2,7 +2,9 @@
 
 #include "ErrorReport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -46,7 +48,10 @@ QByteArray ExceptionLogEntry(const QString& report, const QDateTime& now, bool f
 bool AppendToExceptionLog(const QString& path, const QString& report, const QDateTime& now)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The log's folder (~/.local/state/pictova) is made by the first entry, not at start.
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     struct stat info {};

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -257,6 +258,19 @@ void AddReport(TSafeText& out, int signal, const siginfo_t* info, const void* co
     AddDelimiter(out);
 }
 
+// Makes every missing folder of `path` up to its last "/" (the log's folder, which the
+// installed program only makes for its first entry). mkdir is safe in a signal handler.
+void MakeFoldersOf(char* path)
+{
+    for (char* p = path + 1; *p; ++p) {
+        if (*p != '/')
+            continue;
+        *p = '\0';
+        (void)mkdir(path, 0755);
+        *p = '/';
+    }
+}
+
 void AppendCrashToLog(int signal, const siginfo_t* info, const void* context)
 {
     const time_t now = time(nullptr);
@@ -267,7 +281,11 @@ void AppendCrashToLog(int signal, const siginfo_t* info, const void* context)
     pathText.Add(".log");
     path[pathText.Length] = '\0';
 
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        MakeFoldersOf(path);
+        fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd < 0)
         return;
     struct stat status {};

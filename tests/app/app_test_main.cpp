@@ -3,7 +3,8 @@
 //   PICTOVA_INSTANCE_CHILD=<title> [PICTOVA_INSTANCE_HOLD=1] app_tests
 // prints "first" or "not first"; a second instance then asks the first to
 // come forward and prints "activated" or "not activated"; with HOLD a first
-// instance keeps its lock until it is killed.
+// instance keeps its lock until it is killed; with PICTOVA_INSTANCE_RECORD=1 a
+// second instance asks the first to record as well (`pictova --record`).
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -23,7 +24,10 @@ int RunInstanceChild(const QString& title)
             return QCoreApplication::exec();
         return 0;
     }
-    std::printf("%s\n", ActivateFirstInstance() ? "activated" : "not activated");
+    const TInstanceRequest request = qEnvironmentVariableIsSet("PICTOVA_INSTANCE_RECORD")
+                                         ? TInstanceRequest::Record
+                                         : TInstanceRequest::Activate;
+    std::printf("%s\n", ActivateFirstInstance(request) ? "activated" : "not activated");
     return 0;
 }
 

@@ -178,6 +178,7 @@ private slots:
         SetUpApplication();
         QVERIFY(FDir.isValid());
         SetExeFileNameW(FDir.path() + "/pictova");
+        QDir(FDir.path()).mkdir("Lang");  // a portable program folder, whatever init() removes
     }
 
     void cleanup() { ResetStrings(); }
@@ -716,6 +717,35 @@ private slots:
         QCOMPARE(p.ScreenWidth, 32);
         QCOMPARE(p.Frames[3].Delay, 5);
         QCOMPARE(w.edtPath->text(), Gallery() + "ANIMATION_3.GIF");
+        CheckIdle(w);
+    }
+
+    // The menu's Record action: asked before the camera has given a picture, the recording
+    // starts with the first one and its frames are pictures; asked again while it runs,
+    // nothing more happens.
+    void recordWhenReadyWaitsForTheFirstPicture()
+    {
+        TMainWindow w;
+        w.show();
+        const QString file = w.edtPath->text();
+        w.edtFPS->setText("20");
+        w.cbxFrm->click();
+        w.spFrm->setValue(2);
+        w.RecordWhenReady();
+        QVERIFY(!w.Recording());  // it waits for the camera
+        QTRY_VERIFY_WITH_TIMEOUT(w.Recording(), kSaveWaitMs);
+        QVERIFY(w.videoWindow->Pipeline()->PictureCount() > 0);
+        w.RecordWhenReady();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        QTest::qWait(300);  // a second take would start within this time
+        QVERIFY(!w.Recording());
+        const TProbe p = ProbeGif(file.toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QCOMPARE(int(p.Frames.size()), 2);
+        QVERIFY(!QFile::exists(w.edtPath->text()));
+        // The SMPTE bars' left half is light: a picture, not the black of a starting camera.
+        const auto grey = p.Frames[0].At(p.ScreenWidth / 14, p.ScreenHeight / 3);
+        QVERIFY(grey[0] > 150 && grey[1] > 150 && grey[2] > 150);
         CheckIdle(w);
     }
 

@@ -14,6 +14,7 @@
 #include "UnusablePaths.h"
 #include "VideoWindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -64,6 +65,7 @@ private slots:
         SetUpApplication();
         QVERIFY(FDir.isValid());
         SetExeFileNameW(FDir.path() + "/pictova");
+        QDir(FDir.path()).mkdir("Lang");  // a portable program folder, whatever init() removes
     }
 
     void init()

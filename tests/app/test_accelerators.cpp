@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -232,6 +233,8 @@ private slots:
         if (!language.isEmpty())
             QVERIFY(LoadShippedLanguage(language));
         SetExeFileNameW(FDir.path() + "/pictova");
+        // A portable program folder.
+        QDir(FDir.path()).mkdir("Lang");
         TDialogAnswerer answers;  // nothing may wait for a person
         const QStringList faults = ClashesInEveryWindow();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));

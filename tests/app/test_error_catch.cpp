@@ -10,6 +10,7 @@
 #include "TextAndFileHelpers.h"
 #include "ThreadErrors.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QtTest>
@@ -66,6 +67,7 @@ private slots:
         SetUpApplication();
         QVERIFY(FDir.isValid());
         SetExeFileNameW(FDir.filePath("pictova"));
+        QDir(FDir.path()).mkdir("Lang");  // a portable program folder: the log lies beside it
         InitializeHandler();
         SetExceptionDialogHook([this](TExceptionDialog& dialog) {
             FShown.push_back({dialog.TextMemo->toPlainText(), dialog.DetailsMemo->toPlainText()});

@@ -26,13 +26,15 @@ QString UniqueTitle(const char* tag)
 }
 
 // Starts this test binary as a second process in its child mode.
-QProcess* StartChild(const QString& title, bool hold)
+QProcess* StartChild(const QString& title, bool hold, bool record = false)
 {
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PICTOVA_INSTANCE_CHILD", title);
     if (hold)
         env.insert("PICTOVA_INSTANCE_HOLD", "1");
+    if (record)
+        env.insert("PICTOVA_INSTANCE_RECORD", "1");
     p->setProcessEnvironment(env);
     p->setProgram(QCoreApplication::applicationFilePath());
     p->start();
@@ -108,6 +110,24 @@ TEST(SingleInstance, SecondStartAsksTheFirstToComeForward)
     SetActivationHandler({});
     ReleaseFirstInstanceLock();
     EXPECT_FALSE(IsFirstInstance());
+}
+
+// The menu's Record action while the program runs: the running copy comes forward and then
+// records; a plain second start only brings it forward.
+TEST(SingleInstance, SecondStartWithRecordHasTheFirstRecord)
+{
+    const QString title = UniqueTitle("record");
+    ASSERT_TRUE(TakeFirstInstanceLock(title));
+    QStringList calls;
+    SetActivationHandler([&] { calls << "forward"; });
+    SetRecordHandler([&] { calls << "record"; });
+    EXPECT_EQ(FinishChild(StartChild(title, false, true)), "not first\nactivated");
+    EXPECT_EQ(calls, QStringList({"forward", "record"}));
+    EXPECT_EQ(FinishChild(StartChild(title, false)), "not first\nactivated");
+    EXPECT_EQ(calls, QStringList({"forward", "record", "forward"}));
+    SetActivationHandler({});
+    SetRecordHandler({});
+    ReleaseFirstInstanceLock();
 }
 
 TEST(SingleInstance, MinimisedWindowIsRestoredAndOthersRaised)

@@ -17,6 +17,7 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         SetExeFileNameW(Dir.path() + "/pictova");
+        QDir(Dir.path()).mkdir("Lang");  // a portable program folder: the files lie beside it
         SetDecimalSeparator('.');
     }
     void TearDown() override

@@ -244,6 +244,7 @@ TEST(MailTextFiles, ProgramFolderGetsTheFilesOnFirstSave)
 {
     QTemporaryDir dir;
     SetExeFileNameW(dir.path() + "/pictova");
+    QDir(dir.path()).mkdir("Lang");  // a portable program folder
     EXPECT_EQ(MailSubjectPath(), dir.path() + "/MailSubject.dat");
     EXPECT_EQ(MailBodyPath(), dir.path() + "/MailBody.dat");
     const TMailTexts texts = LoadMailTexts();
@@ -253,4 +254,28 @@ TEST(MailTextFiles, ProgramFolderGetsTheFilesOnFirstSave)
     SetExeFileNameW(QString());
     EXPECT_EQ(ReadBytes(dir.path() + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
     EXPECT_EQ(ReadBytes(dir.path() + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
+}
+
+// Installed (nothing beside the executable marks it portable), the texts live beside the
+// configuration in the user's folder, which the first save makes; the install tree gets none.
+TEST(MailTextFiles, InstalledProgramKeepsThemBesideTheConfiguration)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.path() + "/usr/bin"));
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/cfg"));
+    SetExeFileNameW(root.path() + "/usr/bin/pictova");
+    const QString folder = root.path() + "/cfg/pictova/";
+    EXPECT_EQ(MailSubjectPath(), folder + "MailSubject.dat");
+    EXPECT_EQ(MailBodyPath(), folder + "MailBody.dat");
+    const TMailTexts texts{"Subject", {"Line one", "Line two"}};
+    SaveMailTexts(texts);
+    const TMailTexts back = LoadMailTexts();
+    SetExeFileNameW(QString());
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    EXPECT_EQ(back.Subject, texts.Subject);
+    EXPECT_EQ(back.BodyLines, texts.BodyLines);
+    EXPECT_EQ(ReadBytes(folder + "MailBody.dat"), EncodeMailLines(texts.BodyLines));
+    EXPECT_EQ(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }

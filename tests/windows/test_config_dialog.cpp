@@ -78,9 +78,11 @@ class TestConfigDialog : public QObject {
 
     QString LangFolder() const { return FDir.path() + "/Lang/"; }
 
+    // The program folder's own configuration: with it the folder stays portable even when
+    // a case takes its Lang folder away.
     void WriteConfig(const QByteArray& text)
     {
-        QFile ini(ConfigFileName());
+        QFile ini(FDir.path() + "/pictova.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(text);
     }
@@ -331,6 +333,38 @@ private slots:
         QTest::newRow("application folder, other location, back") << true << true;
         QTest::newRow("application folder to other location") << true << false;
         QTest::newRow("other location stored") << false << false;
+    }
+
+    // The default gallery's choice names where it is: beside the program when portable, the
+    // pictures folder when installed (where the path box shows it too, in either language).
+    void galleryDefaultFollowsTheLayout()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.path() + "/usr/bin"));
+        const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(root.path() + "/home"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/home/.config"));
+        QStringList captions, paths;
+        for (const QString& language : {QString("English"), QString("Indonesia")}) {
+            QVERIFY(LoadShippedLanguage(language));
+            for (const QString& exe : {FDir.path() + "/pictova", root.path() + "/usr/bin/pictova"}) {
+                SetExeFileNameW(exe);
+                auto dlg = NewDialog();
+                RunModal(*dlg, [&] {
+                    captions << dlg->rdAppdir->text();
+                    paths << dlg->edtGally->text();
+                    dlg->btnCancel->click();
+                });
+            }
+        }
+        SetExeFileNameW(FDir.path() + "/pictova");
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCOMPARE(captions, QStringList({"In application folder", "In the Pictures folder",
+                                        "Di folder aplikasi", "Di folder Gambar"}));
+        const QString pictures = root.path() + "/home/Pictures/Pictova/";
+        QCOMPARE(paths,
+                 QStringList({FDir.path() + "/Gallery/", pictures, FDir.path() + "/Gallery/", pictures}));
     }
 
     void galleryChoice()

@@ -12,6 +12,7 @@
 #include "WindowChecks.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -58,6 +59,7 @@ private slots:
         QVERIFY(FDir.isValid());
         // The log lies beside the executable: here, a program folder of the test's own.
         SetExeFileNameW(FDir.filePath("pictova"));
+        QDir(FDir.path()).mkdir("Lang");
     }
     void cleanup() { QFile::remove(TodaysLog()); }
 
@@ -206,6 +208,32 @@ private slots:
         dialog.DetailsBtnClick();
         log.close();
         QCOMPARE(QFileInfo(TodaysLog()).size(), bytes.size());
+    }
+
+    // Installed (no "Lang" or .ini beside the executable), the log goes to the user's state
+    // folder, made (with the folders above it) by the first entry; nothing lands beside the
+    // executable.
+    void installedProgramLogsIntoTheStateFolder()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.path() + "/usr/bin"));
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/home/state"));
+        SetExeFileNameW(root.path() + "/usr/bin/pictova");
+        const QString log = TodaysLog();
+        {
+            TExceptionDialog dialog;
+            dialog.SetError(RuntimeError("Installed!"), nullptr);
+            ShowWithDetails(dialog);
+        }
+        SetExeFileNameW(FDir.filePath("pictova"));
+        qputenv("XDG_STATE_HOME", savedState);
+        QCOMPARE(QFileInfo(log).absolutePath(), root.path() + "/home/state/pictova");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\r\nException message: Installed!.\r\n"));
+        QCOMPARE(QDir(root.path() + "/usr/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void focusedControlsUpToTheWindow()

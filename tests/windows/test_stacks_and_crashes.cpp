@@ -101,38 +101,43 @@ TEST(Stacks, AThreadsErrorReachesTheMainThreadWithItsThreadAndStack)
     EXPECT_TRUE(StackLines(error.ThrowStack->Frames).value(0).contains("ThrowFromTestCode()"));
 }
 
+// Into the log's folder as it is, or, when it is missing (the installed program's
+// ~/.local/state/pictova before its first entry), into the folders the handler makes.
 TEST(Crashes, AFatalSignalLeavesAReportInTheDaysLog)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        InstallFatalSignalHandlers(dir.path(), "crashing", {"Orvantek Pictova", "/opt/crashing", ""});
-        CrashInTestCode("0");
-        _exit(0);  // not reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    // The signal still ends the process.
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    for (const QString& folder : {dir.path(), dir.path() + "/state/pictova"}) {
+        SCOPED_TRACE(folder.toStdString());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            InstallFatalSignalHandlers(folder, "crashing", {"Orvantek Pictova", "/opt/crashing", ""});
+            CrashInTestCode("0");
+            _exit(0);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // The signal still ends the process.
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
-    const QStringList logs = QDir(dir.path()).entryList({"crashing-exception-*.log"}, QDir::Files);
-    ASSERT_EQ(logs.size(), 1);
-    QFile file(dir.filePath(logs[0]));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray log = file.readAll();
-    EXPECT_TRUE(log.startsWith("\xEF\xBB\xBF" + QByteArray(78, '=') + "\r\n= 20"))
-        << log.left(200).toStdString();
-    EXPECT_TRUE(log.contains("\r\nFatal signal SIGSEGV (invalid memory access).\r\n"));
-    EXPECT_TRUE(log.contains("\r\n Application file: /opt/crashing\r\n"));
-    EXPECT_TRUE(log.contains("\r\nException class: SIGSEGV\r\n"));
-    EXPECT_TRUE(log.contains("\r\nException stack\r\nStack list, generated "));
-    EXPECT_TRUE(log.contains("CrashInTestCode")) << log.toStdString();
-    EXPECT_TRUE(log.contains("\r\nSystem   : "));
-    EXPECT_FALSE(log.contains("\n\n")) << "every line ends in CR LF";
-    // The name's date is the day of the time stamp.
-    EXPECT_TRUE(
-        log.contains("\r\n= " + logs[0].mid(QString("crashing-exception-").size(), 10).toLatin1() + " "));
+        const QStringList logs = QDir(folder).entryList({"crashing-exception-*.log"}, QDir::Files);
+        ASSERT_EQ(logs.size(), 1);
+        QFile file(QDir(folder).filePath(logs[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        EXPECT_TRUE(log.startsWith("\xEF\xBB\xBF" + QByteArray(78, '=') + "\r\n= 20"))
+            << log.left(200).toStdString();
+        EXPECT_TRUE(log.contains("\r\nFatal signal SIGSEGV (invalid memory access).\r\n"));
+        EXPECT_TRUE(log.contains("\r\n Application file: /opt/crashing\r\n"));
+        EXPECT_TRUE(log.contains("\r\nException class: SIGSEGV\r\n"));
+        EXPECT_TRUE(log.contains("\r\nException stack\r\nStack list, generated "));
+        EXPECT_TRUE(log.contains("CrashInTestCode")) << log.toStdString();
+        EXPECT_TRUE(log.contains("\r\nSystem   : "));
+        EXPECT_FALSE(log.contains("\n\n")) << "every line ends in CR LF";
+        // The name's date is the day of the time stamp.
+        EXPECT_TRUE(
+            log.contains("\r\n= " + logs[0].mid(QString("crashing-exception-").size(), 10).toLatin1() + " "));
+    }
 }

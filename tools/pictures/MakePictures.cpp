@@ -1,6 +1,8 @@
 // Draws the program's pictures and writes them into a folder (resources/pictures):
 //   AppLogo.png      256 x 256, 24 bits: the program's picture (about box, splash)
 //   MainIcon.png     256 x 256 with transparency: the window and desktop icon
+//   MainIcon.svg     the same drawing as a scalable picture: the installed desktop icon, from
+//                    which the build renders the icon's PNG sizes (RenderIcon.cpp)
 //   CameraBurst.gif  96 x 90, 19 frames, looping: the about box's hidden animation, written by
 //                    the program's own GIF encoder
 // The files are committed; run this only to change them:
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <cstdio>
@@ -97,15 +100,34 @@ QImage AppLogo()
     return logo;
 }
 
+void DrawMainIcon(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawFilmFrames(p);
+    DrawCamera(p, QPointF(128, 160), 190, QColor(230, 40, 40));
+}
+
 QImage MainIcon()
 {
     QImage icon(256, 256, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawFilmFrames(p);
-    DrawCamera(p, QPointF(128, 160), 190, QColor(230, 40, 40));
+    DrawMainIcon(p);
     return icon;
+}
+
+bool WriteMainIconSvg(const QString& path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("Pictova"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    DrawMainIcon(p);
+    return p.end();
 }
 
 // One frame of the camera's flash: it builds up, bursts and fades within the loop.
@@ -178,6 +200,8 @@ int main(int argc, char** argv)
     try {
         if (!AppLogo().save(out.filePath("AppLogo.png")) || !MainIcon().save(out.filePath("MainIcon.png")))
             throw std::runtime_error("cannot write the PNG files");
+        if (!WriteMainIconSvg(out.filePath("MainIcon.svg")))
+            throw std::runtime_error("cannot write MainIcon.svg");
         WriteCameraBurst(out.filePath("CameraBurst.gif"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

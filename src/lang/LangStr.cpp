@@ -204,6 +204,9 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrMailBackslash", u"The attachment's path holds a backslash, which xdg-email would change."},
     {"ErrMailControlChar",
      u"The attachment's path holds a line break or another control character, which xdg-email would change."},
+    {"CamStopped", u"The camera stopped: %s"},
+    {"CamStoppedSaved", u"The camera stopped during the recording: %s The %d frames taken before are saved."},
+    {"NoCameraPicture", u"No picture: the camera is not connected."},
 };
 
 const TStrDef* Def(int i)

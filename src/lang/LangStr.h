@@ -203,6 +203,9 @@ enum class TStrId : int {
     ErrMailToolCrash,
     ErrMailBackslash,
     ErrMailControlChar,
+    CamStopped,
+    CamStoppedSaved,
+    NoCameraPicture,
     Count
 };
 

@@ -105,10 +105,10 @@ public:
                            && std::chrono::steady_clock::now() - start
                                   >= std::chrono::duration<double>(seconds)) {
                     FStop = true;
-                } else if (NoteCameraStop()) {
-                    FStop = true;
                 }
-                if (FStop)
+                // A stopped camera is the thread's to notice (it ends at the camera's last
+                // picture and says so): only cut its wait short.
+                if (FStop || NoteCameraStop())
                     recorder.RequestStop();
             }
         }
@@ -325,7 +325,7 @@ int CmdRecord(const std::vector<std::string>& args)
         std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
                     host.Result.FileFrames);
         if (!host.Result.CameraStopped.isEmpty())
-            std::fprintf(stderr, "the camera stopped; the frames taken before are saved\n");
+            std::fprintf(stderr, "the camera stopped; the %d frames taken before are saved\n", host.Result.Frames);
         return host.FCameraError.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

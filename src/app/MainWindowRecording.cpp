@@ -164,8 +164,9 @@ void TMainWindow::FinishRecording(const TRecordResult& result)
                        TMsgIcon::Error);
     else if (!result.Saved)
         ShowMessageBox(this, Str(TStrId::ErrCap), result.Error, TMsgIcon::Error);
-    // The camera may have come back while the file was written.
-    if (FCameraGone)
+    // A camera may have come back while the file was written (a configured source comes back
+    // only when it is reported again).
+    if (FCameraGone && !FGoneCamera.IsExtra)
         QMetaObject::invokeMethod(this, &TMainWindow::ReopenGoneCamera, Qt::QueuedConnection);
     // The thread ends right after this call returns; release it from the event loop. The
     // preview waits for the event loop too, so the thread is not held while it is open.

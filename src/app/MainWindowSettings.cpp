@@ -217,8 +217,8 @@ void TMainWindow::ReopenGoneCamera()
     int found = -1;
     for (int i = 0; i < FDevEnum->Count() && found < 0; ++i) {
         const TCaptureDevice& d = FDevEnum->At(i);
-        if (d.Name == FGoneCamera.Name && d.Path == FGoneCamera.Path
-            && d.Description == FGoneCamera.Description)
+        // By name and device node: a camera's monitor id is new each time it is plugged in.
+        if (d.Name == FGoneCamera.Name && d.Path == FGoneCamera.Path)
             found = i;
     }
     if (found < 0)

@@ -1143,7 +1143,7 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(w.cbxLoop->text(), QString("Animasi berulang tanpa batas"));
         QCOMPARE(w.lblStatr->text(), Str(TStrId::Ready));
-        QCOMPARE(w.cameraPanel->text(), QString("Kamera: Test pattern (raw 640x480 50 fps)"));
+        QCOMPARE(w.cameraPanel->text(), QString("Kamera: Test pattern (raw 320x240 50 fps)"));
         QCOMPARE(w.height(), 400);
         QCOMPARE(w.videoWindow->PictureRect(QSize(320, 240)).size(), QSize(320, 240));
         const QStringList faults = LayoutFaults(w);
@@ -1191,7 +1191,7 @@ private slots:
         QCOMPARE(seen, QStringList({"configuration", "camera choice"}));
         QVERIFY(!cfg->isVisible());
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 1);
-        QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern (raw 640x480 50 fps)"));
         QVERIFY(answers.Requests().empty());
         WaitForCamera(w);
         CheckIdle(w);

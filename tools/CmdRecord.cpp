@@ -325,7 +325,8 @@ int CmdRecord(const std::vector<std::string>& args)
         std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
                     host.Result.FileFrames);
         if (!host.Result.CameraStopped.isEmpty())
-            std::fprintf(stderr, "the camera stopped; the %d frames taken before are saved\n", host.Result.Frames);
+            std::fprintf(stderr, "the camera stopped; the %d frames taken before are saved\n",
+                         host.Result.Frames);
         return host.FCameraError.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -217,8 +217,13 @@ void TCameraPipeline::OpenSource()
 void TCameraPipeline::ChooseMode(GstElement* source, GstElement* capsfilter, GstElement* convert,
                                  GstElement* sink)
 {
-    TGstPtr<GstPad> pad = AdoptGst(gst_element_get_static_pad(source, "src"));
-    TCapsPtr offered(pad ? gst_pad_query_caps(pad.get(), nullptr) : gst_caps_new_any());
+    // A camera's own list of modes where the monitor has it: some sources (PipeWire's) answer
+    // the query below with everything they could convert to, not what the camera gives.
+    TCapsPtr offered(FDevices.CameraCaps(FBoundIndex));
+    if (!offered) {
+        TGstPtr<GstPad> pad = AdoptGst(gst_element_get_static_pad(source, "src"));
+        offered.reset(pad ? gst_pad_query_caps(pad.get(), nullptr) : gst_caps_new_any());
+    }
     const std::optional<TCameraMode> mode =
         ChooseCameraMode(offered.get(), QSize(FFormat.Width, FFormat.Height), FFormat.Rate);
     if (!mode) {

@@ -223,6 +223,18 @@ GstElement* TDeviceList::CreateSource(int index) const
     return ParseSourceDescription(item.Name, item.Description);
 }
 
+GstCaps* TDeviceList::CameraCaps(int index) const
+{
+    if (index < 0 || index >= CameraCount())
+        return nullptr;
+    GstCaps* caps = gst_device_get_caps(FDevices[index]);
+    if (caps && (gst_caps_is_empty(caps) || gst_caps_is_any(caps))) {
+        gst_caps_unref(caps);
+        return nullptr;
+    }
+    return caps;
+}
+
 GstElement* TDeviceList::ParseSourceDescription(const QString& name, const QString& description)
 {
     EnsureGstInitialised();

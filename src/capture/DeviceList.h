@@ -65,6 +65,10 @@ public:
     // faulty extra source; out-of-range positions are the caller's business (returns nullptr).
     GstElement* CreateSource(int index) const;
 
+    // What the camera at the position says it can give (its modes), or nullptr for an extra
+    // source or a camera that does not say. The caller owns the result.
+    GstCaps* CameraCaps(int index) const;
+
     // Builds a bin from a source description and checks that it produces video and does not
     // consume it (the program adds conversion and sink itself). Throws TCameraError.
     static GstElement* ParseSourceDescription(const QString& name, const QString& description);

@@ -1,6 +1,7 @@
 #include "DeviceList.h"
 
 #include "CameraError.h"
+#include "DeviceWatcher.h"
 #include "PictureControls.h"
 
 #include <gst/gst.h>
@@ -149,9 +150,12 @@ void TDeviceList::Enumerate(const TExtraSources& extraSources)
     EnsureGstInitialised();
     Clear();
 
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-    GList* devices = gst_device_monitor_get_devices(monitor);  // probes without starting
+    GstDeviceMonitor* monitor = TDeviceWatcher::RunningMonitor();
+    if (!monitor) {
+        monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    }
+    GList* devices = gst_device_monitor_get_devices(monitor);  // probes unless it runs already
     std::vector<TFoundCamera> found;
     std::vector<GstDevice*> owned;
     for (GList* l = devices; l; l = l->next) {

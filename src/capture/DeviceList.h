@@ -11,6 +11,7 @@
 
 typedef struct _GstDevice GstDevice;
 typedef struct _GstElement GstElement;
+typedef struct _GstCaps GstCaps;
 
 struct TCaptureDevice {
     QString Name;         // friendly name as the monitor or the configuration gives it

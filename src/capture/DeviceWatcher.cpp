@@ -6,6 +6,19 @@
 
 #include <gst/gst.h>
 
+#include <mutex>
+
+namespace {
+std::mutex GRunningLock;
+GstDeviceMonitor* GRunning = nullptr;  // under GRunningLock; the watcher's own reference
+}  // namespace
+
+GstDeviceMonitor* TDeviceWatcher::RunningMonitor()
+{
+    std::lock_guard lock(GRunningLock);
+    return GRunning ? GST_DEVICE_MONITOR(gst_object_ref(GRunning)) : nullptr;
+}
+
 TDeviceWatcher::TDeviceWatcher(TListener listener)
     : FListener(std::move(listener))
 {
@@ -21,10 +34,18 @@ TDeviceWatcher::TDeviceWatcher(TListener listener)
         },
         this, nullptr);
     FWatching = gst_device_monitor_start(FMonitor);
+    std::lock_guard lock(GRunningLock);
+    if (FWatching && !GRunning)
+        GRunning = FMonitor;
 }
 
 TDeviceWatcher::~TDeviceWatcher()
 {
+    {
+        std::lock_guard lock(GRunningLock);
+        if (GRunning == FMonitor)
+            GRunning = nullptr;
+    }
     if (FWatching)
         gst_device_monitor_stop(FMonitor);  // joins nothing of ours, but ends the providers' posting
     gst_bus_set_sync_handler(AdoptGst(gst_device_monitor_get_bus(FMonitor)).get(), nullptr, nullptr, nullptr);

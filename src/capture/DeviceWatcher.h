@@ -31,6 +31,11 @@ public:
     // False when no provider could start (no camera can be heard of on this machine).
     bool IsWatching() const { return FWatching; }
 
+    // The monitor of a watcher that runs now (a new reference), or nullptr. Device providers
+    // are shared by the process, and a second monitor probing them stops the first one's
+    // reports: while a watcher runs, the device list asks its monitor instead.
+    static GstDeviceMonitor* RunningMonitor();
+
 private:
     static int OnMessage(GstBus* bus, GstMessage* message, void* self);
 

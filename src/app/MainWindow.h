@@ -227,6 +227,7 @@ private:
     // After FCamera: it is stopped before the pipeline it reports to goes.
     std::unique_ptr<TDeviceWatcher> FWatcher;
     bool FCameraGone = false;
+    bool FPortalRefusalShown = false;
     QString FCameraStopReason;
     TCaptureDevice FGoneCamera;  // the camera to open again when it comes back
     std::unique_ptr<TRecordingThread> FRecorder;

@@ -4,6 +4,7 @@
 
 #include "AppVersion.h"
 #include "CameraPipeline.h"
+#include "CameraPortal.h"
 #include "Config.h"
 #include "ConfigDialog.h"
 #include "DeviceList.h"
@@ -241,6 +242,13 @@ void TMainWindow::ReopenGoneCamera()
 // section (name=GStreamer source description), for example the test pattern.
 void TMainWindow::EnumerateCamera()
 {
+    // Inside a Flatpak sandbox the cameras come through the desktop's camera portal (asked
+    // once; the user may refuse).
+    if (const QString refused = ReachSandboxedCameras(); !refused.isEmpty() && !FPortalRefusalShown) {
+        FPortalRefusalShown = true;
+        ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::CamUnreachable, {refused}),
+                       TMsgIcon::Warning);
+    }
     TExtraSources extra;
     TIniFile ini(ConfigFileName());
     for (const QString& name : ini.ReadSection(QStringLiteral("Sources"))) {

@@ -207,6 +207,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"CamStopped", u"The camera stopped: %s"},
     {"CamStoppedSaved", u"The camera stopped during the recording: %s The %d frames taken before are saved."},
     {"NoCameraPicture", u"No picture: the camera is not connected."},
+    {"CamUnreachable", u"The cameras cannot be reached: %s"},
 };
 
 const TStrDef* Def(int i)

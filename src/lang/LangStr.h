@@ -206,6 +206,7 @@ enum class TStrId : int {
     CamStopped,
     CamStoppedSaved,
     NoCameraPicture,
+    CamUnreachable,
     Count
 };
 

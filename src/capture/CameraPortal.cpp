@@ -23,6 +23,7 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kCamera = QStringLiteral("org.freedesktop.portal.Camera");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+int GRemote = -1;  // the portal's PipeWire connection, once handed over
 
 // Receives the portal's Response signal for one request.
 class TPortalAnswer : public QObject {
@@ -128,10 +129,17 @@ bool UsePipeWireRemote(int fd)
     if (!provider)
         return false;
     const bool hasFd = g_object_class_find_property(G_OBJECT_GET_CLASS(provider), "fd") != nullptr;
-    if (hasFd)
+    if (hasFd) {
         g_object_set(provider, "fd", fd, nullptr);
+        GRemote = fd;
+    }
     gst_object_unref(provider);
     return hasFd;
+}
+
+int PipeWireRemote()
+{
+    return GRemote;
 }
 
 QString ReachSandboxedCameras()

@@ -29,6 +29,8 @@ TPortalResult OpenCameraPortal(std::chrono::milliseconds answerWait = std::chron
 // Hands the remote to GStreamer's PipeWire device provider (shared by the process), so that the
 // cameras it lists, watches and opens are the portal's. False when the provider is missing.
 bool UsePipeWireRemote(int fd);
+// The remote handed over (for PipeWire sources made from a listed camera), or -1.
+int PipeWireRemote();
 
 // Inside a sandbox: asks the portal and hands its remote over, once per process. Returns the
 // error to show (empty when the cameras are reachable, or when not sandboxed).

@@ -1,6 +1,7 @@
 #include "DeviceList.h"
 
 #include "CameraError.h"
+#include "CameraPortal.h"
 #include "DeviceWatcher.h"
 #include "PictureControls.h"
 
@@ -221,6 +222,9 @@ GstElement* TDeviceList::CreateSource(int index) const
         if (!element)
             throw TCameraError("The camera \"" + FItems[index].Name.toStdString() + "\" cannot be opened",
                                GST_CORE_ERROR_FAILED, g_quark_to_string(GST_CORE_ERROR));
+        // A sandboxed program reaches PipeWire only through the portal's connection.
+        if (PipeWireRemote() >= 0 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fd"))
+            g_object_set(element, "fd", PipeWireRemote(), nullptr);
         return GST_ELEMENT(gst_object_ref_sink(element));
     }
     const TCaptureDevice& item = FItems[index];

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
+  pipewire wireplumber gstreamer1.0-pipewire  # PipeWire cameras: a virtual one in the tests
   xvfb xauth x11-utils dbus xdg-utils
   fonts-wine  # Tahoma, the face the windows are laid out for
   libgtest-dev libgmock-dev libbenchmark-dev

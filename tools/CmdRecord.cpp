@@ -5,6 +5,7 @@
 
 #include "CameraPipeline.h"
 #include "DeviceList.h"
+#include "DeviceWatcher.h"
 #include "FrameOptimizer.h"
 #include "RecordTarget.h"
 #include "RecordingThread.h"
@@ -104,17 +105,34 @@ public:
                            && std::chrono::steady_clock::now() - start
                                   >= std::chrono::duration<double>(seconds)) {
                     FStop = true;
-                } else if (auto err = FCamera.TakeError()) {
-                    FCameraError = err->what();
-                    std::fprintf(stderr, "error: camera: %s\n", err->what());
-                    FStop = true;
                 }
-                if (FStop)
+                // A stopped camera is the thread's to notice (it ends at the camera's last
+                // picture and says so): only cut its wait short.
+                if (FStop || NoteCameraStop())
                     recorder.RequestStop();
             }
         }
     }
 
+    // The camera ended, failed or was unplugged: said once, and the recording ends.
+    bool NoteCameraStop()
+    {
+        if (!FCameraError.empty())
+            return true;
+        if (!FCamera.SourceStopped())
+            return false;
+        auto err = FCamera.TakeError();
+        FCameraError = err ? err->what() : "The camera stopped";
+        std::fprintf(stderr, "error: camera: %s\n", FCameraError.c_str());
+        return true;
+    }
+    bool CameraStopped(QString& reason) override
+    {
+        if (!NoteCameraStop())
+            return false;
+        reason = QString::fromStdString(FCameraError);
+        return true;
+    }
     bool GetPicture(TCapturedPicture& picture) override
     {
         if (!FFirstShot)
@@ -264,8 +282,18 @@ int CmdRecord(const std::vector<std::string>& args)
             return 1;
         }
         TCameraPipeline camera(devices);
+        // Some cameras (PipeWire's) only stall when they go: the device monitor tells.
+        std::optional<TDeviceWatcher> watcher;
+        if (device < devices.CameraCount())
+            watcher.emplace([&camera](const TDeviceEvent& event) {
+                if (event.Change == TDeviceChange::Removed)
+                    camera.NoteDeviceRemoved(event.Id);
+            });
         camera.SetRequestedFormat({capture.Width, capture.Height, 50});
         camera.SetCameraIndex(device);
+        if (auto mode = camera.Mode())
+            std::fprintf(stderr, "camera: %s, %s\n", devices.At(device).Name.toLocal8Bit().constData(),
+                         CameraModeText(*mode).toLocal8Bit().constData());
         if (!camera.WaitForPicture(0, std::chrono::seconds(10))) {
             auto err = camera.TakeError();
             std::fprintf(stderr, "error: no picture from %s%s%s\n",
@@ -296,6 +324,9 @@ int CmdRecord(const std::vector<std::string>& args)
         }
         std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
                     host.Result.FileFrames);
+        if (!host.Result.CameraStopped.isEmpty())
+            std::fprintf(stderr, "the camera stopped; the %d frames taken before are saved\n",
+                         host.Result.Frames);
         return host.FCameraError.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -55,7 +55,11 @@ int Sources(const std::vector<std::string>& args)
         for (int i = 0; i < devices.Count(); ++i) {
             const TCaptureDevice& d = devices.At(i);
             std::printf("%d\t%s\t%s%s%s\n", i, d.Name.toUtf8().constData(),
-                        (d.IsExtra ? d.Description : d.Path).toUtf8().constData(),
+                        (d.IsExtra          ? d.Description
+                         : d.Path.isEmpty() ? d.Id
+                                            : d.Path)
+                            .toUtf8()
+                            .constData(),
                         d.Error.isEmpty() ? "" : "\terror: ", d.Error.toUtf8().constData());
         }
         return devices.Errors().isEmpty() ? 0 : 1;

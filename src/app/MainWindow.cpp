@@ -186,7 +186,8 @@ void TMainWindow::ApplyState()
 {
     const bool idle = FState == TRecState::Idle;
     const bool capturing = FState == TRecState::Recording || FState == TRecState::Paused;
-    actRec->setEnabled(idle && !FClosing);
+    // No camera, no recording: Record waits until the camera is back.
+    actRec->setEnabled(idle && !FClosing && !FCameraGone);
     actPause->setEnabled(capturing && !FClosing);
     actStop->setEnabled(!idle && !FClosing);
     // The settings and another camera close and reopen the camera the recording takes its
@@ -198,7 +199,7 @@ void TMainWindow::ApplyState()
     progressBar->setVisible(!idle && FProgressVisible);
     switch (FState) {
     case TRecState::Idle:
-        statusPanel->setText(Str(TStrId::Ready));
+        statusPanel->setText(FCameraGone ? Str(TStrId::NoCameraPicture) : Str(TStrId::Ready));
         actPause->setToolTip(Str(TStrId::frmMain_actPause_Hint));
         break;
     case TRecState::Recording:

@@ -2,6 +2,8 @@
 // The main window: live camera picture, recorder commands, animation settings and the
 // output file. It hosts the recording thread.
 #include "Config.h"
+#include "DeviceList.h"
+#include "DeviceWatcher.h"
 #include "IConfigHost.h"
 #include "IRecordHost.h"
 #include "RecordingThread.h"
@@ -91,8 +93,15 @@ public:
     // The video settings as the camera opens with them configured to show.
     void ShowVideoSettingsWithCamera();
 
+    // A camera came or went (any thread; the device watcher calls it). A removal of the
+    // camera in use stops it; an arrival of the camera that stopped opens it again.
+    void DeviceChanged(const TDeviceEvent& event);
+    // True while the camera in use has stopped (unplugged, ended or failed) and not come back.
+    bool CameraGone() const { return FCameraGone; }
+
     // IRecordHost (called on this thread through Synchronize).
     void Synchronize(const std::function<void()>& fn) override;
+    bool CameraStopped(QString& reason) override;
     bool GetPicture(TCapturedPicture& picture) override;
     void ReadRequests(bool& pause, bool& stop) override;
     void PausePreview() override;
@@ -189,6 +198,10 @@ private:
     void ReleaseCamera();
     void StopPreview();
     void RunPreview();
+    bool NoteCameraStop();
+    void CameraStoppedEvent();
+    void ReopenGoneCamera();
+    void ShowCameraPanel();
     void cbxReszClick();
     void cbxFrmClick();
     void btnPrefClick();
@@ -216,6 +229,12 @@ private:
 
     std::unique_ptr<TDeviceList> FDevEnum;
     std::unique_ptr<TCameraPipeline> FCamera;
+    // After FCamera: it is stopped before the pipeline it reports to goes.
+    std::unique_ptr<TDeviceWatcher> FWatcher;
+    bool FCameraGone = false;
+    bool FPortalRefusalShown = false;
+    QString FCameraStopReason;
+    TCaptureDevice FGoneCamera;  // the camera to open again when it comes back
     std::unique_ptr<TRecordingThread> FRecorder;
     TSelectCameraDialog* FSelCam = nullptr;
     TPreviewWindow* FPreview = nullptr;

@@ -174,7 +174,13 @@ void TMainWindow::ResultDeleted()
 void TMainWindow::FinishRecording(const TRecordResult& result)
 {
     FStopRec = false;
-    if (result.Saved) {
+    const QString cameraText = result.CameraStopped.isEmpty() ? QString()
+                               : result.Saved
+                                   ? StrFormat(TStrId::CamStoppedSaved, {result.CameraStopped, result.Frames})
+                                   : StrFormat(TStrId::CamStopped, {result.CameraStopped});
+    if (!cameraText.isEmpty()) {
+        lblStatr->setText(cameraText);
+    } else if (result.Saved) {
         lblStatr->setText(Str(TStrId::AnimSaved));
     } else {
         lblStatr->setText(result.Error);
@@ -182,9 +188,20 @@ void TMainWindow::FinishRecording(const TRecordResult& result)
     SetGifSaveLocation();
     FProgressVisible = false;
     SetState(TRecState::Idle);
-    RunPreview();
-    if (!result.Saved)
+    if (FCameraGone)
+        FCamera->CloseCamera();
+    else
+        RunPreview();
+    if (!cameraText.isEmpty())
+        ShowMessageBox(this, Str(TStrId::ErrCap),
+                       result.Saved ? cameraText : cameraText + QStringLiteral("\n\n") + result.Error,
+                       TMsgIcon::Error);
+    else if (!result.Saved)
         ShowMessageBox(this, Str(TStrId::ErrCap), result.Error, TMsgIcon::Error);
+    // A camera may have come back while the file was written (a configured source comes back
+    // only when it is reported again).
+    if (FCameraGone && !FGoneCamera.IsExtra)
+        QMetaObject::invokeMethod(this, &TMainWindow::ReopenGoneCamera, Qt::QueuedConnection);
     // The thread ends right after this call returns; release it from the event loop. The
     // preview waits for the event loop too, so the thread is not held while it is open.
     QMetaObject::invokeMethod(this, &TMainWindow::ReleaseRecorder, Qt::QueuedConnection);
@@ -209,6 +226,14 @@ void TMainWindow::ReleaseRecorder()
 void TMainWindow::Synchronize(const std::function<void()>& fn)
 {
     ::Synchronize(fn);
+}
+
+bool TMainWindow::CameraStopped(QString& reason)
+{
+    if (!NoteCameraStop())
+        return false;
+    reason = FCameraStopReason;
+    return true;
 }
 
 bool TMainWindow::GetPicture(TCapturedPicture& picture)

@@ -4,6 +4,7 @@
 
 #include "AppVersion.h"
 #include "CameraPipeline.h"
+#include "CameraPortal.h"
 #include "Config.h"
 #include "ConfigDialog.h"
 #include "DeviceList.h"
@@ -163,12 +164,94 @@ void TMainWindow::InitCamera()
     FCamera = std::make_unique<TCameraPipeline>(*FDevEnum);
     videoWindow->SetPipeline(FCamera.get());
     FCamNames.clear();
+    // Streaming threads report a source that ended or failed; the main thread takes it up.
+    FCamera->SetErrorListener(
+        [this] { QMetaObject::invokeMethod(this, &TMainWindow::CameraStoppedEvent, Qt::QueuedConnection); });
+    FWatcher = std::make_unique<TDeviceWatcher>([this](const TDeviceEvent& event) { DeviceChanged(event); });
+}
+
+void TMainWindow::DeviceChanged(const TDeviceEvent& event)
+{
+    if (event.Change == TDeviceChange::Removed) {
+        // The pipeline hears it on this thread and reports through its error listener.
+        if (FCamera)
+            FCamera->NoteDeviceRemoved(event.Id);
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TMainWindow::ReopenGoneCamera, Qt::QueuedConnection);
+}
+
+// Main thread: the camera in use has stopped. Remembered once, with its reason; the video area
+// says no picture comes and Record waits for the camera.
+bool TMainWindow::NoteCameraStop()
+{
+    if (FCameraGone)
+        return true;
+    if (!FCamera || !FCamera->IsActive() || !FCamera->SourceStopped())
+        return false;
+    const auto error = FCamera->TakeError();
+    FCameraStopReason = error ? QString::fromUtf8(error->what()) : QString();
+    FCameraGone = true;
+    if (FCamIndex >= 0 && FCamIndex < FDevEnum->Count())
+        FGoneCamera = FDevEnum->At(FCamIndex);
+    videoWindow->SetNotice(Str(TStrId::NoCameraPicture));
+    ApplyState();
+    return true;
+}
+
+void TMainWindow::CameraStoppedEvent()
+{
+    const bool wasGone = FCameraGone;
+    if (!NoteCameraStop() || wasGone)
+        return;
+    if (Recording())
+        return;  // the recording ends at the camera's last picture and says so itself
+    FCamera->CloseCamera();
+    const QString text = StrFormat(TStrId::CamStopped, {FCameraStopReason});
+    lblStatr->setText(text);
+    ShowMessageBox(this, Str(TStrId::ErrCap), text, TMsgIcon::Error);
+}
+
+// A camera arrived: when it is the one that stopped, it is opened again as it was.
+void TMainWindow::ReopenGoneCamera()
+{
+    if (!FCameraGone || Recording() || FClosing)
+        return;
+    EnumerateCamera();
+    int found = -1;
+    for (int i = 0; i < FDevEnum->Count() && found < 0; ++i) {
+        const TCaptureDevice& d = FDevEnum->At(i);
+        // By name and device node: a camera's monitor id is new each time it is plugged in.
+        if (d.Name == FGoneCamera.Name && d.Path == FGoneCamera.Path)
+            found = i;
+    }
+    if (found < 0)
+        return;
+    FCamIndex = found;
+    try {
+        OpenCamera(true);
+    } catch (const std::exception& e) {
+        lblStatr->setText(StrFormat(TStrId::CamStopped, {QString::fromUtf8(e.what())}));
+        return;
+    }
+    FCameraGone = false;
+    FCameraStopReason.clear();
+    videoWindow->SetNotice({});
+    lblStatr->setText(Str(TStrId::Ready));
+    ApplyState();
 }
 
 // Cameras present now, then the sources the configuration names in its "Sources"
 // section (name=GStreamer source description), for example the test pattern.
 void TMainWindow::EnumerateCamera()
 {
+    // Inside a Flatpak sandbox the cameras come through the desktop's camera portal (asked
+    // once; the user may refuse).
+    if (const QString refused = ReachSandboxedCameras(); !refused.isEmpty() && !FPortalRefusalShown) {
+        FPortalRefusalShown = true;
+        ShowMessageBox(this, Str(TStrId::ErrCap), StrFormat(TStrId::CamUnreachable, {refused}),
+                       TMsgIcon::Warning);
+    }
     TExtraSources extra;
     TIniFile ini(ConfigFileName());
     for (const QString& name : ini.ReadSection(QStringLiteral("Sources"))) {
@@ -195,8 +278,7 @@ void TMainWindow::OpenCamera(bool reopen)
     SetCapWindow(size.width(), size.height());
     setWindowTitle(FormatW(QStringLiteral("%s v%s (%dx%d)"),
                            {QStringLiteral("Orvantek Pictova"), GetAppVer(), size.width(), size.height()}));
-    const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
-    cameraPanel->setText(FormatW(Str(TStrId::CameraName), {name}));
+    ShowCameraPanel();
     if (FShowVidSet)
         ShowVideoSettingsWithCamera();
 }
@@ -216,6 +298,16 @@ void TMainWindow::ShowVideoSettingsWithCamera()
         settings->hide();
         settings->show();
     });
+}
+
+// The camera's name, and the mode it was asked for ("MJPEG 1280x720 30 fps").
+void TMainWindow::ShowCameraPanel()
+{
+    const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
+    QString text = FormatW(Str(TStrId::CameraName), {name});
+    if (const auto mode = FCamera->Mode())
+        text += QStringLiteral(" (%1)").arg(CameraModeText(*mode));
+    cameraPanel->setText(text);
 }
 
 void TMainWindow::CloseCamera()

@@ -1,6 +1,7 @@
 #include "CameraPipeline.h"
 
 #include "DeviceList.h"
+#include "GstHandle.h"
 #include "PictureControls.h"
 
 #include <gst/app/gstappsink.h>
@@ -16,14 +17,10 @@ constexpr int DefaultPreviewRate = 50;
 // How long Play waits for an asynchronous state change before calling it a failure.
 constexpr GstClockTime StateChangeLimit = 10 * GST_SECOND;
 
-GstCaps* RequestCaps(const char* mediaType, const TCaptureFormat& f, bool size, bool rate)
+// Links without caps checks (see MakeGraph).
+bool LinkUnchecked(GstElement* from, GstElement* to)
 {
-    GstCaps* caps = gst_caps_new_empty_simple(mediaType);
-    if (size)
-        gst_caps_set_simple(caps, "width", G_TYPE_INT, f.Width, "height", G_TYPE_INT, f.Height, nullptr);
-    if (rate)
-        gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, f.Rate, 1, nullptr);
-    return caps;
+    return gst_element_link_pads_full(from, "src", to, "sink", GST_PAD_LINK_CHECK_NOTHING);
 }
 
 GstElement* MakeElement(const char* factory, const char* name)
@@ -97,160 +94,186 @@ void TCameraPipeline::ReleaseCamera()
     FErrorListener = nullptr;
 }
 
+// The elements of a graph being built, owned until Adopt hands them to the pipeline object.
+struct TCameraPipeline::TGraph {
+    TGstPtr<GstElement> Pipeline;
+    GstElement* Source = nullptr;  // the elements below belong to the pipeline's bin
+    GstElement* Capsfilter = nullptr;
+    GstElement* Convert = nullptr;
+    GstElement* Sink = nullptr;
+    TGstPtr<GstElement> Balance;  // our own reference, when the graph has a balance element
+};
+
 void TCameraPipeline::Build(int index)
 {
-    GstElement* source = FDevices.CreateSource(index);  // throws for a faulty description
-    if (!source)
+    TGraph graph = MakeGraph(index);
+    if (!graph.Pipeline)
         return;  // nothing at that position
-
-    GstElement* pipeline = gst_pipeline_new("pictova-capture");
-    gst_bin_add(GST_BIN(pipeline), source);
-    gst_object_unref(source);  // the bin holds it now
-    GstElement* capsfilter = nullptr;
-    GstElement* convert = nullptr;
-    // A source without a device node has no picture controls of its own: the picture
-    // passes a balance element instead, which leaves it untouched at its neutral settings.
-    GstElement* balance = nullptr;
+    WatchBus(graph.Pipeline.get());
+    Adopt(graph, index);
+    // From here the object owns the graph: a failure empties it again.
     try {
-        capsfilter = MakeElement("capsfilter", "format");
-        gst_bin_add(GST_BIN(pipeline), capsfilter);
-        convert = MakeElement("videoconvert", "convert");
-        gst_bin_add(GST_BIN(pipeline), convert);
-        GstElement* sink = MakeElement("appsink", "grabber");
-        gst_bin_add(GST_BIN(pipeline), sink);
-        if (!IsDeviceNode(FDevices.At(index).Path)) {
-            balance = MakeElement("videobalance", "balance");
-            gst_bin_add(GST_BIN(pipeline), balance);
-            if (auto kept = FBalanceSettings.find(SourceKey(index)); kept != FBalanceSettings.end())
-                ApplyBalanceSettings(balance, kept->second);
-        }
-
-        // sync: a source that is not live (a file, a test pattern) plays at its own rate
-        // instead of as fast as the machine can convert.
-        GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB");
-        g_object_set(sink, "caps", rgb, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
-                     "enable-last-sample", FALSE, nullptr);
-        gst_caps_unref(rgb);
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = [](GstAppSink* s, gpointer self) -> GstFlowReturn {
-            return static_cast<GstFlowReturn>(NewSample(s, self));
-        };
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-
-        // Link without caps checks: what the source offers is judged once it is open, and a
-        // capsfilter would hand the source's template caps through to the converter before that.
-        const auto link = [](GstElement* from, GstElement* to) {
-            return gst_element_link_pads_full(from, "src", to, "sink", GST_PAD_LINK_CHECK_NOTHING);
-        };
-        const bool linked =
-            link(source, capsfilter) && link(capsfilter, convert)
-            && (balance ? link(convert, balance) && link(balance, sink) : link(convert, sink));
-        if (!linked)
-            throw TCameraError("The source's output cannot be linked to the converter",
-                               GST_CORE_ERROR_NEGOTIATION, g_quark_to_string(GST_CORE_ERROR));
-    } catch (...) {
-        gst_object_unref(pipeline);
-        throw;
-    }
-
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(
-        bus,
-        [](GstBus* b, GstMessage* m, gpointer self) -> GstBusSyncReply {
-            return static_cast<GstBusSyncReply>(BusSyncHandler(b, m, self));
-        },
-        this, nullptr);
-    gst_object_unref(bus);
-
-    {
-        std::lock_guard lock(FPictureLock);
-        FLatest = TCapturedPicture{};
-        FPendingError.reset();
-    }
-    FPipeline = pipeline;
-    // Our own element, not one of that name inside a configured source description.
-    FBalance = balance ? GST_ELEMENT(gst_object_ref(balance)) : nullptr;  // nullptr for a camera
-    FBoundIndex = index;
-
-    // READY opens the device, so the formats it offers can be asked before choosing ours.
-    if (gst_element_set_state(FPipeline, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-        try {
-            ThrowPending("The source cannot be opened");
-        } catch (...) {
-            Teardown();
-            throw;
-        }
-    }
-    try {
-        ChooseRequest(source, capsfilter, convert);
+        OpenSource();
+        ChooseMode(graph.Source, graph.Capsfilter, graph.Convert, graph.Sink);
     } catch (...) {
         Teardown();
         throw;
     }
 }
 
-// Asks for size and rate together when the source offers them, else for whichever of the two
-// it offers, else for nothing: a source that refuses keeps its own format.
-// Asks for size and rate together when the source offers them, else for whichever of the two
-// it offers, else for nothing: a source that refuses keeps its own format. Raw video is taken
-// as it is; JPEG (what many cameras give at their larger sizes) through a decoder.
-void TCameraPipeline::ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert)
+// source ! capsfilter ! videoconvert ! videoscale ! [videobalance] ! appsink, linked without
+// caps checks: what the source offers is judged once it is open (ChooseMode), and a
+// capsfilter would hand the source's template caps through to the converter before that.
+TCameraPipeline::TGraph TCameraPipeline::MakeGraph(int index)
 {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
-    GstCaps* offered = pad ? gst_pad_query_caps(pad, nullptr) : gst_caps_new_any();
-    if (pad)
-        gst_object_unref(pad);
-
-    GstCaps* chosen = nullptr;
-    const char* chosenType = nullptr;
-    const bool tries[][2] = {{true, true}, {true, false}, {false, true}, {false, false}};
-    for (const auto& t : tries) {
-        for (const char* type : {"video/x-raw", "image/jpeg"}) {
-            GstCaps* candidate = RequestCaps(type, FFormat, t[0], t[1]);
-            if (gst_caps_can_intersect(offered, candidate)) {
-                chosen = candidate;
-                chosenType = type;
-                break;
-            }
-            gst_caps_unref(candidate);
-        }
-        if (chosen)
-            break;
+    TGraph g;
+    TGstPtr<GstElement> source = AdoptGst(FDevices.CreateSource(index));  // throws for a faulty description
+    if (!source)
+        return g;
+    g.Pipeline = TGstPtr<GstElement>(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("pictova-capture"))));
+    const auto add = [&g](GstElement* element) {
+        gst_bin_add(GST_BIN(g.Pipeline.get()), element);
+        return element;
+    };
+    g.Source = add(source.get());  // the bin takes a reference of its own
+    g.Capsfilter = add(MakeElement("capsfilter", "format"));
+    g.Convert = add(MakeElement("videoconvert", "convert"));
+    GstElement* scale = add(MakeElement("videoscale", "scale"));
+    g.Sink = add(MakeElement("appsink", "grabber"));
+    // A source without a device node has no picture controls of its own: the picture
+    // passes a balance element instead, which leaves it untouched at its neutral settings.
+    if (!IsDeviceNode(FDevices.At(index).Path)) {
+        g.Balance = ShareGst(add(MakeElement("videobalance", "balance")));
+        if (auto kept = FBalanceSettings.find(SourceKey(index)); kept != FBalanceSettings.end())
+            ApplyBalanceSettings(g.Balance.get(), kept->second);
     }
-    if (!chosen) {
-        gchar* text = gst_caps_to_string(offered);
-        std::string message = std::string("The source gives no video the program can show: ") + text;
-        g_free(text);
-        gst_caps_unref(offered);
-        throw TCameraError(message, GST_STREAM_ERROR_WRONG_TYPE, g_quark_to_string(GST_STREAM_ERROR));
-    }
-    gst_caps_unref(offered);
 
-    gchar* text = gst_caps_to_string(chosen);
-    FRequest = QString::fromUtf8(text);
-    g_free(text);
-    g_object_set(capsfilter, "caps", chosen, nullptr);
-    gst_caps_unref(chosen);
+    // sync: a source that is not live (a file, a test pattern) plays at its own rate
+    // instead of as fast as the machine can convert.
+    TCapsPtr rgb(gst_caps_from_string("video/x-raw,format=RGB"));
+    g_object_set(g.Sink, "caps", rgb.get(), "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals",
+                 FALSE, "enable-last-sample", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* s, gpointer self) -> GstFlowReturn {
+        return static_cast<GstFlowReturn>(NewSample(s, self));
+    };
+    callbacks.eos = [](GstAppSink*, gpointer self) {
+        static_cast<TCameraPipeline*>(self)->MarkStopped(TCameraError("The camera stopped sending pictures",
+                                                                      GST_STREAM_ERROR_FAILED,
+                                                                      g_quark_to_string(GST_STREAM_ERROR)),
+                                                         false);
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(g.Sink), &callbacks, this, nullptr);
 
-    if (std::strcmp(chosenType, "image/jpeg") == 0) {
-        GstElement* decoder = MakeElement("jpegdec", "decoder");
-        gst_bin_add(GST_BIN(FPipeline), decoder);
-        gst_element_unlink(capsfilter, convert);
-        if (!gst_element_link_pads_full(capsfilter, "src", decoder, "sink", GST_PAD_LINK_CHECK_NOTHING)
-            || !gst_element_link_pads_full(decoder, "src", convert, "sink", GST_PAD_LINK_CHECK_NOTHING))
-            throw TCameraError("The JPEG decoder cannot be linked", GST_CORE_ERROR_NEGOTIATION,
-                               g_quark_to_string(GST_CORE_ERROR));
-        gst_element_sync_state_with_parent(decoder);
+    GstElement* chain[] = {g.Source, g.Capsfilter, g.Convert, scale, g.Balance.get(), g.Sink};
+    GstElement* previous = nullptr;
+    for (GstElement* element : chain) {
+        if (!element)
+            continue;
+        if (previous && !LinkUnchecked(previous, element))
+            throw TCameraError("The source's output cannot be linked to the converter",
+                               GST_CORE_ERROR_NEGOTIATION, g_quark_to_string(GST_CORE_ERROR));
+        previous = element;
     }
+    return g;
+}
+
+void TCameraPipeline::WatchBus(GstElement* pipeline)
+{
+    TGstPtr<GstBus> bus = AdoptGst(gst_element_get_bus(pipeline));
+    gst_bus_set_sync_handler(
+        bus.get(),
+        [](GstBus* b, GstMessage* m, gpointer self) -> GstBusSyncReply {
+            return static_cast<GstBusSyncReply>(BusSyncHandler(b, m, self));
+        },
+        this, nullptr);
+}
+
+void TCameraPipeline::Adopt(TGraph& graph, int index)
+{
+    {
+        std::lock_guard lock(FPictureLock);
+        FLatest = TCapturedPicture{};
+        FPendingError.reset();
+        FStopped = false;
+        FBoundDeviceId = FDevices.At(index).Id;
+    }
+    FPipeline = graph.Pipeline.release();
+    // Our own element, not one of that name inside a configured source description.
+    FBalance = graph.Balance.release();  // nullptr for a camera
+    FBoundIndex = index;
+}
+
+// READY opens the device, so the formats it offers can be asked before choosing ours.
+void TCameraPipeline::OpenSource()
+{
+    if (gst_element_set_state(FPipeline, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        ThrowPending("The source cannot be opened");
+}
+
+// Asks the source for the mode ChooseCameraMode picks from what it offers, puts the decoder the
+// mode needs in front of the converter, and has the pictures scaled to the capture size when
+// no mode has it.
+void TCameraPipeline::ChooseMode(GstElement* source, GstElement* capsfilter, GstElement* convert,
+                                 GstElement* sink)
+{
+    // A camera's own list of modes where the monitor has it: some sources (PipeWire's) answer
+    // the query below with everything they could convert to, not what the camera gives.
+    TCapsPtr offered(FDevices.CameraCaps(FBoundIndex));
+    if (!offered) {
+        TGstPtr<GstPad> pad = AdoptGst(gst_element_get_static_pad(source, "src"));
+        offered.reset(pad ? gst_pad_query_caps(pad.get(), nullptr) : gst_caps_new_any());
+    }
+    const std::optional<TCameraMode> mode =
+        ChooseCameraMode(offered.get(), QSize(FFormat.Width, FFormat.Height), FFormat.Rate);
+    if (!mode) {
+        TGCharPtr text(gst_caps_to_string(offered.get()));
+        throw TCameraError(std::string("The source gives no video the program can show: ") + text.get(),
+                           GST_STREAM_ERROR_WRONG_TYPE, g_quark_to_string(GST_STREAM_ERROR));
+    }
+    FMode = mode;
+    TCapsPtr asked(CameraModeCaps(*mode));
+    FRequest = QString::fromUtf8(TGCharPtr(gst_caps_to_string(asked.get())).get());
+    g_object_set(capsfilter, "caps", asked.get(), nullptr);
+    if (mode->Scaled && !mode->Size.isEmpty()) {
+        TCapsPtr rgb(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
+                                         FFormat.Width, "height", G_TYPE_INT, FFormat.Height, nullptr));
+        g_object_set(sink, "caps", rgb.get(), nullptr);
+    }
+    if (mode->Kind != TModeKind::Raw)
+        InsertDecoder(mode->Kind, capsfilter, convert);
+}
+
+void TCameraPipeline::InsertDecoder(TModeKind kind, GstElement* capsfilter, GstElement* convert)
+{
+    GstElement* decoder = MakeElement(kind == TModeKind::Jpeg ? "jpegdec" : "decodebin", "decoder");
+    gst_bin_add(GST_BIN(FPipeline), decoder);
+    gst_element_unlink(capsfilter, convert);
+    bool linked = LinkUnchecked(capsfilter, decoder);
+    if (kind == TModeKind::Jpeg) {
+        linked = linked && LinkUnchecked(decoder, convert);
+    } else {
+        // decodebin makes its output pad once it knows the stream.
+        g_signal_connect(decoder, "pad-added",
+                         G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer convertElement) {
+                             TGstPtr<GstPad> input =
+                                 AdoptGst(gst_element_get_static_pad(GST_ELEMENT(convertElement), "sink"));
+                             if (!gst_pad_is_linked(input.get()))
+                                 gst_pad_link(pad, input.get());
+                         }),
+                         convert);
+    }
+    if (!linked)
+        throw TCameraError("The decoder cannot be linked", GST_CORE_ERROR_NEGOTIATION,
+                           g_quark_to_string(GST_CORE_ERROR));
+    gst_element_sync_state_with_parent(decoder);
 }
 
 void TCameraPipeline::Teardown()
 {
     if (FPipeline) {
         gst_element_set_state(FPipeline, GST_STATE_NULL);  // joins the streaming threads
-        GstBus* bus = gst_element_get_bus(FPipeline);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
+        gst_bus_set_sync_handler(AdoptGst(gst_element_get_bus(FPipeline)).get(), nullptr, nullptr, nullptr);
         if (FBalance) {
             if (FBoundIndex < FDevices.Count())  // the list may have been made again meanwhile
                 FBalanceSettings[SourceKey(FBoundIndex)] = ReadBalanceSettings(FBalance);
@@ -263,10 +286,13 @@ void TCameraPipeline::Teardown()
     FBoundIndex = -1;
     FPlaying = false;
     FRequest.clear();
+    FMode.reset();
     std::lock_guard lock(FPictureLock);
     FLatest = TCapturedPicture{};
     FSequence = 0;
     FPendingError.reset();
+    FStopped = false;
+    FBoundDeviceId.clear();
 }
 
 void TCameraPipeline::Play()
@@ -283,8 +309,12 @@ void TCameraPipeline::Play()
                                                       : "The graph cannot run");
     }
     FPlaying = true;
-    if (auto error = TakeError())
-        throw *error;
+    std::unique_lock lock(FPictureLock);
+    if (FPendingError && FPendingIsFailure) {
+        const TCameraError error = *FPendingError;
+        FPendingError.reset();
+        throw error;
+    }
 }
 
 void TCameraPipeline::Stop()
@@ -430,14 +460,45 @@ void TCameraPipeline::OnBusMessage(GstMessage* message)
         return;
     GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
+    const TCameraError reason = TCameraError::FromGError(error);
+    g_error_free(error);
+    MarkStopped(reason, true);
+}
+
+// Any thread: keeps the first reason, tells the listener and wakes the waiters. An end (the
+// stream ended, the device went) is no failure to run: Play does not throw it.
+void TCameraPipeline::MarkStopped(const TCameraError& reason, bool failure)
+{
     {
         std::lock_guard lock(FPictureLock);
-        if (!FPendingError)
-            FPendingError = TCameraError::FromGError(error);
+        FStopped = true;
+        if (!FPendingError) {
+            FPendingError = reason;
+            FPendingIsFailure = failure;
+        }
     }
-    g_error_free(error);
+    {
+        std::lock_guard lock(FListenerLock);
+        if (FErrorListener)
+            FErrorListener();
+    }
     FPictureCond.notify_all();
-    std::lock_guard lock(FListenerLock);
-    if (FErrorListener)
-        FErrorListener();
+}
+
+bool TCameraPipeline::SourceStopped() const
+{
+    std::lock_guard lock(FPictureLock);
+    return FStopped;
+}
+
+void TCameraPipeline::NoteDeviceRemoved(const QString& deviceId)
+{
+    {
+        std::lock_guard lock(FPictureLock);
+        if (deviceId.isEmpty() || deviceId != FBoundDeviceId || FStopped)
+            return;
+    }
+    MarkStopped(TCameraError("The camera was disconnected", GST_RESOURCE_ERROR_NOT_FOUND,
+                             g_quark_to_string(GST_RESOURCE_ERROR)),
+                false);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The live capture graph: source (camera or configured description) ! capsfilter asking the
-// capture size and preview rate ! [jpegdec when the source gives JPEG] ! videoconvert !
-// [videobalance for a source without a device node] ! appsink keeping the latest RGB24 picture.
+// chosen camera mode ! [jpegdec for MJPEG, decodebin for other compressed video] ! videoconvert
+// ! videoscale ! [videobalance for a source without a device node] ! appsink keeping the latest
+// RGB24 picture (in the capture size when the mode had to be scaled).
 //
 // The object belongs to one thread (the main thread in the program, the main thread of
 // pictova-cli). It needs no GLib main loop: pictures arrive through appsink callbacks and bus
 // messages through a synchronous bus handler, both on GStreamer's streaming threads, which
 // only fill the latest-picture buffer under a mutex and call the listeners.
 #include "CameraError.h"
+#include "CameraMode.h"
 #include "CapturedPicture.h"
 #include "PictureControls.h"
 
@@ -74,6 +76,16 @@ public:
     TCaptureFormat RequestedFormat() const { return FFormat; }
     // The caps the capsfilter asks of the source in the current graph (for diagnostics).
     QString NegotiationRequest() const { return FRequest; }
+    // The camera mode chosen for the current graph (nothing while no graph is built).
+    std::optional<TCameraMode> Mode() const { return FMode; }
+
+    // True once the bound source has stopped for good: it ended its stream, failed, or its
+    // device went away (NoteDeviceRemoved). The reason waits in TakeError. Any thread.
+    bool SourceStopped() const;
+    // The device monitor saw a camera go (any thread): when it is the bound one, the source
+    // counts as stopped and the error listener hears of it. Pipewire's source only stalls when
+    // its camera goes, so this is how that case is known at all.
+    void NoteDeviceRemoved(const QString& deviceId);
 
     bool IsActive() const { return FPipeline != nullptr; }
     bool IsPlaying() const { return FPlaying; }
@@ -107,10 +119,17 @@ public:
     std::weak_ptr<void> AliveToken() const { return FAlive; }
 
 private:
+    struct TGraph;
     void Build(int index);
+    TGraph MakeGraph(int index);
+    void WatchBus(GstElement* pipeline);
+    void Adopt(TGraph& graph, int index);
+    void OpenSource();
+    void ChooseMode(GstElement* source, GstElement* capsfilter, GstElement* convert, GstElement* sink);
+    void InsertDecoder(TModeKind kind, GstElement* capsfilter, GstElement* convert);
     void Teardown();
     QString SourceKey(int index) const;
-    void ChooseRequest(GstElement* source, GstElement* capsfilter, GstElement* convert);
+    void MarkStopped(const TCameraError& reason, bool failure);
     [[noreturn]] void ThrowPending(const char* fallback);
     void OnSample(GstAppSink* sink);
     void OnBusMessage(GstMessage* message);
@@ -120,6 +139,8 @@ private:
     const TDeviceList& FDevices;
     TCaptureFormat FFormat;
     QString FRequest;
+    std::optional<TCameraMode> FMode;
+    QString FBoundDeviceId;  // under FPictureLock: the device monitor's id of the bound camera
     GstElement* FPipeline = nullptr;
     GstElement* FBalance = nullptr;  // our reference to the balance element, when the graph has one
     std::map<QString, TBalanceSettings> FBalanceSettings;  // by source, see SourceKey
@@ -132,6 +153,8 @@ private:
     std::vector<std::uint8_t> FScratch;  // streaming thread only: the next picture's bytes
     std::uint64_t FSequence = 0;
     std::optional<TCameraError> FPendingError;
+    bool FStopped = false;           // the source ended, failed or went away; see SourceStopped
+    bool FPendingIsFailure = false;  // FPendingError is an error, not the end of the stream
 
     std::mutex FListenerLock;
     TListener FPictureListener;

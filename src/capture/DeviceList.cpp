@@ -1,6 +1,9 @@
 #include "DeviceList.h"
 
 #include "CameraError.h"
+#include "CameraPortal.h"
+#include "DeviceWatcher.h"
+#include "PictureControls.h"
 
 #include <gst/gst.h>
 
@@ -10,20 +13,19 @@
 
 namespace {
 
-QString DevicePath(GstDevice* device)
+QString Text(const GstStructure* props, const char* key)
 {
-    QString path;
-    if (GstStructure* props = gst_device_get_properties(device)) {
-        // v4l2 names the node "device.path"; PipeWire and libcamera providers use their own keys.
-        for (const char* key : {"device.path", "api.v4l2.path", "object.path", "api.libcamera.path"}) {
-            if (const gchar* value = gst_structure_get_string(props, key)) {
-                path = QString::fromUtf8(value);
-                break;
-            }
-        }
-        gst_structure_free(props);
-    }
-    return path;
+    const gchar* value = props ? gst_structure_get_string(props, key) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QString DevicePath(const GstStructure* props)
+{
+    // v4l2 names the node "device.path"; PipeWire and libcamera providers use their own keys.
+    for (const char* key : {"device.path", "api.v4l2.path", "object.path", "api.libcamera.path"})
+        if (QString path = Text(props, key); !path.isEmpty())
+            return path;
+    return {};
 }
 
 QString DeviceName(GstDevice* device)
@@ -32,6 +34,11 @@ QString DeviceName(GstDevice* device)
     QString result = QString::fromUtf8(name ? name : "");
     g_free(name);
     return result;
+}
+
+bool IsPipeWireDevice(GstDevice* device)
+{
+    return QByteArray(G_OBJECT_TYPE_NAME(device)).contains("PipeWire");
 }
 
 // The first element inside a bin (searched recursively) that is flagged as a sink.
@@ -79,6 +86,51 @@ GstElement* ParseStrict(const QString& description, GError** error)
 
 }  // namespace
 
+TFoundCamera DescribeDevice(GstDevice* device)
+{
+    TFoundCamera found;
+    found.Name = DeviceName(device);
+    found.ThroughPipeWire = IsPipeWireDevice(device);
+    GstStructure* props = gst_device_get_properties(device);
+    found.Path = DevicePath(props);
+    if (found.ThroughPipeWire) {
+        QString serial = Text(props, "object.serial");
+        found.Id = QStringLiteral("pipewire:") + (serial.isEmpty() ? Text(props, "object.id") : serial);
+        if (QString node = Text(props, "api.v4l2.path"); !node.isEmpty())
+            found.PhysicalKeys << QStringLiteral("node:") + node;
+    } else {
+        found.Id = (found.Path.isEmpty() ? QStringLiteral("name:") + found.Name
+                                         : QStringLiteral("v4l2:") + found.Path);
+        if (IsDeviceNode(found.Path))
+            found.PhysicalKeys << QStringLiteral("node:") + found.Path;
+    }
+    // udev's name for the port the camera sits in, as either provider spells it.
+    for (const char* key : {"device.bus-path", "device.bus_path"})
+        if (QString bus = Text(props, key); !bus.isEmpty())
+            found.PhysicalKeys << QStringLiteral("bus:") + bus;
+    if (props)
+        gst_structure_free(props);
+    return found;
+}
+
+std::vector<TFoundCamera> OnePerCamera(std::vector<TFoundCamera> cameras)
+{
+    // Direct Video4Linux entries first, so that theirs is the one kept.
+    std::stable_partition(cameras.begin(), cameras.end(),
+                          [](const TFoundCamera& c) { return !c.ThroughPipeWire; });
+    std::vector<TFoundCamera> kept;
+    QStringList seen;
+    for (TFoundCamera& camera : cameras) {
+        const bool known = std::any_of(camera.PhysicalKeys.begin(), camera.PhysicalKeys.end(),
+                                       [&](const QString& key) { return seen.contains(key); });
+        if (known)
+            continue;
+        seen << camera.PhysicalKeys;
+        kept.push_back(std::move(camera));
+    }
+    return kept;
+}
+
 TDeviceList::TDeviceList() = default;
 
 TDeviceList::~TDeviceList()
@@ -99,31 +151,42 @@ void TDeviceList::Enumerate(const TExtraSources& extraSources)
     EnsureGstInitialised();
     Clear();
 
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-    GList* devices = gst_device_monitor_get_devices(monitor);  // probes without starting
-    struct TFound {
-        GstDevice* Device;
-        QString Name, Path;
-    };
-    std::vector<TFound> found;
+    GstDeviceMonitor* monitor = TDeviceWatcher::RunningMonitor();
+    if (!monitor) {
+        monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    }
+    GList* devices = gst_device_monitor_get_devices(monitor);  // probes unless it runs already
+    std::vector<TFoundCamera> found;
+    std::vector<GstDevice*> owned;
     for (GList* l = devices; l; l = l->next) {
         auto* device = GST_DEVICE(l->data);
-        found.push_back({device, DeviceName(device), DevicePath(device)});
+        found.push_back(DescribeDevice(device));
+        owned.push_back(device);
     }
-    g_list_free(devices);  // the references move into `found`
+    g_list_free(devices);  // the references move into `owned`
     gst_object_unref(monitor);
 
-    std::stable_sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+    std::vector<TFoundCamera> cameras = OnePerCamera(found);
+    std::stable_sort(cameras.begin(), cameras.end(), [](const TFoundCamera& a, const TFoundCamera& b) {
         return a.Path != b.Path ? a.Path < b.Path : a.Name < b.Name;
     });
-    for (TFound& f : found) {
-        FDevices.push_back(f.Device);
-        FItems.push_back({f.Name, f.Path, {}, {}, false});
+    for (TFoundCamera& camera : cameras) {
+        std::size_t at = 0;  // the first device of that id not taken yet
+        while (found[at].Id != camera.Id || !owned[at])
+            ++at;
+        GstDevice*& device = owned[at];
+        FDevices.push_back(device);
+        device = nullptr;
+        TCaptureDevice item{camera.Name, camera.Path, {}, {}, false, camera.Id};
+        FItems.push_back(std::move(item));
     }
+    for (GstDevice* device : owned)
+        if (device)
+            gst_object_unref(device);
 
     for (const auto& [name, description] : extraSources) {
-        TCaptureDevice item{name, {}, description, {}, true};
+        TCaptureDevice item{name, {}, description, {}, true, {}};
         try {
             gst_object_unref(ParseSourceDescription(name, description));
         } catch (const TCameraError& e) {
@@ -159,10 +222,25 @@ GstElement* TDeviceList::CreateSource(int index) const
         if (!element)
             throw TCameraError("The camera \"" + FItems[index].Name.toStdString() + "\" cannot be opened",
                                GST_CORE_ERROR_FAILED, g_quark_to_string(GST_CORE_ERROR));
+        // A sandboxed program reaches PipeWire only through the portal's connection.
+        if (PipeWireRemote() >= 0 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fd"))
+            g_object_set(element, "fd", PipeWireRemote(), nullptr);
         return GST_ELEMENT(gst_object_ref_sink(element));
     }
     const TCaptureDevice& item = FItems[index];
     return ParseSourceDescription(item.Name, item.Description);
+}
+
+GstCaps* TDeviceList::CameraCaps(int index) const
+{
+    if (index < 0 || index >= CameraCount())
+        return nullptr;
+    GstCaps* caps = gst_device_get_caps(FDevices[index]);
+    if (caps && (gst_caps_is_empty(caps) || gst_caps_is_any(caps))) {
+        gst_caps_unref(caps);
+        return nullptr;
+    }
+    return caps;
 }
 
 GstElement* TDeviceList::ParseSourceDescription(const QString& name, const QString& description)

@@ -1,7 +1,8 @@
 #pragma once
 // The capture sources the user can choose from: the cameras GStreamer's device monitor finds
-// (class "Video/Source", ordered by device path so positions stay stable between runs),
-// followed by the extra sources named in the configuration as GStreamer source descriptions.
+// (class "Video/Source": Video4Linux devices and PipeWire cameras, one entry per physical
+// camera, ordered by device path so positions stay stable between runs), followed by the
+// extra sources named in the configuration as GStreamer source descriptions.
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 
 typedef struct _GstDevice GstDevice;
 typedef struct _GstElement GstElement;
+typedef struct _GstCaps GstCaps;
 
 struct TCaptureDevice {
     QString Name;         // friendly name as the monitor or the configuration gives it
@@ -17,7 +19,27 @@ struct TCaptureDevice {
     QString Description;  // GStreamer description for extra sources, empty for cameras
     QString Error;        // why an extra source cannot be used (empty when it is fine)
     bool IsExtra = false;
+    QString Id;  // how the device monitor tells this camera apart ("v4l2:/dev/video0", "pipewire:42")
 };
+
+// A camera as a device monitor reports it, before duplicates are dropped.
+struct TFoundCamera {
+    QString Name;
+    QString Path;
+    QString Id;
+    bool ThroughPipeWire = false;
+    // What names the physical camera: its Video4Linux node and its bus position, as far as the
+    // provider tells them. Two entries sharing one are the same camera.
+    QStringList PhysicalKeys;
+};
+
+// PipeWire offers the Video4Linux cameras again (and sometimes once more through libcamera):
+// keeps one entry per physical camera, the direct Video4Linux one where there is one (it has
+// the device's own picture controls), else the first; order otherwise kept.
+std::vector<TFoundCamera> OnePerCamera(std::vector<TFoundCamera> cameras);
+
+// What the monitor tells of one device (any thread; for the device watcher and the list).
+TFoundCamera DescribeDevice(GstDevice* device);
 
 using TExtraSources = std::vector<std::pair<QString, QString>>;  // (name, description)
 
@@ -43,6 +65,10 @@ public:
     // a bin built from the description with its output ghosted. Throws TCameraError for a
     // faulty extra source; out-of-range positions are the caller's business (returns nullptr).
     GstElement* CreateSource(int index) const;
+
+    // What the camera at the position says it can give (its modes), or nullptr for an extra
+    // source or a camera that does not say. The caller owns the result.
+    GstCaps* CameraCaps(int index) const;
 
     // Builds a bin from a source description and checks that it produces video and does not
     // consume it (the program adds conversion and sink itself). Throws TCameraError.

@@ -205,9 +205,12 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"ErrMailControlChar",
      u"The attachment's path holds a line break or another control character, which xdg-email would change."},
     {"ErrFrameSize", u"A frame of %s x %s pixels cannot be recorded: each side must be from 1 to 65535 "
-                     u"pixels, and a frame may "
-                     u"hold at most 16,777,216 pixels (for example 4096 x 4096)."},
+                     u"pixels, and a frame may hold at most 16,777,216 pixels (for example 4096 x 4096)."},
     {"GalleryInPictures", u"In the Pictures folder"},
+    {"CamStopped", u"The camera stopped: %s"},
+    {"CamStoppedSaved", u"The camera stopped during the recording: %s The %d frames taken before are saved."},
+    {"NoCameraPicture", u"No picture: the camera is not connected."},
+    {"CamUnreachable", u"The cameras cannot be reached: %s"},
 };
 
 const TStrDef* Def(int i)

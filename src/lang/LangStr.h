@@ -205,12 +205,16 @@ enum class TStrId : int {
     ErrMailControlChar,
     ErrFrameSize,
     GalleryInPictures,
+    CamStopped,
+    CamStoppedSaved,
+    NoCameraPicture,
+    CamUnreachable,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 127
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 131
 
 // Current text of an entry.
 QString Str(TStrId id);

@@ -16,6 +16,9 @@ struct TRecordResult {
     int FileFrames = 0;  // frames in the file (with reversal frames)
     QString FileName;
     QString Error;  // user-facing text when Saved is false
+    // Why the camera stopped giving pictures part way (empty when it did not): the recording
+    // ended at its last picture and what was taken is saved all the same.
+    QString CameraStopped;
 };
 
 class IRecordHost {
@@ -27,6 +30,13 @@ public:
 
     // Copies the latest camera picture; false (picture unchanged) when none is there.
     virtual bool GetPicture(TCapturedPicture& picture) = 0;
+    // True once the camera has stopped for good (ended, failed or unplugged), with the reason
+    // for the user; asked before each picture is copied.
+    virtual bool CameraStopped(QString& reason)
+    {
+        (void)reason;
+        return false;
+    }
     // Copies the user's pause and stop requests.
     virtual void ReadRequests(bool& pause, bool& stop) = 0;
     // Freezes the live picture while the file is built.

@@ -163,6 +163,7 @@ void TRecordingThread::Execute()
             std::vector<TBitmap> frames;
             Capture(W, H, interval, [&frames](TBitmap&& picture) { frames.push_back(std::move(picture)); });
             result.Frames = static_cast<int>(frames.size());
+            result.CameraStopped = FCameraStopped;
             FHost.Synchronize([this] { FHost.PausePreview(); });
             if (frames.empty() || !FGotPicture) {
                 result.Error = StrFormat(TStrId::ErrNoFrame);
@@ -204,10 +205,18 @@ int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::fu
     int n = 0;
     while (!FStop) {
         const auto t0 = TClock::now();
-        FHost.Synchronize([this] {
-            if (FHost.GetPicture(FPicture))
+        bool cameraStopped = false;
+        FHost.Synchronize([this, &cameraStopped] {
+            // A camera that has stopped gives no picture any more: repeating its last one would
+            // only make the animation stand still at its end.
+            cameraStopped = FHost.CameraStopped(FCameraStopped);
+            if (!cameraStopped && FHost.GetPicture(FPicture))
                 FGotPicture = true;
         });
+        if (cameraStopped) {
+            FStop = true;
+            break;
+        }
         TBitmap picture(W, H, pf24bit);
         StretchDraw(FPicture, picture);
         keep(std::move(picture));
@@ -258,6 +267,7 @@ void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRec
     limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
     TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
     result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
+    result.CameraStopped = FCameraStopped;
     FHost.Synchronize([this] { FHost.PausePreview(); });
     if (result.Frames == 0 || !FGotPicture) {
         result.Error = StrFormat(TStrId::ErrNoFrame);

@@ -86,6 +86,7 @@ private:
     TRecordOptions FOpt;
     TCapturedPicture FPicture;
     bool FGotPicture = false;
+    QString FCameraStopped;  // the host's reason, once the camera stopped part way
     int FProgressPos = 0;
     bool FStop = false;
     bool FPause = false;

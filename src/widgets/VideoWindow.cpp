@@ -50,9 +50,21 @@ void TVideoWindow::SetPipeline(TCameraPipeline* pipeline)
     update();
 }
 
+void TVideoWindow::SetNotice(const QString& text)
+{
+    FNotice = text;
+    update();
+}
+
 void TVideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!FNotice.isEmpty()) {
+        painter.fillRect(rect(), Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, FNotice);
+        return;
+    }
     TCameraPipeline* pipeline = Pipeline();
     TCapturedPicture latest;
     if (!pipeline || !pipeline->CopyLatestPicture(latest) || latest.IsEmpty()) {

@@ -23,6 +23,11 @@ public:
     void SetPipeline(TCameraPipeline* pipeline);
     TCameraPipeline* Pipeline() const { return FAlive.expired() ? nullptr : FPipeline; }
 
+    // A text shown on black instead of any picture (empty: the pictures again). Used while the
+    // camera is gone, so that its last picture is not taken for a live one.
+    void SetNotice(const QString& text);
+    QString Notice() const { return FNotice; }
+
     // Where a picture of that size is shown: as large as fits the widget without changing
     // its aspect ratio, centred.
     QRect PictureRect(const QSize& picture) const;
@@ -36,6 +41,7 @@ private:
     TCameraPipeline* FPipeline = nullptr;
     std::weak_ptr<void> FAlive;  // expires with FPipeline
     std::shared_ptr<std::atomic_bool> FRepaintPending;
+    QString FNotice;
 };
 
 // The picture as a QImage that shares its pixels: valid while `picture` lives unchanged.

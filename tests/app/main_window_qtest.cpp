@@ -330,7 +330,10 @@ private slots:
         QVERIFY(w.windowHandle());
         QCOMPARE(w.windowHandle()->title(), title);
         QCOMPARE(TitleShownByWindowSystem(w), title);
-        QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
+        // The camera's name and the mode asked of it.
+        QCOMPARE(
+            w.cameraPanel->text(),
+            QString("Camera: Test pattern (raw %1x%2 50 fps)").arg(capture.width()).arg(capture.height()));
     }
 
     // Every caption of the window is shown whole with the language files the program ships.
@@ -448,9 +451,9 @@ private slots:
         w.show();
         const int statusFont = QFontInfo(w.lblStatr->font()).pixelSize();
         QCOMPARE(statusFont, 13);
-        QCOMPARE(w.cameraPanel->text(), "Camera: " + longName);
+        QCOMPARE(w.cameraPanel->text(), "Camera: " + longName + " (raw 640x480 50 fps)");
         QVERIFY(w.cameraPanel->IsElided());
-        QCOMPARE(w.cameraPanel->toolTip(), "Camera: " + longName);
+        QCOMPARE(w.cameraPanel->toolTip(), "Camera: " + longName + " (raw 640x480 50 fps)");
         const QString error = "Error while saving the animation: " + QString(300, 'e');
         w.UpdateStatus(error);
         QCOMPARE(w.lblStatr->text(), error);
@@ -654,8 +657,8 @@ private slots:
         });
         w.show();
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), expected);
-        QCOMPARE(w.cameraPanel->text(),
-                 expected == 1 ? QString("Camera: Second pattern") : QString("Camera: Test pattern"));
+        QCOMPARE(w.cameraPanel->text(), expected == 1 ? QString("Camera: Second pattern (raw 640x480 50 fps)")
+                                                      : QString("Camera: Test pattern (raw 640x480 50 fps)"));
     }
 
     void recordPauseResumeStop()
@@ -1083,12 +1086,12 @@ private slots:
                 answers.Requests()[0].Text,
                 QString(
                     "The camera used before (number 5) is not present any more. Please choose a camera."));
-            QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern"));
+            QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern (raw 640x480 50 fps)"));
         } else {
             QCOMPARE(answers.Requests()[0].Text,
                      QString("The camera used before (number 5) is not present any "
                              "more. \"Test pattern\" is used instead."));
-            QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
+            QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern (raw 640x480 50 fps)"));
         }
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), several ? 1 : 0);
         WaitForCamera(w);
@@ -1216,7 +1219,7 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(w.cbxLoop->text(), QString("Animasi berulang tanpa batas"));
         QCOMPARE(w.lblStatr->text(), Str(TStrId::Ready));
-        QCOMPARE(w.cameraPanel->text(), QString("Kamera: Test pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Kamera: Test pattern (raw 320x240 50 fps)"));
         QCOMPARE(w.height(), 400);
         QCOMPARE(w.videoWindow->PictureRect(QSize(320, 240)).size(), QSize(320, 240));
         const QStringList faults = LayoutFaults(w);
@@ -1245,7 +1248,7 @@ private slots:
         auto* cfg = new TConfigDialog(&w);
         w.SetConfigDialog(cfg);
         w.show();
-        QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Test pattern (raw 640x480 50 fps)"));
         TDialogAnswerer answers;
         QStringList seen;
         TModalPoll poll([&](QWidget* modal) {
@@ -1264,7 +1267,7 @@ private slots:
         QCOMPARE(seen, QStringList({"configuration", "camera choice"}));
         QVERIFY(!cfg->isVisible());
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", -99), 1);
-        QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern"));
+        QCOMPARE(w.cameraPanel->text(), QString("Camera: Second pattern (raw 640x480 50 fps)"));
         QVERIFY(answers.Requests().empty());
         WaitForCamera(w);
         CheckIdle(w);

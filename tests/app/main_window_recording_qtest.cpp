@@ -35,13 +35,22 @@ private:
     QTemporaryDir FDir;
     QString Gallery() const { return FDir.path() + "/Gallery/"; }
 
-    void WriteConfig()
+    void WriteConfig(const QString& source = "Test pattern=videotestsrc pattern=smpte is-live=true")
     {
         QFile ini(FDir.path() + "/pictova.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QTextStream out(&ini);
-        out << "[Sources]\nTest pattern=videotestsrc pattern=smpte is-live=true\n"
+        out << "[Sources]\n"
+            << source << "\n"
             << "[Video]\nShowVideoConfigurationOnStartup=0\n";
+    }
+
+    // Whether the video area shows the colour bars: their yellow bar at its place.
+    static bool ShowsBars(TMainWindow& w)
+    {
+        const QImage shown = w.videoWindow->grab().toImage();
+        const QRgb yellowBar = shown.pixel(shown.width() * 3 / 14, shown.height() / 4);
+        return qRed(yellowBar) > 150 && qGreen(yellowBar) > 150 && qBlue(yellowBar) < 80;
     }
 
     void WaitForCamera(TMainWindow& w)
@@ -185,6 +194,77 @@ private slots:
         QVERIFY2(p.Ok, p.Error.c_str());
         QCOMPARE(int(p.Frames.size()), 1);
         QCOMPARE(p.Frames[0].Delay, 10000);
+    }
+
+    // The camera stops while nothing records (a stream that ends stands for an unplugged
+    // camera): a message and the status bar say so, the video area shows that no picture
+    // comes, Record waits. When the device monitor reports the camera again it is opened.
+    void cameraThatStopsIsSaidAndOpenedAgainWhenItComesBack()
+    {
+        WriteConfig("Camera=videotestsrc pattern=smpte is-live=true num-buffers=20");
+        TDialogAnswerer answers;
+        TMainWindow w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.CameraGone(), kSaveWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(int(answers.Requests().size()), 1, kSaveWaitMs);
+        QCOMPARE(answers.Requests()[0].Icon, TMsgIcon::Error);
+        const QString said = "The camera stopped: The camera stopped sending pictures ($1).";
+        QCOMPARE(answers.Requests()[0].Text, said);
+        QCOMPARE(w.lblStatr->text(), said);
+        QCOMPARE(w.statusPanel->text(), QString("No picture: the camera is not connected."));
+        QCOMPARE(w.videoWindow->Notice(), QString("No picture: the camera is not connected."));
+        QVERIFY(!ShowsBars(w));
+        QVERIFY(!w.actRec->isEnabled());
+        QVERIFY(!w.btnRec->isEnabled());
+        QVERIFY(!w.videoWindow->Pipeline()->IsActive());
+
+        // Another camera arriving changes nothing; the one that stopped is opened again.
+        WriteConfig("Other=videotestsrc pattern=smpte is-live=true");
+        w.DeviceChanged({TDeviceChange::Added, "v4l2:/dev/video9", "Other"});
+        QTest::qWait(200);
+        QVERIFY(w.CameraGone());
+        WriteConfig("Camera=videotestsrc pattern=smpte is-live=true");
+        w.DeviceChanged({TDeviceChange::Added, "", "Camera"});
+        QTRY_VERIFY_WITH_TIMEOUT(!w.CameraGone(), kSaveWaitMs);
+        WaitForCamera(w);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsBars(w), kSaveWaitMs);
+        QVERIFY(w.videoWindow->Notice().isEmpty());
+        CheckIdle(w);
+        QCOMPARE(w.statusPanel->text(), QString("Ready"));
+        QCOMPARE(int(answers.Requests().size()), 1);
+    }
+
+    // The camera stops during a recording: the recording ends at its last picture, what was
+    // taken is saved, and the user is told why it ended.
+    void cameraThatStopsWhileRecordingEndsTheTakeAndKeepsIt()
+    {
+        // 60 pictures at 30 per second: about two seconds of camera.
+        WriteConfig(
+            "Camera=videotestsrc pattern=smpte is-live=true num-buffers=60 ! video/x-raw,framerate=30/1");
+        TDialogAnswerer answers;
+        TMainWindow w;
+        w.show();
+        const QString target = w.edtPath->text();
+        w.edtFPS->setText("10");
+        WaitForCamera(w);
+        w.actRec->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.Recording(), kSaveWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Recording(), kSaveWaitMs);
+        QVERIFY(w.CameraGone());
+        QTRY_COMPARE_WITH_TIMEOUT(int(answers.Requests().size()), 1, kSaveWaitMs);
+        const QString text = answers.Requests()[0].Text;
+        QVERIFY2(
+            text.startsWith(
+                "The camera stopped during the recording: The camera stopped sending pictures ($1). The "),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(" frames taken before are saved."), qPrintable(text));
+        QCOMPARE(w.lblStatr->text(), text);
+        TProbe p = ProbeGif(target.toStdString());
+        QVERIFY2(p.Ok, p.Error.c_str());
+        QVERIFY(p.Frames.size() >= 1 && p.Frames.size() <= 60);
+        QVERIFY2(text.contains(QString(" %1 frames").arg(p.Frames.size())), qPrintable(text));
+        QVERIFY(!w.actRec->isEnabled());
+        QVERIFY(!ShowsBars(w));
     }
 
     // Delete in the preview: the status no longer speaks of a saved animation and the freed

@@ -28,6 +28,9 @@ protected:
     int Jpeg() const { return Devices.CameraCount() + 6; }
     int Sound() const { return Devices.CameraCount() + 7; }
     int NotLive() const { return Devices.CameraCount() + 8; }
+    int Mjpeg720() const { return Devices.CameraCount() + 9; }
+    int Png() const { return Devices.CameraCount() + 10; }
+    int TwelvePictures() const { return Devices.CameraCount() + 11; }
 
     void SetUp() override
     {
@@ -42,6 +45,11 @@ protected:
             {"Jpeg", "videotestsrc is-live=true pattern=smpte ! jpegenc"},
             {"Sound", "audiotestsrc is-live=true"},
             {"Not live", "videotestsrc pattern=smpte"},
+            {"MJPEG 720p", "videotestsrc is-live=true pattern=smpte ! "
+                           "video/x-raw,width=1280,height=720,framerate=30/1 ! jpegenc"
+                           " ! image/jpeg,width=1280,height=720,framerate=30/1"},
+            {"PNG", "videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240 ! pngenc"},
+            {"Twelve", "videotestsrc is-live=true pattern=smpte num-buffers=12"},
         });
     }
 
@@ -120,41 +128,85 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PipelineSize,
                                     + std::to_string(info.param.Height);
                          });
 
-TEST_F(Pipeline, SourceThatRefusesTheFormatKeepsItsOwn)
+// A source without the capture size is scaled to it; one without the rate keeps its own.
+TEST_F(Pipeline, ModesWithoutTheSizeAreScaledAndRatesFollowTheSource)
 {
     struct TCase {
         int Index;
-        QSize Expected;
-        bool AsksSize, AsksRate;
+        const char* Asked;  // the mode asked of the source
+        bool Scaled;
     };
     const TCase cases[] = {
-        {Fixed320(), QSize(320, 240), false, true},    // size refused, rate taken
-        {Fixed10Fps(), QSize(640, 480), true, false},  // rate refused, size taken
+        {Fixed320(), "raw 320x240 50 fps (scaled)", true},
+        {Fixed10Fps(), "raw 640x480 10 fps", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
         TCameraPipeline p(Devices);
         p.SetRequestedFormat({640, 480, 50});
         p.SetCameraIndex(c.Index);
+        ASSERT_TRUE(p.Mode().has_value());
+        EXPECT_EQ(CameraModeText(*p.Mode()).toStdString(), c.Asked);
+        EXPECT_EQ(p.Mode()->Scaled, c.Scaled);
         const TCapturedPicture pic = NextPicture(p);
-        EXPECT_EQ(QSize(pic.Width, pic.Height), c.Expected);
+        EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(640, 480));
         ExpectBars(pic);
-        EXPECT_EQ(p.NegotiationRequest().contains("width=(int)640"), c.AsksSize)
-            << p.NegotiationRequest().toStdString();
-        EXPECT_EQ(p.NegotiationRequest().contains("framerate=(fraction)50/1"), c.AsksRate)
-            << p.NegotiationRequest().toStdString();
     }
 }
 
-TEST_F(Pipeline, JpegSourcesAreDecoded)
+// MJPEG at 1280x720 and 30 fps, as a UVC camera gives its larger sizes; other compressed
+// types go through decodebin.
+TEST_F(Pipeline, CompressedSourcesAreDecoded)
+{
+    struct TCase {
+        int Index;
+        QSize Size;
+        const char* Mode;
+    };
+    const TCase cases[] = {
+        {Jpeg(), {322, 242}, "MJPEG 322x242 25 fps"},
+        {Mjpeg720(), {1280, 720}, "MJPEG 1280x720 30 fps"},
+        {Png(), {320, 240}, "PNG 320x240 25 fps"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Devices.At(c.Index).Name.toStdString());
+        TCameraPipeline p(Devices);
+        p.SetRequestedFormat({c.Size.width(), c.Size.height(), 25});
+        p.SetCameraIndex(c.Index);
+        ASSERT_TRUE(p.Mode().has_value());
+        EXPECT_EQ(CameraModeText(*p.Mode()).toStdString(), c.Mode);
+        const TCapturedPicture pic = NextPicture(p);
+        EXPECT_EQ(QSize(pic.Width, pic.Height), c.Size);
+        ExpectBars(pic);
+    }
+}
+
+// A source that ends (a camera whose stream stops) or that the device monitor reports gone:
+// the pipeline says it stopped, once, with the reason, and wakes whoever waits for a picture.
+TEST_F(Pipeline, ASourceThatStopsIsReportedOnce)
 {
     TCameraPipeline p(Devices);
-    p.SetRequestedFormat({322, 242, 25});
-    p.SetCameraIndex(Jpeg());
-    EXPECT_TRUE(p.NegotiationRequest().startsWith("image/jpeg")) << p.NegotiationRequest().toStdString();
-    const TCapturedPicture pic = NextPicture(p);
-    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(322, 242));
-    ExpectBars(pic);
+    std::atomic<int> errors{0};
+    p.SetErrorListener([&] { ++errors; });
+    p.SetRequestedFormat({160, 120, 30});
+    p.SetCameraIndex(TwelvePictures());
+    std::uint64_t seen = 0;
+    while (p.WaitForPicture(seen, PictureWait))
+        seen = p.PictureCount();
+    EXPECT_EQ(seen, 12u);
+    EXPECT_TRUE(p.SourceStopped());
+    const auto error = p.TakeError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->Message().find("stopped"), std::string::npos) << error->what();
+    EXPECT_EQ(errors.load(), 1);
+
+    // A removal names the bound camera by its monitor id; others leave it alone.
+    p.SetCameraIndex(Smpte());
+    NextPicture(p);
+    EXPECT_FALSE(p.SourceStopped());
+    p.NoteDeviceRemoved(QStringLiteral("v4l2:/dev/some-other-camera"));
+    EXPECT_FALSE(p.SourceStopped());
+    EXPECT_EQ(errors.load(), 1);
 }
 
 TEST_F(Pipeline, PreviewRateOfZeroOrLessAsksFifty)
@@ -189,11 +241,11 @@ TEST_F(Pipeline, OpenCameraAppliesTheFormatToTheRunningSourceOrRebinds)
     pic = NextPicture(p);
     EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
 
-    // Reopen binds the given position again, here a source with its own fixed size.
+    // Reopen binds the given position again, here a source with its own fixed size, scaled.
     EXPECT_EQ(p.OpenCamera(true, Fixed320(), {160, 120, 25}), QSize(160, 120));
     EXPECT_EQ(p.BoundIndex(), Fixed320());
     pic = NextPicture(p);
-    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(320, 240));
+    EXPECT_EQ(QSize(pic.Width, pic.Height), QSize(160, 120));
 }
 
 TEST_F(Pipeline, StopFreezesThePictureAndPlayResumes)

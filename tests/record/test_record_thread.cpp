@@ -59,9 +59,10 @@ public:
     int ShotWidth = 40, ShotHeight = 30;
     bool Camera = true;
     // Requests, by the number of pictures taken when they apply.
-    int PauseAfter = -1;  // pause once this many pictures were taken
-    int PausePolls = 0;   // ... for this many flag reads
-    int StopAfter = -1;   // request stop once this many pictures were taken
+    int PauseAfter = -1;        // pause once this many pictures were taken
+    int PausePolls = 0;         // ... for this many flag reads
+    int StopAfter = -1;         // request stop once this many pictures were taken
+    int CameraStopsAfter = -1;  // the camera stops for good once this many pictures were taken
     bool StopWhilePaused = false;
 
     std::mutex M;
@@ -77,6 +78,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(M);
         fn();
+    }
+    bool CameraStopped(QString& reason) override
+    {
+        if (CameraStopsAfter < 0 || Shots < CameraStopsAfter)
+            return false;
+        reason = QStringLiteral("unplugged");
+        return true;
     }
     bool GetPicture(TCapturedPicture& shot) override
     {
@@ -224,6 +232,40 @@ TEST(RecordThread, PicturesAreScaledAndReversalMirrorsTheFrames)
             EXPECT_EQ(f.At(0, 0), ShotColour(c.Order[i])) << "frame " << i;
             EXPECT_EQ(f.At(6, 4), ShotColour(c.Order[i])) << "frame " << i;
         }
+    }
+}
+
+// A camera that stops part way: the recording ends at its last picture (no frame repeats it),
+// keeps what was taken and says why, encoded while recording or at Stop alike.
+TEST(RecordThread, ACameraThatStopsEndsTheRecordingAtItsLastPicture)
+{
+    struct TCase {
+        int StopsAfter;
+        bool EncodeWhileRecording;
+        bool Saved;
+    } cases[] = {{3, true, true}, {3, false, true}, {1, true, true}, {0, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.StopsAfter << (c.EncodeWhileRecording ? " streaming" : " at stop"));
+        TRun run;
+        TScriptedHost host;
+        host.CameraStopsAfter = c.StopsAfter;
+        TRecordOptions opt = Options(run.Path(), 50, 100);
+        opt.EncodeWhileRecording = c.EncodeWhileRecording;
+        TRecordResult r = Record(host, opt);
+        EXPECT_EQ(r.CameraStopped, "unplugged");
+        EXPECT_EQ(r.Frames, c.StopsAfter);
+        EXPECT_EQ(host.Shots, c.StopsAfter);
+        ASSERT_EQ(r.Saved, c.Saved) << r.Error.toStdString();
+        if (!c.Saved) {
+            EXPECT_FALSE(QFile::exists(run.Path()));
+            continue;
+        }
+        TProbe p = ProbeGif(run.Path().toStdString());
+        ASSERT_TRUE(p.Ok) << p.Error;
+        ASSERT_EQ(static_cast<int>(p.Frames.size()), c.StopsAfter);
+        for (int i = 0; i < c.StopsAfter; ++i)
+            EXPECT_EQ(p.Frames[i].At(0, 0), ShotColour(i)) << "frame " << i;
     }
 }
 

@@ -39,9 +39,9 @@ check bars.ppm 69 80 110     # yellow
 check bars.ppm 115 80 011    # cyan
 check bars.ppm 299 80 001    # blue
 
-# A source that refuses the size keeps its own.
+# A source without the size asked is scaled to it.
 "$CLI" snapshot --source "$FIXED" --size 640x480 "$cams" fixed.ppm >/dev/null || fail "fixed exit $?"
-[ "$(identify -format '%w %h' fixed.ppm)" = "200 100" ] || fail "fixed size $(identify fixed.ppm)"
+[ "$(identify -format '%w %h' fixed.ppm)" = "640 480" ] || fail "fixed size $(identify fixed.ppm)"
 
 # Errors: exit 1, the problem named, nothing written.
 expect_error() {  # pattern args...

@@ -16,7 +16,7 @@
 #include "CliOptions.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
-#include "SideBySide.h"
+#include "GIFWriter.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int CmdOptimize(const std::vector<std::string>& args)
         if (frames == 0)
             throw std::runtime_error(files[0] + ": no frames to write");
         TGIFFileStream stream(files[1], fmCreateSafe);
-        SaveFramesSideBySide(target, stream, true, encoded);
+        SaveFramesInParallel(target, stream, true, encoded);
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
                     std::uintmax_t(std::filesystem::file_size(files[0])),

@@ -1,4 +1,6 @@
 // Colour-table optimisation: sort entries by use, drop the unused ones.
+#include "GIFColorMap.h"
+
 #include "GIFImage.h"
 
 namespace {
@@ -84,50 +86,39 @@ bool TGIFColorMap::DoOptimize()
     return true;
 }
 
-int TGIFLocalColorMap::BuildHistogram(TColormapHistogram& Histogram)
+// A local table colours its frame; the global table every frame without a local one.
+std::vector<TGIFSubImage*> TGIFColorMap::ColoredFrames()
 {
-    for (int i = 0; i < FCount; ++i)
-        Histogram[size_t(i)] = {0, i};
-    CountPixels(*FSubImage, Histogram, FCount);
-    return FCount;
-}
-
-void TGIFLocalColorMap::MapImages(TColormapReverse& Map)
-{
-    RemapFrame(*FSubImage, Map);
-}
-
-bool TGIFLocalColorMap::Optimize()
-{
-    return DoOptimize();
-}
-
-int TGIFGlobalColorMap::BuildHistogram(TColormapHistogram& Histogram)
-{
-    for (int i = 0; i < FCount; ++i)
-        Histogram[size_t(i)] = {0, i};
+    if (FSubImage)
+        return {FSubImage};
+    std::vector<TGIFSubImage*> frames;
     TGIFImage* image = FHeader->Image();
     for (int f = 0; f < image->Images().Count(); ++f) {
         TGIFSubImage* frame = image->Images().SubImages(f);
         if (frame->GetActiveColorMap() == this)
-            CountPixels(*frame, Histogram, FCount);
+            frames.push_back(frame);
     }
+    return frames;
+}
+
+int TGIFColorMap::BuildHistogram(TColormapHistogram& Histogram)
+{
+    for (int i = 0; i < FCount; ++i)
+        Histogram[size_t(i)] = {0, i};
+    for (TGIFSubImage* frame : ColoredFrames())
+        CountPixels(*frame, Histogram, FCount);
     return FCount;
 }
 
-void TGIFGlobalColorMap::MapImages(TColormapReverse& Map)
+void TGIFColorMap::MapImages(TColormapReverse& Map)
 {
-    TGIFImage* image = FHeader->Image();
-    for (int f = 0; f < image->Images().Count(); ++f) {
-        TGIFSubImage* frame = image->Images().SubImages(f);
-        if (frame->GetActiveColorMap() == this)
-            RemapFrame(*frame, Map);
-    }
+    for (TGIFSubImage* frame : ColoredFrames())
+        RemapFrame(*frame, Map);
 }
 
-bool TGIFGlobalColorMap::Optimize()
+bool TGIFColorMap::Optimize()
 {
-    if (FHeader->Image()->GetEmpty())
+    if (FHeader && FHeader->Image()->GetEmpty())
         return false;
     return DoOptimize();
 }

@@ -139,7 +139,72 @@ void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HP
     writer.Finish();
 }
 
-// The work of ReduceColors on a bitmap already held at 24 bits.
+// The palette a reduction maps to: a fixed one, the octree's for this picture, or the caller's.
+HPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction, const HPalette& customPalette,
+                          int quantizeBits)
+{
+    switch (reduction) {
+    case rdSystem20:
+        return MakePalette(SystemPalette20());
+    case rdHalftone:
+        return MakePalette(WindowsHalftonePalette());
+    case rdGray4:
+        return MakePalette(WindowsGrayScalePalette());
+    case rdBlackWhite:
+        return MakePalette(MonochromePalette());
+    case rdGray256:
+        return MakePalette(GrayScalePalette());
+    case rdWeb216:
+        return MakePalette(WebPalette());
+    case rdOctree:
+        return doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8,
+                                                        false);
+    case rdOctreeSystem:
+        return doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true);
+    case rdCustomPalette:
+        return customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
+    default:
+        return HPalette();
+    }
+}
+
+// Colour -> index for that palette: arithmetic for the regular palettes, a cached search for
+// the octree's, a full search for the rest.
+std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const HPalette& palette)
+{
+    switch (reduction) {
+    case rdBlackWhite:
+        return std::make_unique<TMonochromeLookup>();
+    case rdGray256:
+        return std::make_unique<TGrayScaleLookup>();
+    case rdWeb216:
+        return std::make_unique<TNetscapeColorLookup>();
+    case rdOctree:
+        return std::make_unique<TFastColorLookup>(palette->Entries());
+    default:
+        return std::make_unique<TSlowColorLookup>(palette->Entries());
+    }
+}
+
+// Every pixel through the ditherer, in the order it asks for them.
+void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const HPalette& palette, TBitmap& result)
+{
+    const int width = reader.Width(), height = reader.Height();
+    TDIBWriter writer(result, palette, width, height, pf8bit);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = reader.GetScanline(y);
+        uint8_t* dst = writer.GetScanline(y);
+        TGIFColor chosen;
+        for (int x = ditherer.Column(); x >= 0 && x < width; x = ditherer.Column()) {
+            const uint8_t* p = src + 3 * x;
+            dst[x] = uint8_t(ditherer.Dither(p[2], p[1], p[0], chosen));
+        }
+        ditherer.NextLine();
+    }
+    writer.Finish();
+}
+
+// The work of ReduceColors on a bitmap already held at 24 bits: palette, lookup, mapping.
 std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, TDitherMethod dither,
                                   const HPalette& customPalette, int quantizeBits)
 {
@@ -147,83 +212,17 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
     TDIBReader reader(source, pf24bit);
     if (reduction > rdCustomPalette)
         return result;
-
-    HPalette palette;
-    switch (reduction) {
-    case rdSystem20:
-        palette = MakePalette(SystemPalette20());
-        break;
-    case rdHalftone:
-        palette = MakePalette(WindowsHalftonePalette());
-        break;
-    case rdGray4:
-        palette = MakePalette(WindowsGrayScalePalette());
-        break;
-    case rdBlackWhite:
-        palette = MakePalette(MonochromePalette());
-        break;
-    case rdGray256:
-        palette = MakePalette(GrayScalePalette());
-        break;
-    case rdWeb216:
-        palette = MakePalette(WebPalette());
-        break;
-    case rdOctree:
-        palette =
-            doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
-        break;
-    case rdOctreeSystem:
-        palette = doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true);
-        break;
-    case rdCustomPalette:
-        palette = customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
-        break;
-    default:
-        break;
-    }
-
-    std::unique_ptr<TColorLookup> lookup;
-    switch (reduction) {
-    case rdBlackWhite:
-        lookup = std::make_unique<TMonochromeLookup>();
-        break;
-    case rdGray256:
-        lookup = std::make_unique<TGrayScaleLookup>();
-        break;
-    case rdWeb216:
-        lookup = std::make_unique<TNetscapeColorLookup>();
-        break;
-    case rdOctree:
-        lookup = std::make_unique<TFastColorLookup>(palette->Entries());
-        break;
-    default:
-        lookup = std::make_unique<TSlowColorLookup>(palette->Entries());
-        break;
-    }
+    const HPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
+    const std::unique_ptr<TColorLookup> lookup = ReductionLookup(reduction, palette);
     if (lookup->Colors() == 0)
         return result;
-
-    const int width = source.Width(), height = source.Height();
     if (reduction == rdOctree && dither == dtNearest) {
         MapNearestFast(reader, static_cast<TFastColorLookup&>(*lookup), palette, *result);
         return result;
     }
-    std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(int(dither), width, lookup.get());
-    if (!ditherer)
-        return result;
-
-    TDIBWriter writer(*result, palette, width, height, pf8bit);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = reader.GetScanline(y);
-        uint8_t* dst = writer.GetScanline(y);
-        TGIFColor chosen;
-        for (int x = ditherer->Column(); x >= 0 && x < width; x = ditherer->Column()) {
-            const uint8_t* p = src + 3 * x;
-            dst[x] = uint8_t(ditherer->Dither(p[2], p[1], p[0], chosen));
-        }
-        ditherer->NextLine();
-    }
-    writer.Finish();
+    const std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(int(dither), source.Width(), lookup.get());
+    if (ditherer)
+        MapDithered(reader, *ditherer, palette, *result);
     return result;
 }
 

@@ -29,6 +29,8 @@
 constexpr TColor kNoColor = 0xFF000000u;
 // A frame's coded bytes per code width (index 1..8; 0 where not measured).
 using TCodedSizes = std::array<size_t, 9>;
+// Bytes each frame saves per code width (index 1..8) against 8-bit codes.
+using TSavings = std::vector<std::array<double, 9>>;
 constexpr int kMaxOptimizeTolerance = 32;
 
 class TColorSet;
@@ -85,7 +87,7 @@ private:
     void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                    const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
     void IndexSymbols(TFramePlan& Plan) const;
-    void MeasurePlan(TFramePlan& Plan);  // SharedTable.cpp
+    void MeasurePlan(TFramePlan& Plan);       // SharedTable.cpp
     static constexpr size_t kFewPercent = 5;  // fewer transparent symbols do not pay
     bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
     bool TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
@@ -110,12 +112,21 @@ private:
     TRectArea ChangedArea(const std::vector<TColor>& Shown, const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;
-    void CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
-                    std::vector<TColor>& Symbols) const;
-    bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target, const TRectArea& Area,
-                       bool Opaque, std::vector<TColor>& Symbols);
+    void CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                    const TRectArea& Area, std::vector<TColor>& Symbols) const;
+    bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                       const TRectArea& Area, bool Opaque, std::vector<TColor>& Symbols);
     TGIFSubImage* WriteFrame(const TFramePlan& Plan);
-    void ShareOneTable();  // SharedTable.cpp
+    // One table for every frame, and its phases (SharedTable.cpp).
+    struct TColorUse;
+    struct TSharedLayout;
+    void ShareOneTable();
+    bool CountTableColors(TColorUse& Use) const;
+    TSavings MeasureSavings(const TColorUse& Use) const;
+    static std::unordered_map<TColor, int> GroupLevels(const TColorUse& Use, const TSavings& Saving);
+    static TSharedLayout LayOutTable(const TColorUse& Use, std::unordered_map<TColor, int>& Levels);
+    static void RemapToTable(TGIFSubImage& Frame, const std::vector<TColor>& Colors,
+                             const TSharedLayout& Layout, const std::array<double, 9>& Saving);
     static int BitsFor(int Count);  // bits for indices 0..Count-1, at least 1
     static void FillTable(TGIFColorMap& Map, const std::vector<TColor>& Colors);
 
@@ -125,15 +136,15 @@ private:
     std::vector<TColor> FPending;
     int FPendingDelay = 0;
     bool FHasPending = false;
-    TFramePlan FPlans[2];        // the plan being written and the one being made
+    TFramePlan FPlans[2];  // the plan being written and the one being made
     bool FHasGlobal = false;
     int FGlobalTransparent = -1;  // entry of the global table kept for transparency
     std::unordered_map<TColor, int> FGlobalIndex;
     std::unique_ptr<TColorSet> FNeeded;   // ChooseSymbols' colours of changed pixels
     std::unique_ptr<TColorSet> FFitting;  // TransparencyPays' colours
     int FAreaColors = -1;                 // CountColors' answer for the frame planned, -1: not yet
-    bool FTablesFinal = false;  // the frames written cannot share one table
-    int FReported = 0;  // frames handed to OnFrameFinal
+    bool FTablesFinal = false;            // the frames written cannot share one table
+    int FReported = 0;                    // frames handed to OnFrameFinal
     // The planning thread's own count of colours, and the frames' coded sizes by index.
     std::unique_ptr<TColorSet> FPlannedColors;
     bool FPlannedColorsFull = false;

@@ -1,7 +1,19 @@
-// Colour tables: entries, capacity, lookups, palette import/export and output.
+// Colour tables: entries, capacity, lookups, palette import/export and what their owner hears.
+#include "GIFColorMap.h"
+
 #include <algorithm>
 
 #include "GIFImage.h"
+
+TGIFColorMap::TGIFColorMap(TGIFHeader* Header)
+    : FHeader(Header)
+{
+}
+
+TGIFColorMap::TGIFColorMap(TGIFSubImage* SubImage)
+    : FSubImage(SubImage)
+{
+}
 
 void TGIFColorMap::Assign(const TGIFColorMap& Source)
 {
@@ -142,38 +154,20 @@ HPalette TGIFColorMap::ExportPalette() const
     return MakePalette(std::vector<TGIFColor>(FColors.begin(), FColors.begin() + FCount));
 }
 
-// Layout: Count x (red, green, blue), then black up to 2^bits entries.
-void TGIFColorMap::SaveToStream(TGIFStream& Stream)
+void TGIFColorMap::Warning(int Severity, const std::string& Message)
 {
-    if (FCount == 0)
-        return;
-    const int Padded = 1 << GetBitsPerPixel();
-    std::vector<uint8_t> Bytes(size_t(Padded) * 3, 0);
-    for (int i = 0; i < FCount; ++i) {
-        Bytes[size_t(i) * 3] = FColors[size_t(i)].Red;
-        Bytes[size_t(i) * 3 + 1] = FColors[size_t(i)].Green;
-        Bytes[size_t(i) * 3 + 2] = FColors[size_t(i)].Blue;
-    }
-    Stream.WriteBuffer(Bytes.data(), Bytes.size());
+    if (FHeader)
+        FHeader->Warning(this, Severity, Message);
+    else
+        FSubImage->Warning(this, Severity, Message);
 }
 
-void TGIFGlobalColorMap::Warning(int Severity, const std::string& Message)
+// A new global table changes every frame drawn through it: the document's palette goes; a local
+// one only its frame's.
+void TGIFColorMap::Changed()
 {
-    FHeader->Warning(this, Severity, Message);
-}
-
-void TGIFGlobalColorMap::Changed()
-{
-    if (FHeader->Image())
+    if (FSubImage)
+        FSubImage->SetPalette(nullptr);
+    else if (FHeader->Image())
         FHeader->Image()->SetPalette(nullptr);
-}
-
-void TGIFLocalColorMap::Warning(int Severity, const std::string& Message)
-{
-    FSubImage->Warning(this, Severity, Message);
-}
-
-void TGIFLocalColorMap::Changed()
-{
-    FSubImage->SetPalette(nullptr);
 }

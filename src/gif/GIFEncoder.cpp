@@ -8,7 +8,7 @@
 //  +--------+---------------------+
 //  | length | length bytes (1-255) |   repeated; a full buffer goes out at once
 //  +--------+---------------------+
-TGIFWriter::~TGIFWriter()
+TSubBlockWriter::~TSubBlockWriter()
 {
     if (!FOutputDirty)
         return;
@@ -22,7 +22,7 @@ TGIFWriter::~TGIFWriter()
     }
 }
 
-size_t TGIFWriter::Write(const void* Buffer, size_t Count)
+size_t TSubBlockWriter::Write(const void* Buffer, size_t Count)
 {
     const auto* P = static_cast<const uint8_t*>(Buffer);
     for (size_t i = 0; i < Count; ++i)
@@ -31,7 +31,7 @@ size_t TGIFWriter::Write(const void* Buffer, size_t Count)
     return Count;
 }
 
-void TGIFWriter::FlushBuffer()
+void TSubBlockWriter::FlushBuffer()
 {
     if (FBufferCount > 1) {
         FBuffer[0] = uint8_t(FBufferCount - 1);
@@ -71,7 +71,7 @@ void TGIFEncoder::Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, c
     FPass = 0;
     FDone = false;
     {
-        TGIFWriter Writer(Stream);
+        TSubBlockWriter Writer(Stream);
         FWriter = &Writer;
         if (Data && Width > 0 && Height > 0)
             DoCompress();

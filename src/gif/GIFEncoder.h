@@ -12,13 +12,13 @@
 
 // Packs bytes into data sub-blocks: a length byte, then 1..255 bytes. A full block goes out at
 // once; a partial one when the writer is flushed or destroyed. No empty block is ever written.
-class TGIFWriter : public TGIFStream {
+class TSubBlockWriter : public TGIFStream {
 public:
-    explicit TGIFWriter(TGIFStream& Stream)
+    explicit TSubBlockWriter(TGIFStream& Stream)
         : FStream(Stream)
     {
     }
-    ~TGIFWriter() override;
+    ~TSubBlockWriter() override;
     size_t Write(const void* Buffer, size_t Count) override;
     void WriteByte(uint8_t Value)
     {
@@ -121,7 +121,7 @@ protected:
     int64_t FPixelsLeft = 0;
     int FRow = 0, FPass = 0;
     bool FDone = false;
-    TGIFWriter* FWriter = nullptr;
+    TSubBlockWriter* FWriter = nullptr;
     bool FClearFlag = false;
 };
 

@@ -1,12 +1,10 @@
-// Extension blocks: ownership, accessors and output. Every extension starts
-//  +------+-------+
-//  | 0x21 | label |
-//  +------+-------+
-// followed by the layout drawn above each writer.
+// Extension blocks: classes, ownership, accessors and the registries through which the reader
+// finds a class; their byte layouts are drawn in GIFReader.cpp and GIFWriter.cpp.
+#include "GIFExtensions.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "GIFBytes.h"
 #include "GIFImage.h"
 
 namespace {
@@ -34,20 +32,6 @@ const TGIFExtensionClassRec TGIFAppExtNSLoop::ClassRec = {
 const TGIFExtensionClassRec TGIFUnknownAppExtension::ClassRec = {
     "TGIFUnknownAppExtension", &CreateExtension<TGIFUnknownAppExtension>, &TGIFExtension::FindSubExtension};
 
-// Each line goes out in pieces of at most 255 bytes (length byte, bytes); an empty line writes
-// nothing; one 0x00 ends the sequence.
-void WriteStrings(TGIFStream& Stream, const std::vector<std::string>& Lines)
-{
-    for (const std::string& Line : Lines) {
-        for (size_t Pos = 0; Pos < Line.size(); Pos += 255) {
-            const size_t Piece = std::min<size_t>(255, Line.size() - Pos);
-            Stream.WriteByte(uint8_t(Piece));
-            Stream.WriteBuffer(Line.data() + Pos, Piece);
-        }
-    }
-    Stream.WriteByte(0);
-}
-
 TGIFExtension::TGIFExtension(TGIFSubImage* SubImage)
     : TGIFItem(SubImage ? SubImage->Image() : nullptr)
     , FSubImage(SubImage)
@@ -58,12 +42,6 @@ TGIFExtension::~TGIFExtension()
 {
     if (FSubImage)
         FSubImage->Extensions().Remove(this);
-}
-
-void TGIFExtension::SaveToStream(TGIFStream& Stream)
-{
-    const uint8_t Bytes[2] = {bsExtensionIntroducer, GetExtensionType()};
-    Stream.WriteBuffer(Bytes, 2);
 }
 
 // --- graphic control ---------------------------------------------------------------------------
@@ -137,61 +115,7 @@ TColor TGIFGraphicControlExtension::GetTransparentColor()
     return FSubImage->GetActiveColorMap()->GetColor(FGCExtension.TransparentColorIndex);
 }
 
-//  0x21 0xF9 | 0x04 | packed 000 DDD U T | delay 16 LE | transparent index | 0x00
-void TGIFGraphicControlExtension::SaveToStream(TGIFStream& Stream)
-{
-    TGIFExtension::SaveToStream(Stream);
-    uint8_t Bytes[6] = {
-        FGCExtension.BlockSize, FGCExtension.PackedFields, 0, 0, FGCExtension.TransparentColorIndex,
-        FGCExtension.Terminator};
-    PutLE16(Bytes + 2, FGCExtension.DelayTime);
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-}
-
-// --- comment and plain text --------------------------------------------------------------------
-
-//  0x21 0xFE | pieces: length (1..255), bytes | 0x00
-void TGIFCommentExtension::SaveToStream(TGIFStream& Stream)
-{
-    TGIFExtension::SaveToStream(Stream);
-    WriteStrings(Stream, FText);
-}
-
-//  0x21 0x01 | 0x0C | left, top, width, height (16 LE each) | cell w, cell h | fg, bg | pieces | 0x00
-void TGIFTextExtension::SaveToStream(TGIFStream& Stream)
-{
-    TGIFExtension::SaveToStream(Stream);
-    const TPlainTextBlock& B = FPlainTextExtension;
-    uint8_t Bytes[13];
-    Bytes[0] = B.BlockSize;
-    uint8_t* P = PutLE16(Bytes + 1, B.Left);
-    P = PutLE16(P, B.Top);
-    P = PutLE16(P, B.Width);
-    P = PutLE16(P, B.Height);
-    P[0] = B.CellWidth;
-    P[1] = B.CellHeight;
-    P[2] = B.TextFGColorIndex;
-    P[3] = B.TextBGColorIndex;
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    WriteStrings(Stream, FText);
-}
-
 // --- application -------------------------------------------------------------------------------
-
-//  0x21 0xFF | 0x0B + tail | identifier (8) | authentication (3) | header tail | application data
-void TGIFApplicationExtension::SaveToStream(TGIFStream& Stream)
-{
-    if (FHeaderTail.size() > 255 - 11)
-        throw std::length_error("Application header block longer than 255 bytes");
-    TGIFExtension::SaveToStream(Stream);
-    uint8_t Bytes[12];
-    Bytes[0] = uint8_t(11 + FHeaderTail.size());
-    std::memcpy(Bytes + 1, FIdent.Identifier.data(), 8);
-    std::memcpy(Bytes + 9, FIdent.Authentication.data(), 3);
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    Stream.WriteBuffer(FHeaderTail.data(), FHeaderTail.size());
-    SaveData(Stream);
-}
 
 std::string TGIFApplicationExtension::Identifier() const
 {
@@ -230,37 +154,59 @@ TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* SubImage)
     SetIdentifier("NETSCAPE2.0");
 }
 
-//  0x03 0x01 loop count (16 LE) | [0x05 0x02 buffer size (32 LE)] | 0x00
-void TGIFAppExtNSLoop::SaveData(TGIFStream& Stream)
+// --- registries ------------------------------------------------------------------------------
+
+void TExtensionList::Add(uint8_t Label, TGIFExtensionClass Class)
 {
-    uint8_t Bytes[11];
-    Bytes[0] = 0x03;
-    Bytes[1] = 0x01;
-    uint8_t* P = PutLE16(Bytes + 2, FLoops);
-    if (FBufferSize != 0) {
-        P[0] = 0x05;
-        P[1] = 0x02;
-        P = PutLE32(P + 2, FBufferSize);
-    }
-    *P++ = 0x00;
-    Stream.WriteBuffer(Bytes, size_t(P - Bytes));
+    FItems.emplace_back(Label, Class);
 }
 
-//  size (1..255), bytes
-void TGIFBlock::SaveToStream(TGIFStream& Stream) const
+TGIFExtensionClass TExtensionList::FindExt(uint8_t Label) const
 {
-    if (FData.empty())
-        return;  // a zero size byte would end the block sequence early
-    if (FData.size() > 255)
-        throw std::length_error("Data sub-block longer than 255 bytes");
-    Stream.WriteByte(uint8_t(FData.size()));
-    Stream.WriteBuffer(FData.data(), FData.size());
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+        if (it->first == Label)
+            return it->second;
+    return nullptr;
 }
 
-//  each kept block | 0x00
-void TGIFUnknownAppExtension::SaveData(TGIFStream& Stream)
+void TAppExtensionList::Add(const std::string& Ident11, TGIFExtensionClass Class)
 {
-    for (const auto& Block : FBlocks)
-        Block->SaveToStream(Stream);
-    Stream.WriteByte(0);
+    std::array<uint8_t, 11> key{};
+    std::memcpy(key.data(), Ident11.data(), std::min<size_t>(Ident11.size(), key.size()));
+    FItems.emplace_back(key, Class);
+}
+
+TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& Ident) const
+{
+    std::array<uint8_t, 11> key{};
+    std::memcpy(key.data(), Ident.Identifier.data(), 8);
+    std::memcpy(key.data() + 8, Ident.Authentication.data(), 3);
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+        if (it->first == key)
+            return it->second;
+    return nullptr;
+}
+
+TExtensionList& GetExtensionList()
+{
+    static TExtensionList list = [] {
+        TExtensionList l;
+        l.Add(bsPlainTextExtension, &TGIFTextExtension::ClassRec);
+        l.Add(bsGraphicControlExtension, &TGIFGraphicControlExtension::ClassRec);
+        l.Add(bsCommentExtension, &TGIFCommentExtension::ClassRec);
+        l.Add(bsApplicationExtension, &TGIFApplicationExtension::ClassRec);
+        return l;
+    }();
+    return list;
+}
+
+TAppExtensionList& GetAppExtensionList()
+{
+    static TAppExtensionList list = [] {
+        TAppExtensionList l;
+        l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::ClassRec);
+        l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::ClassRec);
+        return l;
+    }();
+    return list;
 }

@@ -1,7 +1,9 @@
-// The document: defaults, size, frames, version selection, saving, copying and notifications.
+// The document: defaults, size, frames, version selection, copying and notifications; reading
+// and writing it are in GIFReader.cpp and GIFWriter.cpp.
+#include "GIFImage.h"
+
 #include <algorithm>
 
-#include "GIFImage.h"
 #include "GIFPainter.h"
 
 bool AutoDitherNeeded = false;  // true-colour screens are the rule here
@@ -17,7 +19,6 @@ TGIFImage::TGIFImage()
     QuantizeBits = GIFImageDefaults.QuantizeBits;
     DitherMethod = GIFImageDefaults.DitherMethod;
     PixelCoding = GIFImageDefaults.PixelCoding;
-    PainterPriority = GIFImageDefaults.PainterPriority;
     SpeedPercent = GIFImageDefaults.SpeedPercent;
     ShownFrame = GIFImageDefaults.ShownFrame;
     PaintBackground = GIFImageDefaults.PaintBackground;
@@ -210,7 +211,6 @@ void TGIFImage::Assign(const TGIFImage* Source)
     try {
         Progress(this, psStarting, 0, false, GIFMsg::Copying);
         FHeader->Assign(Source->Header());
-        PainterPriority = Source->PainterPriority;
         PaintBackground = Source->PaintBackground;
         FDrawOptions = Source->FDrawOptions;
         ReductionMethod = Source->ReductionMethod;
@@ -276,29 +276,6 @@ int TGIFImage::GetColorResolution() const
 TColor TGIFImage::GetBackgroundColor()
 {
     return FHeader->GetBackgroundColor();
-}
-
-//  header | frames (extensions, descriptor, table, data) | 0x3B
-void TGIFImage::SaveToStream(TGIFStream& Stream)
-{
-    Progress(this, psStarting, 0, false, GIFMsg::Saving);
-    try {
-        FHeader->SaveToStream(Stream);
-        FImages->SaveToStream(Stream);
-        TGIFTrailer Trailer(this);
-        Trailer.SaveToStream(Stream);
-    } catch (...) {
-        Progress(this, psEnding, 0, false, GIFMsg::Saving);
-        throw;
-    }
-    Progress(this, psEnding, 100, false, GIFMsg::Saving);
-}
-
-void TGIFImage::SaveToFile(const std::string& FileName)
-{
-    TGIFFileStream Stream(FileName, fmCreateSafe);
-    SaveToStream(Stream);
-    Stream.Commit();
 }
 
 void TGIFImage::Warning(const void* Sender, int Severity, const std::string& Message)

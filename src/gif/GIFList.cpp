@@ -1,5 +1,8 @@
 // Items and the lists that own them.
+#include "GIFList.h"
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "GIFImage.h"
 
@@ -12,13 +15,6 @@ void TGIFItem::Warning(const void* Sender, int Severity, const std::string& Mess
 {
     if (FImage)
         FImage->Warning(Sender, Severity, Message);
-}
-
-void TGIFItem::SaveToFile(const std::string& FileName)
-{
-    TGIFFileStream Stream(FileName, fmCreateSafe);
-    SaveToStream(Stream);
-    Stream.Commit();
 }
 
 TGIFList::TGIFList(TGIFImage* Image)
@@ -83,25 +79,9 @@ void TGIFList::Warning(const void* Sender, int Severity, const std::string& Mess
         FImage->Warning(Sender, Severity, Message);
 }
 
-void TGIFList::SaveToStream(TGIFStream& Stream)
-{
-    for (TGIFItem* Item : FItems)
-        Item->SaveToStream(Stream);
-}
-
 TGIFSubImage* TGIFImageList::SubImages(int Index) const
 {
     return static_cast<TGIFSubImage*>(Items(Index));
-}
-
-void TGIFImageList::SaveToStream(TGIFStream& Stream)
-{
-    const int Total = Count();
-    for (int i = 0; i < Total; ++i) {
-        Items(i)->SaveToStream(Stream);
-        if (FImage)
-            FImage->Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Saving);
-    }
 }
 
 TGIFExtension* TGIFExtensionList::Extensions(int Index) const

@@ -175,11 +175,6 @@ TSubBlocksRead JoinSubBlocks(TGIFStream& Stream, std::vector<uint8_t>& Data)
     }
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Byte-level helpers.
-
 void ReadCheck(TGIFStream& Stream, void* Buffer, size_t Count)
 {
     if (Stream.Read(Buffer, Count) != Count)
@@ -201,63 +196,7 @@ void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines)
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Registries.
-
-void TExtensionList::Add(uint8_t Label, TGIFExtensionClass Class)
-{
-    FItems.emplace_back(Label, Class);
-}
-
-TGIFExtensionClass TExtensionList::FindExt(uint8_t Label) const
-{
-    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-        if (it->first == Label)
-            return it->second;
-    return nullptr;
-}
-
-void TAppExtensionList::Add(const std::string& Ident11, TGIFExtensionClass Class)
-{
-    std::array<uint8_t, 11> key{};
-    std::memcpy(key.data(), Ident11.data(), std::min<size_t>(Ident11.size(), key.size()));
-    FItems.emplace_back(key, Class);
-}
-
-TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& Ident) const
-{
-    std::array<uint8_t, 11> key{};
-    std::memcpy(key.data(), Ident.Identifier.data(), 8);
-    std::memcpy(key.data() + 8, Ident.Authentication.data(), 3);
-    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-        if (it->first == key)
-            return it->second;
-    return nullptr;
-}
-
-TExtensionList& GetExtensionList()
-{
-    static TExtensionList list = [] {
-        TExtensionList l;
-        l.Add(bsPlainTextExtension, &TGIFTextExtension::ClassRec);
-        l.Add(bsGraphicControlExtension, &TGIFGraphicControlExtension::ClassRec);
-        l.Add(bsCommentExtension, &TGIFCommentExtension::ClassRec);
-        l.Add(bsApplicationExtension, &TGIFApplicationExtension::ClassRec);
-        return l;
-    }();
-    return list;
-}
-
-TAppExtensionList& GetAppExtensionList()
-{
-    static TAppExtensionList list = [] {
-        TAppExtensionList l;
-        l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::ClassRec);
-        l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::ClassRec);
-        return l;
-    }();
-    return list;
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Document.

@@ -1,8 +1,7 @@
-// One frame: bounds, index buffer, descriptor output and pixel-data compression.
-#include <algorithm>
+// One frame: bounds, index buffer, table and version; reading and writing it are in
+// GIFReader.cpp and GIFWriter.cpp.
+#include "GIFSubImage.h"
 
-#include "GIFBytes.h"
-#include "GIFEncoder.h"
 #include "GIFImage.h"
 
 namespace {
@@ -12,6 +11,7 @@ void CheckDimension(int Value)
     if (Value < 0 || Value > 0xFFFF)
         throw GIFException(GIFMsg::ImageDimensions);
 }
+}  // namespace
 
 // Whoever reads the pixels goes by the descriptor; one changed through ImageDescriptor()
 // without the buffer would have them read past its end.
@@ -20,11 +20,10 @@ void CheckPixelBuffer(const TGIFSubImage& Frame)
     if (Frame.DataSize() != 0 && Frame.DataSize() != size_t(Frame.Width()) * size_t(Frame.Height()))
         throw GIFException(GIFMsg::PixelDataSize);
 }
-}  // namespace
 
 TGIFSubImage::TGIFSubImage(TGIFImage* Image)
     : TGIFItem(Image)
-    , FLocalPalette(std::make_unique<TGIFLocalColorMap>(this))
+    , FLocalPalette(std::make_unique<TGIFColorMap>(this))
     , FExtensions(std::make_unique<TGIFExtensionList>(Image))
 {
 }
@@ -173,75 +172,7 @@ void TGIFSubImage::Clear()
     FGCE = nullptr;
 }
 
-// A frame with its own table is always written non-interlaced.
-void TGIFSubImage::Prepare()
-{
-    uint8_t& Packed = FImageDescriptor.PackedFields;
-    if (FLocalPalette->Count() > 0) {
-        Packed = idLocalColorTable;
-        if (FLocalPalette->Sorted())
-            Packed |= idSort;
-        Packed |= uint8_t(GetColorResolution() & idColorTableSize);
-    } else {
-        Packed &= 0x58;
-    }
-}
-
 TGIFVersion TGIFSubImage::GetVersion() const
 {
     return (FLocalPalette->Sorted() || FExtensions->Count() > 0) ? gv89a : gv87a;
-}
-
-//  extensions, in list order
-//  +------+------+-----+-------+--------+-----------------+
-//  | 0x2C | left | top | width | height | packed          |   image descriptor
-//  |      | 16 LE| 16 LE| 16 LE | 16 LE | L I S 00 TTT    |
-//  +------+------+-----+-------+--------+-----------------+
-//  local table (3 x 2^(TTT+1) bytes) when L is set
-//  pixel data: minimum code size, data sub-blocks, 0x00
-void TGIFSubImage::SaveToStream(TGIFStream& Stream)
-{
-    CheckPixelBuffer(*this);  // before any of the frame's bytes
-    FExtensions->SaveToStream(Stream);
-    if (GetEmpty())
-        return;
-    Prepare();
-    uint8_t Bytes[10];
-    Bytes[0] = FImageDescriptor.Separator;
-    uint8_t* P = PutLE16(Bytes + 1, FImageDescriptor.Left);
-    P = PutLE16(P, FImageDescriptor.Top);
-    P = PutLE16(P, FImageDescriptor.Width);
-    P = PutLE16(P, FImageDescriptor.Height);
-    *P = FImageDescriptor.PackedFields;
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    FLocalPalette->SaveToStream(Stream);
-    Compress(Stream);
-}
-
-// Without a local table the document's depth decides, and every index below 2^depth is valid;
-// when the indices fit a smaller depth, that depth gives shorter codes.
-void TGIFSubImage::Compress(TGIFStream& Stream)
-{
-    CheckPixelBuffer(*this);
-    int BitsPerPixel, MaxColor;
-    if (FLocalPalette->Count() > 0) {
-        BitsPerPixel = FLocalPalette->GetBitsPerPixel();
-        MaxColor = FLocalPalette->Count();
-    } else {
-        BitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
-        if (FImage && FImage->Header().ColorMap().Count() > 0 && !FData.empty()) {
-            const int Highest = *std::max_element(FData.begin(), FData.end());
-            int Bits = 1;
-            while ((1 << Bits) <= Highest)
-                ++Bits;
-            BitsPerPixel = std::min(BitsPerPixel, Bits);
-        }
-        MaxColor = 1 << BitsPerPixel;
-    }
-    std::unique_ptr<TGIFEncoder> Encoder;
-    if (FImage && FImage->PixelCoding == pcRunLength)
-        Encoder = std::make_unique<TRLEEncoder>();
-    else
-        Encoder = std::make_unique<TLZWEncoder>();
-    Encoder->Compress(Stream, BitsPerPixel, MaxColor, Data(), GetInterlaced(), Width(), Height());
 }

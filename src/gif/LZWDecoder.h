@@ -31,7 +31,25 @@ public:
     size_t BytesUsed() const { return FBytesUsed; }
 
 private:
+    struct TBitReader;
+    struct TCodeSize;
+    // The code before the current one: its string's first character, where it stands in the
+    // output and its length. Code -1 right after a clear.
+    struct TPrevious {
+        int32_t Code = -1;
+        uint8_t FirstChar = 0;
+        uint32_t Pos = 0;
+        uint32_t Len = 0;
+    };
+    struct TState;
+
     void ResetTable(uint32_t clearCode);
+    void Restart(TState& s);
+    uint32_t CopyString(uint8_t* out, size_t cur, size_t room, uint32_t code, const TCodeSize& codes,
+                        const TPrevious& prev) const;
+    void DecodeFast(TState& s, uint8_t* out, size_t count);
+    void DecodeThroughTable(TState& s, uint8_t* out, size_t count);
+    uint32_t WalkTable(uint32_t code, TState& s);
 
     // Literal table: prefix code and last character of every string.
     uint16_t FPrefix[MaxCodes];

@@ -50,8 +50,6 @@ TCodedSizes CodedSizesOf(TGIFSubImage& frame, int own)
                       frame.Image() && frame.Image()->PixelCoding == pcRunLength);
 }
 
-using TSavings = std::vector<std::array<double, 9>>;
-
 // Colours as numbers 0..n-1 (n <= 256), a group of them as one bit each.
 using TColorMask = std::bitset<256>;
 
@@ -62,7 +60,8 @@ using TColorMask = std::bitset<256>;
 // the group above.
 class TGroupChoice {
 public:
-    TGroupChoice(const std::vector<TColorMask>& frameMasks, const std::vector<std::vector<size_t>>& frameNumbers,
+    TGroupChoice(const std::vector<TColorMask>& frameMasks,
+                 const std::vector<std::vector<size_t>>& frameNumbers,
                  const std::vector<std::vector<size_t>>& usedBy, const TSavings& gain, int bits,
                  const std::vector<bool>& upper)
         : FFrameMasks(frameMasks)
@@ -218,7 +217,27 @@ private:
     const std::vector<bool>& FUpper;
 };
 
+constexpr TColor kTransparentKey = kNoColor;  // the transparent entry among the colours
+
+int TransparentIndexOf(const TGIFSubImage& Frame)
+{
+    return Frame.Transparent() ? Frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+}
+
 }  // namespace
+
+// The colours the frames use, the transparent entry as one colour of its own.
+struct TFrameOptimizer::TColorUse {
+    std::unordered_map<TColor, int64_t> Uses;      // pixels of each colour in all frames
+    std::vector<std::vector<TColor>> FrameColors;  // each frame's colours, by index
+};
+
+// The shared table and where each colour stands in it.
+struct TFrameOptimizer::TSharedLayout {
+    std::vector<TColor> Table;
+    std::unordered_map<TColor, int> Position;
+    int TransparentEntry = 0;
+};
 
 // When every colour of the animation fits one table beside a transparent entry, all frames
 // take that table: no local tables. A frame is coded with as few bits as its highest index
@@ -229,43 +248,67 @@ void TFrameOptimizer::ShareOneTable()
 {
     if (FTablesFinal)
         return;  // known already, and the frames handed over may hold no pixels any more
-    constexpr TColor kTransparentKey = kNoColor;
+    TColorUse use;
+    if (!CountTableColors(use))
+        return;
+    const TSavings saving = MeasureSavings(use);
+    std::unordered_map<TColor, int> levels = GroupLevels(use, saving);
+    const TSharedLayout layout = LayOutTable(use, levels);
     const TGIFImageList& frames = FDoc.Images();
-    std::unordered_map<TColor, int64_t> uses;
-    std::vector<std::vector<TColor>> frameColors(size_t(frames.Count()));
+    for (int f = 0; f < frames.Count(); ++f)
+        RemapToTable(*frames.SubImages(f), use.FrameColors[size_t(f)], layout, saving[size_t(f)]);
+    FillTable(FDoc.Header().ColorMap(), layout.Table);
+    FGlobalTransparent = layout.TransparentEntry;
+}
+
+// Count: the colours of every frame and how often they are used; false when they and the
+// transparent entry do not fit 256 entries.
+bool TFrameOptimizer::CountTableColors(TColorUse& Use) const
+{
+    const TGIFImageList& frames = FDoc.Images();
+    Use.FrameColors.resize(size_t(frames.Count()));
     for (int f = 0; f < frames.Count(); ++f) {
         TGIFSubImage& frame = *frames.SubImages(f);
         const TGIFColorMap& map = *frame.GetActiveColorMap();
         std::array<int64_t, 256> counts{};
         for (size_t i = 0; i < frame.DataSize(); ++i)
             ++counts[frame.Data()[i]];
-        const int transparent =
-            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+        const int transparent = TransparentIndexOf(frame);
         for (int i = 0; i < 256; ++i) {
             if (counts[size_t(i)] == 0)
                 continue;
             const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            uses[key] += counts[size_t(i)];
-            frameColors[size_t(f)].push_back(key);
+            Use.Uses[key] += counts[size_t(i)];
+            Use.FrameColors[size_t(f)].push_back(key);
         }
-        if (uses.size() > 256)
-            return;
+        if (Use.Uses.size() > 256)
+            return false;
     }
-    uses.emplace(kTransparentKey, 0);
-    if (uses.size() > 256)
-        return;
+    Use.Uses.emplace(kTransparentKey, 0);
+    return Use.Uses.size() <= 256;
+}
 
-    // What each frame saves at each code width below 8, measured by coding it (mostly done
-    // already, while the frame was planned).
-    TSavings saving(frameColors.size());
-    for (size_t f = 0; f < frameColors.size(); ++f) {
-        const int own = std::max(1, BitsFor(int(frameColors[f].size())));
+// Measure: what each frame saves at each code width below 8, found by coding it (mostly done
+// already, while the frame was planned).
+TSavings TFrameOptimizer::MeasureSavings(const TColorUse& Use) const
+{
+    TSavings saving(Use.FrameColors.size());
+    for (size_t f = 0; f < Use.FrameColors.size(); ++f) {
+        const int own = std::max(1, BitsFor(int(Use.FrameColors[f].size())));
         const TCodedSizes sizes = f < FCodedSizes.size() && FCodedSizes[f][8] > 0
                                       ? FCodedSizes[f]
-                                      : CodedSizesOf(*frames.SubImages(int(f)), own);
+                                      : CodedSizesOf(*FDoc.Images().SubImages(int(f)), own);
         for (int bits = own; bits <= 8; ++bits)
             saving[f][size_t(bits)] = double(sizes[8] - sizes[size_t(bits)]);
     }
+    return saving;
+}
+
+// Group: the level (code width) of the smallest nested group each colour belongs to, chosen
+// from 7 bits down to 1.
+std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& Use, const TSavings& Saving)
+{
+    const std::vector<std::vector<TColor>>& frameColors = Use.FrameColors;
     // Colours numbered in order of first use; each frame's colours as a mask.
     std::unordered_map<TColor, size_t> number;
     std::vector<TColor> numbered;
@@ -288,11 +331,10 @@ void TFrameOptimizer::ShareOneTable()
         usedBy.emplace_back();
     }
     // What coding a frame with one bit fewer adds to what the level above saved already.
-    TSavings gain(saving.size());
-    for (size_t f = 0; f < saving.size(); ++f)
+    TSavings gain(Saving.size());
+    for (size_t f = 0; f < Saving.size(); ++f)
         for (int bits = 1; bits <= 7; ++bits)
-            gain[f][size_t(bits)] = std::max(0.0, saving[f][size_t(bits)] - saving[f][size_t(bits) + 1]);
-    // Group level of each colour: the smallest group it belongs to.
+            gain[f][size_t(bits)] = std::max(0.0, Saving[f][size_t(bits)] - Saving[f][size_t(bits) + 1]);
     std::unordered_map<TColor, int> level;
     for (TColor c : numbered)
         level[c] = 8;
@@ -307,57 +349,61 @@ void TFrameOptimizer::ShareOneTable()
             if (group[c])
                 level[numbered[c]] = bits;
     }
-    std::vector<std::tuple<int, int64_t, TColor>> order;
-    for (const auto& [color, count] : uses)
-        order.emplace_back(level[color], -count, color);
-    std::sort(order.begin(), order.end());
-    std::unordered_map<TColor, int> position;
-    std::vector<TColor> table;
-    for (const auto& entry : order) {
-        position[std::get<2>(entry)] = int(table.size());
-        table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
-    }
-    const int transparentEntry = position[kTransparentKey];
+    return level;
+}
 
-    for (int f = 0; f < frames.Count(); ++f) {
-        TGIFSubImage& frame = *frames.SubImages(f);
-        const TGIFColorMap& map = *frame.GetActiveColorMap();
-        const int transparent =
-            frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
-        // A frame that would need long codes in the shared table keeps a small table of its
-        // own when the bytes that saves outweigh the table.
-        int highest = 0;
-        for (TColor c : frameColors[size_t(f)])
-            highest = std::max(highest, position[c]);
-        const int sharedBits = BitsFor(highest + 1);
-        const int ownBits = BitsFor(int(frameColors[size_t(f)].size()));
-        const bool own = ownBits < sharedBits
-                         && saving[size_t(f)][size_t(ownBits)] - saving[size_t(f)][size_t(sharedBits)]
-                                > 3.0 * double(1 << ownBits);
-        std::unordered_map<TColor, int> ownPosition;
-        std::vector<TColor> ownTable;
-        for (TColor c : frameColors[size_t(f)]) {
-            ownPosition[c] = int(ownTable.size());
-            ownTable.push_back(c == kTransparentKey ? 0 : c);
-        }
-        const std::unordered_map<TColor, int>& place = own ? ownPosition : position;
-        std::array<uint8_t, 256> remap{};
-        for (int i = 0; i < map.Count(); ++i) {
-            const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            const auto found = place.find(key);
-            remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
-        }
-        for (size_t i = 0; i < frame.DataSize(); ++i)
-            frame.Data()[i] = remap[frame.Data()[i]];
-        frame.ColorMap().Clear();
-        if (own)
-            FillTable(frame.ColorMap(), ownTable);
-        if (transparent >= 0)
-            frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
-                uint8_t(own ? ownPosition[kTransparentKey] : transparentEntry);
+// Lay out: the colours by group level, the most used first within a level.
+TFrameOptimizer::TSharedLayout TFrameOptimizer::LayOutTable(const TColorUse& Use,
+                                                            std::unordered_map<TColor, int>& Levels)
+{
+    std::vector<std::tuple<int, int64_t, TColor>> order;
+    for (const auto& [color, count] : Use.Uses)
+        order.emplace_back(Levels[color], -count, color);
+    std::sort(order.begin(), order.end());
+    TSharedLayout layout;
+    for (const auto& entry : order) {
+        layout.Position[std::get<2>(entry)] = int(layout.Table.size());
+        layout.Table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
     }
-    FillTable(FDoc.Header().ColorMap(), table);
-    FGlobalTransparent = transparentEntry;
+    layout.TransparentEntry = layout.Position[kTransparentKey];
+    return layout;
+}
+
+// Remap: the frame's indices into the shared table, or into a small table of its own when it
+// would need long codes in the shared one and the bytes that saves outweigh the table.
+void TFrameOptimizer::RemapToTable(TGIFSubImage& Frame, const std::vector<TColor>& Colors,
+                                   const TSharedLayout& Layout, const std::array<double, 9>& Saving)
+{
+    const TGIFColorMap& map = *Frame.GetActiveColorMap();
+    const int transparent = TransparentIndexOf(Frame);
+    int highest = 0;
+    for (TColor c : Colors)
+        highest = std::max(highest, Layout.Position.at(c));
+    const int sharedBits = BitsFor(highest + 1);
+    const int ownBits = BitsFor(int(Colors.size()));
+    const bool own = ownBits < sharedBits
+                     && Saving[size_t(ownBits)] - Saving[size_t(sharedBits)] > 3.0 * double(1 << ownBits);
+    std::unordered_map<TColor, int> ownPosition;
+    std::vector<TColor> ownTable;
+    for (TColor c : Colors) {
+        ownPosition[c] = int(ownTable.size());
+        ownTable.push_back(c == kTransparentKey ? 0 : c);
+    }
+    const std::unordered_map<TColor, int>& place = own ? ownPosition : Layout.Position;
+    std::array<uint8_t, 256> remap{};
+    for (int i = 0; i < map.Count(); ++i) {
+        const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
+        const auto found = place.find(key);
+        remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
+    }
+    for (size_t i = 0; i < Frame.DataSize(); ++i)
+        Frame.Data()[i] = remap[Frame.Data()[i]];
+    Frame.ColorMap().Clear();
+    if (own)
+        FillTable(Frame.ColorMap(), ownTable);
+    if (transparent >= 0)
+        Frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
+            uint8_t(own ? ownPosition[kTransparentKey] : Layout.TransparentEntry);
 }
 
 // While the colours planned so far may still share one table at the end, the frame's coded
@@ -379,6 +425,6 @@ void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
     for (size_t i = 0; i < Plan.Ids.size(); ++i)
         FCompact[i] = Plan.Ids[i] < 0 ? transparentNumber : uint8_t(Plan.Ids[i]);
     const int own = BitsFor(int(Plan.Colors.size()) + (Plan.Transparent > 0 ? 1 : 0));
-    Plan.CodedSizes = CodedSizes(FCompact.data(), Plan.Area.Right - Plan.Area.Left, Plan.Area.Bottom - Plan.Area.Top,
-                                 own, FDoc.PixelCoding == pcRunLength);
+    Plan.CodedSizes = CodedSizes(FCompact.data(), Plan.Area.Right - Plan.Area.Left,
+                                 Plan.Area.Bottom - Plan.Area.Top, own, FDoc.PixelCoding == pcRunLength);
 }

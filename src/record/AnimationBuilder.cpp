@@ -169,7 +169,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
 
     ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
     if (Options.Parallel)
-        SaveFramesSideBySide(doc, Stream, true);
+        SaveFramesInParallel(doc, Stream, true);
     else
         doc.SaveToStream(Stream);
 }

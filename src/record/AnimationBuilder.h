@@ -21,7 +21,7 @@
 #include "GIFBitmap.h"
 #include "GIFImage.h"
 #include "GIFTypes.h"
-#include "SideBySide.h"
+#include "GIFWriter.h"
 
 struct TAnimationOptions {
     double Fps = 5;            // frames per second, must be above 0

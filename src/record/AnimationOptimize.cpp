@@ -8,7 +8,8 @@
 #include "ColorReduction.h"
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
-#include "SideBySide.h"
+#include "GIFWriter.h"
+#include "ParallelFrames.h"
 
 namespace {
 
@@ -140,5 +141,5 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
         ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
     }
     ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
-    SaveFramesSideBySide(doc, Stream, Options.Parallel);
+    SaveFramesInParallel(doc, Stream, Options.Parallel);
 }

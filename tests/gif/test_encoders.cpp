@@ -175,7 +175,7 @@ TEST(SubBlockWriter, SplitsIntoBlocksOf255WithoutEmptyBlocks)
     for (const Case& C : Cases) {
         TGIFMemoryStream Out;
         {
-            TGIFWriter W(Out);
+            TSubBlockWriter W(Out);
             for (size_t i = 0; i < C.Count; ++i)
                 W.WriteByte(uint8_t(i));
         }
@@ -195,7 +195,7 @@ TEST(SubBlockWriter, SplitsIntoBlocksOf255WithoutEmptyBlocks)
 TEST(SubBlockWriter, RefusesReadAndSeek)
 {
     TGIFMemoryStream Out;
-    TGIFWriter W(Out);
+    TSubBlockWriter W(Out);
     uint8_t B;
     EXPECT_THROW(W.Read(&B, 1), GIFException);
     EXPECT_THROW(W.Seek(0, soBeginning), GIFException);

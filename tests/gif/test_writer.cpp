@@ -432,7 +432,6 @@ TEST(Document, DefaultsAndClear)
     EXPECT_EQ(Doc.QuantizeBits, 8);
     EXPECT_EQ(Doc.DitherMethod, dtNearest);
     EXPECT_EQ(Doc.PixelCoding, pcLZW);
-    EXPECT_EQ(Doc.PainterPriority, tpNormal);
     EXPECT_EQ(Doc.SpeedPercent, 100);
     EXPECT_EQ(Doc.ShownFrame, -1);
     EXPECT_EQ(Doc.PaintBackground, 0x1FFFFFFFu);

@@ -174,7 +174,7 @@ TEST(AnimationOptimize, FramesCodedEarlyGiveTheSameFile)
         EXPECT_EQ(reported > 0, reportsFrames);
         EXPECT_EQ(reported == early.Images().Count(), reportsFrames);
         TGIFMemoryStream actual;
-        SaveFramesSideBySide(early, actual, true, encoded);
+        SaveFramesInParallel(early, actual, true, encoded);
         EXPECT_EQ(actual.Data(), expected.Data());
     }
 }

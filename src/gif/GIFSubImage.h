@@ -1,0 +1,105 @@
+// One frame: descriptor, local colour table, extensions, colour indices and the bitmaps
+// rendered from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "GIFBitmap.h"
+#include "GIFColorMap.h"
+#include "GIFList.h"
+
+class TGIFGraphicControlExtension;
+class TGIFImage;
+
+class TGIFSubImage : public TGIFItem {
+public:
+    explicit TGIFSubImage(TGIFImage* Image);
+    ~TGIFSubImage() override;  // takes itself out of the document's frame list
+
+    // Bounds.
+    TRect GetBounds() const;
+    int Left() const { return FImageDescriptor.Left; }
+    int Top() const { return FImageDescriptor.Top; }
+    int Width() const { return FImageDescriptor.Width; }
+    int Height() const { return FImageDescriptor.Height; }
+    void SetLeft(int Value);
+    void SetTop(int Value);
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    void SetBounds(int Left, int Top, int Width, int Height) { DoSetBounds(Left, Top, Width, Height); }
+    void DoSetBounds(int Left, int Top, int Width, int Height);
+
+    // Pixels: one colour index per pixel, rows from the top.
+    bool GetEmpty() const;
+    void NewImage();
+    void FreeImage();
+    void NeedImage();
+    uint8_t* GetScanline(int Y);
+    uint8_t GetPixel(int X, int Y);
+    uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
+    const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
+    size_t DataSize() const { return FData.size(); }
+
+    bool GetInterlaced() const { return (FImageDescriptor.PackedFields & idInterlaced) != 0; }
+    void SetInterlaced(bool Value);
+    int GetBitsPerPixel() const;
+    int GetColorResolution() const { return GetBitsPerPixel() - 1; }
+    TGIFColorMap* GetActiveColorMap();
+
+    void Clear();  // empty frame: no pixels, table, extensions or caches; descriptor reset
+    void Prepare();
+    void Compress(TGIFStream& Stream);
+    void Decompress(TGIFStream& Stream);
+    TGIFVersion GetVersion() const override;
+    void SaveToStream(TGIFStream& Stream) override;
+    void LoadFromStream(TGIFStream& Stream) override;
+
+    // Conversion to and from bitmaps.
+    void Assign(std::nullptr_t);
+    void Assign(const TGIFSubImage* Source);
+    void Assign(const TBitmap* Source);
+    void AssignTo(TBitmap& Dest);
+    TBitmap* GetBitmap();
+    bool HasMask();
+    HPalette GetPalette();
+    void SetPalette(HPalette Value);
+    void FreeBitmap();
+    void FreeMask();
+    TBitmap* DoGetBitmap();
+    TBitmap* DoGetDitherBitmap();
+
+    TGIFColorMap& ColorMap() { return *FLocalPalette; }
+    const TGIFColorMap& ColorMap() const { return *FLocalPalette; }
+    TGIFExtensionList& Extensions() { return *FExtensions; }
+    const TGIFExtensionList& Extensions() const { return *FExtensions; }
+    TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
+    const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value) { FTransparent = Value; }
+    TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
+    void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
+    TBitmap* CachedBitmap() const { return FBitmap.get(); }
+    TBitmap* MaskHandle() const { return FMask.get(); }
+    bool MaskPending() const { return FNeedMask; }
+
+protected:
+    friend class TGIFGraphicControlExtension;
+    friend class TGIFImage;
+    std::unique_ptr<TBitmap> FBitmap;  // the frame rendered, made on first use
+    std::unique_ptr<TBitmap> FMask;    // transparency mask, made on first use
+    bool FNeedMask = true;             // the mask must be made again
+    HPalette FPalette;
+    std::vector<uint8_t> FData;  // colour indices, row by row
+    std::unique_ptr<TGIFColorMap> FLocalPalette;
+    TImageDescriptor FImageDescriptor;
+    std::unique_ptr<TGIFExtensionList> FExtensions;
+    bool FTransparent = false;
+    TGIFGraphicControlExtension* FGCE = nullptr;  // owned through FExtensions
+};
+
+// "Image dimensions do not match the pixel data" when the frame holds pixels, but not width x
+// height of them (its descriptor was changed through ImageDescriptor()).
+void CheckPixelBuffer(const TGIFSubImage& Frame);

@@ -1,0 +1,8 @@
+#pragma once
+// Work on a document's frames in parallel: each frame's bytes depend only on that frame and the
+// finished document, so frames can be coded on several threads and written in order.
+#include <functional>
+
+// Runs Job(i) for i in [0, Count) on a few threads (one when not Parallel); the first error
+// (in index order) is rethrown once all are done.
+void ForEachFrame(int Count, bool Parallel, const std::function<void(int)>& Job);

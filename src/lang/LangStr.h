@@ -207,6 +207,7 @@ enum class TStrId : int {
     CamStoppedSaved,
     NoCameraPicture,
     CamUnreachable,
+    NoCamera,
     Count
 };
 

@@ -199,7 +199,7 @@ void TMainWindow::ApplyState()
     progressBar->setVisible(!idle && FProgressVisible);
     switch (FState) {
     case TRecState::Idle:
-        statusPanel->setText(FCameraGone ? Str(TStrId::NoCameraPicture) : Str(TStrId::Ready));
+        statusPanel->setText(FCameraGone ? Str(TStrId::NoCamera) : Str(TStrId::Ready));
         actPause->setToolTip(Str(TStrId::frmMain_actPause_Hint));
         break;
     case TRecState::Recording:

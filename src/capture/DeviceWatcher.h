@@ -1,7 +1,7 @@
 #pragma once
 // Hears cameras come and go: GStreamer's device monitor (Video4Linux through udev, PipeWire
-// through its daemon) runs for the life of the object and reports each change. Event-driven:
-// nothing polls while no camera is there.
+// through its daemon), one for the process, started with the first watcher, reports each
+// change to every watcher alive. Event-driven: nothing polls while no camera is there.
 #include <QString>
 
 #include <functional>
@@ -24,7 +24,7 @@ public:
 
     // The listener is called on a thread of the device providers: keep it short (post an event).
     explicit TDeviceWatcher(TListener listener);
-    ~TDeviceWatcher();  // no call of the listener once this returns
+    ~TDeviceWatcher();  // no call of the listener once this returns (the monitor runs on)
     TDeviceWatcher(const TDeviceWatcher&) = delete;
     TDeviceWatcher& operator=(const TDeviceWatcher&) = delete;
 
@@ -40,6 +40,5 @@ private:
     static int OnMessage(GstBus* bus, GstMessage* message, void* self);
 
     TListener FListener;
-    GstDeviceMonitor* FMonitor = nullptr;
     bool FWatching = false;
 };

@@ -211,6 +211,7 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"CamStoppedSaved", u"The camera stopped during the recording: %s The %d frames taken before are saved."},
     {"NoCameraPicture", u"No picture: the camera is not connected."},
     {"CamUnreachable", u"The cameras cannot be reached: %s"},
+    {"NoCamera", u"No camera"},
 };
 
 const TStrDef* Def(int i)

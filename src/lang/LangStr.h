@@ -209,6 +209,7 @@ enum class TStrId : int {
     CamStoppedSaved,
     NoCameraPicture,
     CamUnreachable,
+    NoCamera,
     Count
 };
 

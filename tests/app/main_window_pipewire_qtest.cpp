@@ -114,7 +114,7 @@ private slots:
         qInfo("unplug to message: %lld ms", clock.elapsed());
         QCOMPARE(answers.Requests()[0].Text,
                  QString("The camera stopped: The camera was disconnected ($3)."));
-        QCOMPARE(w.statusPanel->text(), QString("No picture: the camera is not connected."));
+        QCOMPARE(w.statusPanel->text(), QString("No camera"));
         QVERIFY(!ShowsBars(w));
         QVERIFY(!w.actRec->isEnabled());
 

@@ -211,7 +211,7 @@ private slots:
         const QString said = "The camera stopped: The camera stopped sending pictures ($1).";
         QCOMPARE(answers.Requests()[0].Text, said);
         QCOMPARE(w.lblStatr->text(), said);
-        QCOMPARE(w.statusPanel->text(), QString("No picture: the camera is not connected."));
+        QCOMPARE(w.statusPanel->text(), QString("No camera"));
         QCOMPARE(w.videoWindow->Notice(), QString("No picture: the camera is not connected."));
         QVERIFY(!ShowsBars(w));
         QVERIFY(!w.actRec->isEnabled());

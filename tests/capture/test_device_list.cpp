@@ -100,3 +100,58 @@ TEST(DeviceList, PositionsOutsideTheListBuildNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// PipeWire lists the Video4Linux cameras again (and may list one once more through
+// libcamera): one entry per physical camera, the direct Video4Linux one kept.
+TEST(DeviceList, OneEntryPerPhysicalCamera)
+{
+    const auto v4l2 = [](const char* name, const char* node, const char* bus) {
+        TFoundCamera c{name, node, QString("v4l2:") + node, false, {QString("node:") + node}};
+        if (*bus)
+            c.PhysicalKeys << QString("bus:") + bus;
+        return c;
+    };
+    const auto pipewire = [](const char* name, const char* id, const char* node, const char* bus) {
+        TFoundCamera c{name, {}, QString("pipewire:") + id, true, {}};
+        if (*node)
+            c.PhysicalKeys << QString("node:") + node;
+        if (*bus)
+            c.PhysicalKeys << QString("bus:") + bus;
+        return c;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TFoundCamera> Found;
+        QStringList Kept;  // ids
+    };
+    const TCase cases[] = {
+        {"PipeWire's copy of a V4L2 camera goes, whichever comes first",
+         {pipewire("HD Webcam", "42", "/dev/video0", ""), v4l2("HD Webcam", "/dev/video0", "")},
+         {"v4l2:/dev/video0"}},
+        {"libcamera's copy goes by the bus position",
+         {v4l2("HD Webcam", "/dev/video0", "pci-0000:00:14.0-usb-0:1:1.0"),
+          pipewire("HD Webcam (libcamera)", "57", "", "pci-0000:00:14.0-usb-0:1:1.0")},
+         {"v4l2:/dev/video0"}},
+        {"two cameras of one model stay two",
+         {v4l2("HD Webcam", "/dev/video0", "usb-1"), v4l2("HD Webcam", "/dev/video2", "usb-2")},
+         {"v4l2:/dev/video0", "v4l2:/dev/video2"}},
+        {"a camera only PipeWire has stays (virtual, or in a sandbox)",
+         {v4l2("HD Webcam", "/dev/video0", ""), pipewire("Virtual", "70", "", ""),
+          pipewire("Other virtual", "71", "", "")},
+         {"v4l2:/dev/video0", "pipewire:70", "pipewire:71"}},
+        {"PipeWire only, two nodes of one camera",
+         {pipewire("HD Webcam", "42", "/dev/video0", "usb-1"), pipewire("HD Webcam", "43", "", "usb-1")},
+         {"pipewire:42"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList kept;
+        for (const TFoundCamera& camera : OnePerCamera(c.Found))
+            kept << camera.Id;
+        EXPECT_EQ(kept, c.Kept);
+    }
+}
+
+}  // namespace

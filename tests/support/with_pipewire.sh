@@ -16,8 +16,8 @@ fi
 
 if [ -z "${PICTOVA_PIPEWIRE_SESSION:-}" ]; then
   export PICTOVA_PIPEWIRE_SESSION=1
-  # dbus-daemon complains that it cannot raise its file limit; that is harmless.
-  exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+  # (dbus-daemon may say that it cannot raise its file limit; that is harmless.)
+  exec dbus-run-session -- bash "$0" "$@"
 fi
 
 RUNTIME="$(mktemp -d)"

@@ -215,7 +215,7 @@ enum class TStrId : int {
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 131
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 132
 
 // Current text of an entry.
 QString Str(TStrId id);

@@ -82,7 +82,6 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     return reduced;
 }
 
-
 // A reduced 8-bit frame as the colours a viewer shows, into Screen.
 void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
 {

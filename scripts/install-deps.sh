@@ -16,6 +16,7 @@ PACKAGES=(
   ffmpeg  # a peer in the size and colour benchmark
   libboost-stacktrace-dev
   clang libclang-rt-14-dev lld
+  clang-format  # the tree's one format is a test
   qt6-svg-dev  # the icon's PNG sizes are rendered from its SVG at build time
   qt6-wayland weston  # the program under a Wayland compositor (headless weston in the tests)
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated

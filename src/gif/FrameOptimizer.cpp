@@ -143,7 +143,8 @@ void TFrameOptimizer::PlanAhead(std::vector<TColor>& Next, int Delay)
     FPending.swap(Next);      // and the new screen is pending
     const int plannedDelay = std::exchange(FPendingDelay, Delay);
     const int slot = FPlanSlot;
-    FWorker->Start([this, slot, plannedDelay] { PlanFrame(FShown, FPlanned, &FPending, plannedDelay, FPlans[slot]); });
+    FWorker->Start(
+        [this, slot, plannedDelay] { PlanFrame(FShown, FPlanned, &FPending, plannedDelay, FPlans[slot]); });
     FPlanning = true;
     FPlanSlot ^= 1;
     if (previous)
@@ -173,7 +174,7 @@ bool TFrameOptimizer::TakePlan()
 }
 
 TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Shown,
-                                                         const std::vector<TColor>& Target) const
+                                                        const std::vector<TColor>& Target) const
 {
     TRectArea area{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y) {
@@ -299,7 +300,8 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std:
         unchangedRun[size_t(width) - 1] = Same(shownRow[width - 1], wantedRow[width - 1]);
         sameRun[size_t(width) - 1] = 1;
         for (int x = width - 2; x >= 0; --x) {
-            unchangedRun[size_t(x)] = int(Same(shownRow[x], wantedRow[x])) * (unchangedRun[size_t(x) + 1] + 1);
+            unchangedRun[size_t(x)] =
+                int(Same(shownRow[x], wantedRow[x])) * (unchangedRun[size_t(x) + 1] + 1);
             sameRun[size_t(x)] = int(wantedRow[x + 1] == wantedRow[x]) * sameRun[size_t(x) + 1] + 1;
         }
         for (int x = 0; x < width; ++x) {
@@ -429,7 +431,8 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
     Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
     if (Plan.Area.Empty())
         Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
-    bool opaque = !ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !TransparencyPays(Plan, Target);
+    bool opaque =
+        !ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !TransparencyPays(Plan, Target);
     if (!opaque) {
         IndexSymbols(Plan);
         opaque = !Plan.Fits;
@@ -446,8 +449,8 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
 // TransparencyPays asks for stay the same, and the changed pixels' colours with the
 // transparent entry need codes as wide as the opaque frame's, TransparencyPays would refuse
 // the symbols: they are not worked out at all (the noisy frames of a camera recording).
-bool TFrameOptimizer::TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
-                                         const TRectArea& Area)
+bool TFrameOptimizer::TransparencyCanPay(size_t Unchanged, size_t NeededColors,
+                                         const std::vector<TColor>& Target, const TRectArea& Area)
 {
     const size_t pixels = size_t(Area.Right - Area.Left) * size_t(Area.Bottom - Area.Top);
     if (Unchanged * 100 >= pixels * kFewPercent)

@@ -82,6 +82,8 @@ void TMainWindow::FormShow()
     ApplyTexts();
     SetState(TRecState::Idle);
     lblStatr->setText(Str(TStrId::Ready));
+    if (FCamNames.isEmpty())
+        return;  // not created: the missing camera was said already
     try {
         SetGifSaveLocation();
         if (FCamIndex < 0) {  // none chosen yet (-1; other negative values mean the same)

@@ -58,6 +58,9 @@ private:
     {
         FCameraProcess.terminate();
         QVERIFY(FCameraProcess.waitForFinished());
+        // The device monitor has seen it go: a camera plugged in next is a new device, never
+        // this one still listed.
+        QTRY_VERIFY_WITH_TIMEOUT(!Listed(), kWaitMs);
     }
     static bool ShowsBars(TMainWindow& w)
     {
@@ -99,6 +102,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         TMainWindow w;
+        QVERIFY(w.Created());
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(HasPicture(w), kWaitMs);
         qInfo("start to first picture: %lld ms", clock.elapsed());
@@ -141,6 +145,7 @@ private slots:
         WaitListed();
         TDialogAnswerer answers;
         TMainWindow w;
+        QVERIFY(w.Created());
         w.show();
         const QString target = w.edtPath->text();
         w.edtFPS->setText("10");

@@ -41,7 +41,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -121,6 +123,22 @@ QStringList WrongTexts(const QList<TCaption>& captions, QWidget& window,
         if (const QString shown = caption.Shown(window); shown != expected(caption))
             wrong << QString("%1 shows \"%2\", not \"%3\"").arg(caption.Where, shown, expected(caption));
     return wrong;
+}
+
+// Texts a user reads in a shipped language, written out here so that a misread or missing
+// language file cannot pass for a good one: English gives the built-in texts, Indonesia these.
+std::optional<QString> KnownText(const QString& language, const TCaption& caption)
+{
+    if (language == QLatin1String("English"))
+        return QString::fromUtf8(caption.English);
+    static const std::map<TStrId, QString> indonesian{
+        {TStrId::Cancel, "&Batal"},
+        {TStrId::frmCfg_lblIdleSpeed_Caption, "Kecepatan pratinjau video saat tidak merekam (FPS)"},
+        {TStrId::frmMailEdt_btnClr_Caption, "&Hapus Semua"},
+        {TStrId::frmSendConf_lblSendDevDesc_Caption,
+         "Kirim ke drive portabel yang tersedia dari perangkat portabel yang Anda pasang."}};
+    const auto found = indonesian.find(caption.Id);
+    return found == indonesian.end() ? std::nullopt : std::optional<QString>(found->second);
 }
 
 // What each of a send-to dialog's captions needs: its whole width and height, inside its panel.
@@ -614,6 +632,10 @@ private slots:
             return fileTexts.value(StrKey(caption.Id), "(no " + StrKey(caption.Id) + " in the file)");
         });
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n")));
+        const QStringList unknown = WrongTexts(windowCase.Captions, *window, [&](const TCaption& caption) {
+            return KnownText(language, caption).value_or(caption.Shown(*window));
+        });
+        QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join("\n")));
         const QStringList faults = LayoutFaults(*window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
         // PICTOVA_SCREENSHOTS=<folder>: each window as drawn, to look at (under Xvfb for real frames).

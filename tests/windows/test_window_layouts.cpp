@@ -114,7 +114,7 @@ QHash<QString, QString> LanguageFileTexts(const QString& language)
     return texts;
 }
 
-// One line per caption of `window` that does not show `expected` gives for its entry.
+// One line per caption of `window` that does not show the text `expected` gives for it.
 QStringList WrongTexts(const QList<TCaption>& captions, QWidget& window,
                        const std::function<QString(const TCaption&)>& expected)
 {

@@ -325,24 +325,6 @@ private slots:
         QVERIFY(probe.Looping);
     }
 
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "English";
-        QTest::newRow("Indonesia") << "Indonesia";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
-        TAboutBox box;
-        QStringList clipped;
-        RunModal(box, [&] { clipped = ClippedCaptions(box); });
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
-    }
-
     // The splash shows the logo in the middle of the desktop, fully faded in when it returns.
     void splash()
     {

@@ -1,7 +1,8 @@
 // The configuration dialog against a fake main window: what every show reads (with the
 // dialog's own defaults), the language and camera lists, the gallery choice, Browse, the
 // integer boxes, what OK writes and the order in which it has the host apply it, Cancel
-// leaving the file alone, texts and their fit.
+// leaving the file alone. Its texts and their fit are checked with the other windows' in
+// test_window_layouts.cpp.
 #include "ApplicationSetup.h"
 #include "Config.h"
 #include "ConfigDialog.h"
@@ -699,113 +700,6 @@ private slots:
         });
         QCOMPARE(TIniFile(ConfigFileName()).ReadInteger("Camera", "Index", 99), -1);
         QCOMPARE(Str(TStrId::frmCfg_Caption), QString("Konfigurasi"));
-    }
-
-    void texts_data()
-    {
-        QTest::addColumn<QString>("replacement");  // empty: the English defaults
-        QTest::newRow("defaults") << QString();
-        QTest::newRow("language file") << QString("Atur");
-    }
-
-    void texts()
-    {
-        QFETCH(QString, replacement);
-        const std::vector<std::pair<TStrId, const char*>> entries{
-            {TStrId::frmCfg_Caption, "Configuration"},
-            {TStrId::frmCfg_tbVid_Caption, "Video"},
-            {TStrId::frmCfg_tbGaly_Caption, "Gallery"},
-            {TStrId::frmCfg_tbLang_Caption, "Language"},
-            {TStrId::frmCfg_grpCapDev_Caption, "Capture Device"},
-            {TStrId::frmCfg_lblCapDevDesc_Caption, "Select the default capture device you use"},
-            {TStrId::frmCfg_grpCapWnd_Caption, "Capture Window"},
-            {TStrId::frmCfg_lblWndW_Caption, "Window Width"},
-            {TStrId::frmCfg_lblWndH_Caption, "Window Height"},
-            {TStrId::frmCfg_cbxVsstr_Caption, "Show Video Settings when startup"},
-            {TStrId::frmCfg_grpCapSet_Caption, "Capture Settings"},
-            {TStrId::frmCfg_lblIdleSpeed_Caption, "Preview video speed when not recorded (FPS)"},
-            {TStrId::frmCfg_grpGalySet_Caption, "Gallery location"},
-            {TStrId::frmCfg_lblGalySetDesc_Caption, "Select the default location of Gallery"},
-            {TStrId::frmCfg_rdAppdir_Caption, "In application folder"},
-            {TStrId::frmCfg_rdCusdir_Caption, "Other location"},
-            {TStrId::frmCfg_btnBrowse_Caption, "Browse"},
-            {TStrId::frmCfg_grpLangSet_Caption, "Language"},
-            {TStrId::frmCfg_lblLangSetDesc_Caption, "Select the interface language"},
-            {TStrId::Ok, "&OK"},
-            {TStrId::Cancel, "&Cancel"},
-        };
-        if (!replacement.isEmpty()) {
-            for (const auto& [id, english] : entries)
-                SetStr(id, ReplacedText(replacement, id));
-        }
-        const auto expected = [&](TStrId id) {
-            for (const auto& [entry, english] : entries)
-                if (entry == id)
-                    return ExpectedText(replacement, id, english);
-            return QString("?");
-        };
-        TConfigDialog dlg;
-        dlg.show();
-        QCOMPARE(dlg.windowTitle(), expected(TStrId::frmCfg_Caption));
-        QVERIFY(dlg.windowHandle());
-        QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
-        QCOMPARE(dlg.pgcCfg->tabText(0), expected(TStrId::frmCfg_tbVid_Caption));
-        QCOMPARE(dlg.pgcCfg->tabText(1), expected(TStrId::frmCfg_tbGaly_Caption));
-        QCOMPARE(dlg.pgcCfg->tabText(2), expected(TStrId::frmCfg_tbLang_Caption));
-        QCOMPARE(dlg.grpCapDev->title(), expected(TStrId::frmCfg_grpCapDev_Caption));
-        QCOMPARE(dlg.lblCapDevDesc->text(), expected(TStrId::frmCfg_lblCapDevDesc_Caption));
-        QCOMPARE(dlg.grpCapWnd->title(), expected(TStrId::frmCfg_grpCapWnd_Caption));
-        QCOMPARE(dlg.lblWndW->text(), expected(TStrId::frmCfg_lblWndW_Caption));
-        QCOMPARE(dlg.lblWndH->text(), expected(TStrId::frmCfg_lblWndH_Caption));
-        QCOMPARE(dlg.cbxVsstr->text(), expected(TStrId::frmCfg_cbxVsstr_Caption));
-        QCOMPARE(dlg.grpCapSet->title(), expected(TStrId::frmCfg_grpCapSet_Caption));
-        QCOMPARE(dlg.lblIdleSpeed->text(), expected(TStrId::frmCfg_lblIdleSpeed_Caption));
-        QCOMPARE(dlg.grpGalySet->title(), expected(TStrId::frmCfg_grpGalySet_Caption));
-        QCOMPARE(dlg.lblGalySetDesc->text(), expected(TStrId::frmCfg_lblGalySetDesc_Caption));
-        QCOMPARE(dlg.rdAppdir->text(), expected(TStrId::frmCfg_rdAppdir_Caption));
-        QCOMPARE(dlg.rdCusdir->text(), expected(TStrId::frmCfg_rdCusdir_Caption));
-        QCOMPARE(dlg.btnBrowse->text(), expected(TStrId::frmCfg_btnBrowse_Caption));
-        QCOMPARE(dlg.grpLangSet->title(), expected(TStrId::frmCfg_grpLangSet_Caption));
-        QCOMPARE(dlg.lblLangSetDesc->text(), expected(TStrId::frmCfg_lblLangSetDesc_Caption));
-        QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok));
-        QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel));
-        dlg.hide();
-    }
-
-    // Every caption, on every page, is shown whole with the language files the program ships,
-    // and stays inside its group.
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("idleSpeed");
-        QTest::newRow("English") << "English"
-                                 << "Preview video speed when not recorded (FPS)";
-        QTest::newRow("Indonesia") << "Indonesia"
-                                   << "Kecepatan pratinjau video saat tidak merekam (FPS)";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, idleSpeed);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW(FDir.path() + "/pictova");
-        auto dlg = NewDialog();
-        dlg->show();
-        QCOMPARE(dlg->lblIdleSpeed->text(), idleSpeed);
-        for (QWidget* page : {dlg->tbVid, dlg->tbGaly, dlg->tbLang}) {
-            dlg->pgcCfg->setCurrentWidget(page);
-            const QStringList clipped = ClippedCaptions(*page);
-            QVERIFY2(clipped.isEmpty(), qPrintable(page->objectName() + ": " + clipped.join("; ")));
-            for (const QWidget* w : page->findChildren<QWidget*>()) {
-                const QWidget* group = w->parentWidget();
-                if (group != page)
-                    QVERIFY2(group->rect().contains(w->geometry()), qPrintable(w->objectName()));
-            }
-        }
-        const QStringList clipped = ClippedCaptions(*dlg->buttonPanel);
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
-        dlg->hide();
     }
 
     // The dialog opens over the middle of the window that owns it.

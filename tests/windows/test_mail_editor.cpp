@@ -1,6 +1,6 @@
-// The mail editor: layout and texts, the mail files shown as they are stored in any of the
-// encodings they may have, a fresh load at every showing, Clear All touching only the fields,
-// and what the editor reports back.
+// The mail editor: layout (its texts are checked with the other windows'), the mail files shown as they are
+// stored in any of the encodings they may have, a fresh load at every showing, Clear All touching only the
+// fields, and what the editor reports back.
 #include "ApplicationSetup.h"
 #include "FileBytes.h"
 #include "GradientBox.h"
@@ -64,72 +64,6 @@ private slots:
         QCOMPARE(dlg.btnOk->Glyph(), TButtonGlyph::Ok);
         QCOMPARE(dlg.findChild<TGradientButton*>("btnCancel")->geometry(), QRect(307, 10, 100, 25));
         QCOMPARE(dlg.btnCancel->Glyph(), TButtonGlyph::Cancel);
-    }
-
-    void texts_data()
-    {
-        QTest::addColumn<QString>("replacement");  // empty: the English defaults
-        QTest::newRow("defaults") << QString();
-        QTest::newRow("language file") << QString("Surat");
-    }
-
-    void texts()
-    {
-        QFETCH(QString, replacement);
-        const TStrId ids[] = {TStrId::frmMailEdt_Caption,
-                              TStrId::frmMailEdt_lblSubjDesc_Caption,
-                              TStrId::frmMailEdt_lblBodyDesc_Caption,
-                              TStrId::frmMailEdt_btnClr_Caption,
-                              TStrId::Ok,
-                              TStrId::Cancel};
-        if (!replacement.isEmpty()) {
-            for (TStrId id : ids)
-                SetStr(id, ReplacedText(replacement, id));
-        }
-        const auto expected = [&](TStrId id, const char* english) {
-            return ExpectedText(replacement, id, english);
-        };
-        TMailEditor dlg;
-        dlg.SetMailFolder(FDir.path());
-        dlg.show();
-        QCOMPARE(dlg.windowTitle(), expected(TStrId::frmMailEdt_Caption, "Mail Editor"));
-        QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
-        QCOMPARE(dlg.lblSubjDesc->text(), expected(TStrId::frmMailEdt_lblSubjDesc_Caption, "Subject"));
-        QCOMPARE(dlg.lblBodyDesc->text(), expected(TStrId::frmMailEdt_lblBodyDesc_Caption, "Body"));
-        QCOMPARE(dlg.btnClr->text(), expected(TStrId::frmMailEdt_btnClr_Caption, "C&lear All"));
-        QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
-        QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
-    }
-
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("clear");
-        QTest::newRow("English") << "English"
-                                 << "C&lear All";
-        QTest::newRow("Indonesia") << "Indonesia"
-                                   << "&Hapus Semua";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, clear);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
-        TMailEditor dlg;
-        dlg.SetMailFolder(FDir.path());
-        dlg.show();
-        QCOMPARE(dlg.btnClr->text(), clear);
-        QStringList clipped;
-        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
-            if (HasCaption(w) && NeededCaptionWidth(w) > CaptionRoom(w))
-                clipped << QString("%1 \"%2\" needs %3, has %4")
-                               .arg(w->objectName(), CaptionOf(w))
-                               .arg(NeededCaptionWidth(w))
-                               .arg(CaptionRoom(w));
-        }
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 
     // Files another editor saved are shown as their author wrote them.

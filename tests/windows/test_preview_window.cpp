@@ -1,5 +1,6 @@
 // The preview window: its size from the capture size and the picture, the picture centred and
-// never scaled, Delete with its question and its outcomes, Copy onto the clipboard, texts.
+// never scaled, Delete with its question and its outcomes, Copy onto the clipboard. Its texts
+// are checked with the other windows' in test_window_layouts.cpp.
 #include "AnimatedView.h"
 #include "ApplicationSetup.h"
 #include "GIFBitmap.h"
@@ -311,43 +312,6 @@ private slots:
         QVERIFY(source.open(QIODevice::ReadOnly));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.readAll());
-    }
-
-    void texts()
-    {
-        for (TStrId id : {TStrId::frmPrevw_Caption, TStrId::frmPrevw_btnDel_Caption,
-                          TStrId::frmPrevw_btnExp_Caption, TStrId::frmPrevw_btnSend_Caption, TStrId::Ok})
-            SetStr(id, "X " + StrKey(id));
-        TPreviewWindow window;
-        window.LoadResult(WriteAnimation("texts.gif", 8, 8));
-        RunModal(window, [&] {
-            QCOMPARE(window.windowTitle(), QString("X frmPrevw.Caption"));
-            QCOMPARE(TitleShownByWindowSystem(window), window.windowTitle());
-            QCOMPARE(window.btnDel->text(), QString("X frmPrevw.btnDel.Caption"));
-            QCOMPARE(window.btnExp->text(), QString("X frmPrevw.btnExp.Caption"));
-            QCOMPARE(window.btnSend->text(), QString("X frmPrevw.btnSend.Caption"));
-            QCOMPARE(window.btnOk->text(), QString("X Ok"));
-        });
-    }
-
-    // Every caption is shown whole with the language files the program ships.
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "English";
-        QTest::newRow("Indonesia") << "Indonesia";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
-        TPreviewWindow window;
-        window.LoadResult(WriteAnimation("fit.gif", 8, 8));
-        QStringList clipped;
-        RunModal(window, [&] { clipped = ClippedCaptions(window); });
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 };
 

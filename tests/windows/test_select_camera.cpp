@@ -1,6 +1,6 @@
 // The camera selection dialog: names listed in device order, the first one chosen at every
-// show, texts from the UI string table shown whole and as the title, the choice reported to
-// the caller.
+// show, the choice reported to the caller. Its texts are checked with the other windows' in
+// test_window_layouts.cpp.
 #include "ApplicationSetup.h"
 #include "GradientButton.h"
 #include "LangStr.h"
@@ -25,68 +25,6 @@ class TestSelectCamera : public QObject {
 private slots:
     void initTestCase() { SetUpApplication(); }
     void cleanup() { ResetStrings(); }
-
-    void texts_data()
-    {
-        QTest::addColumn<QString>("replacement");  // empty: the English defaults
-        QTest::newRow("defaults") << QString();
-        QTest::newRow("language file") << QString("Pilih");
-    }
-
-    void texts()
-    {
-        QFETCH(QString, replacement);
-        if (!replacement.isEmpty()) {
-            for (TStrId id :
-                 {TStrId::frmSelCam_Caption, TStrId::frmSelCam_lblCamSel_Caption, TStrId::Ok, TStrId::Cancel})
-                SetStr(id, ReplacedText(replacement, id));
-        }
-        const auto expected = [&](TStrId id, const char* english) {
-            return ExpectedText(replacement, id, english);
-        };
-        TSelectCameraDialog dlg;
-        dlg.show();
-        // The caption alone, on the window and in the title bar the desktop draws.
-        QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSelCam_Caption, "Select Webcam"));
-        QVERIFY(dlg.windowHandle());
-        QCOMPARE(dlg.windowHandle()->title(), dlg.windowTitle());
-        QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
-        QCOMPARE(dlg.lblCamSel->text(),
-                 expected(TStrId::frmSelCam_lblCamSel_Caption, "Select webcam that do you want to use"));
-        QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
-        QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
-        // The prompt is never cut off.
-        QVERIFY(dlg.lblCamSel->width() >= dlg.lblCamSel->sizeHint().width());
-        dlg.hide();
-    }
-
-    // Every caption is shown whole with the language files the program ships.
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("cancel");
-        QTest::newRow("English") << "English"
-                                 << "&Cancel";
-        QTest::newRow("Indonesia") << "Indonesia"
-                                   << "&Batal";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, cancel);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
-        TSelectCameraDialog dlg;
-        dlg.SetCamNamesSource([this] { return FNames; });
-        dlg.show();
-        QCOMPARE(dlg.btnCancel->text(), cancel);
-        const QStringList clipped = ClippedCaptions(dlg);
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
-        // The prompt stays inside the dialog.
-        QVERIFY(dlg.lblCamSel->geometry().right() < dlg.width());
-        dlg.hide();
-    }
 
     // OK and Cancel are the program's gradient buttons, each showing its own glyph.
     void buttonsShowTheirGlyphs()

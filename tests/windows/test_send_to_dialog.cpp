@@ -1,5 +1,6 @@
-// The send-to dialog: its layout, texts from the UI string table shown whole in both shipped
-// languages, the raised frame following the chosen way, and the choice kept between showings.
+// The send-to dialog: its layout, texts read anew at every showing, the raised frame following
+// the chosen way, and the choice kept between showings. Its texts in each language and their
+// fit are checked with the other windows' in test_window_layouts.cpp.
 #include "ApplicationSetup.h"
 #include "GradientBox.h"
 #include "GradientButton.h"
@@ -91,94 +92,16 @@ private slots:
         QCOMPARE(dlg.bottomPanel->childAt(dlg.btnOk->geometry().center()), dlg.btnOk);
     }
 
-    void texts_data()
+    // A new language shows at the next showing.
+    void textsReadAtEveryShowing()
     {
-        QTest::addColumn<QString>("replacement");  // empty: the English defaults
-        QTest::newRow("defaults") << QString();
-        QTest::newRow("language file") << QString("Kirim");
-    }
-
-    void texts()
-    {
-        QFETCH(QString, replacement);
-        const TStrId ids[] = {TStrId::frmSendConf_Caption,
-                              TStrId::frmSendConf_lblSendDesc_Caption,
-                              TStrId::frmSendConf_rbSendMail_Caption,
-                              TStrId::frmSendConf_lblSendMailDesc_Caption,
-                              TStrId::frmSendConf_rbSendDev_Caption,
-                              TStrId::frmSendConf_lblSendDevDesc_Caption,
-                              TStrId::Ok,
-                              TStrId::Cancel};
-        if (!replacement.isEmpty()) {
-            for (TStrId id : ids)
-                SetStr(id, ReplacedText(replacement, id));
-        }
-        const auto expected = [&](TStrId id, const char* english) {
-            return ExpectedText(replacement, id, english);
-        };
         TSendToDialog dlg;
         dlg.show();
-        QCOMPARE(dlg.windowTitle(), expected(TStrId::frmSendConf_Caption, "Send to..."));
-        QCOMPARE(TitleShownByWindowSystem(dlg), dlg.windowTitle());
-        QCOMPARE(dlg.lblSendDesc->text(),
-                 expected(TStrId::frmSendConf_lblSendDesc_Caption, "Select the ways to send your result!"));
-        QCOMPARE(dlg.rbSendMail->text(), expected(TStrId::frmSendConf_rbSendMail_Caption, "Send to Mail"));
-        QCOMPARE(dlg.lblSendMailDesc->text(), expected(TStrId::frmSendConf_lblSendMailDesc_Caption,
-                                                       "Send via e-Mail through your default mail client."));
-        QCOMPARE(dlg.rbSendDev->text(),
-                 expected(TStrId::frmSendConf_rbSendDev_Caption, "Send to portable drive"));
-        QCOMPARE(dlg.lblSendDevDesc->text(),
-                 expected(TStrId::frmSendConf_lblSendDevDesc_Caption,
-                          "Send to available portable drive from portable device you attached."));
-        QCOMPARE(dlg.btnOk->text(), expected(TStrId::Ok, "&OK"));
-        QCOMPARE(dlg.btnCancel->text(), expected(TStrId::Cancel, "&Cancel"));
+        QCOMPARE(dlg.rbSendDev->text(), QString("Send to portable drive"));
         dlg.hide();
-
-        // A new language shows at the next showing.
         SetStr(TStrId::frmSendConf_rbSendDev_Caption, "Ke drive");
         dlg.show();
         QCOMPARE(dlg.rbSendDev->text(), QString("Ke drive"));
-    }
-
-    // Every caption is shown whole, and stays inside the dialog, with the shipped languages.
-    void captionsFitInShippedLanguages_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("devDesc");
-        QTest::newRow("English") << "English"
-                                 << "Send to available portable drive from portable device you attached.";
-        QTest::newRow("Indonesia")
-            << "Indonesia"
-            << "Kirim ke drive portabel yang tersedia dari perangkat portabel yang Anda pasang.";
-    }
-
-    void captionsFitInShippedLanguages()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, devDesc);
-        QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
-        TSendToDialog dlg;
-        dlg.show();
-        QCOMPARE(dlg.lblSendDevDesc->text(), devDesc);
-        QStringList clipped;
-        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
-            if (!HasCaption(w))
-                continue;
-            if (NeededCaptionWidth(w) > CaptionRoom(w))
-                clipped << QString("%1 \"%2\" needs %3, has %4")
-                               .arg(w->objectName(), CaptionOf(w))
-                               .arg(NeededCaptionWidth(w))
-                               .arg(CaptionRoom(w));
-            if (w->height() < w->sizeHint().height())
-                clipped << QString("%1 is %2 high, needs %3")
-                               .arg(w->objectName())
-                               .arg(w->height())
-                               .arg(w->sizeHint().height());
-            if (!w->parentWidget()->rect().contains(w->geometry()))
-                clipped << w->objectName() + " leaves its panel";
-        }
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     }
 
     void centredOnTheMainWindow()

@@ -188,16 +188,16 @@ private slots:
         QCOMPARE(w.Checks[9]->nextInFocusChain(), static_cast<QWidget*>(w.Edits[0]));
     }
 
-    void textsAndPlace_data()
+    void placeAndRows_data()
     {
         QTest::addColumn<QString>("language");
         QTest::newRow("English") << "English";
         QTest::newRow("Indonesia") << "Indonesia";
     }
 
-    // Captions from the string table, shown whole in the languages the program ships, and the
-    // window in the top-left corner.
-    void textsAndPlace()
+    // The window in the top-left corner, and its rows laid out after the captions of the
+    // languages the program ships.
+    void placeAndRows()
     {
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
@@ -207,15 +207,6 @@ private slots:
         w.hide();
         w.show();
         QCOMPARE(w.pos(), QPoint(0, 0));
-        QCOMPARE(w.windowTitle(), Str(TStrId::frmSetvd_Caption));
-        if (language == "English") {
-            QCOMPARE(w.windowTitle(), QString("Video Settings"));
-            QCOMPARE(w.Labels[Row(TVideoProperty::WhiteBalance)]->text(), QString("White Balance"));
-        }
-        QCOMPARE(w.Labels[0]->text(), Str(TStrId::frmSetvd_lblBrightnessDesc_Caption));
-        QCOMPARE(w.Labels[9]->text(), Str(TStrId::frmSetvd_lblGainDesc_Caption));
-        const QStringList clipped = ClippedCaptions(w);
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
         // Each caption ends clear of its slider, whose place follows the longest one.
         for (int row = 0; row < VideoPropertyCount; ++row) {
             const QLabel* label = w.Labels[row];

@@ -4,8 +4,14 @@
 # invalid memory access and an abort, and the signal still ends the process.
 source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 ulimit -c 0
-# The build folder holds no "Lang": the installed layout, whose log lies in the state folder.
 export XDG_STATE_HOME="$WORK/state"
+# Copies of both executables: in a folder without "Lang" they keep the installed layout, whose
+# log lies in the state folder; in one with "Lang" the portable one, whose log lies beside them.
+mkdir -p installed portable/Lang
+for exe in "$CLI" "$(dirname "$CLI")/pictova-cli-capture"; do
+  [ -x "$exe" ] || fail "no $exe"
+  cp "$exe" installed/ && cp "$exe" portable/
+done
 
 # 4096 frames of one pixel: "info" prints far more than a pipe holds, so it waits in its
 # output until the test reads it, and the test can signal it while it works.
@@ -21,10 +27,10 @@ catches() {
   [ -n "$mask" ] && (( (16#$mask >> ($2 - 1)) & 1 ))
 }
 
-crash() {  # executable signal-number signal-name
-  local exe="$1" number="$2" name="$3" base
+crash() {  # executable log-folder signal-number signal-name
+  local exe="$1" folder="$2" number="$3" name="$4" base
   base=$(basename "$exe")
-  rm -rf "$XDG_STATE_HOME" out.fifo && mkfifo out.fifo
+  rm -rf "$XDG_STATE_HOME" portable/*.log out.fifo && mkfifo out.fifo
   exec 3<> out.fifo  # a reader that never reads: the pipe fills and stays full
   "$exe" info many.gif > out.fifo 2> err.txt &
   local pid=$! tries=0
@@ -39,8 +45,8 @@ crash() {  # executable signal-number signal-name
   local rc=$?
   exec 3>&-
   [ $rc -eq $((128 + number)) ] || fail "$base after $name: exit $rc, want $((128 + number))"
-  local logs=("$XDG_STATE_HOME"/pictova/"$base"-exception-*.log)
-  [ -f "${logs[0]}" ] || fail "$base after $name: no log in $XDG_STATE_HOME/pictova: $(ls -R "$XDG_STATE_HOME" 2>&1)"
+  local logs=("$folder/$base"-exception-*.log)
+  [ -f "${logs[0]}" ] || fail "$base after $name: no log in $folder: $(ls -R "$WORK" 2>&1)"
   [[ "$(basename "${logs[0]}")" =~ ^$base-exception-[0-9]{4}-[0-9]{2}-[0-9]{2}\.log$ ]] \
     || fail "log name ${logs[0]}"
   local log="${logs[0]}"
@@ -50,10 +56,12 @@ crash() {  # executable signal-number signal-name
   grep -q $'^Exception stack\r$' "$log" || fail "$log has no stack"
 }
 
-CAPTURE="$(dirname "$CLI")/pictova-cli-capture"
-[ -x "$CAPTURE" ] || fail "no pictova-cli-capture beside $CLI"
-crash "$CLI" 11 SEGV
-crash "$CLI" 6 ABRT
-crash "$CAPTURE" 11 SEGV
-crash "$CAPTURE" 6 ABRT
+for layout in installed portable; do
+  folder="$WORK/portable"
+  [ $layout = installed ] && folder="$XDG_STATE_HOME/pictova"
+  for exe in pictova-cli pictova-cli-capture; do
+    crash "$WORK/$layout/$exe" "$folder" 11 SEGV
+    crash "$WORK/$layout/$exe" "$folder" 6 ABRT
+  done
+done
 exit 0

@@ -1,11 +1,12 @@
 // pictova-cli: the command-line companion of the program.
 //
 // Two executables share this file. pictova-cli holds the file commands, which need the codec
-// only, and so starts without loading Qt and GStreamer; it hands every other command line
-// (and a missing or unknown command) to pictova-cli-capture beside it, which holds all the
+// only (and Qt Core for the crash log), so it starts without loading Qt's GUI and GStreamer; it hands every
+// other command line (and a missing or unknown command) to pictova-cli-capture beside it, which holds all the
 // commands (see tools/CMakeLists.txt).
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "ProgramLog.h"
 #include "ReplacingFile.h"
 
 #include <cerrno>
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
     if (!held)
         HandOver(argv);
 #endif
+    // Only the executable that runs the command: a crash is logged as the program's are.
+    LogFatalSignals();
     if (argc < 2) {
         PrintUsage();
         return 2;

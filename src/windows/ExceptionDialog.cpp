@@ -64,19 +64,6 @@ int WrappedLineCount(const QPlainTextEdit& memo)
 
 }  // namespace
 
-TProgramFacts ProgramFacts()
-{
-    const QString file = ParamStrW(0);
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    return {QString::fromLatin1(KApplicationTitle), canonical.isEmpty() ? file : canonical,
-            GetAppVer() + QStringLiteral(" - ") + QStringLiteral(PICTOVA_VERSION)};
-}
-
-QString ExceptionLogFile(const QDate& day)
-{
-    return LogFolder() + ExceptionLogName(ExtractFileNameW(ParamStrW(0)), day);
-}
-
 QStringList FocusChain(const QWidget* focused)
 {
     QStringList chain;

@@ -8,6 +8,7 @@
 // rest (stacks, system facts, modules) is built once the window is on screen, and the complete
 // report is then appended to the log once.
 #include "ErrorReport.h"
+#include "ProgramLog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -19,8 +20,6 @@ class QFrame;
 class QPlainTextEdit;
 class TGradientButton;
 
-// The program's title, shown in the caption and the report.
-inline constexpr const char* KApplicationTitle = "Orvantek Pictova";
 // Where Send addresses error reports.
 inline constexpr const char* KBugReportAddress = "bugs@orvantek.example";
 
@@ -86,12 +85,6 @@ private:
     int FExpandedHeight = 0;
     int FCollapsedHeight = -1;  // client height with the details hidden; -1 until first measured
 };
-
-// The running program as reports name it.
-TProgramFacts ProgramFacts();
-// The day's log: beside the executable, like the program's other files (the folder a desktop
-// starts a program in is arbitrary, often not writable, and not where a user would look).
-QString ExceptionLogFile(const QDate& day);
 
 // "<class> \"<object name>\"" for `focused` and each of its parents up to its window.
 QStringList FocusChain(const QWidget* focused);

@@ -1,10 +1,8 @@
 #include "ExceptionHandling.h"
 
-#include "AppFolders.h"
 #include "ExceptionDialog.h"
-#include "FatalSignals.h"
 #include "MessageService.h"
-#include "TextAndFileHelpers.h"
+#include "ProgramLog.h"
 #include "ThreadErrors.h"
 
 #include <QApplication>
@@ -70,7 +68,7 @@ void TakeUp(const std::function<TErrorFacts()>& describe)
 void InitializeHandler()
 {
     SetThreadErrorHandler(ExceptionThreadHandler);
-    InstallFatalSignalHandlers(LogFolder(), ExtractFileNameW(ParamStrW(0)), ProgramFacts());
+    LogFatalSignals();
 }
 
 void UnInitializeHandler()

@@ -1,14 +1,8 @@
 #!/usr/bin/env bash
 # pictova-cli record from sources that behave like cameras: MJPEG at 1280x720 and 30 fps,
 # a stream that ends part way (a camera unplugged), a stream that fails part way.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export TMPDIR="$WORK/tmp"
-mkdir "$TMPDIR"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
+private_tmpdir
 frames() { identify -format '%w %h|' "$1"; }
 # Colour bars with a noise patch that changes with every picture the source delivers.
 BARS="videotestsrc is-live=true pattern=smpte"

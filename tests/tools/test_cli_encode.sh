@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # pictova-cli encode: bad input fails with exit 1 and leaves no file; a good
 # run writes an animation that ImageMagick and giflib read back.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 
 # A w x h P6 picture of one colour.
 ppm() {  # file w h r g b

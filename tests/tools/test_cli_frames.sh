@@ -2,13 +2,7 @@
 # pictova-cli frames: the composed first pass equals ImageMagick's coalesced
 # frames laid on the same background, pixel for pixel, and delays.txt holds the
 # painter's waits; bad input fails with "error: ...".
-set -u
-CLI="$(realpath "$1")"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 
 DATA="${PICTOVA_TEST_DATA:-$HERE/../data}"
 SHARED="${PICTOVA_SHARED_DIR:-$HERE/../../../shared}"

@@ -2,12 +2,7 @@
 # pictova-cli runs the file commands itself and hands every other command line to
 # pictova-cli-capture beside it: the same output and exit code either way, and a clear error
 # when the other executable is missing.
-set -u
-CLI="$(realpath "$1")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 
 # A command it holds, a command it hands over, no command, an unknown one.
 printf 'GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;' > one.gif

@@ -2,12 +2,7 @@
 # pictova-cli optimize and encode --optimize: files written by ImageMagick and gifsicle keep
 # their frame count, delays and loop count, and show the same pictures through ImageMagick's
 # coalesce and our painter (pictova-cli frames); bad input fails and leaves nothing behind.
-set -u
-CLI="$(realpath "$1")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 command -v convert > /dev/null || { echo "SKIP: ImageMagick (convert) not installed"; exit 0; }
 
 # Same frames, delays and loop count; the same coalesced pictures (ImageMagick) and the same

@@ -2,13 +2,8 @@
 # pictova-cli's flags: every command reads WxH sizes by one rule and reports mistakes in one
 # style ("error: ..." then the command's usage line, the same line the command list shows),
 # with the exit code each command has always used; nothing is written after a mistake.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 shopt -s dotglob  # temporary files count too
-fail() { echo "FAIL: $*"; exit 1; }
 printf 'P6\n2 2\n255\n\xff\x00\x00\xff\x00\x00\xff\x00\x00\xff\x00\x00' > red.ppm
 printf 'P6\n1 1\n255\n\x00\x00\xff' > -blue.ppm
 SRC='videotestsrc is-live=true pattern=smpte'

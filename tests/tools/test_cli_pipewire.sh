@@ -2,24 +2,16 @@
 # pictova-cli with PipeWire cameras (virtual ones on a private PipeWire daemon): listed once
 # each beside the others, recorded from, pulled out during a recording (the take ends at the
 # last picture and is kept), and listed again when plugged back in.
-set -u
-CLI="$1"
-HERE="$(cd "$(dirname "$0")" && pwd)"
-SUPPORT="$HERE/../support"
+SUPPORT="$(cd "$(dirname "$0")" && pwd)/../support"
 if [ -z "${PICTOVA_PIPEWIRE_SESSION:-}" ]; then
   exec bash "$SUPPORT/with_pipewire.sh" bash "$0" "$@"
 fi
-WORK="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
+private_tmpdir
 CAMS=()
-cleanup() {
+on_exit() {
   for pid in "${CAMS[@]}"; do kill "$pid" 2> /dev/null; done
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
-cd "$WORK"
-export TMPDIR="$WORK/tmp"
-mkdir "$TMPDIR"
-fail() { echo "FAIL: $*"; exit 1; }
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 

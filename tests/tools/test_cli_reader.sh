@@ -2,12 +2,7 @@
 # pictova-cli reads only regular files: a FIFO (with or without a writer), a link to a device
 # and a folder are refused at once with the path and the reason, never waited on or read
 # without end.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 
 mkfifo fifo fifo-with-writer
 # This shell holds the second one open read-write: it has a writer that never writes.

@@ -2,15 +2,9 @@
 # pictova-cli record from the GStreamer test pattern: frame count, delays, looping block,
 # mirrored reversal frames, run-length coding, and failures that leave nothing behind
 # and keep an existing file.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 # Spare takes go to the temporary folder: this test's own.
-export TMPDIR="$WORK/tmp"
-mkdir "$TMPDIR"
-fail() { echo "FAIL: $*"; exit 1; }
+private_tmpdir
 # Colour bars with a noise patch that changes with every picture the source delivers.
 SRC="videotestsrc is-live=true pattern=smpte"
 

@@ -3,12 +3,7 @@
 # under a temporary name is followed, an existing target keeps its mode and its bytes when
 # writing fails, and nothing is left beside it (a file-size limit, a killed process).
 # Root-proof: no case relies on permissions.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 
 ppm() {  # file w h seed
   python3 -c "

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # pictova-cli sources / snapshot: configured sources follow the cameras in order, faulty ones
 # are named with their error; a snapshot is a real picture of the source in the asked size.
-set -u
-CLI="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
 BARS='Bars=videotestsrc is-live=true pattern=smpte'
 FIXED='Fixed=videotestsrc is-live=true pattern=smpte ! video/x-raw,width=200,height=100'
 

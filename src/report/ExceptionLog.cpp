@@ -1,10 +1,11 @@
 #include "ExceptionLog.h"
 
-#include "ErrorReport.h"
+#include "ReportFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>

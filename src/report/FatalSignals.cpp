@@ -1,6 +1,7 @@
 #include "FatalSignals.h"
 
 #include "ExceptionLog.h"
+#include "SystemFacts.h"
 
 #include <QDateTime>
 #include <QDir>

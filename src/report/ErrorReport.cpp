@@ -81,20 +81,6 @@ QString ReportDelimiter()
     return QString(KReportColumns, u'-');
 }
 
-QString WithCrLf(const QString& text)
-{
-    QString out = text;
-    out.replace(kCrLf, QStringLiteral("\n"));
-    out.replace(u'\r', u'\n');
-    out.replace(QStringLiteral("\n"), kCrLf);
-    return out;
-}
-
-QString ReportTime(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 QString ShortText(const TErrorFacts& error)
 {
     return QStringLiteral("There was an error during the execution of this program.\r\n"

@@ -11,7 +11,7 @@
 // time, the signal and the stack (glibc's backtrace) into a static buffer and
 // appends it in one write.
 
-#include "ErrorReport.h"
+#include "ReportFormat.h"
 
 #include <QString>
 

@@ -7,6 +7,7 @@
 // without a window; DescribeError and GatherEnvironment collect the facts.
 
 #include "CapturedStack.h"
+#include "ReportFormat.h"
 #include "SystemFacts.h"
 #include "ThreadErrors.h"
 
@@ -34,13 +35,6 @@ struct TErrorFacts {
 TErrorFacts DescribeError(const std::exception_ptr& error);
 TErrorFacts DescribeThreadError(const TThreadError& error);
 
-// The program the report is about.
-struct TProgramFacts {
-    QString Title;        // "Orvantek Pictova"
-    QString File;         // full path of the executable
-    QString VersionText;  // its module version line, e.g. "1.0.0.0 - 1.0.0"
-};
-
 // Everything the second half of the report shows besides the error.
 struct TReportEnvironment {
     long MainThreadId = 0;
@@ -50,8 +44,6 @@ struct TReportEnvironment {
     QStringList Modules;     // LoadedModuleLines(); empty leaves the block out
     QStringList FocusChain;  // "<class> \"<name>\"" from the focused control up to its window
 };
-
-inline constexpr int KReportColumns = 78;
 
 // The delimiter line: 78 "-".
 QString ReportDelimiter();
@@ -82,9 +74,3 @@ TReportEnvironment GatherEnvironment(const TProgramFacts& program, std::optional
 // What Ctrl+C copies, Send mails and the log receives: the short text (with a
 // CR LF added if it does not end in one), CR LF, the details.
 QString ReportText(const QString& shortText, const QString& details);
-
-// The time stamp of reports and the log: "yyyy-MM-dd HH:mm:ss".
-QString ReportTime(const QDateTime& time);
-
-// Line breaks of any kind (CR LF, LF, CR) made CR LF.
-QString WithCrLf(const QString& text);

@@ -153,8 +153,9 @@ void TRecordingThread::Execute()
         if (!problem.isEmpty())
             throw TTargetProblem(StrFormat(TStrId::ErrRecTarget, {FOpt.FileName, problem}));
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
-        const int W = RecordedFrameSize(FOpt).width();
-        const int H = RecordedFrameSize(FOpt).height();
+        const QSize frame = RecordedFrameSize(FOpt);
+        const int W = frame.width();
+        const int H = frame.height();
         // The size optimisation compares each frame with the ones before it: those recordings
         // are built at Stop.
         if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize) {

@@ -25,6 +25,7 @@
 #include "VideoSettingsWindow.h"
 #include "WindowChecks.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -80,6 +81,23 @@ template <class T>
 TCaption Caption(const QString& where, std::function<QString(T&)> shown, TStrId id, const char* english)
 {
     return {where, [shown](QWidget& window) { return shown(static_cast<T&>(window)); }, id, english};
+}
+
+// The caption of the control named `name` (its object name): a button's or label's text, a
+// group's title.
+TCaption Control(const QString& name, TStrId id, const char* english)
+{
+    const auto shown = [name](QWidget& window) {
+        const QWidget* control = window.findChild<QWidget*>(name);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            return button->text();
+        if (const auto* label = qobject_cast<const QLabel*>(control))
+            return label->text();
+        if (const auto* group = qobject_cast<const QGroupBox*>(control))
+            return group->title();
+        return QString("(no control with a caption named %1)").arg(name);
+    };
+    return {name, shown, id, english};
 }
 
 // The window's title as the program set it, as the native window carries it and as the desktop
@@ -187,16 +205,11 @@ QString CameraPromptWhole(QWidget& window, QSize)
 
 QList<TCaption> CameraChoiceCaptions()
 {
-    using T = TSelectCameraDialog;
     return TitleCaptions(TStrId::frmSelCam_Caption, "Select Webcam")
-           + QList<TCaption>{
-               Caption<T>(
-                   "lblCamSel", [](T& d) { return d.lblCamSel->text(); }, TStrId::frmSelCam_lblCamSel_Caption,
-                   "Select webcam that do you want to use"),
-               Caption<T>(
-                   "btnOk", [](T& d) { return d.btnOk->text(); }, TStrId::Ok, "&OK"),
-               Caption<T>(
-                   "btnCancel", [](T& d) { return d.btnCancel->text(); }, TStrId::Cancel, "&Cancel")};
+           + QList<TCaption>{Control("lblCamSel", TStrId::frmSelCam_lblCamSel_Caption,
+                                     "Select webcam that do you want to use"),
+                             Control("btnOk", TStrId::Ok, "&OK"),
+                             Control("btnCancel", TStrId::Cancel, "&Cancel")};
 }
 
 QList<TCaption> VideoSettingsCaptions()
@@ -234,115 +247,60 @@ QList<TCaption> ConfigCaptions()
                Caption<T>(
                    "tab 2", [](T& d) { return d.pgcCfg->tabText(2); }, TStrId::frmCfg_tbLang_Caption,
                    "Language"),
-               Caption<T>(
-                   "grpCapDev", [](T& d) { return d.grpCapDev->title(); }, TStrId::frmCfg_grpCapDev_Caption,
-                   "Capture Device"),
-               Caption<T>(
-                   "lblCapDevDesc", [](T& d) { return d.lblCapDevDesc->text(); },
-                   TStrId::frmCfg_lblCapDevDesc_Caption, "Select the default capture device you use"),
-               Caption<T>(
-                   "grpCapWnd", [](T& d) { return d.grpCapWnd->title(); }, TStrId::frmCfg_grpCapWnd_Caption,
-                   "Capture Window"),
-               Caption<T>(
-                   "lblWndW", [](T& d) { return d.lblWndW->text(); }, TStrId::frmCfg_lblWndW_Caption,
-                   "Window Width"),
-               Caption<T>(
-                   "lblWndH", [](T& d) { return d.lblWndH->text(); }, TStrId::frmCfg_lblWndH_Caption,
-                   "Window Height"),
-               Caption<T>(
-                   "cbxVsstr", [](T& d) { return d.cbxVsstr->text(); }, TStrId::frmCfg_cbxVsstr_Caption,
-                   "Show Video Settings when startup"),
-               Caption<T>(
-                   "grpCapSet", [](T& d) { return d.grpCapSet->title(); }, TStrId::frmCfg_grpCapSet_Caption,
-                   "Capture Settings"),
-               Caption<T>(
-                   "lblIdleSpeed", [](T& d) { return d.lblIdleSpeed->text(); },
-                   TStrId::frmCfg_lblIdleSpeed_Caption, "Preview video speed when not recorded (FPS)"),
-               Caption<T>(
-                   "grpGalySet", [](T& d) { return d.grpGalySet->title(); },
-                   TStrId::frmCfg_grpGalySet_Caption, "Gallery location"),
-               Caption<T>(
-                   "lblGalySetDesc", [](T& d) { return d.lblGalySetDesc->text(); },
-                   TStrId::frmCfg_lblGalySetDesc_Caption, "Select the default location of Gallery"),
-               Caption<T>(
-                   "rdAppdir", [](T& d) { return d.rdAppdir->text(); }, TStrId::frmCfg_rdAppdir_Caption,
-                   "In application folder"),
-               Caption<T>(
-                   "rdCusdir", [](T& d) { return d.rdCusdir->text(); }, TStrId::frmCfg_rdCusdir_Caption,
-                   "Other location"),
-               Caption<T>(
-                   "btnBrowse", [](T& d) { return d.btnBrowse->text(); }, TStrId::frmCfg_btnBrowse_Caption,
-                   "Browse"),
-               Caption<T>(
-                   "grpFileSet", [](T& d) { return d.grpFileSet->title(); },
-                   TStrId::frmCfg_grpFileSet_Caption, "Animation file"),
-               Caption<T>(
-                   "cbxOptimize", [](T& d) { return d.cbxOptimize->text(); },
-                   TStrId::frmCfg_cbxOptimize_Caption,
-                   "O&ptimize for size (store only the pixels that change)"),
-               Caption<T>(
-                   "lblTolerance", [](T& d) { return d.lblTolerance->text(); },
-                   TStrId::frmCfg_lblTolerance_Caption, "Colour tolerance (0 = lossless):"),
-               Caption<T>(
-                   "cbxBestColors", [](T& d) { return d.cbxBestColors->text(); },
-                   TStrId::frmCfg_cbxBestColors_Caption, "&Best colours (slower, truer palette)"),
-               Caption<T>(
-                   "cbxDither", [](T& d) { return d.cbxDither->text(); }, TStrId::frmCfg_cbxDither_Caption,
-                   "&Dither the best colours"),
-               Caption<T>(
-                   "grpLangSet", [](T& d) { return d.grpLangSet->title(); },
-                   TStrId::frmCfg_grpLangSet_Caption, "Language"),
-               Caption<T>(
-                   "lblLangSetDesc", [](T& d) { return d.lblLangSetDesc->text(); },
-                   TStrId::frmCfg_lblLangSetDesc_Caption, "Select the interface language"),
-               Caption<T>(
-                   "btnOk", [](T& d) { return d.btnOk->text(); }, TStrId::Ok, "&OK"),
-               Caption<T>(
-                   "btnCancel", [](T& d) { return d.btnCancel->text(); }, TStrId::Cancel, "&Cancel")};
+               Control("grpCapDev", TStrId::frmCfg_grpCapDev_Caption, "Capture Device"),
+               Control("lblCapDevDesc", TStrId::frmCfg_lblCapDevDesc_Caption,
+                       "Select the default capture device you use"),
+               Control("grpCapWnd", TStrId::frmCfg_grpCapWnd_Caption, "Capture Window"),
+               Control("lblWndW", TStrId::frmCfg_lblWndW_Caption, "Window Width"),
+               Control("lblWndH", TStrId::frmCfg_lblWndH_Caption, "Window Height"),
+               Control("cbxVsstr", TStrId::frmCfg_cbxVsstr_Caption, "Show Video Settings when startup"),
+               Control("grpCapSet", TStrId::frmCfg_grpCapSet_Caption, "Capture Settings"),
+               Control("lblIdleSpeed", TStrId::frmCfg_lblIdleSpeed_Caption,
+                       "Preview video speed when not recorded (FPS)"),
+               Control("grpGalySet", TStrId::frmCfg_grpGalySet_Caption, "Gallery location"),
+               Control("lblGalySetDesc", TStrId::frmCfg_lblGalySetDesc_Caption,
+                       "Select the default location of Gallery"),
+               Control("rdAppdir", TStrId::frmCfg_rdAppdir_Caption, "In application folder"),
+               Control("rdCusdir", TStrId::frmCfg_rdCusdir_Caption, "Other location"),
+               Control("btnBrowse", TStrId::frmCfg_btnBrowse_Caption, "Browse"),
+               Control("grpFileSet", TStrId::frmCfg_grpFileSet_Caption, "Animation file"),
+               Control("cbxOptimize", TStrId::frmCfg_cbxOptimize_Caption,
+                       "O&ptimize for size (store only the pixels that change)"),
+               Control("lblTolerance", TStrId::frmCfg_lblTolerance_Caption,
+                       "Colour tolerance (0 = lossless):"),
+               Control("cbxBestColors", TStrId::frmCfg_cbxBestColors_Caption,
+                       "&Best colours (slower, truer palette)"),
+               Control("cbxDither", TStrId::frmCfg_cbxDither_Caption, "&Dither the best colours"),
+               Control("grpLangSet", TStrId::frmCfg_grpLangSet_Caption, "Language"),
+               Control("lblLangSetDesc", TStrId::frmCfg_lblLangSetDesc_Caption,
+                       "Select the interface language"),
+               Control("btnOk", TStrId::Ok, "&OK"),
+               Control("btnCancel", TStrId::Cancel, "&Cancel")};
 }
 
 QList<TCaption> AboutCaptions()
 {
-    using T = TAboutBox;
     return TitleCaptions(TStrId::frmAbt_Caption, "About")
            + QList<TCaption>{
-               Caption<T>(
-                   "Comments", [](T& b) { return b.Comments->text(); }, TStrId::frmAbt_Comments_Caption,
-                   "Critics and feedback are open to eMail that shown in bottom or enter to our site."),
-               Caption<T>(
-                   "PhysMemDesc", [](T& b) { return b.PhysMemDesc->text(); },
-                   TStrId::frmAbt_PhysMemDesc_Caption, "Physical Memory Available:"),
-               Caption<T>(
-                   "FreeResDesc", [](T& b) { return b.FreeResDesc->text(); },
-                   TStrId::frmAbt_FreeResDesc_Caption, "Memory in Use:"),
-               Caption<T>(
-                   "OsNameDesc", [](T& b) { return b.OsNameDesc->text(); }, TStrId::frmAbt_OsNameDesc_Caption,
-                   "Operating System:"),
-               Caption<T>(
-                   "lblUpd", [](T& b) { return b.lblUpd->text(); }, TStrId::frmAbt_lblUpd_Caption,
-                   "Check and update to the latest version now!"),
-               Caption<T>(
-                   "btnCredits", [](T& b) { return b.btnCredits->text(); }, TStrId::frmAbt_btnCredits_Caption,
-                   "&Credits"),
-               Caption<T>(
-                   "btnOk", [](T& b) { return b.btnOk->text(); }, TStrId::Ok, "&OK")};
+               Control("Comments", TStrId::frmAbt_Comments_Caption,
+                       "Critics and feedback are open to eMail that shown in bottom or enter to our site."),
+               Control("PhysMemDesc", TStrId::frmAbt_PhysMemDesc_Caption, "Physical Memory Available:"),
+               Control("FreeResDesc", TStrId::frmAbt_FreeResDesc_Caption, "Memory in Use:"),
+               Control("OsNameDesc", TStrId::frmAbt_OsNameDesc_Caption, "Operating System:"),
+               Control("lblUpd", TStrId::frmAbt_lblUpd_Caption,
+                       "Check and update to the latest version now!"),
+               Control("btnCredits", TStrId::frmAbt_btnCredits_Caption, "&Credits"),
+               Control("btnOk", TStrId::Ok, "&OK")};
 }
 
 QList<TCaption> PreviewCaptions()
 {
     using T = TPreviewWindow;
     return TitleCaptions(TStrId::frmPrevw_Caption, "Preview Result")
-           + QList<TCaption>{Caption<T>(
-                                 "btnDel", [](T& w) { return w.btnDel->text(); },
-                                 TStrId::frmPrevw_btnDel_Caption, "&Delete"),
-                             Caption<T>(
-                                 "btnExp", [](T& w) { return w.btnExp->text(); },
-                                 TStrId::frmPrevw_btnExp_Caption, "Open in &explorer"),
-                             Caption<T>(
-                                 "btnSend", [](T& w) { return w.btnSend->text(); },
-                                 TStrId::frmPrevw_btnSend_Caption, "&Send to..."),
-                             Caption<T>(
-                                 "btnOk", [](T& w) { return w.btnOk->text(); }, TStrId::Ok, "&OK"),
+           + QList<TCaption>{Control("btnDel", TStrId::frmPrevw_btnDel_Caption, "&Delete"),
+                             Control("btnExp", TStrId::frmPrevw_btnExp_Caption, "Open in &explorer"),
+                             Control("btnSend", TStrId::frmPrevw_btnSend_Caption, "&Send to..."),
+                             Control("btnOk", TStrId::Ok, "&OK"),
                              Caption<T>(
                                  "Copy", [](T& w) { return w.actCopy->text(); },
                                  TStrId::frmPrevw_mnuCopy_Caption, "&Copy")};
@@ -350,50 +308,28 @@ QList<TCaption> PreviewCaptions()
 
 QList<TCaption> SendToCaptions()
 {
-    using T = TSendToDialog;
     return TitleCaptions(TStrId::frmSendConf_Caption, "Send to...")
            + QList<TCaption>{
-               Caption<T>(
-                   "lblSendDesc", [](T& d) { return d.lblSendDesc->text(); },
-                   TStrId::frmSendConf_lblSendDesc_Caption, "Select the ways to send your result!"),
-               Caption<T>(
-                   "rbSendMail", [](T& d) { return d.rbSendMail->text(); },
-                   TStrId::frmSendConf_rbSendMail_Caption, "Send to Mail"),
-               Caption<T>(
-                   "lblSendMailDesc", [](T& d) { return d.lblSendMailDesc->text(); },
-                   TStrId::frmSendConf_lblSendMailDesc_Caption,
-                   "Send via e-Mail through your default mail client."),
-               Caption<T>(
-                   "rbSendDev", [](T& d) { return d.rbSendDev->text(); },
-                   TStrId::frmSendConf_rbSendDev_Caption, "Send to portable drive"),
-               Caption<T>(
-                   "lblSendDevDesc", [](T& d) { return d.lblSendDevDesc->text(); },
-                   TStrId::frmSendConf_lblSendDevDesc_Caption,
-                   "Send to available portable drive from portable device you attached."),
-               Caption<T>(
-                   "btnOk", [](T& d) { return d.btnOk->text(); }, TStrId::Ok, "&OK"),
-               Caption<T>(
-                   "btnCancel", [](T& d) { return d.btnCancel->text(); }, TStrId::Cancel, "&Cancel")};
+               Control("lblSendDesc", TStrId::frmSendConf_lblSendDesc_Caption,
+                       "Select the ways to send your result!"),
+               Control("rbSendMail", TStrId::frmSendConf_rbSendMail_Caption, "Send to Mail"),
+               Control("lblSendMailDesc", TStrId::frmSendConf_lblSendMailDesc_Caption,
+                       "Send via e-Mail through your default mail client."),
+               Control("rbSendDev", TStrId::frmSendConf_rbSendDev_Caption, "Send to portable drive"),
+               Control("lblSendDevDesc", TStrId::frmSendConf_lblSendDevDesc_Caption,
+                       "Send to available portable drive from portable device you attached."),
+               Control("btnOk", TStrId::Ok, "&OK"),
+               Control("btnCancel", TStrId::Cancel, "&Cancel")};
 }
 
 QList<TCaption> MailEditorCaptions()
 {
-    using T = TMailEditor;
     return TitleCaptions(TStrId::frmMailEdt_Caption, "Mail Editor")
-           + QList<TCaption>{
-               Caption<T>(
-                   "lblSubjDesc", [](T& d) { return d.lblSubjDesc->text(); },
-                   TStrId::frmMailEdt_lblSubjDesc_Caption, "Subject"),
-               Caption<T>(
-                   "lblBodyDesc", [](T& d) { return d.lblBodyDesc->text(); },
-                   TStrId::frmMailEdt_lblBodyDesc_Caption, "Body"),
-               Caption<T>(
-                   "btnClr", [](T& d) { return d.btnClr->text(); }, TStrId::frmMailEdt_btnClr_Caption,
-                   "C&lear All"),
-               Caption<T>(
-                   "btnOk", [](T& d) { return d.btnOk->text(); }, TStrId::Ok, "&OK"),
-               Caption<T>(
-                   "btnCancel", [](T& d) { return d.btnCancel->text(); }, TStrId::Cancel, "&Cancel")};
+           + QList<TCaption>{Control("lblSubjDesc", TStrId::frmMailEdt_lblSubjDesc_Caption, "Subject"),
+                             Control("lblBodyDesc", TStrId::frmMailEdt_lblBodyDesc_Caption, "Body"),
+                             Control("btnClr", TStrId::frmMailEdt_btnClr_Caption, "C&lear All"),
+                             Control("btnOk", TStrId::Ok, "&OK"),
+                             Control("btnCancel", TStrId::Cancel, "&Cancel")};
 }
 
 // The main window's skin, carried by the program's resources.

@@ -136,28 +136,29 @@ static int OpenFake(int flags)
     return fd;
 }
 
+// open and open64: the mode is there only when a file may be created.
+static int OpenEither(const char* path, int flags, va_list args)
+{
+    const mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+    return IsFakePath(path) ? OpenFake(flags) : RealOpen(path, flags, mode);
+}
+
 int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return IsFakePath(path) ? OpenFake(flags) : RealOpen(path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenEither(path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & O_CREAT) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return IsFakePath(path) ? OpenFake(flags) : RealOpen(path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenEither(path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 // GStreamer's buffer pool works on a duplicate of the device's descriptor.

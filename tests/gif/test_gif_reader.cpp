@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "BuildSanitizers.h"
 #include "GIFReader.h"
 #include "ReaderTestUtil.h"
 #include "helpers/GifDocBuilder.h"
@@ -293,21 +294,6 @@ TEST_F(ReaderMemory, BigRealFileLoads)
     }
 }
 
-// Sanitizers reserve terabytes of address space up front: a limit on it cannot work under them.
-// (g++ names them by macro, clang through __has_feature.)
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define SANITIZED_BUILD 1
-#endif
-#endif
-#ifdef SANITIZED_BUILD
-constexpr bool kAddressSpaceLimitWorks = false;
-#else
-constexpr bool kAddressSpaceLimitWorks = true;
-#endif
-
 // Loads Data in a death test's child with its address space limited to Extra
 // bytes more than it uses now, and exits: 0 with the GIFException Expected,
 // 2 when std::bad_alloc escaped, 1 for anything else. The child is a freshly
@@ -339,7 +325,7 @@ constexpr bool kAddressSpaceLimitWorks = true;
 
 TEST_F(ReaderMemory, CraftedFileIsRefusedWithinOneGiBOfAddressSpace)
 {
-    if (!kAddressSpaceLimitWorks)
+    if (!AddressSpaceLimitWorks())
         GTEST_SKIP() << "address space limits do not work under sanitizers";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LoadWithAddressSpaceLimit(ClaimingFile(), uint64_t(1) << 30, GIFMsg::FrameTooLarge),
@@ -349,7 +335,7 @@ TEST_F(ReaderMemory, CraftedFileIsRefusedWithinOneGiBOfAddressSpace)
 // Frames within the floor, in less memory than they need: the reader's error, not std::bad_alloc.
 TEST_F(ReaderMemory, RunningOutOfMemoryIsTheReadersError)
 {
-    if (!kAddressSpaceLimitWorks)
+    if (!AddressSpaceLimitWorks())
         GTEST_SKIP() << "address space limits do not work under sanitizers";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TGifBuilder b = TGifBuilder().Header(4096, 4096, 1);

@@ -1,1 +1,1 @@
-// Compiled once to hold the precompiled header the GoogleTest suites share.
+// Compiled once to hold a precompiled header the suites share.

@@ -95,10 +95,18 @@ kill_when_writing() {  # folder command...
   [ -n "$seen" ] || fail "$*: never caught writing"
 }
 # What is in the folder after the kill: only finished files, each equal to an unkilled run's.
-only_finished() {  # folder reference-folder
-  local f
-  for f in $(ls -A "$1"); do
-    cmp -s "$1/$f" "$2/$f" || fail "killed run left $f: $(ls -A "$1")"
+# That run writes to the reference folder, and only when there is something to compare (the
+# decoded frames alone are some 300 MB).
+only_finished() {  # folder reference-folder command...
+  local dir="$1" ref="$2" f
+  shift 2
+  [ -n "$(ls -A "$dir")" ] || return 0
+  if [ ! -d "$ref" ]; then
+    mkdir "$ref"
+    "$CLI" "${@/#$dir/$ref}" > /dev/null || fail "reference $*"
+  fi
+  for f in $(ls -A "$dir"); do
+    cmp -s "$dir/$f" "$ref/$f" || fail "killed run left $f: $(ls -A "$dir")"
   done
 }
 mkdir ref
@@ -106,12 +114,10 @@ big_encode=(encode --rle --size 2560x1920 kill/out.gif $(printf 'in/big.ppm in/a
 "$CLI" "${big_encode[@]/kill/ref}" > /dev/null || fail "reference encode"
 # decode and optimize read the large encode's result: long enough to be caught while they
 # write, even on a busy machine.
-"$CLI" decode ref/out.gif ref > /dev/null || fail "reference decode"
-"$CLI" optimize ref/out.gif ref/opt.gif > /dev/null || fail "reference optimize"
 for cmd in "${big_encode[*]}" "decode ref/out.gif kill" "optimize ref/out.gif kill/opt.gif"; do
   rm -rf kill; mkdir kill
   kill_when_writing kill $cmd
-  only_finished kill ref
+  only_finished kill "ref-${cmd%% *}" $cmd
 done
 # A recording killed while its frames spill to disk: nothing, or the finished file.
 rm -rf kill; mkdir kill

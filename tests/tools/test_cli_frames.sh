@@ -38,8 +38,8 @@ for i, name in enumerate(sorted(os.listdir(theirs))):
     (size, mine), (want_size, want) = pixels(f"{ours}/frame-{i:03d}.ppm"), pixels(f"{theirs}/{name}")
     if size != want_size:
         sys.exit(f"frame {i} is {size}, ImageMagick's {want_size}")
-    differ = sum(mine[p:p + 3] != want[p:p + 3] for p in range(0, len(want), 3))
-    if differ or len(mine) != len(want):
+    if mine != want:
+        differ = sum(mine[p:p + 3] != want[p:p + 3] for p in range(0, len(want), 3))
         sys.exit(f"frame {i}: {differ} pixels differ from ImageMagick")
 PY
 }

@@ -283,9 +283,11 @@ void TLZWDecoder::DecodeRun(TState& s, uint8_t* out, size_t count)
     size_t cur = s.Cur;
     uint32_t pending = kNoCode;
     while (p <= lastLoad) {
-        acc |= Load64(p) << bits;
-        p += (63 - bits) >> 3;
-        bits |= 56;
+        if (bits < 12) {  // the widest code; a top-up lasts four or more codes
+            acc |= Load64(p) << bits;
+            p += (63 - bits) >> 3;
+            bits |= 56;
+        }
         const uint32_t code = static_cast<uint32_t>(acc) & mask;
         acc >>= width;
         bits -= width;
@@ -314,9 +316,12 @@ void TLZWDecoder::DecodeRun(TState& s, uint8_t* out, size_t count)
         prevPos = static_cast<uint32_t>(cur);
         prevLen = len;
         cur += len;
-        if (next < MaxCodes) {
+        // TCodeSize::Advance, with one test for the common case
+        if (next + 1 < threshold) [[likely]] {
             ++next;
-            if (next >= threshold && threshold < MaxCodes) {
+        } else if (next < MaxCodes) {
+            ++next;
+            if (threshold < MaxCodes) {
                 threshold <<= 1;
                 ++width;
                 mask = (1u << width) - 1;

@@ -102,7 +102,8 @@ TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
             throw GIFException(std::string(What) + " \"" + FileName + "\": " + E.Reason());
         }
         FReadFd = Fd;
-        FReadBuffer.resize(size_t(1) << 18);
+        FBufferSize = size_t(1) << 18;
+        FReadBuffer.reset(new uint8_t[FBufferSize]);
         return;
     } else if (Mode == fmCreate) {
         FFile = std::fopen(FileName.c_str(), "wb");
@@ -157,18 +158,18 @@ size_t TGIFFileStream::Read(void* Buffer, size_t Count)
         const int64_t InBuffer = FPosition - FBufferStart;
         if (InBuffer >= 0 && InBuffer < int64_t(FBufferLength)) {
             const size_t N = std::min(Count - Done, FBufferLength - size_t(InBuffer));
-            std::memcpy(To + Done, FReadBuffer.data() + InBuffer, N);
+            std::memcpy(To + Done, FReadBuffer.get() + InBuffer, N);
             Done += N;
             FPosition += int64_t(N);
             continue;
         }
         size_t Got;
-        if (Count - Done >= FReadBuffer.size()) {  // a large read goes straight to the caller
+        if (Count - Done >= FBufferSize) {  // a large read goes straight to the caller
             Got = ReadAt(To + Done, Count - Done, FPosition);
             Done += Got;
             FPosition += int64_t(Got);
         } else {
-            Got = ReadAt(FReadBuffer.data(), FReadBuffer.size(), FPosition);
+            Got = ReadAt(FReadBuffer.get(), FBufferSize, FPosition);
             FBufferStart = FPosition;
             FBufferLength = Got;
         }

@@ -171,7 +171,8 @@ private:
     // Reading goes through a buffer of its own: stdio would give a reader that steps back a
     // byte at a time a system call for every step.
     int FReadFd = -1;
-    std::vector<uint8_t> FReadBuffer;
+    std::unique_ptr<uint8_t[]> FReadBuffer;  // left uninitialised: a small file touches few pages
+    size_t FBufferSize = 0;
     int64_t FBufferStart = 0;  // file position of FReadBuffer[0]
     size_t FBufferLength = 0;  // bytes of FReadBuffer read from the file
     int64_t FPosition = 0;

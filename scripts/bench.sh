@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Runs the benchmarks side by side with their peers (giflib), the size and colour comparison
-# with gifsicle and ffmpeg, and, when present, the recording measurements. Results go to stdout; nothing here is a pass/fail test.
+# Runs the benchmarks side by side with their peers (giflib), decoding as whole processes beside
+# giflib, the size and colour comparison with gifsicle and ffmpeg, and, when present, the
+# recording measurements. Results go to stdout; nothing here is a pass/fail test.
 set -euo pipefail
 BUILD=${1:-build}
 if [ -x "$BUILD/bench/pictova-bench" ]; then
   "$BUILD/bench/pictova-bench" --benchmark_counters_tabular=true
+fi
+if [ -x "$BUILD/bench/pictova-clip" ] && [ -x "$BUILD/bench/pictova-giflib-decode" ]; then
+  bash scripts/bench-decode.sh "$BUILD"
+  echo
 fi
 if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize.sh "$BUILD"

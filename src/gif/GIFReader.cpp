@@ -87,8 +87,8 @@ void Deinterlace(const uint8_t* Src, uint8_t* Dst, size_t Width, size_t Height)
 // Buffers reused from frame to frame: the joined data sub-blocks, the
 // interlace scratch and the decoder's tables.
 struct TDecodeScratch {
-    std::vector<uint8_t> Data;
-    std::vector<uint8_t> Rows;
+    TByteBuffer Data;
+    TByteBuffer Rows;
     std::unique_ptr<TLZWDecoder> Decoder = std::make_unique<TLZWDecoder>();
 };
 TDecodeScratch& Scratch()
@@ -105,9 +105,9 @@ struct TScratchTrim {
     {
         constexpr size_t kKeep = size_t(1) << 22;
         if (Scratch.Rows.capacity() > kKeep)
-            std::vector<uint8_t>().swap(Scratch.Rows);
+            TByteBuffer().swap(Scratch.Rows);
         if (Scratch.Data.capacity() > kKeep)
-            std::vector<uint8_t>().swap(Scratch.Data);
+            TByteBuffer().swap(Scratch.Data);
     }
 };
 
@@ -152,26 +152,32 @@ struct TSubBlocksRead {
 };
 
 // The frame's data sub-blocks joined into Data; their boundaries mean nothing
-// to the bit stream.
-TSubBlocksRead JoinSubBlocks(TGIFStream& Stream, std::vector<uint8_t>& Data)
+// to the bit stream. Each read takes a sub-block and the size byte after it.
+TSubBlocksRead JoinSubBlocks(TGIFStream& Stream, TByteBuffer& Data)
 {
     TSubBlocksRead r;
+    uint8_t size;
+    if (!ReadByte(Stream, size))
+        return r;
     for (;;) {
-        uint8_t size;
-        if (!ReadByte(Stream, size))
-            return r;
         if (size == 0) {
             r.Terminated = true;
             return r;
         }
         const size_t old = Data.size();
-        Data.resize(old + size);
-        const size_t got = Stream.Read(Data.data() + old, size);
+        Data.resize(old + size + 1);
+        const size_t got = Stream.Read(Data.data() + old, size + 1u);
         if (got < size) {
             Data.resize(old + got);
             r.TruncatedAt = old;
             return r;
         }
+        const bool more = got > size;  // else the stream ends right after the sub-block
+        const uint8_t nextSize = more ? Data[old + size] : 0;
+        Data.resize(old + size);
+        if (!more)
+            return r;
+        size = nextSize;
     }
 }
 
@@ -385,7 +391,7 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
     const uint64_t count = width * height;
     TDecodeScratch& scratch = Scratch();
     TScratchTrim trim{scratch};
-    std::vector<uint8_t>& data = scratch.Data;
+    TByteBuffer& data = scratch.Data;
     data.clear();
     uint8_t minCodeSize;
     const bool hasData = ReadByte(Stream, minCodeSize);
@@ -399,15 +405,18 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
     }
     const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
     try {
-        FData.assign(size_t(count), fill);
+        FData.clear();
+        FData.resize(size_t(count));  // uninitialised: every pixel is written below
         if (GetInterlaced())
             scratch.Rows.resize(size_t(count));
     } catch (const std::bad_alloc&) {
         FreeImage();
         throw GIFException(GIFMsg::OutOfMemory);
     }
-    if (!hasData)
+    if (!hasData) {
+        std::fill(FData.begin(), FData.end(), fill);
         return;
+    }
 
     TLZWDecoder& decoder = *scratch.Decoder;
     TLZWResult result;

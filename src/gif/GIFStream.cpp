@@ -101,13 +101,10 @@ TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
             const char* What = E.Step() == TFileReadStep::Open ? "Cannot open file" : "Cannot read file";
             throw GIFException(std::string(What) + " \"" + FileName + "\": " + E.Reason());
         }
-        FFile = fdopen(Fd, "rb");
-        if (!FFile) {
-            const int Error = errno;
-            ::close(Fd);
-            errno = Error;
-            RaiseFileError("Cannot open file", FileName);
-        }
+        FReadFd = Fd;
+        FBufferSize = size_t(1) << 18;
+        FReadBuffer.reset(new uint8_t[FBufferSize]);
+        return;
     } else if (Mode == fmCreate) {
         FFile = std::fopen(FileName.c_str(), "wb");
         if (!FFile)
@@ -134,22 +131,52 @@ TGIFFileStream::~TGIFFileStream()
 {
     if (FFile)
         std::fclose(FFile);
+    if (FReadFd >= 0)
+        ::close(FReadFd);
 }
 
-// fread comes back short both at the end of the file and on an error; only the end may look
-// like one, or a failing disk (or a folder given as the file) would read as a short file.
+// Bytes at Offset; fewer only at the end of the file. A failing read is an error, not the end:
+// a failing disk must not read as a short file.
+size_t TGIFFileStream::ReadAt(void* Buffer, size_t Count, int64_t Offset)
+{
+    for (;;) {
+        const ssize_t Got = ::pread(FReadFd, Buffer, Count, off_t(Offset));
+        if (Got >= 0)
+            return size_t(Got);
+        if (errno != EINTR)
+            RaiseFileError("Cannot read file", FFileName);
+    }
+}
+
 size_t TGIFFileStream::Read(void* Buffer, size_t Count)
 {
-    if (!FFile)
+    if (FReadFd < 0)
         throw GIFException(GIFMsg::InvalidStream);
-    const size_t Got = std::fread(Buffer, 1, Count, FFile);
-    if (Got < Count && std::ferror(FFile)) {
-        const int Error = errno;
-        std::clearerr(FFile);
-        errno = Error;
-        RaiseFileError("Cannot read file", FFileName);
+    auto* To = static_cast<uint8_t*>(Buffer);
+    size_t Done = 0;
+    while (Done < Count) {
+        const int64_t InBuffer = FPosition - FBufferStart;
+        if (InBuffer >= 0 && InBuffer < int64_t(FBufferLength)) {
+            const size_t N = std::min(Count - Done, FBufferLength - size_t(InBuffer));
+            std::memcpy(To + Done, FReadBuffer.get() + InBuffer, N);
+            Done += N;
+            FPosition += int64_t(N);
+            continue;
+        }
+        size_t Got;
+        if (Count - Done >= FBufferSize) {  // a large read goes straight to the caller
+            Got = ReadAt(To + Done, Count - Done, FPosition);
+            Done += Got;
+            FPosition += int64_t(Got);
+        } else {
+            Got = ReadAt(FReadBuffer.get(), FBufferSize, FPosition);
+            FBufferStart = FPosition;
+            FBufferLength = Got;
+        }
+        if (Got == 0)
+            break;
     }
-    return Got;
+    return Done;
 }
 
 size_t TGIFFileStream::Write(const void* Buffer, size_t Count)
@@ -168,6 +195,15 @@ size_t TGIFFileStream::Write(const void* Buffer, size_t Count)
 
 int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
+    if (FReadFd >= 0) {
+        const int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
+        if (Base + Offset < 0) {
+            errno = EINVAL;
+            RaiseFileError("Cannot seek in file", FFileName);
+        }
+        FPosition = Base + Offset;
+        return FPosition;
+    }
     if (!FFile)
         throw GIFException(GIFMsg::InvalidStream);
     const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
@@ -178,6 +214,12 @@ int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
 
 int64_t TGIFFileStream::Size()
 {
+    if (FReadFd >= 0) {
+        struct stat Status {};
+        if (::fstat(FReadFd, &Status) != 0)
+            RaiseFileError("Cannot read file", FFileName);
+        return int64_t(Status.st_size);
+    }
     std::fflush(FFile);
     return TGIFStream::Size();
 }

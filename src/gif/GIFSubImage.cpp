@@ -112,7 +112,7 @@ void TGIFSubImage::NewImage()
 
 void TGIFSubImage::FreeImage()
 {
-    std::vector<uint8_t>().swap(FData);
+    decltype(FData)().swap(FData);
 }
 
 void TGIFSubImage::NeedImage()

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "GIFBitmap.h"
@@ -13,6 +15,34 @@
 
 class TGIFGraphicControlExtension;
 class TGIFImage;
+
+// An allocator whose resize leaves new elements uninitialised: the decoder writes every pixel
+// of a frame, so clearing them first would be one more pass over the frame for nothing.
+template <class T>
+struct TDefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TDefaultInitAllocator<U>;
+    };
+    TDefaultInitAllocator() = default;
+    template <class U>
+    TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* where) noexcept
+    {
+        ::new (static_cast<void*>(where)) U;
+    }
+    template <class U, class... TArgs>
+    void construct(U* where, TArgs&&... args)
+    {
+        ::new (static_cast<void*>(where)) U(std::forward<TArgs>(args)...);
+    }
+};
+
+// Bytes that are written before they are read.
+using TByteBuffer = std::vector<uint8_t, TDefaultInitAllocator<uint8_t>>;
 
 class TGIFSubImage : public TGIFItem {
 public:
@@ -92,7 +122,7 @@ protected:
     std::unique_ptr<TBitmap> FMask;    // transparency mask, made on first use
     bool FNeedMask = true;             // the mask must be made again
     HPalette FPalette;
-    std::vector<uint8_t> FData;  // colour indices, row by row
+    TByteBuffer FData;  // colour indices, row by row
     std::unique_ptr<TGIFColorMap> FLocalPalette;
     TImageDescriptor FImageDescriptor;
     std::unique_ptr<TGIFExtensionList> FExtensions;

@@ -163,7 +163,17 @@ public:
     const std::string& FileName() const { return FFileName; }
 
 private:
-    std::FILE* FFile = nullptr;
+    size_t ReadAt(void* Buffer, size_t Count, int64_t Offset);
+
+    std::FILE* FFile = nullptr;  // writing
     std::string FFileName;
     std::unique_ptr<TReplacingFile> FReplacing;  // fmCreateSafe until committed
+    // Reading goes through a buffer of its own: stdio would give a reader that steps back a
+    // byte at a time a system call for every step.
+    int FReadFd = -1;
+    std::unique_ptr<uint8_t[]> FReadBuffer;  // left uninitialised: a small file touches few pages
+    size_t FBufferSize = 0;
+    int64_t FBufferStart = 0;  // file position of FReadBuffer[0]
+    size_t FBufferLength = 0;  // bytes of FReadBuffer read from the file
+    int64_t FPosition = 0;
 };

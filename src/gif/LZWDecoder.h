@@ -43,24 +43,28 @@ private:
     };
     struct TState;
 
-    void ResetTable(uint32_t clearCode);
+    void SetLiterals(uint32_t clearCode);
     void Restart(TState& s);
-    uint32_t CopyString(uint8_t* out, size_t cur, size_t room, uint32_t code, const TCodeSize& codes,
-                        const TPrevious& prev) const;
-    void DecodeFast(TState& s, uint8_t* out, size_t count);
+    void EnterTableWalk(TState& s, const uint8_t* out);
+    void DecodeRun(TState& s, uint8_t* out, size_t count);
+    void DecodeOne(TState& s, uint8_t* out, size_t count);
     void DecodeThroughTable(TState& s, uint8_t* out, size_t count);
     uint32_t WalkTable(uint32_t code, TState& s);
 
-    // Literal table: prefix code and last character of every string.
-    uint16_t FPrefix[MaxCodes];
-    uint8_t FSuffix[MaxCodes];
-    // Fast path: where each string already stands in the output, and its length.
-    uint32_t FPos[MaxCodes];
-    uint16_t FLen[MaxCodes];
+    // Fast paths: where each string starts (in the output already written, or in a table of
+    // single characters for the literals) and its length. One slot more than codes exist: the
+    // loop writes the next free slot before it knows whether the table has room.
+    const uint8_t* FStart[MaxCodes + 1];
+    uint16_t FLen[MaxCodes + 1];
+    // Literal table: prefix code and last character of every string. The fast paths write
+    // only the prefix; the characters are filled in from the output when a code sends the
+    // decoder to the table walk.
+    uint16_t FPrefix[MaxCodes + 1];
+    uint8_t FSuffix[MaxCodes + 1];
     // Strings decoded through the literal table are built back to front here.
     uint8_t FStack[2 * MaxCodes + 8];
-    uint32_t FHighWater = MaxCodes;  // slots at or above the clear code that may hold stale entries
-    uint32_t FTableClear = 0;        // clear code the literal table was last set up for
+    uint32_t FHighWater = MaxCodes + 1;  // slots at or above the clear code that may hold stale entries
+    uint32_t FTableClear = 0;            // clear code the literals were last set up for
     size_t FProduced = 0;
     size_t FBytesUsed = 0;
 };

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
@@ -177,6 +179,54 @@ TEST(Streams, SafeFileStreamReplacesOnlyOnCommit)
     EXPECT_EQ(F.Seek(-3, soEnd), 8);
     std::remove(Path.c_str());
     EXPECT_THROW(TGIFFileStream(Path + ".missing", fmOpenRead), std::runtime_error);
+}
+
+// A file read through the stream's own buffer gives what the same bytes in memory give, for
+// every way the reader moves: small reads across the buffer's edges, steps back over them,
+// reads larger than the buffer, and positions past the end.
+TEST(Streams, FileStreamReadsAsTheMemoryStreamDoes)
+{
+    const std::string Path = ::testing::TempDir() + "/pictova_stream_read.bin";
+    std::vector<uint8_t> Bytes(700001);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        Bytes[i] = uint8_t(i * 7 + i / 251);
+    {
+        TGIFFileStream F(Path, fmCreate);
+        F.WriteBuffer(Bytes.data(), Bytes.size());
+    }
+    struct TStep {
+        int64_t Offset;
+        TSeekOrigin Origin;
+        size_t Count;  // bytes asked for after the seek
+    };
+    const TStep Steps[] = {{0, soBeginning, 13},
+                           {0, soCurrent, 255},
+                           {(1 << 18) - 3, soBeginning, 1},
+                           {0, soCurrent, 255},
+                           {-1, soCurrent, 1},
+                           {-300, soCurrent, 600},
+                           {-2, soEnd, 10},
+                           {5, soEnd, 4},
+                           {0, soCurrent, 0},
+                           {10, soBeginning, 600000},
+                           {-1, soCurrent, 1},
+                           {(1 << 19) + 1, soBeginning, 255},
+                           {-(1 << 18), soCurrent, 70},
+                           {0, soBeginning, 700001 + 9}};
+    TGIFFileStream File(Path, fmOpenRead);
+    TGIFMemoryStream Memory(Bytes);
+    EXPECT_EQ(File.Size(), Memory.Size());
+    for (const TStep& Step : Steps) {
+        const std::string What = std::to_string(Step.Offset) + " from " + std::to_string(Step.Origin) + ", "
+                                 + std::to_string(Step.Count) + " bytes";
+        ASSERT_EQ(File.Seek(Step.Offset, Step.Origin), Memory.Seek(Step.Offset, Step.Origin)) << What;
+        std::vector<uint8_t> FromFile(Step.Count, 0xAA), FromMemory(Step.Count, 0xAA);
+        ASSERT_EQ(File.Read(FromFile.data(), Step.Count), Memory.Read(FromMemory.data(), Step.Count)) << What;
+        ASSERT_EQ(FromFile, FromMemory) << What;
+        ASSERT_EQ(File.Position(), Memory.Position()) << What;
+    }
+    EXPECT_THROW(File.Seek(-1, soBeginning), std::runtime_error);
+    std::remove(Path.c_str());
 }
 
 TEST(Streams, SafeFileStreamKeepsTheTargetsMode)

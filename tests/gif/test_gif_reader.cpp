@@ -512,6 +512,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderWarnings, ::testing::ValuesIn(WarningCases
 // ---------------------------------------------------------------------------------------------
 // What the loaded document holds.
 
+// Pixel data in sub-blocks of any size, ended by the terminator, by the end of the stream
+// right after a sub-block, or by the end of the stream inside the last one: the pixels the
+// data holds, and a warning only for the cut sub-block.
+TEST(Reader, PixelDataInSubBlocksOfAnySize)
+{
+    Bytes pixels(700);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t((i * 7 + i / 13) % 4);
+    const Bytes data = rtu::EncodeLiteral(pixels, 2);
+    enum class TEnd { Terminator, StreamAfterSubBlock, StreamInsideSubBlock };
+    for (const size_t blockSize : {1, 2, 3, 254, 255}) {
+        for (const TEnd end : {TEnd::Terminator, TEnd::StreamAfterSubBlock, TEnd::StreamInsideSubBlock}) {
+            SCOPED_TRACE(std::to_string(blockSize) + "-byte sub-blocks, ending " + std::to_string(int(end)));
+            Bytes blocks = rtu::SubBlocks(data, blockSize, end == TEnd::Terminator);
+            if (end == TEnd::StreamInsideSubBlock)
+                blocks.pop_back();  // the end code's byte
+            TLoad r = Load(TGifBuilder().Header(700, 1, 2).Descriptor(0, 0, 700, 1).Raw({2}).Raw(blocks).B);
+            EXPECT_EQ(r.Error, "");
+            ASSERT_EQ(r.Image->Images().Count(), 1);
+            const Bytes got = rtu::Pixels(*Frame(r, 0));
+            if (end == TEnd::StreamInsideSubBlock) {
+                EXPECT_EQ(r.Warnings.List, (std::vector<std::string>{GIFMsg::PrematureEnd}));
+                EXPECT_EQ(Bytes(got.begin(), got.begin() + 690), Bytes(pixels.begin(), pixels.begin() + 690));
+            } else {
+                EXPECT_EQ(r.Warnings.List, std::vector<std::string>{});
+                EXPECT_EQ(got, pixels);
+            }
+        }
+    }
+}
+
 TEST(Reader, SignatureRules)
 {
     struct {

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "Giflib.h"
@@ -304,6 +305,174 @@ TEST(LZWDecoder, RandomCodeStreamsMatchTheClassicAlgorithm)
         ASSERT_EQ(got, want) << "round " << round;
         if (want != TLZWResult::Circular) {
             ASSERT_EQ(out, expected) << "round " << round;
+        }
+    }
+}
+
+// Code streams whose strings reach past what a code copies in one piece, and the points
+// where the decoder changes its way of working: each is decoded with the frame ending at
+// every pixel of its last strings and must give what the classic algorithm gives.
+struct TStreamCase {
+    const char* Name;
+    int MinCode;
+    std::function<void(TCodeWriter&)> Write;
+};
+void PrintTo(const TStreamCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+// A flat area: one literal, then every code names the slot being made, so the strings grow
+// by one each (1, 2, 3, ... Count + 1 values).
+void FlatRun(TCodeWriter& W, int Literal, int Count)
+{
+    W.Put(Literal);
+    for (int i = 0; i < Count; ++i)
+        W.Put(W.NextSlot());
+}
+
+// Valid codes until the table holds Slots entries: literals and earlier slots at random.
+void FillTable(TCodeWriter& W, int Slots, std::mt19937& Rng)
+{
+    W.Put(int(Rng() % uint32_t(W.Clear())));
+    while (W.NextSlot() < Slots) {
+        const int made = W.NextSlot() - W.Clear() - 2;
+        if (made > 0 && Rng() % 2)
+            W.Put(W.Clear() + 2 + int(Rng() % uint32_t(made + 1)));
+        else
+            W.Put(int(Rng() % uint32_t(W.Clear())));
+    }
+}
+
+class LZWStreams : public ::testing::TestWithParam<TStreamCase> {};
+
+TEST_P(LZWStreams, MatchTheClassicAlgorithmWhereverTheFrameEnds)
+{
+    const TStreamCase& c = GetParam();
+    TCodeWriter w(c.MinCode);
+    c.Write(w);
+    w.Put(w.End());
+    Bytes all;
+    const TLZWResult whole = Reference(w.Data(), c.MinCode, size_t(1) << 24, all);
+    ASSERT_NE(whole, TLZWResult::Circular);
+    // The whole stream with room to spare, then the frame ending in each of its last 300
+    // values (strings cut anywhere, the last ones within 8 bytes of the end).
+    std::vector<size_t> counts{all.size() + 100, all.size()};
+    for (size_t k = 1; k <= std::min<size_t>(300, all.size()); ++k)
+        counts.push_back(all.size() - k);
+    for (const size_t count : counts) {
+        Bytes expected;
+        const TLZWResult want = Reference(w.Data(), c.MinCode, count, expected);
+        TLZWResult got;
+        ASSERT_EQ(Decode(w.Data(), c.MinCode, count, &got), expected) << c.Name << ", " << count << " values";
+        ASSERT_EQ(got, want) << c.Name << ", " << count << " values";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgePaths, LZWStreams,
+    ::testing::Values(
+        // Strings of up to 200 values, each made from the one before (code == next free slot).
+        TStreamCase{"flat run", 8, [](TCodeWriter& w) { FlatRun(w, 7, 200); }},
+        TStreamCase{"flat runs of two colours", 2,
+                    [](TCodeWriter& w) {
+                        FlatRun(w, 1, 30);
+                        w.Put(3);
+                        for (int slot : {20, 35, 10, 36})
+                            w.Put(slot);
+                    }},
+        // Long strings made by the fast loop, then a code beyond the next slot: the table walk
+        // must find the characters of those strings.
+        TStreamCase{"long strings, then a code beyond the next slot", 8,
+                    [](TCodeWriter& w) {
+                        FlatRun(w, 200, 60);
+                        w.Put(5);
+                        w.Put(w.NextSlot() + 3);
+                        for (int slot : {300, 258, 310, 317, 2, 320})
+                            w.Put(slot);
+                    }},
+        // The table fills while codes are 12 bits wide; a clear right at that point starts over
+        // at the first width.
+        TStreamCase{"clear when the table is full", 8,
+                    [](TCodeWriter& w) {
+                        std::mt19937 rng(3);
+                        FillTable(w, 4096, rng);
+                        w.Put(4000);
+                        w.Put(w.Clear());
+                        FlatRun(w, 9, 20);
+                    }},
+        // The width grows to 12 bits at slot 2048 and stays there at 4095 and beyond.
+        TStreamCase{"code widths up to the full table", 2,
+                    [](TCodeWriter& w) {
+                        std::mt19937 rng(4);
+                        FillTable(w, 4095, rng);
+                        for (int code : {4094, 4095, 4095, 1, 4095})
+                            w.Put(code);
+                    }},
+        // After a table walk and a clear, the first code is no literal: the slots of the old
+        // table read as the classic algorithm's zeros, not as what they held.
+        TStreamCase{"first code after a clear is no literal, after a walked table", 8,
+                    [](TCodeWriter& w) {
+                        std::mt19937 rng(5);
+                        FillTable(w, 3000, rng);
+                        w.Put(w.NextSlot() + 2);
+                        for (int code : {2999, 300, 1000, 3001})
+                            w.Put(code);
+                        w.Put(w.Clear());
+                        for (int code : {300, 258, 259, 301, 7, 262})
+                            w.Put(code);
+                    }},
+        // The fast loop writes the next free slot before it reads a code, the clear code too;
+        // after the clear that slot is one the classic algorithm has never filled.
+        TStreamCase{"a slot written ahead before a clear reads as zeros", 8,
+                    [](TCodeWriter& w) {
+                        w.Put({7, 300, w.Clear()});  // a table walk first: the table is all zeros
+                        FlatRun(w, 7, 50);
+                        const int ahead = w.NextSlot();
+                        w.Put(w.Clear());
+                        for (int code : {ahead, 258, 259, 3})
+                            w.Put(code);
+                        for (int i = 0; i < 20; ++i)  // the clear is read with bytes to spare
+                            w.Put(i);
+                    }},
+        // The table walk ends at a clear; the fast loop takes over again with the new table.
+        TStreamCase{"back to the fast loop after a clear", 4,
+                    [](TCodeWriter& w) {
+                        FlatRun(w, 3, 12);
+                        w.Put(w.NextSlot() + 1);
+                        w.Put(w.Clear());
+                        FlatRun(w, 5, 40);
+                        w.Put(18);
+                    }}),
+    [](const auto& Info) {
+        std::string n = Info.param.Name;
+        for (char& ch : n)
+            if (!isalnum(uint8_t(ch)))
+                ch = '_';
+        return n;
+    });
+
+// One decoder for frames of different minimum code sizes (as the reader keeps it from frame
+// to frame): the literals of each size, and no slot of the frame before.
+TEST(LZWDecoder, OneDecoderForFramesOfDifferentCodeSizes)
+{
+    auto dec = std::make_unique<TLZWDecoder>();
+    std::mt19937 rng(9);
+    for (int minCode : {8, 2, 8, 3, 1, 5, 8}) {
+        TCodeWriter w(minCode);
+        FillTable(w, 1000 + int(rng() % 3096), rng);
+        w.Put(w.NextSlot() + 2);  // into the table walk, which reads the slots above as zeros
+        for (int i = 0; i < 50; ++i)
+            w.Put(int(rng() % uint32_t(w.NextSlot())));
+        const size_t count = 100000;
+        Bytes expected;
+        const TLZWResult want = Reference(w.Data(), minCode, count, expected);
+        Bytes out(count, 0xEE);
+        const TLZWResult got = dec->Decode(w.Data().data(), w.Data().size(), minCode, out.data(), count);
+        out.resize(dec->Produced());
+        ASSERT_EQ(got, want) << "min code size " << minCode;
+        if (want != TLZWResult::Circular) {
+            ASSERT_EQ(out, expected) << "min code size " << minCode;
         }
     }
 }

@@ -5,11 +5,10 @@
 #include <climits>
 
 #include "ColorReduction.h"
-#include "Octree.h"
 
 namespace {
 
-constexpr int kRefinePasses = 2;
+constexpr int kRefinePasses = 1;
 constexpr size_t kSampleTarget = 12000;
 
 struct TSampleSums {
@@ -206,34 +205,195 @@ const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
 
 namespace {
 
-constexpr int kOctreeRowStep = 4;
+// The start for the k-means passes: the colour cube cut into boxes, each cut where it
+// lowers the squared error the most, always in the box of the largest error, until there
+// are as many boxes as entries; each entry is its box's mean. The boxes are made of cells of
+// 8 levels a side, whose pixel counts, sums and sums of squares are kept as running totals
+// over the cube, so any box's totals take eight look-ups.
+constexpr int kCellBits = 5;
+constexpr int kSide = (1 << kCellBits) + 1;  // a row of zeros before each axis
+constexpr int kSplitRowStep = 2;             // every other row: the same start, half the work
+constexpr size_t kMaxEntries = 256;
 
-// The octree's palette of every Step-th row of a 24-bit picture, then black up to 256
-// entries. Folded tells whether those rows alone held more colours than that.
-std::vector<TGIFColor> OctreeOfRows(const TBitmap& picture, int step, bool& folded)
+struct TMoment {
+    double Count = 0, Red = 0, Green = 0, Blue = 0, Squares = 0;
+};
+
+struct TBox {
+    std::array<int, 3> Low{}, High{};  // cells Low < c <= High on each axis (red, green, blue)
+    double Error = 0;                  // sum of squared distances to the box's mean
+};
+
+constexpr int CellAt(int red, int green, int blue)
 {
-    TColorQuantizer quantizer(256, 8);
-    for (int y = 0; y < picture.Height(); y += step)
-        quantizer.AddRow(picture.ScanLine(y), picture.Width());
-    std::vector<TGIFColor> entries = quantizer.GetColorTable();
-    entries.resize(256);
-    folded = quantizer.Folded();
+    return (red * kSide + green) * kSide + blue;
+}
+
+TMoment operator+(TMoment a, const TMoment& b)
+{
+    return {a.Count + b.Count, a.Red + b.Red, a.Green + b.Green, a.Blue + b.Blue, a.Squares + b.Squares};
+}
+
+TMoment operator-(TMoment a, const TMoment& b)
+{
+    return {a.Count - b.Count, a.Red - b.Red, a.Green - b.Green, a.Blue - b.Blue, a.Squares - b.Squares};
+}
+
+class TColorBoxes {
+public:
+    explicit TColorBoxes(const TBitmap& picture);
+    std::vector<TGIFColor> Split(size_t count);
+
+private:
+    TMoment Totals(const TBox& box) const;
+    static double Fit(const TMoment& m);  // |sum|^2 / count: larger is a tighter box
+    double ErrorOf(const TBox& box) const;
+    bool Cut(TBox& box, TBox& upper) const;
+
+    // Kept per thread: fresh pages for every frame cost more than filling them.
+    static thread_local std::vector<TMoment> tMoments;
+};
+
+thread_local std::vector<TMoment> TColorBoxes::tMoments;
+
+TColorBoxes::TColorBoxes(const TBitmap& picture)
+{
+    std::vector<TMoment>& m = tMoments;
+    m.assign(size_t(kSide * kSide * kSide), TMoment{});
+    constexpr int kDrop = 8 - kCellBits;
+    for (int y = 0; y < picture.Height(); y += kSplitRowStep) {
+        const uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+            TMoment& cell = m[size_t(CellAt((p[2] >> kDrop) + 1, (p[1] >> kDrop) + 1, (p[0] >> kDrop) + 1))];
+            cell.Count += 1;
+            cell.Red += p[2];
+            cell.Green += p[1];
+            cell.Blue += p[0];
+            cell.Squares += double(p[2] * p[2] + p[1] * p[1] + p[0] * p[0]);
+        }
+    }
+    // Running totals: each cell then holds the sums over the cells up to it on every axis.
+    for (int r = 1; r < kSide; ++r)
+        for (int g = 1; g < kSide; ++g)
+            for (int b = 1; b < kSide; ++b)
+                m[size_t(CellAt(r, g, b))] =
+                    m[size_t(CellAt(r, g, b))] + m[size_t(CellAt(r - 1, g, b))]
+                    + m[size_t(CellAt(r, g - 1, b))] + m[size_t(CellAt(r, g, b - 1))]
+                    - m[size_t(CellAt(r - 1, g - 1, b))] - m[size_t(CellAt(r - 1, g, b - 1))]
+                    - m[size_t(CellAt(r, g - 1, b - 1))] + m[size_t(CellAt(r - 1, g - 1, b - 1))];
+}
+
+TMoment TColorBoxes::Totals(const TBox& box) const
+{
+    const std::vector<TMoment>& m = tMoments;
+    const auto at = [&](int r, int g, int b) -> const TMoment& { return m[size_t(CellAt(r, g, b))]; };
+    const std::array<int, 3>&lo = box.Low, &hi = box.High;
+    return at(hi[0], hi[1], hi[2]) - at(hi[0], hi[1], lo[2]) - at(hi[0], lo[1], hi[2])
+           + at(hi[0], lo[1], lo[2]) - at(lo[0], hi[1], hi[2]) + at(lo[0], hi[1], lo[2])
+           + at(lo[0], lo[1], hi[2]) - at(lo[0], lo[1], lo[2]);
+}
+
+double TColorBoxes::Fit(const TMoment& m)
+{
+    return (m.Red * m.Red + m.Green * m.Green + m.Blue * m.Blue) / m.Count;
+}
+
+double TColorBoxes::ErrorOf(const TBox& box) const
+{
+    const TMoment m = Totals(box);
+    return m.Count > 0 ? m.Squares - Fit(m) : 0;
+}
+
+// Cuts Box in two where the halves' squared errors add up least (their fits most): Box
+// keeps the lower half, Upper gets the other. False when no cut leaves pixels on both sides.
+bool TColorBoxes::Cut(TBox& box, TBox& upper) const
+{
+    const TMoment whole = Totals(box);
+    double best = -1;
+    int bestAxis = -1, bestAt = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int at = box.Low[size_t(axis)] + 1; at < box.High[size_t(axis)]; ++at) {
+            TBox lower = box;
+            lower.High[size_t(axis)] = at;
+            const TMoment low = Totals(lower), high = whole - low;
+            if (low.Count <= 0 || high.Count <= 0)
+                continue;
+            const double fit = Fit(low) + Fit(high);
+            if (fit > best)
+                best = fit, bestAxis = axis, bestAt = at;
+        }
+    if (bestAxis < 0)
+        return false;
+    upper = box;
+    upper.Low[size_t(bestAxis)] = bestAt;
+    box.High[size_t(bestAxis)] = bestAt;
+    return true;
+}
+
+std::vector<TGIFColor> TColorBoxes::Split(size_t count)
+{
+    std::vector<TBox> boxes(1);
+    boxes[0].High = {kSide - 1, kSide - 1, kSide - 1};
+    boxes[0].Error = ErrorOf(boxes[0]);
+    while (boxes.size() < count) {
+        const auto worst = std::max_element(boxes.begin(), boxes.end(),
+                                            [](const TBox& a, const TBox& b) { return a.Error < b.Error; });
+        if (worst->Error <= 0)
+            break;
+        TBox upper;
+        if (!Cut(*worst, upper)) {
+            worst->Error = 0;  // one cell: nothing to cut
+            continue;
+        }
+        worst->Error = ErrorOf(*worst);
+        upper.Error = ErrorOf(upper);
+        boxes.push_back(upper);
+    }
+    std::vector<TGIFColor> entries;
+    for (const TBox& box : boxes) {
+        const TMoment m = Totals(box);
+        if (m.Count <= 0)
+            continue;
+        const auto mean = [&](double sum) { return uint8_t(std::clamp(sum / m.Count + 0.5, 0.0, 255.0)); };
+        entries.push_back({mean(m.Red), mean(m.Green), mean(m.Blue)});
+    }
     return entries;
 }
 
-// The octree's palette of every kOctreeRowStep-th row: the k-means passes refine it anyway,
-// and the tree costs the most of all steps. When those rows hold no more colours than the
-// palette has room for, the picture may have few colours in all, which the whole picture's
-// tree keeps exactly: then the whole picture is taken.
-std::vector<TGIFColor> OctreeStart(const TBitmap& picture)
+// Every colour of a 24-bit picture, in order of first appearance, when it has no more than
+// kMaxEntries; else nothing. A photograph gives up after a few hundred pixels.
+std::vector<TGIFColor> FewColors(const TBitmap& picture)
 {
-    bool folded = false;
-    if (picture.Height() >= 2 * kOctreeRowStep) {
-        std::vector<TGIFColor> entries = OctreeOfRows(picture, kOctreeRowStep, folded);
-        if (folded)
-            return entries;
+    constexpr size_t kSlots = 1024;  // a power of two, well above kMaxEntries
+    std::array<uint32_t, kSlots> slots;
+    slots.fill(0xFFFFFFFFu);  // no colour has all 32 bits set
+    std::vector<TGIFColor> found;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+            const uint32_t key = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            size_t slot = (key * 2654435761u) >> 22;
+            while (slots[slot] != key && slots[slot] != 0xFFFFFFFFu)
+                slot = (slot + 1) & (kSlots - 1);
+            if (slots[slot] == key)
+                continue;
+            if (found.size() == kMaxEntries)
+                return {};
+            slots[slot] = key;
+            found.push_back({p[2], p[1], p[0]});
+        }
     }
-    return OctreeOfRows(picture, 1, folded);
+    return found;
+}
+
+// The start: a picture of few colours keeps them all; any other the boxes' means.
+std::vector<TGIFColor> PaletteStart(const TBitmap& picture)
+{
+    std::vector<TGIFColor> entries = FewColors(picture);
+    if (entries.empty())
+        entries = TColorBoxes(picture).Split(kMaxEntries);
+    entries.resize(kMaxEntries);  // black after the colours found
+    return entries;
 }
 
 }  // namespace
@@ -242,8 +402,8 @@ HPalette BestColorsPalette(const TBitmap& Bitmap)
 {
     TBitmap copy;
     const TBitmap& picture = TrueColorOf(Bitmap, copy);
-    std::vector<TGIFColor> entries = OctreeStart(picture);
-    // The octree gives fewer colours for a picture of few colours; those need no refining.
+    std::vector<TGIFColor> entries = PaletteStart(picture);
+    // A picture of few colours has them all already; the passes leave it as it is.
     const std::vector<uint8_t> sample = SamplePixels(picture);
     for (int pass = 0; pass < kRefinePasses && RefineOnce(entries, sample); ++pass) {}
     return MakePalette(std::move(entries));

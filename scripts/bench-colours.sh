@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Colours side by side with the peers, in one run: on each clip (640 x 480, 40 frames), the
+# PSNR against the source pictures and the time per frame of `pictova-cli encode
+# --best-colors`, of pngquant --nofs --speed 10 (a palette per frame; PNG in and out, timed
+# over all frames in one process) and of ffmpeg palettegen/paletteuse without dithering (one
+# palette per clip). Times are the fastest of RUNS runs (default 3), the tools taking turns.
+# Peers that are not installed are left out with a note. Nothing here passes or fails.
+#   usage: scripts/bench-colours.sh [BUILD]
+set -euo pipefail
+BUILD=${1:-build}
+CLI="$(realpath "$BUILD/bin/pictova-cli")"
+CLIP="$(realpath "$BUILD/bench/pictova-clip")"
+export GST_REGISTRY="$(realpath "$BUILD")/gst-registry.bin"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+RUNS=${RUNS:-3}
+FRAMES=${FRAMES:-40}
+CLIPS=${CLIPS:-"camera still webcam"}
+
+seconds() {  # runs a command once, prints its wall-clock seconds
+  local TIMEFORMAT=%R t
+  t=$( { time "$@" > /dev/null 2>&1; } 2>&1 )
+  echo "$t"
+}
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+perframe() { awk -v s="$1" -v n="$FRAMES" 'BEGIN { printf "%.4f", s / n }'; }
+
+ours() { "$CLI" encode --best-colors "$1/ours.gif" "$1"/f*.ppm; }
+pngq() { pngquant --nofs --speed 10 --force --ext .q.png "$1"/png/f*[0-9].png; }
+ffm() {
+  ffmpeg -v error -framerate 5 -i "$1/f%03d.ppm" \
+    -vf "split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=none" -y "$1/ff.gif"
+}
+
+have_pngquant=$(command -v pngquant > /dev/null && command -v convert > /dev/null && echo 1 || true)
+have_ffmpeg=$(command -v ffmpeg > /dev/null && echo 1 || true)
+[ -n "$have_pngquant" ] || echo "   (pngquant or ImageMagick not installed: its column is left out)"
+[ -n "$have_ffmpeg" ] || echo "   (ffmpeg not installed: its column is left out)"
+
+echo "== colours: PSNR against the source and seconds per frame, $FRAMES frames of 640x480 ($(nproc) cores)"
+printf '%-8s %22s %22s %22s\n' "clip" "pictova --best-colors" "pngquant --speed 10" "ffmpeg, no dither"
+for clip in $CLIPS; do
+  mkdir "$clip"
+  "$CLIP" "$clip" "$clip" "$FRAMES"
+  if [ -n "$have_pngquant" ]; then
+    mkdir "$clip/png"
+    for f in "$clip"/f*.ppm; do convert "$f" "$clip/png/$(basename "$f" .ppm).png"; done
+  fi
+  t_ours="" t_pq="" t_ff=""
+  for _ in $(seq "$RUNS"); do
+    t_ours=$(min "$t_ours" "$(seconds ours "$clip")")
+    [ -z "$have_pngquant" ] || t_pq=$(min "$t_pq" "$(seconds pngq "$clip")")
+    [ -z "$have_ffmpeg" ] || t_ff=$(min "$t_ff" "$(seconds ffm "$clip")")
+  done
+  cell_ours="$("$CLIP" psnr "$clip/ours.gif" "$clip"/f*.ppm) dB $(perframe "$t_ours") s"
+  cell_pq="-" cell_ff="-"
+  if [ -n "$have_pngquant" ]; then
+    for q in "$clip"/png/f*.q.png; do convert "$q" "${q%.png}.ppm"; done
+    cell_pq="$("$CLIP" psnr-ppm "$FRAMES" "$clip"/f*.ppm "$clip"/png/f*.q.ppm) dB $(perframe "$t_pq") s"
+  fi
+  [ -z "$have_ffmpeg" ] || cell_ff="$("$CLIP" psnr "$clip/ff.gif" "$clip"/f*.ppm) dB $(perframe "$t_ff") s"
+  printf '%-8s %22s %22s %22s\n' "$clip" "$cell_ours" "$cell_pq" "$cell_ff"
+done

@@ -3,7 +3,9 @@
 # PSNR against the source pictures and the time per frame of `pictova-cli encode
 # --best-colors`, of pngquant --nofs --speed 10 (a palette per frame; PNG in and out, timed
 # over all frames in one process) and of ffmpeg palettegen/paletteuse without dithering (one
-# palette per clip). Times are the fastest of RUNS runs (default 3), the tools taking turns.
+# palette per clip). Times are the fastest of RUNS runs (default 3), the tools taking turns:
+# wall-clock and processor (user + system) seconds per frame, and how many times ours the
+# peer's wall-clock time is.
 # Peers that are not installed are left out with a note. Nothing here passes or fails.
 #   usage: scripts/bench-colours.sh [BUILD]
 set -euo pipefail
@@ -18,13 +20,21 @@ RUNS=${RUNS:-3}
 FRAMES=${FRAMES:-40}
 CLIPS=${CLIPS:-"camera still webcam"}
 
-seconds() {  # runs a command once, prints its wall-clock seconds
-  local TIMEFORMAT=%R t
+seconds() {  # runs a command once, prints its wall-clock and processor seconds
+  local TIMEFORMAT='%R %U %S' t
   t=$( { time "$@" > /dev/null 2>&1; } 2>&1 )
-  echo "$t"
+  awk -v t="$t" 'BEGIN { split(t, a, " "); print a[1], a[2] + a[3] }'
 }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-perframe() { awk -v s="$1" -v n="$FRAMES" 'BEGIN { printf "%.4f", s / n }'; }
+# The faster of two "wall cpu" pairs (by wall-clock; "" is none).
+min() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " "); print (a == "" || y[1] < x[1]) ? b : a }'
+}
+row() {  # clip writer psnr "wall cpu" [our wall]
+  awk -v c="$1" -v t="$2" -v p="$3" -v s="$4" -v o="${5:-}" -v n="$FRAMES" 'BEGIN {
+    split(s, a, " ")
+    ratio = o == "" ? "" : sprintf("%.1fx", a[1] / o)
+    printf "%-8s %-34s %8s dB %10.4f s %10.4f s %7s\n", c, t, p, a[1] / n, a[2] / n, ratio }'
+}
 
 ours() { "$CLI" encode --best-colors "$1/ours.gif" "$1"/f*.ppm; }
 pngq() { pngquant --nofs --speed 10 --force --ext .q.png "$1"/png/f*[0-9].png; }
@@ -38,8 +48,8 @@ have_ffmpeg=$(command -v ffmpeg > /dev/null && echo 1 || true)
 [ -n "$have_pngquant" ] || echo "   (pngquant or ImageMagick not installed: its column is left out)"
 [ -n "$have_ffmpeg" ] || echo "   (ffmpeg not installed: its column is left out)"
 
-echo "== colours: PSNR against the source and seconds per frame, $FRAMES frames of 640x480 ($(nproc) cores)"
-printf '%-8s %22s %22s %22s\n' "clip" "pictova --best-colors" "pngquant --speed 10" "ffmpeg, no dither"
+echo "== colours: PSNR against the source, seconds per frame, $FRAMES frames of 640x480 ($(nproc) cores)"
+printf '%-8s %-34s %11s %12s %12s %7s\n' "clip" "writer" "PSNR" "wall/frame" "cpu/frame" "ours x"
 for clip in $CLIPS; do
   mkdir "$clip"
   "$CLIP" "$clip" "$clip" "$FRAMES"
@@ -53,12 +63,13 @@ for clip in $CLIPS; do
     [ -z "$have_pngquant" ] || t_pq=$(min "$t_pq" "$(seconds pngq "$clip")")
     [ -z "$have_ffmpeg" ] || t_ff=$(min "$t_ff" "$(seconds ffm "$clip")")
   done
-  cell_ours="$("$CLIP" psnr "$clip/ours.gif" "$clip"/f*.ppm) dB $(perframe "$t_ours") s"
-  cell_pq="-" cell_ff="-"
+  wall_ours=${t_ours%% *}
+  row "$clip" "pictova-cli encode --best-colors" "$("$CLIP" psnr "$clip/ours.gif" "$clip"/f*.ppm)" "$t_ours"
   if [ -n "$have_pngquant" ]; then
     for q in "$clip"/png/f*.q.png; do convert "$q" "${q%.png}.ppm"; done
-    cell_pq="$("$CLIP" psnr-ppm "$FRAMES" "$clip"/f*.ppm "$clip"/png/f*.q.ppm) dB $(perframe "$t_pq") s"
+    row "$clip" "pngquant --nofs --speed 10" \
+      "$("$CLIP" psnr-ppm "$FRAMES" "$clip"/f*.ppm "$clip"/png/f*.q.ppm)" "$t_pq" "$wall_ours"
   fi
-  [ -z "$have_ffmpeg" ] || cell_ff="$("$CLIP" psnr "$clip/ff.gif" "$clip"/f*.ppm) dB $(perframe "$t_ff") s"
-  printf '%-8s %22s %22s %22s\n' "$clip" "$cell_ours" "$cell_pq" "$cell_ff"
+  [ -z "$have_ffmpeg" ] || row "$clip" "ffmpeg palettegen/paletteuse" \
+    "$("$CLIP" psnr "$clip/ff.gif" "$clip"/f*.ppm)" "$t_ff" "$wall_ours"
 done

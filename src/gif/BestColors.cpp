@@ -1,4 +1,4 @@
-// Best colours: octree start, k-means refinement on a sample, exact nearest mapping.
+// Best colours: a palette of boxes cut by least squared error, exact nearest mapping.
 #include "BestColors.h"
 
 #include <algorithm>
@@ -8,64 +8,12 @@
 
 namespace {
 
-constexpr int kRefinePasses = 1;
-constexpr size_t kSampleTarget = 12000;
-
-struct TSampleSums {
-    int64_t Red = 0, Green = 0, Blue = 0, Count = 0;
-};
-
-// Every step-th pixel of a 24-bit picture, as blue, green, red triples; a step that is not a
-// divisor of the width walks diagonally, so stripes are not missed.
-std::vector<uint8_t> SamplePixels(const TBitmap& bmp)
-{
-    const size_t total = size_t(bmp.Width()) * size_t(bmp.Height());
-    const size_t step = std::max<size_t>(1, total / kSampleTarget) | 1;
-    std::vector<uint8_t> sample;
-    sample.reserve(3 * (total / step + 1));
-    for (size_t i = 0; i < total; i += step) {
-        const uint8_t* p = bmp.ScanLine(int(i / size_t(bmp.Width()))) + 3 * (i % size_t(bmp.Width()));
-        sample.insert(sample.end(), p, p + 3);
-    }
-    return sample;
-}
-
-// One k-means pass: each sample to its nearest entry, each entry to the mean of its samples.
-// An entry that no sample chose stays where it is.
-bool RefineOnce(std::vector<TGIFColor>& entries, const std::vector<uint8_t>& sample)
-{
-    TNearestColor nearest(entries);
-    std::vector<TSampleSums> sums(entries.size());
-    for (size_t i = 0; i + 2 < sample.size(); i += 3) {
-        TSampleSums& s = sums[size_t(nearest.Nearest(sample[i + 2], sample[i + 1], sample[i]))];
-        s.Red += sample[i + 2];
-        s.Green += sample[i + 1];
-        s.Blue += sample[i];
-        ++s.Count;
-    }
-    bool moved = false;
-    for (size_t e = 0; e < entries.size(); ++e) {
-        const TSampleSums& s = sums[e];
-        if (s.Count == 0)
-            continue;
-        const TGIFColor mean{uint8_t((s.Red + s.Count / 2) / s.Count),
-                             uint8_t((s.Green + s.Count / 2) / s.Count),
-                             uint8_t((s.Blue + s.Count / 2) / s.Count)};
-        moved = moved || mean.Red != entries[e].Red || mean.Green != entries[e].Green
-                || mean.Blue != entries[e].Blue;
-        entries[e] = mean;
-    }
-    return moved;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr int kRegionShift = 5;
 constexpr int kBlockShift = 4;
 constexpr int kCellShift = 3;
 constexpr int kMemoBits = 15;
+constexpr int kSmallShift = 2;
+constexpr uint32_t kSmallUnknown = 0xFFFFFFFFu;
 
 std::vector<uint8_t> Ascending(size_t n)
 {
@@ -143,13 +91,14 @@ void TNearestColor::ListCandidates(TLevel& Level, int Cell, const uint8_t* From,
     Level.Count[size_t(Cell)] = uint8_t(n - 1);
 }
 
-int TNearestColor::Search(int Red, int Green, int Blue)
+// The cell of 8 levels that holds the colour, its candidates listed.
+int TNearestColor::ListedCell(int red, int green, int blue)
 {
-    const int cell = CellOf(kCellShift, Red, Green, Blue);
+    const int cell = CellOf(kCellShift, red, green, blue);
     if (FCells.First[size_t(cell)] < 0) {
-        const int block = CellOf(kBlockShift, Red, Green, Blue);
+        const int block = CellOf(kBlockShift, red, green, blue);
         if (FBlocks.First[size_t(block)] < 0) {
-            const int region = CellOf(kRegionShift, Red, Green, Blue);
+            const int region = CellOf(kRegionShift, red, green, blue);
             if (FRegions.First[size_t(region)] < 0)
                 ListCandidates(FRegions, region, FAll.data(), int(FAll.size()));
             ListCandidates(FBlocks, block, FRegions.Candidates.data() + FRegions.First[size_t(region)],
@@ -158,6 +107,12 @@ int TNearestColor::Search(int Red, int Green, int Blue)
         ListCandidates(FCells, cell, FBlocks.Candidates.data() + FBlocks.First[size_t(block)],
                        FBlocks.Count[size_t(block)] + 1);
     }
+    return cell;
+}
+
+int TNearestColor::Search(int Red, int Green, int Blue)
+{
+    const int cell = ListedCell(Red, Green, Blue);
     const size_t first = size_t(FCells.First[size_t(cell)]);
     const uint8_t* candidate = FCells.Candidates.data() + first;
     const int* reach = FCells.Reach.data() + first;
@@ -189,6 +144,76 @@ int TNearestColor::Nearest(int Red, int Green, int Blue)
     return index;
 }
 
+// The colour's cell of 4 levels listed: its one nearest entry, or 256 + the start of its
+// list of entries that can be nearest there. Of the candidates of the enclosing cell (which
+// hold every entry that can be nearest there), those not farther from the small cell than
+// the smallest farthest-point distance; one alone is strictly nearer to all of the cell.
+uint32_t TNearestColor::ListSmallCell(int red, int green, int blue)
+{
+    const int cell = ListedCell(red, green, blue);
+    const size_t first = size_t(FCells.First[size_t(cell)]);
+    const uint8_t* candidate = FCells.Candidates.data() + first;
+    const int count = FCells.Count[size_t(cell)] + 1;
+    constexpr int kSize = 1 << kSmallShift;
+    const int low[3] = {red & -kSize, green & -kSize, blue & -kSize};
+    int nearestTo[256], bound = INT_MAX;
+    for (int k = 0; k < count; ++k) {
+        const TGIFColor& e = FEntries[candidate[k]];
+        int near = 0, far = 0;
+        for (const auto [value, lo] : {std::pair{int(e.Red), low[0]}, std::pair{int(e.Green), low[1]},
+                                       std::pair{int(e.Blue), low[2]}}) {
+            const int hi = lo + kSize - 1;
+            const int d = std::max(0, std::max(lo - value, value - hi));
+            const int f = std::max(std::abs(value - lo), std::abs(value - hi));
+            near += d * d;
+            far += f * f;
+        }
+        nearestTo[k] = near;
+        bound = std::min(bound, far);
+    }
+    const size_t start = FSmallLists.size();
+    FSmallLists.push_back(0);
+    for (int k = 0; k < count; ++k)
+        if (nearestTo[k] <= bound)
+            FSmallLists.push_back(uint32_t(nearestTo[k]) << 8 | candidate[k]);
+    const size_t kept = FSmallLists.size() - start - 1;
+    if (kept == 1) {
+        const uint32_t sole = FSmallLists.back() & 0xFF;
+        FSmallLists.resize(start);
+        return sole;
+    }
+    // Nearest first (index order among equals), so a search stops at the first entry whose
+    // distance to the cell is beyond the best distance found.
+    std::sort(FSmallLists.begin() + std::ptrdiff_t(start) + 1, FSmallLists.end());
+    FSmallLists[start] = uint32_t(kept);
+    return uint32_t(256 + start);
+}
+
+int TNearestColor::NearestInPicture(int red, int green, int blue)
+{
+    if (FEntries.empty())
+        return -1;
+    if (FSmallCells.empty())
+        FSmallCells.assign(size_t(1) << (3 * (8 - kSmallShift)), kSmallUnknown);
+    uint32_t& listed = FSmallCells[size_t(CellOf(kSmallShift, red, green, blue))];
+    if (listed == kSmallUnknown)
+        listed = ListSmallCell(red, green, blue);
+    if (listed < 256)
+        return int(listed);
+    const uint32_t* list = FSmallLists.data() + (listed - 256);
+    const uint32_t* end = list + 1 + list[0];
+    int best = INT_MAX, bestIndex = 0;
+    for (const uint32_t* k = list + 1; k != end && int(*k >> 8) <= best; ++k) {
+        const int index = int(*k & 0xFF);
+        const TGIFColor& e = FEntries[size_t(index)];
+        const int dr = e.Red - red, dg = e.Green - green, db = e.Blue - blue;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best || (d == best && index < bestIndex))  // the first of equals wins
+            best = d, bestIndex = index;
+    }
+    return bestIndex;
+}
+
 namespace {
 
 // The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
@@ -205,7 +230,7 @@ const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
 
 namespace {
 
-// The start for the k-means passes: the colour cube cut into boxes, each cut where it
+// The palette: the colour cube cut into boxes, each cut where it
 // lowers the squared error the most, always in the box of the largest error, until there
 // are as many boxes as entries; each entry is its box's mean. The boxes are made of cells of
 // 8 levels a side, whose pixel counts, sums and sums of squares are kept as running totals
@@ -386,8 +411,8 @@ std::vector<TGIFColor> FewColors(const TBitmap& picture)
     return found;
 }
 
-// The start: a picture of few colours keeps them all; any other the boxes' means.
-std::vector<TGIFColor> PaletteStart(const TBitmap& picture)
+// A picture of few colours keeps them all; any other gets the boxes' means.
+std::vector<TGIFColor> PaletteOf(const TBitmap& picture)
 {
     std::vector<TGIFColor> entries = FewColors(picture);
     if (entries.empty())
@@ -402,11 +427,7 @@ HPalette BestColorsPalette(const TBitmap& Bitmap)
 {
     TBitmap copy;
     const TBitmap& picture = TrueColorOf(Bitmap, copy);
-    std::vector<TGIFColor> entries = PaletteStart(picture);
-    // A picture of few colours has them all already; the passes leave it as it is.
-    const std::vector<uint8_t> sample = SamplePixels(picture);
-    for (int pass = 0; pass < kRefinePasses && RefineOnce(entries, sample); ++pass) {}
-    return MakePalette(std::move(entries));
+    return MakePalette(PaletteOf(picture));
 }
 
 std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette)
@@ -427,7 +448,7 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
             const uint32_t key = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
             if (key != last) {
                 last = key;
-                lastIndex = uint8_t(nearest.Nearest(src[2], src[1], src[0]));
+                lastIndex = uint8_t(nearest.NearestInPicture(src[2], src[1], src[0]));
             }
             dst[x] = lastIndex;
         }

@@ -1,7 +1,8 @@
 #pragma once
-// A palette that fits a picture better than the octree alone: the octree's 256 colours moved
-// by a few k-means passes over a sample of the pixels, then every pixel mapped to its exact
-// nearest entry (squared RGB distance, lowest index on ties).
+// A palette that fits a picture better than the octree: the colour cube cut into 256 boxes,
+// each cut where it lowers the squared error most, each entry its box's mean (a picture of no
+// more than 256 colours keeps them all), then every pixel mapped to its exact nearest entry
+// (squared RGB distance, lowest index on ties).
 #include <array>
 #include <memory>
 #include <vector>
@@ -9,10 +10,10 @@
 #include "GIFBitmap.h"
 #include "GIFImage.h"
 
-// The refined palette of a picture (any pixel format; the bitmap is not changed).
+// The best-colours palette of a picture (any pixel format; the bitmap is not changed).
 HPalette BestColorsPalette(const TBitmap& Bitmap);
 
-// The picture reduced to an 8-bit bitmap with a 256-entry table (the refined palette, then
+// The picture reduced to an 8-bit bitmap with a 256-entry table (the best-colours palette, then
 // black). dtNearest maps exactly; another method diffuses the error with that ditherer.
 std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& Bitmap, TDitherMethod Dither = dtNearest);
 
@@ -34,6 +35,11 @@ class TNearestColor {
 public:
     explicit TNearestColor(const std::vector<TGIFColor>& Entries);
     int Nearest(int Red, int Green, int Blue);
+    // Nearest for the pixels of whole pictures: also remembers, per cell of 4 levels a side,
+    // the entry that is nearest to every colour in it when one is, else the few entries that
+    // can be, so a pixel of a noisy picture is answered by a look-up and a few distances.
+    // The table costs a megabyte on first use.
+    int NearestInPicture(int red, int green, int blue);
 
 private:
     struct TLevel {
@@ -46,10 +52,16 @@ private:
     static int CellOf(int Shift, int Red, int Green, int Blue);
     void ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count);
     int Search(int Red, int Green, int Blue);
+    int ListedCell(int red, int green, int blue);
+    uint32_t ListSmallCell(int red, int green, int blue);
 
     std::vector<TGIFColor> FEntries;
     std::array<std::vector<int>, 3> FChannel;  // red, green, blue of each entry
     TLevel FRegions, FBlocks, FCells;
-    std::vector<uint32_t> FMemo;  // colour (24 bits) | index << 24; all ones when empty
-    std::vector<uint8_t> FAll;    // 0..n-1, the blocks' source list
+    std::vector<uint32_t> FMemo;        // colour (24 bits) | index << 24; all ones when empty
+    std::vector<uint8_t> FAll;          // 0..n-1, the blocks' source list
+    std::vector<uint32_t> FSmallCells;  // per cell of 4 levels: its nearest entry, or 256 + start
+    // FSmallCells' lists: a count, then that many entries as distance to the cell << 8 | index,
+    // nearest first
+    std::vector<uint32_t> FSmallLists;
 };

@@ -7,6 +7,7 @@
 # wall-clock and processor (user + system) seconds per frame, and how many times ours the
 # peer's wall-clock time is.
 # Peers that are not installed are left out with a note. Nothing here passes or fails.
+# BASELINE=path/to/an/older/pictova-cli adds its --best-colors row, for a before and after.
 #   usage: scripts/bench-colours.sh [BUILD]
 set -euo pipefail
 BUILD=${1:-build}
@@ -37,6 +38,7 @@ row() {  # clip writer psnr "wall cpu" [our wall]
 }
 
 ours() { "$CLI" encode --best-colors "$1/ours.gif" "$1"/f*.ppm; }
+baseline() { "$BASELINE" encode --best-colors "$1/baseline.gif" "$1"/f*.ppm; }
 pngq() { pngquant --nofs --speed 10 --force --ext .q.png "$1"/png/f*[0-9].png; }
 ffm() {
   ffmpeg -v error -framerate 5 -i "$1/f%03d.ppm" \
@@ -57,14 +59,17 @@ for clip in $CLIPS; do
     mkdir "$clip/png"
     for f in "$clip"/f*.ppm; do convert "$f" "$clip/png/$(basename "$f" .ppm).png"; done
   fi
-  t_ours="" t_pq="" t_ff=""
+  t_ours="" t_pq="" t_ff="" t_base=""
   for _ in $(seq "$RUNS"); do
     t_ours=$(min "$t_ours" "$(seconds ours "$clip")")
+    [ -z "${BASELINE:-}" ] || t_base=$(min "$t_base" "$(seconds baseline "$clip")")
     [ -z "$have_pngquant" ] || t_pq=$(min "$t_pq" "$(seconds pngq "$clip")")
     [ -z "$have_ffmpeg" ] || t_ff=$(min "$t_ff" "$(seconds ffm "$clip")")
   done
   wall_ours=${t_ours%% *}
   row "$clip" "pictova-cli encode --best-colors" "$("$CLIP" psnr "$clip/ours.gif" "$clip"/f*.ppm)" "$t_ours"
+  [ -z "${BASELINE:-}" ] || row "$clip" "baseline --best-colors" \
+    "$("$CLIP" psnr "$clip/baseline.gif" "$clip"/f*.ppm)" "$t_base" "$wall_ours"
   if [ -n "$have_pngquant" ]; then
     for q in "$clip"/png/f*.q.png; do convert "$q" "${q%.png}.ppm"; done
     row "$clip" "pngquant --nofs --speed 10" \

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "ColorReduction.h"
 
@@ -13,23 +14,25 @@ constexpr int kBlockShift = 4;
 constexpr int kCellShift = 3;
 constexpr int kMemoBits = 15;
 constexpr int kSmallShift = 2;
-constexpr uint32_t kSmallUnknown = 0xFFFFFFFFu;
-
-std::vector<uint8_t> Ascending(size_t n)
-{
-    std::vector<uint8_t> all(n);
-    for (size_t i = 0; i < n; ++i)
-        all[i] = uint8_t(i);
-    return all;
-}
+constexpr uint16_t kSmallUnknown = 0xFFFF;
+constexpr uint16_t kSmallLong = 0xFFFE;  // more candidates than a short list holds
 
 }  // namespace
 
 TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
-    : FEntries(Entries.begin(), Entries.begin() + std::ptrdiff_t(std::min<size_t>(Entries.size(), 256)))
-    , FMemo(size_t(1) << kMemoBits, 0xFFFFFFFFu)
-    , FAll(Ascending(FEntries.size()))
 {
+    Reset(Entries);
+}
+
+void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
+{
+    FEntries.assign(entries.begin(), entries.begin() + std::ptrdiff_t(std::min<size_t>(entries.size(), 256)));
+    FMemo.assign(size_t(1) << kMemoBits, 0xFFFFFFFFu);
+    FAll.clear();
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        FAll.push_back(uint8_t(i));
+    for (std::vector<int>& channel : FChannel)
+        channel.clear();
     for (const TGIFColor& e : FEntries) {
         FChannel[0].push_back(e.Red);
         FChannel[1].push_back(e.Green);
@@ -41,7 +44,11 @@ TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
         level->Shift = shift;
         level->First.assign(cells, -1);
         level->Count.assign(cells, 0);
+        level->Candidates.clear();
+        level->Reach.clear();
     }
+    FSmallCells.clear();  // filled on first use
+    FShortLists.clear();
 }
 
 int TNearestColor::CellOf(int Shift, int Red, int Green, int Blue)
@@ -144,11 +151,11 @@ int TNearestColor::Nearest(int Red, int Green, int Blue)
     return index;
 }
 
-// The colour's cell of 4 levels listed: its one nearest entry, or 256 + the start of its
-// list of entries that can be nearest there. Of the candidates of the enclosing cell (which
-// hold every entry that can be nearest there), those not farther from the small cell than
-// the smallest farthest-point distance; one alone is strictly nearer to all of the cell.
-uint32_t TNearestColor::ListSmallCell(int red, int green, int blue)
+// The colour's cell of 4 levels listed: its one nearest entry, 256 + the place of its short
+// list, or kSmallLong. Of the candidates of the enclosing cell (which hold every entry that
+// can be nearest there), those not farther from the small cell than the smallest
+// farthest-point distance can be nearest in it; one alone is strictly nearer to all of it.
+uint16_t TNearestColor::ListSmallCell(int red, int green, int blue)
 {
     const int cell = ListedCell(red, green, blue);
     const size_t first = size_t(FCells.First[size_t(cell)]);
@@ -171,22 +178,25 @@ uint32_t TNearestColor::ListSmallCell(int red, int green, int blue)
         nearestTo[k] = near;
         bound = std::min(bound, far);
     }
-    const size_t start = FSmallLists.size();
-    FSmallLists.push_back(0);
+    uint8_t kept[kShortList];
+    int n = 0;
     for (int k = 0; k < count; ++k)
-        if (nearestTo[k] <= bound)
-            FSmallLists.push_back(uint32_t(nearestTo[k]) << 8 | candidate[k]);
-    const size_t kept = FSmallLists.size() - start - 1;
-    if (kept == 1) {
-        const uint32_t sole = FSmallLists.back() & 0xFF;
-        FSmallLists.resize(start);
-        return sole;
+        if (nearestTo[k] <= bound) {
+            if (n == kShortList || FShortLists.size() >= kSmallLong - 256)
+                return kSmallLong;
+            kept[n++] = candidate[k];
+        }
+    if (n == 1)
+        return kept[0];
+    TShortList& list = FShortLists.emplace_back();
+    for (int k = 0; k < kShortList; ++k) {
+        const uint8_t index = kept[k < n ? k : 0];  // places beyond the list repeat its first
+        list.Red[size_t(k)] = FEntries[index].Red;
+        list.Green[size_t(k)] = FEntries[index].Green;
+        list.Blue[size_t(k)] = FEntries[index].Blue;
+        list.Index[size_t(k)] = index;
     }
-    // Nearest first (index order among equals), so a search stops at the first entry whose
-    // distance to the cell is beyond the best distance found.
-    std::sort(FSmallLists.begin() + std::ptrdiff_t(start) + 1, FSmallLists.end());
-    FSmallLists[start] = uint32_t(kept);
-    return uint32_t(256 + start);
+    return uint16_t(256 + FShortLists.size() - 1);
 }
 
 int TNearestColor::NearestInPicture(int red, int green, int blue)
@@ -195,23 +205,21 @@ int TNearestColor::NearestInPicture(int red, int green, int blue)
         return -1;
     if (FSmallCells.empty())
         FSmallCells.assign(size_t(1) << (3 * (8 - kSmallShift)), kSmallUnknown);
-    uint32_t& listed = FSmallCells[size_t(CellOf(kSmallShift, red, green, blue))];
+    uint16_t& listed = FSmallCells[size_t(CellOf(kSmallShift, red, green, blue))];
     if (listed == kSmallUnknown)
         listed = ListSmallCell(red, green, blue);
     if (listed < 256)
-        return int(listed);
-    const uint32_t* list = FSmallLists.data() + (listed - 256);
-    const uint32_t* end = list + 1 + list[0];
-    int best = INT_MAX, bestIndex = 0;
-    for (const uint32_t* k = list + 1; k != end && int(*k >> 8) <= best; ++k) {
-        const int index = int(*k & 0xFF);
-        const TGIFColor& e = FEntries[size_t(index)];
-        const int dr = e.Red - red, dg = e.Green - green, db = e.Blue - blue;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best || (d == best && index < bestIndex))  // the first of equals wins
-            best = d, bestIndex = index;
+        return listed;
+    if (listed == kSmallLong)
+        return Nearest(red, green, blue);
+    // distance << 8 | index: the least is the nearest, the lowest index among equals
+    const TShortList& list = FShortLists[size_t(listed - 256)];
+    int32_t best = INT32_MAX;
+    for (size_t k = 0; k < size_t(kShortList); ++k) {
+        const int32_t dr = list.Red[k] - red, dg = list.Green[k] - green, db = list.Blue[k] - blue;
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | list.Index[k]);
     }
-    return bestIndex;
+    return int(best & 0xFF);
 }
 
 namespace {
@@ -436,7 +444,9 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
     const TBitmap* source = &TrueColorOf(Bitmap, copy);
     std::vector<TGIFColor> table = Palette->Entries();
     table.resize(256);  // black after the palette, as every reduced picture has
-    TNearestColor nearest(Palette->Entries());
+    // Kept per thread: its tables' fresh pages for every frame cost more than filling them.
+    thread_local TNearestColor nearest;
+    nearest.Reset(Palette->Entries());
     auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), pf8bit);
     result->SetPalette(MakePalette(std::move(table)));
     for (int y = 0; y < source->Height(); ++y) {

@@ -245,7 +245,7 @@ namespace {
 // over the cube, so any box's totals take eight look-ups.
 constexpr int kCellBits = 5;
 constexpr int kSide = (1 << kCellBits) + 1;  // a row of zeros before each axis
-constexpr int kSplitRowStep = 2;             // every other row: the same start, half the work
+constexpr int kSplitRowStep = 2;             // every other row: the same palette, half the work
 constexpr size_t kMaxEntries = 256;
 
 struct TMoment {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks side by side with their peers (giflib), decoding as whole processes beside
-# giflib, the size and colour comparison with gifsicle and ffmpeg, and, when present, the
-# recording measurements. Results go to stdout; nothing here is a pass/fail test.
+# Runs the benchmarks side by side with their peers: giflib (decoding as whole processes), the size
+# and colour comparison with gifsicle and ffmpeg, the colour table with pngquant and ffmpeg, and, when
+# present, the recording measurements. Results go to stdout; nothing here is a pass/fail test.
 set -euo pipefail
 BUILD=${1:-build}
 if [ -x "$BUILD/bench/pictova-bench" ]; then
@@ -13,6 +13,8 @@ if [ -x "$BUILD/bench/pictova-clip" ] && [ -x "$BUILD/bench/pictova-giflib-decod
 fi
 if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize.sh "$BUILD"
+  echo
+  bash scripts/bench-colours.sh "$BUILD"
 fi
 if [ -x scripts/measure-recording.sh ]; then
   bash scripts/measure-recording.sh "$BUILD"

@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-wine  # Tahoma, the face the windows are laid out for
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev giflib-tools imagemagick gifsicle
-  ffmpeg  # a peer in the size and colour benchmark
+  ffmpeg pngquant  # peers in the size and colour benchmark
   libboost-stacktrace-dev
   clang libclang-rt-14-dev lld
   clang-format  # the tree's one format is a test

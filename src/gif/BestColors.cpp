@@ -1,65 +1,11 @@
-// Best colours: octree start, k-means refinement on a sample, exact nearest mapping.
+// Best colours: a palette of boxes cut by least squared error, exact nearest mapping.
 #include "BestColors.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "ColorReduction.h"
-#include "Octree.h"
-
-namespace {
-
-constexpr int kRefinePasses = 2;
-constexpr size_t kSampleTarget = 12000;
-
-struct TSampleSums {
-    int64_t Red = 0, Green = 0, Blue = 0, Count = 0;
-};
-
-// Every step-th pixel of a 24-bit picture, as blue, green, red triples; a step that is not a
-// divisor of the width walks diagonally, so stripes are not missed.
-std::vector<uint8_t> SamplePixels(const TBitmap& bmp)
-{
-    const size_t total = size_t(bmp.Width()) * size_t(bmp.Height());
-    const size_t step = std::max<size_t>(1, total / kSampleTarget) | 1;
-    std::vector<uint8_t> sample;
-    sample.reserve(3 * (total / step + 1));
-    for (size_t i = 0; i < total; i += step) {
-        const uint8_t* p = bmp.ScanLine(int(i / size_t(bmp.Width()))) + 3 * (i % size_t(bmp.Width()));
-        sample.insert(sample.end(), p, p + 3);
-    }
-    return sample;
-}
-
-// One k-means pass: each sample to its nearest entry, each entry to the mean of its samples.
-// An entry that no sample chose stays where it is.
-bool RefineOnce(std::vector<TGIFColor>& entries, const std::vector<uint8_t>& sample)
-{
-    TNearestColor nearest(entries);
-    std::vector<TSampleSums> sums(entries.size());
-    for (size_t i = 0; i + 2 < sample.size(); i += 3) {
-        TSampleSums& s = sums[size_t(nearest.Nearest(sample[i + 2], sample[i + 1], sample[i]))];
-        s.Red += sample[i + 2];
-        s.Green += sample[i + 1];
-        s.Blue += sample[i];
-        ++s.Count;
-    }
-    bool moved = false;
-    for (size_t e = 0; e < entries.size(); ++e) {
-        const TSampleSums& s = sums[e];
-        if (s.Count == 0)
-            continue;
-        const TGIFColor mean{uint8_t((s.Red + s.Count / 2) / s.Count),
-                             uint8_t((s.Green + s.Count / 2) / s.Count),
-                             uint8_t((s.Blue + s.Count / 2) / s.Count)};
-        moved = moved || mean.Red != entries[e].Red || mean.Green != entries[e].Green
-                || mean.Blue != entries[e].Blue;
-        entries[e] = mean;
-    }
-    return moved;
-}
-
-}  // namespace
 
 namespace {
 
@@ -67,22 +13,26 @@ constexpr int kRegionShift = 5;
 constexpr int kBlockShift = 4;
 constexpr int kCellShift = 3;
 constexpr int kMemoBits = 15;
-
-std::vector<uint8_t> Ascending(size_t n)
-{
-    std::vector<uint8_t> all(n);
-    for (size_t i = 0; i < n; ++i)
-        all[i] = uint8_t(i);
-    return all;
-}
+constexpr int kSmallShift = 2;
+constexpr uint16_t kSmallUnknown = 0xFFFF;
+constexpr uint16_t kSmallLong = 0xFFFE;  // more candidates than a short list holds
 
 }  // namespace
 
 TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
-    : FEntries(Entries.begin(), Entries.begin() + std::ptrdiff_t(std::min<size_t>(Entries.size(), 256)))
-    , FMemo(size_t(1) << kMemoBits, 0xFFFFFFFFu)
-    , FAll(Ascending(FEntries.size()))
 {
+    Reset(Entries);
+}
+
+void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
+{
+    FEntries.assign(entries.begin(), entries.begin() + std::ptrdiff_t(std::min<size_t>(entries.size(), 256)));
+    FMemo.assign(size_t(1) << kMemoBits, 0xFFFFFFFFu);
+    FAll.clear();
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        FAll.push_back(uint8_t(i));
+    for (std::vector<int>& channel : FChannel)
+        channel.clear();
     for (const TGIFColor& e : FEntries) {
         FChannel[0].push_back(e.Red);
         FChannel[1].push_back(e.Green);
@@ -94,7 +44,11 @@ TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
         level->Shift = shift;
         level->First.assign(cells, -1);
         level->Count.assign(cells, 0);
+        level->Candidates.clear();
+        level->Reach.clear();
     }
+    FSmallCells.clear();  // filled on first use
+    FShortLists.clear();
 }
 
 int TNearestColor::CellOf(int Shift, int Red, int Green, int Blue)
@@ -144,13 +98,14 @@ void TNearestColor::ListCandidates(TLevel& Level, int Cell, const uint8_t* From,
     Level.Count[size_t(Cell)] = uint8_t(n - 1);
 }
 
-int TNearestColor::Search(int Red, int Green, int Blue)
+// The cell of 8 levels that holds the colour, its candidates listed.
+int TNearestColor::ListedCell(int red, int green, int blue)
 {
-    const int cell = CellOf(kCellShift, Red, Green, Blue);
+    const int cell = CellOf(kCellShift, red, green, blue);
     if (FCells.First[size_t(cell)] < 0) {
-        const int block = CellOf(kBlockShift, Red, Green, Blue);
+        const int block = CellOf(kBlockShift, red, green, blue);
         if (FBlocks.First[size_t(block)] < 0) {
-            const int region = CellOf(kRegionShift, Red, Green, Blue);
+            const int region = CellOf(kRegionShift, red, green, blue);
             if (FRegions.First[size_t(region)] < 0)
                 ListCandidates(FRegions, region, FAll.data(), int(FAll.size()));
             ListCandidates(FBlocks, block, FRegions.Candidates.data() + FRegions.First[size_t(region)],
@@ -159,6 +114,12 @@ int TNearestColor::Search(int Red, int Green, int Blue)
         ListCandidates(FCells, cell, FBlocks.Candidates.data() + FBlocks.First[size_t(block)],
                        FBlocks.Count[size_t(block)] + 1);
     }
+    return cell;
+}
+
+int TNearestColor::Search(int Red, int Green, int Blue)
+{
+    const int cell = ListedCell(Red, Green, Blue);
     const size_t first = size_t(FCells.First[size_t(cell)]);
     const uint8_t* candidate = FCells.Candidates.data() + first;
     const int* reach = FCells.Reach.data() + first;
@@ -190,6 +151,77 @@ int TNearestColor::Nearest(int Red, int Green, int Blue)
     return index;
 }
 
+// The colour's cell of 4 levels listed: its one nearest entry, 256 + the place of its short
+// list, or kSmallLong. Of the candidates of the enclosing cell (which hold every entry that
+// can be nearest there), those not farther from the small cell than the smallest
+// farthest-point distance can be nearest in it; one alone is strictly nearer to all of it.
+uint16_t TNearestColor::ListSmallCell(int red, int green, int blue)
+{
+    const int cell = ListedCell(red, green, blue);
+    const size_t first = size_t(FCells.First[size_t(cell)]);
+    const uint8_t* candidate = FCells.Candidates.data() + first;
+    const int count = FCells.Count[size_t(cell)] + 1;
+    constexpr int kSize = 1 << kSmallShift;
+    const int low[3] = {red & -kSize, green & -kSize, blue & -kSize};
+    int nearestTo[256], bound = INT_MAX;
+    for (int k = 0; k < count; ++k) {
+        const TGIFColor& e = FEntries[candidate[k]];
+        int near = 0, far = 0;
+        for (const auto [value, lo] : {std::pair{int(e.Red), low[0]}, std::pair{int(e.Green), low[1]},
+                                       std::pair{int(e.Blue), low[2]}}) {
+            const int hi = lo + kSize - 1;
+            const int d = std::max(0, std::max(lo - value, value - hi));
+            const int f = std::max(std::abs(value - lo), std::abs(value - hi));
+            near += d * d;
+            far += f * f;
+        }
+        nearestTo[k] = near;
+        bound = std::min(bound, far);
+    }
+    uint8_t kept[kShortList];
+    int n = 0;
+    for (int k = 0; k < count; ++k)
+        if (nearestTo[k] <= bound) {
+            if (n == kShortList || FShortLists.size() >= kSmallLong - 256)
+                return kSmallLong;
+            kept[n++] = candidate[k];
+        }
+    if (n == 1)
+        return kept[0];
+    TShortList& list = FShortLists.emplace_back();
+    for (int k = 0; k < kShortList; ++k) {
+        const uint8_t index = kept[k < n ? k : 0];  // places beyond the list repeat its first
+        list.Red[size_t(k)] = FEntries[index].Red;
+        list.Green[size_t(k)] = FEntries[index].Green;
+        list.Blue[size_t(k)] = FEntries[index].Blue;
+        list.Index[size_t(k)] = index;
+    }
+    return uint16_t(256 + FShortLists.size() - 1);
+}
+
+int TNearestColor::NearestInPicture(int red, int green, int blue)
+{
+    if (FEntries.empty())
+        return -1;
+    if (FSmallCells.empty())
+        FSmallCells.assign(size_t(1) << (3 * (8 - kSmallShift)), kSmallUnknown);
+    uint16_t& listed = FSmallCells[size_t(CellOf(kSmallShift, red, green, blue))];
+    if (listed == kSmallUnknown)
+        listed = ListSmallCell(red, green, blue);
+    if (listed < 256)
+        return listed;
+    if (listed == kSmallLong)
+        return Nearest(red, green, blue);
+    // distance << 8 | index: the least is the nearest, the lowest index among equals
+    const TShortList& list = FShortLists[size_t(listed - 256)];
+    int32_t best = INT32_MAX;
+    for (size_t k = 0; k < size_t(kShortList); ++k) {
+        const int32_t dr = list.Red[k] - red, dg = list.Green[k] - green, db = list.Blue[k] - blue;
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | list.Index[k]);
+    }
+    return int(best & 0xFF);
+}
+
 namespace {
 
 // The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
@@ -206,34 +238,195 @@ const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
 
 namespace {
 
-constexpr int kOctreeRowStep = 4;
+// The palette: the colour cube cut into boxes, each cut where it
+// lowers the squared error the most, always in the box of the largest error, until there
+// are as many boxes as entries; each entry is its box's mean. The boxes are made of cells of
+// 8 levels a side, whose pixel counts, sums and sums of squares are kept as running totals
+// over the cube, so any box's totals take eight look-ups.
+constexpr int kCellBits = 5;
+constexpr int kSide = (1 << kCellBits) + 1;  // a row of zeros before each axis
+constexpr int kSplitRowStep = 2;             // every other row: the same palette, half the work
+constexpr size_t kMaxEntries = 256;
 
-// The octree's palette of every Step-th row of a 24-bit picture, then black up to 256
-// entries. Folded tells whether those rows alone held more colours than that.
-std::vector<TGIFColor> OctreeOfRows(const TBitmap& picture, int step, bool& folded)
+struct TMoment {
+    double Count = 0, Red = 0, Green = 0, Blue = 0, Squares = 0;
+};
+
+struct TBox {
+    std::array<int, 3> Low{}, High{};  // cells Low < c <= High on each axis (red, green, blue)
+    double Error = 0;                  // sum of squared distances to the box's mean
+};
+
+constexpr int CellAt(int red, int green, int blue)
 {
-    TColorQuantizer quantizer(256, 8);
-    for (int y = 0; y < picture.Height(); y += step)
-        quantizer.AddRow(picture.ScanLine(y), picture.Width());
-    std::vector<TGIFColor> entries = quantizer.GetColorTable();
-    entries.resize(256);
-    folded = quantizer.Folded();
+    return (red * kSide + green) * kSide + blue;
+}
+
+TMoment operator+(TMoment a, const TMoment& b)
+{
+    return {a.Count + b.Count, a.Red + b.Red, a.Green + b.Green, a.Blue + b.Blue, a.Squares + b.Squares};
+}
+
+TMoment operator-(TMoment a, const TMoment& b)
+{
+    return {a.Count - b.Count, a.Red - b.Red, a.Green - b.Green, a.Blue - b.Blue, a.Squares - b.Squares};
+}
+
+class TColorBoxes {
+public:
+    explicit TColorBoxes(const TBitmap& picture);
+    std::vector<TGIFColor> Split(size_t count);
+
+private:
+    TMoment Totals(const TBox& box) const;
+    static double Fit(const TMoment& m);  // |sum|^2 / count: larger is a tighter box
+    double ErrorOf(const TBox& box) const;
+    bool Cut(TBox& box, TBox& upper) const;
+
+    // Kept per thread: fresh pages for every frame cost more than filling them.
+    static thread_local std::vector<TMoment> tMoments;
+};
+
+thread_local std::vector<TMoment> TColorBoxes::tMoments;
+
+TColorBoxes::TColorBoxes(const TBitmap& picture)
+{
+    std::vector<TMoment>& m = tMoments;
+    m.assign(size_t(kSide * kSide * kSide), TMoment{});
+    constexpr int kDrop = 8 - kCellBits;
+    for (int y = 0; y < picture.Height(); y += kSplitRowStep) {
+        const uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+            TMoment& cell = m[size_t(CellAt((p[2] >> kDrop) + 1, (p[1] >> kDrop) + 1, (p[0] >> kDrop) + 1))];
+            cell.Count += 1;
+            cell.Red += p[2];
+            cell.Green += p[1];
+            cell.Blue += p[0];
+            cell.Squares += double(p[2] * p[2] + p[1] * p[1] + p[0] * p[0]);
+        }
+    }
+    // Running totals: each cell then holds the sums over the cells up to it on every axis.
+    for (int r = 1; r < kSide; ++r)
+        for (int g = 1; g < kSide; ++g)
+            for (int b = 1; b < kSide; ++b)
+                m[size_t(CellAt(r, g, b))] =
+                    m[size_t(CellAt(r, g, b))] + m[size_t(CellAt(r - 1, g, b))]
+                    + m[size_t(CellAt(r, g - 1, b))] + m[size_t(CellAt(r, g, b - 1))]
+                    - m[size_t(CellAt(r - 1, g - 1, b))] - m[size_t(CellAt(r - 1, g, b - 1))]
+                    - m[size_t(CellAt(r, g - 1, b - 1))] + m[size_t(CellAt(r - 1, g - 1, b - 1))];
+}
+
+TMoment TColorBoxes::Totals(const TBox& box) const
+{
+    const std::vector<TMoment>& m = tMoments;
+    const auto at = [&](int r, int g, int b) -> const TMoment& { return m[size_t(CellAt(r, g, b))]; };
+    const std::array<int, 3>&lo = box.Low, &hi = box.High;
+    return at(hi[0], hi[1], hi[2]) - at(hi[0], hi[1], lo[2]) - at(hi[0], lo[1], hi[2])
+           + at(hi[0], lo[1], lo[2]) - at(lo[0], hi[1], hi[2]) + at(lo[0], hi[1], lo[2])
+           + at(lo[0], lo[1], hi[2]) - at(lo[0], lo[1], lo[2]);
+}
+
+double TColorBoxes::Fit(const TMoment& m)
+{
+    return (m.Red * m.Red + m.Green * m.Green + m.Blue * m.Blue) / m.Count;
+}
+
+double TColorBoxes::ErrorOf(const TBox& box) const
+{
+    const TMoment m = Totals(box);
+    return m.Count > 0 ? m.Squares - Fit(m) : 0;
+}
+
+// Cuts Box in two where the halves' squared errors add up least (their fits most): Box
+// keeps the lower half, Upper gets the other. False when no cut leaves pixels on both sides.
+bool TColorBoxes::Cut(TBox& box, TBox& upper) const
+{
+    const TMoment whole = Totals(box);
+    double best = -1;
+    int bestAxis = -1, bestAt = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int at = box.Low[size_t(axis)] + 1; at < box.High[size_t(axis)]; ++at) {
+            TBox lower = box;
+            lower.High[size_t(axis)] = at;
+            const TMoment low = Totals(lower), high = whole - low;
+            if (low.Count <= 0 || high.Count <= 0)
+                continue;
+            const double fit = Fit(low) + Fit(high);
+            if (fit > best)
+                best = fit, bestAxis = axis, bestAt = at;
+        }
+    if (bestAxis < 0)
+        return false;
+    upper = box;
+    upper.Low[size_t(bestAxis)] = bestAt;
+    box.High[size_t(bestAxis)] = bestAt;
+    return true;
+}
+
+std::vector<TGIFColor> TColorBoxes::Split(size_t count)
+{
+    std::vector<TBox> boxes(1);
+    boxes[0].High = {kSide - 1, kSide - 1, kSide - 1};
+    boxes[0].Error = ErrorOf(boxes[0]);
+    while (boxes.size() < count) {
+        const auto worst = std::max_element(boxes.begin(), boxes.end(),
+                                            [](const TBox& a, const TBox& b) { return a.Error < b.Error; });
+        if (worst->Error <= 0)
+            break;
+        TBox upper;
+        if (!Cut(*worst, upper)) {
+            worst->Error = 0;  // one cell: nothing to cut
+            continue;
+        }
+        worst->Error = ErrorOf(*worst);
+        upper.Error = ErrorOf(upper);
+        boxes.push_back(upper);
+    }
+    std::vector<TGIFColor> entries;
+    for (const TBox& box : boxes) {
+        const TMoment m = Totals(box);
+        if (m.Count <= 0)
+            continue;
+        const auto mean = [&](double sum) { return uint8_t(std::clamp(sum / m.Count + 0.5, 0.0, 255.0)); };
+        entries.push_back({mean(m.Red), mean(m.Green), mean(m.Blue)});
+    }
     return entries;
 }
 
-// The octree's palette of every kOctreeRowStep-th row: the k-means passes refine it anyway,
-// and the tree costs the most of all steps. When those rows hold no more colours than the
-// palette has room for, the picture may have few colours in all, which the whole picture's
-// tree keeps exactly: then the whole picture is taken.
-std::vector<TGIFColor> OctreeStart(const TBitmap& picture)
+// Every colour of a 24-bit picture, in order of first appearance, when it has no more than
+// kMaxEntries; else nothing. A photograph gives up after a few hundred pixels.
+std::vector<TGIFColor> FewColors(const TBitmap& picture)
 {
-    bool folded = false;
-    if (picture.Height() >= 2 * kOctreeRowStep) {
-        std::vector<TGIFColor> entries = OctreeOfRows(picture, kOctreeRowStep, folded);
-        if (folded)
-            return entries;
+    constexpr size_t kSlots = 1024;  // a power of two, well above kMaxEntries
+    std::array<uint32_t, kSlots> slots;
+    slots.fill(0xFFFFFFFFu);  // no colour has all 32 bits set
+    std::vector<TGIFColor> found;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+            const uint32_t key = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            size_t slot = (key * 2654435761u) >> 22;
+            while (slots[slot] != key && slots[slot] != 0xFFFFFFFFu)
+                slot = (slot + 1) & (kSlots - 1);
+            if (slots[slot] == key)
+                continue;
+            if (found.size() == kMaxEntries)
+                return {};
+            slots[slot] = key;
+            found.push_back({p[2], p[1], p[0]});
+        }
     }
-    return OctreeOfRows(picture, 1, folded);
+    return found;
+}
+
+// A picture of few colours keeps them all; any other gets the boxes' means.
+std::vector<TGIFColor> PaletteOf(const TBitmap& picture)
+{
+    std::vector<TGIFColor> entries = FewColors(picture);
+    if (entries.empty())
+        entries = TColorBoxes(picture).Split(kMaxEntries);
+    entries.resize(kMaxEntries);  // black after the colours found
+    return entries;
 }
 
 }  // namespace
@@ -242,11 +435,7 @@ HPalette BestColorsPalette(const TBitmap& Bitmap)
 {
     TBitmap copy;
     const TBitmap& picture = TrueColorOf(Bitmap, copy);
-    std::vector<TGIFColor> entries = OctreeStart(picture);
-    // The octree gives fewer colours for a picture of few colours; those need no refining.
-    const std::vector<uint8_t> sample = SamplePixels(picture);
-    for (int pass = 0; pass < kRefinePasses && RefineOnce(entries, sample); ++pass) {}
-    return MakePalette(std::move(entries));
+    return MakePalette(PaletteOf(picture));
 }
 
 std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette)
@@ -255,7 +444,9 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
     const TBitmap* source = &TrueColorOf(Bitmap, copy);
     std::vector<TGIFColor> table = Palette->Entries();
     table.resize(256);  // black after the palette, as every reduced picture has
-    TNearestColor nearest(Palette->Entries());
+    // Kept per thread: its tables' fresh pages for every frame cost more than filling them.
+    thread_local TNearestColor nearest;
+    nearest.Reset(Palette->Entries());
     auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), pf8bit);
     result->SetPalette(MakePalette(std::move(table)));
     for (int y = 0; y < source->Height(); ++y) {
@@ -267,7 +458,7 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
             const uint32_t key = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
             if (key != last) {
                 last = key;
-                lastIndex = uint8_t(nearest.Nearest(src[2], src[1], src[0]));
+                lastIndex = uint8_t(nearest.NearestInPicture(src[2], src[1], src[0]));
             }
             dst[x] = lastIndex;
         }

@@ -1,7 +1,8 @@
 #pragma once
-// A palette that fits a picture better than the octree alone: the octree's 256 colours moved
-// by a few k-means passes over a sample of the pixels, then every pixel mapped to its exact
-// nearest entry (squared RGB distance, lowest index on ties).
+// A palette that fits a picture better than the octree: the colour cube cut into 256 boxes,
+// each cut where it lowers the squared error most, each entry its box's mean (a picture of no
+// more than 256 colours keeps them all), then every pixel mapped to its exact nearest entry
+// (squared RGB distance, lowest index on ties).
 #include <array>
 #include <memory>
 #include <vector>
@@ -9,10 +10,10 @@
 #include "GIFBitmap.h"
 #include "GIFImage.h"
 
-// The refined palette of a picture (any pixel format; the bitmap is not changed).
+// The best-colours palette of a picture (any pixel format; the bitmap is not changed).
 HPalette BestColorsPalette(const TBitmap& Bitmap);
 
-// The picture reduced to an 8-bit bitmap with a 256-entry table (the refined palette, then
+// The picture reduced to an 8-bit bitmap with a 256-entry table (the best-colours palette, then
 // black). dtNearest maps exactly; another method diffuses the error with that ditherer.
 std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& Bitmap, TDitherMethod Dither = dtNearest);
 
@@ -32,8 +33,16 @@ double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
 // new cell looks at a few dozen entries instead of 256. Not for sharing between threads.
 class TNearestColor {
 public:
+    TNearestColor() = default;  // no entries: Reset gives them
     explicit TNearestColor(const std::vector<TGIFColor>& Entries);
+    // Starts over with other entries, keeping the tables' memory.
+    void Reset(const std::vector<TGIFColor>& entries);
     int Nearest(int Red, int Green, int Blue);
+    // Nearest for the pixels of whole pictures: also remembers, per cell of 4 levels a side,
+    // the entry that is nearest to every colour in it when one is, else the few entries that
+    // can be, so a pixel of a noisy picture is answered by a look-up and eight distances.
+    // The table costs half a megabyte on first use.
+    int NearestInPicture(int red, int green, int blue);
 
 private:
     struct TLevel {
@@ -46,10 +55,22 @@ private:
     static int CellOf(int Shift, int Red, int Green, int Blue);
     void ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count);
     int Search(int Red, int Green, int Blue);
+    int ListedCell(int red, int green, int blue);
+    uint16_t ListSmallCell(int red, int green, int blue);
 
     std::vector<TGIFColor> FEntries;
     std::array<std::vector<int>, 3> FChannel;  // red, green, blue of each entry
     TLevel FRegions, FBlocks, FCells;
     std::vector<uint32_t> FMemo;  // colour (24 bits) | index << 24; all ones when empty
     std::vector<uint8_t> FAll;    // 0..n-1, the blocks' source list
+    // A short list of a small cell, one cache line: all of it compared without branches
+    // (places beyond the list repeat its first entry).
+    static constexpr int kShortList = 8;
+    struct alignas(64) TShortList {
+        std::array<int16_t, kShortList> Red, Green, Blue, Index;
+    };
+    // Per cell of 4 levels: its nearest entry (below 256), 256 + the place of its short list,
+    // or a mark for a longer list (then Nearest answers) or for a cell not yet listed.
+    std::vector<uint16_t> FSmallCells;
+    std::vector<TShortList> FShortLists;
 };

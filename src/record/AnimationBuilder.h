@@ -33,7 +33,7 @@ struct TAnimationOptions {
     // Smaller files: changed rectangles, unchanged pixels transparent (see FrameOptimizer.h).
     bool OptimizeForSize = false;
     int OptimizeTolerance = 0;  // 0..32 levels per channel; 0 keeps the reduced frames exactly
-    // Truer colours: the octree palette refined by k-means, exact nearest mapping (BestColors.h).
+    // Truer colours: a palette of least-squared-error boxes, exact nearest mapping (BestColors.h).
     bool BestColors = false;
     TDitherMethod BestColorsDither = dtNearest;  // another method diffuses the error
 };

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "BestColors.h"
 #include "ColorReduction.h"
@@ -410,7 +413,7 @@ TEST(BestColors, NearestSearchIsExact)
             palette.push_back({uint8_t(next()), uint8_t(next()), uint8_t(next())});
         if (size > 2)
             palette[2] = palette[1];  // equal entries: the lower index wins
-        TNearestColor nearest(palette);
+        TNearestColor nearest(palette), inPicture(palette);
         for (int q = 0; q < 3000; ++q) {
             const int r = next(), g = next(), b = next();
             int best = INT_MAX, bestIndex = -1;
@@ -422,6 +425,8 @@ TEST(BestColors, NearestSearchIsExact)
                     best = d, bestIndex = i;
             }
             ASSERT_EQ(nearest.Nearest(r, g, b), bestIndex)
+                << size << " entries, " << r << "," << g << "," << b;
+            ASSERT_EQ(inPicture.NearestInPicture(r, g, b), bestIndex)
                 << size << " entries, " << r << "," << g << "," << b;
         }
     }
@@ -438,7 +443,7 @@ TEST(BestColors, NearestSearchIsExactForCloseEntries)
     palette[40] = {255, 255, 255};
     palette[41] = {0, 0, 0};
     palette[90] = palette[30];
-    TNearestColor nearest(palette);
+    TNearestColor nearest(palette), inPicture(palette);
     auto exact = [&](int r, int g, int b) {
         int best = INT_MAX, bestIndex = -1;
         for (int i = 0; i < 256; ++i) {
@@ -455,6 +460,8 @@ TEST(BestColors, NearestSearchIsExactForCloseEntries)
             for (int g = 140; g < 256; g += 5)
                 for (int b = 0; b < 256; b += 7) {
                     ASSERT_EQ(nearest.Nearest(r, g, b), exact(r, g, b)) << r << "," << g << "," << b;
+                    ASSERT_EQ(inPicture.NearestInPicture(r, g, b), exact(r, g, b))
+                        << r << "," << g << "," << b;
                     ASSERT_EQ(nearest.Nearest(255, 255, 255), 40);
                 }
 }
@@ -481,6 +488,83 @@ TEST(BestColors, FitsBetterThanTheOctree)
     const auto dithered = ReduceBestColors(picture, dtFloydSteinberg);
     EXPECT_EQ(dithered->PixelFormat(), pf8bit);
     EXPECT_FALSE(*dithered == *best);
+}
+
+// Small scenes like a camera's, with sensor noise of +-4 levels: the PSNR of the picture in
+// best colours against the source reaches each scene's floor (a little below what it gives)
+// and beats the octree's by at least a decibel.
+TEST(BestColors, PsnrOfCameraLikeScenes)
+{
+    struct TScene {
+        const char* Name;
+        std::function<std::array<int, 3>(int, int)> Colour;  // red, green, blue at x, y
+        double FloorDb;
+    };
+    const TScene scenes[] = {
+        {"gradient",
+         [](int x, int y) {
+             return std::array{x * 2, y * 3, 255 - x - y};
+         },
+         36.8},
+        {"wall and face",
+         [](int x, int y) {
+             const int dx = x - 60, dy = y - 30;
+             if (dx * dx + dy * dy < 400)
+                 return std::array{200 - (dx * dx + dy * dy) / 10, 150 - (dx * dx + dy * dy) / 14, 120};
+             return std::array{60 + x, 40 + 2 * y, 120 + (x + y) / 2};
+         },
+         40.8},
+        {"hue stripes",
+         [](int x, int y) {
+             static const std::array<int, 3> kHues[] = {{200, 30, 40}, {30, 60, 160},  {210, 180, 50},
+                                                        {40, 130, 60}, {110, 50, 140}, {230, 230, 220}};
+             const std::array<int, 3>& hue = kHues[size_t(x / 16)];
+             return std::array{hue[0] * (64 + y) / 128, hue[1] * (64 + y) / 128, hue[2] * (64 + y) / 128};
+         },
+         42.0},
+    };
+    for (const TScene& scene : scenes) {
+        TBitmap picture(96, 64, pf24bit);
+        unsigned seed = 17;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) {
+                std::array<int, 3> c = scene.Colour(x, y);
+                for (int& level : c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    level = std::clamp(level + int(seed >> 24) % 9 - 4, 0, 255);
+                }
+                picture.SetPixel(x, y, TColor(c[0] | c[1] << 8 | c[2] << 16));
+            }
+        const auto psnr = [&](const TBitmap& reduced) {
+            return 10 * std::log10(255.0 * 255.0 / ReductionError(picture, reduced));
+        };
+        const double best = psnr(*ReduceBestColors(picture));
+        const double octree = psnr(*ReduceColorsOf(picture, rdOctree, dtNearest, nullptr, 8));
+        EXPECT_GE(best, scene.FloorDb) << scene.Name;
+        EXPECT_GE(best, octree + 1.0) << scene.Name << ": " << best << " dB, octree " << octree << " dB";
+    }
+}
+
+// A small patch of a colour far from the rest (a red light in a grey room) gets an entry of
+// its own: cutting by squared error does not fold it into the many grey pixels.
+TEST(BestColors, KeepsASmallPatchOfAFarColour)
+{
+    TBitmap picture(128, 96, pf24bit);
+    unsigned seed = 3;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grey = std::clamp(60 + x + int(seed >> 24) % 9 - 4, 0, 255);
+            picture.SetPixel(x, y, TColor(grey | grey << 8 | grey << 16));
+        }
+    for (int y = 40; y < 43; ++y)
+        for (int x = 70; x < 73; ++x)
+            picture.SetPixel(x, y, TColor(0x1010F0));  // red: TColor keeps red in its lowest byte
+    const auto best = ReduceBestColors(picture);
+    const TGIFColor shown = (*best->Palette())[best->ScanLine(41)[71]];
+    EXPECT_EQ(shown.Red, 0xF0);
+    EXPECT_EQ(shown.Green, 0x10);
+    EXPECT_EQ(shown.Blue, 0x10);
 }
 
 // A picture of few colours keeps every one exactly, also a colour found only on rows the

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 
 #include "AnimationBuilder.h"
+#include "BestColors.h"
 #include "FrameOptimizer.h"
 #include "Giflib.h"
 #include "GiflibCompose.h"
@@ -137,6 +139,41 @@ TEST(AnimationOptimize, BestColorsAreCloserToTheCamera)
     EXPECT_LT(refined, octree);
     best.Parallel = false;
     EXPECT_EQ(BuildNoisy(3, best), BuildNoisy(3, TAnimationOptions{.Fps = 5, .BestColors = true}));
+}
+
+// Every frame of a best-colours file, composed by giflib, shows each pixel in its own
+// palette's nearest entry to the camera's colour: the frames' tables and pixels agree, with
+// and without reversal and the optimiser, and the whole clip is at least 36 dB.
+TEST(AnimationOptimize, BestColorsFramesComposeToTheirNearestEntries)
+{
+    struct TCase {
+        bool Reversal, Optimize;
+    };
+    for (const TCase c : {TCase{false, false}, TCase{true, false}, TCase{false, true}}) {
+        TAnimationOptions options{
+            .Fps = 5, .Reversal = c.Reversal, .OptimizeForSize = c.Optimize, .BestColors = true};
+        const std::vector<TGiflibScreen> shown = GiflibComposeFrames(DecodeOrFail(BuildNoisy(4, options)));
+        ASSERT_EQ(shown.size(), c.Reversal ? 6u : 4u);
+        double squares = 0;
+        for (size_t f = 0; f < shown.size(); ++f) {
+            const int t = f < 4 ? int(f) : 6 - int(f);  // reversal: frames 3 and 2 (from 1) again
+            const TBitmap source = NoisyFrame(t, 36, 20);
+            const auto reduced = ReduceBestColors(source);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 36; ++x) {
+                    const TGIFColor want = (*reduced->Palette())[reduced->ScanLine(y)[x]];
+                    const uint32_t got = shown[f][size_t(y * 36 + x)];
+                    ASSERT_EQ(got, RGB2Color(want)) << "frame " << f << " at " << x << "," << y;
+                    const uint8_t* p = source.ScanLine(y) + 3 * x;
+                    for (int k = 0; k < 3; ++k) {
+                        const double d = double((got >> (8 * k)) & 0xFF) - p[2 - k];
+                        squares += d * d;
+                    }
+                }
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 * 3 * 36 * 20 * double(shown.size()) / squares);
+        EXPECT_GE(psnr, 36.0);
+    }
 }
 
 // Frames coded as soon as the optimiser reports them final (their pixels then released) give

@@ -54,14 +54,15 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
 
 // Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
 // that the first frame's palette fits about as well as the first frame itself (within 3 % of
-// its error) takes that palette without a reduction of its own, so a still scene keeps its
-// colours from frame to frame and the frames share one table; a frame it fits worse (a new
-// scene) gets its own. Without a tolerance every frame is reduced exactly as the plain
-// recording reduces it.
+// its error; 50 % with fewer colours) takes that palette without a reduction of its own, so a still scene
+// keeps its colours from frame to frame and the frames share one table; a frame it fits worse (a new scene)
+// gets its own. Without a tolerance every frame is reduced exactly as the plain recording reduces it.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
-    constexpr double kSharedErrorMargin = 1.03;
+    // A small palette fits each frame's own colours much better than another frame's, and a
+    // palette of its own would change every pixel of the frame: it shares more readily.
+    const double kSharedErrorMargin = options.Colors < 256 ? 1.5 : 1.03;
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
     reduced[0] = ReduceAnimationFrame(frames[0], options);
@@ -102,6 +103,14 @@ void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
 
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options)
 {
+    if (Options.Colors < 256) {
+        // Reading a 24-bit picture at 24 bits changes nothing; another format is read on a copy.
+        TBitmap copy;
+        TBitmap& source = Frame.PixelFormat() == pf24bit ? const_cast<TBitmap&>(Frame) : (copy = Frame);
+        const HPalette palette =
+            CreateOptimizedPaletteFromSingleBitmap(source, std::clamp(Options.Colors, 2, 256), 8, false);
+        return MapToPalette(source, palette);
+    }
     if (Options.BestColors)
         return ReduceBestColors(Frame, Options.BestColorsDither);
     return ReduceColorsOf(Frame, Options.HighQuality ? rdOctreeSystem : rdOctree, dtNearest, nullptr, 8);

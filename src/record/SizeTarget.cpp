@@ -430,15 +430,20 @@ TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& Frames, int Width, i
     return TSizeSearch(Frames, Width, Height, Options, MaxBytes).Run();
 }
 
-int64_t EstimateFileBytes(const std::vector<TBitmap>& Frames, int Width, int Height,
-                          const TAnimationOptions& Options, int FileFrames)
+TBitmap EstimateSampleOf(const TBitmap& Picture)
 {
-    std::vector<const TBitmap*> all;
-    for (const TBitmap& frame : Frames)
-        all.push_back(&frame);
+    return std::move(FramesAt({&Picture}, Picture.Width(), Picture.Height(), 100, true).front());
+}
+
+TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, int Height, const TAnimationOptions& Options)
+{
+    const int sampleHeight = Sample.front().Height();
     TAnimationOptions options = Options;
-    options.Reversal = false;  // the reversal frames are counted in FileFrames
-    int sampleHeight = 0;
-    const std::vector<uint8_t> sample = EncodeSample(all, Width, Height, 100, options, sampleHeight);
-    return ScaleSample(sample, sampleHeight, Height, FileFrames);
+    options.Reversal = false;
+    const std::vector<uint8_t> file = Encode(std::move(Sample), options);
+    TSizeModel model;
+    const int64_t one = ScaleSample(file, sampleHeight, Height, 1);
+    model.FirstBytes = one;
+    model.PerFrame = double(ScaleSample(file, sampleHeight, Height, 2) - one);
+    return model;
 }

@@ -12,6 +12,7 @@
 // eight, across every frame) and only the chosen one is encoded whole; what that file weighs
 // corrects the next estimates. At most
 // three whole encodes are made when the estimate holds within its usual error.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,10 +59,21 @@ TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& Frames, int Width, i
 // The frames a file holds for Captured camera frames (with reversal frames).
 int FileFrameCount(int Captured, const TAnimationOptions& Options);
 
-// Estimated bytes of a file of FileFrames frames (reversal frames counted) whose first frames
-// are Frames (each Width x Height), from a band of rows of each encoded with Options.
-int64_t EstimateFileBytes(const std::vector<TBitmap>& Frames, int Width, int Height,
-                          const TAnimationOptions& Options, int FileFrames);
+// The estimate of a file's size while it is being recorded: from the rows of each picture
+// that the size search samples (EstimateSampleOf), encoded together now and then.
+struct TSizeModel {
+    int64_t FirstBytes = 0;  // header, first frame and trailer
+    double PerFrame = 0;     // each further frame
+    int64_t Bytes(int fileFrames) const
+    {
+        return FirstBytes + int64_t(PerFrame * double(std::max(fileFrames - 1, 0)) + 0.5);
+    }
+};
+// The rows of Picture (24-bit) that the estimate encodes.
+TBitmap EstimateSampleOf(const TBitmap& Picture);
+// The model of a file of pictures Height rows high whose first pictures gave Sample (at
+// least one), encoded with Options (reversal frames are left to the caller's frame count).
+TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, int Height, const TAnimationOptions& Options);
 
 // Bytes of each frame of a GIF file (its extensions with it) and of what comes before the
 // first frame; the trailer is not counted.

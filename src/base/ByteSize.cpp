@@ -1,5 +1,9 @@
 #include "ByteSize.h"
 
+#include "TextAndFileHelpers.h"
+
+#include <QString>
+
 #include <charconv>
 #include <cstdio>
 
@@ -53,4 +57,9 @@ std::string ByteSizeText(int64_t bytes)
     else
         std::snprintf(text, sizeof text, "%.2f MB", double(bytes) / double(kMegaByte));
     return text;
+}
+
+QString LocalByteSizeText(int64_t bytes)
+{
+    return QString::fromStdString(ByteSizeText(bytes)).replace(QLatin1Char('.'), DecimalSeparator());
 }

@@ -18,3 +18,6 @@ inline constexpr int64_t kMaxByteSize = int64_t(1000) * kMegaByte * 1000;  // 1 
 std::optional<int64_t> ParseByteSize(std::string_view text);
 // "850 bytes", "12.3 KB", "1.91 MB" (decimal units, as ParseByteSize reads them).
 std::string ByteSizeText(int64_t bytes);
+// ByteSizeText with the user's decimal separator, for the windows.
+class QString;
+QString LocalByteSizeText(int64_t bytes);

@@ -448,7 +448,7 @@ void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordRes
     FHost.Synchronize([this] { FHost.SetProgressPos(0); });
     SetProgressMaximum(2);  // the search, finishing
     FHost.Synchronize([this] { FHost.ShowProgress(true); });
-    SetCaption(StrFormat(TStrId::InFitSize, {QString::fromStdString(ByteSizeText(FOpt.MaxBytes))}));
+    SetCaption(StrFormat(TStrId::InFitSize, {LocalByteSizeText(FOpt.MaxBytes)}));
     const int W = frames.front().Width();
     const int H = frames.front().Height();
     const TSizedAnimation sized = BuildWithinSize(frames, W, H, FOpt.Animation, FOpt.MaxBytes);
@@ -469,9 +469,8 @@ void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordRes
         result.FileFrames = FileFrameCount(int(frames.size()), FOpt.Animation);
         return;
     }
-    const QString message =
-        StrFormat(TStrId::ErrSizeNotReached, {QString::fromStdString(ByteSizeText(FOpt.MaxBytes)),
-                                              QString::fromStdString(ByteSizeText(sized.SmallestBytes))});
+    const QString message = StrFormat(TStrId::ErrSizeNotReached, {LocalByteSizeText(FOpt.MaxBytes),
+                                                                  LocalByteSizeText(sized.SmallestBytes)});
     bool saveAnyway = false;
     FHost.Synchronize([&] { saveAnyway = FHost.SaveOverLimit(message); });
     if (saveAnyway)

@@ -113,7 +113,7 @@ struct TOutputSettings {
 };
 inline constexpr int kMaxOutputTolerance = 32;
 inline constexpr double kMinFileSizeMB = 0.1;
-inline constexpr double kMaxFileSizeMB = 100000;
+inline constexpr double kMaxFileSizeMB = 10000;
 
 struct TMainSettings {
     int CamIndex = -1;   // -1: no camera chosen yet

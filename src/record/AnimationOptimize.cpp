@@ -52,19 +52,43 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
     }
 }
 
+// One palette of Colors entries for the whole take, from rows of every frame: a small palette
+// of each frame's own would move with what moves in it and change every pixel of the frame.
+HPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
+{
+    const int w = frames[0].Width(), h = frames[0].Height();
+    const int every = std::max(1, int(frames.size()) / 4);  // about four pictures' rows in all
+    int rows = 0;
+    for (int y = 0; y < h; ++y)
+        rows += y % every == 0 ? int(frames.size()) : 0;
+    TBitmap stack(w, std::max(rows, 1), pf24bit);
+    int row = 0;
+    for (int y = 0; y < h; y += every)
+        for (const TBitmap& frame : frames)
+            std::copy_n(frame.ScanLine(y), size_t(w) * 3, stack.ScanLine(row++));
+    return CreateOptimizedPaletteFromSingleBitmap(stack, std::clamp(colors, 2, 256), 8, false);
+}
+
 // Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
 // that the first frame's palette fits about as well as the first frame itself (within 3 % of
-// its error; 50 % with fewer colours) takes that palette without a reduction of its own, so a still scene
-// keeps its colours from frame to frame and the frames share one table; a frame it fits worse (a new scene)
-// gets its own. Without a tolerance every frame is reduced exactly as the plain recording reduces it.
+// its error) takes that palette without a reduction of its own, so a still scene keeps its
+// colours from frame to frame and the frames share one table; a frame it fits worse (a new
+// scene) gets its own. Without a tolerance every frame is reduced exactly as the plain
+// recording reduces it. Fewer than 256 colours give one palette for the whole take.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
-    // A small palette fits each frame's own colours much better than another frame's, and a
-    // palette of its own would change every pixel of the frame: it shares more readily.
-    const double kSharedErrorMargin = options.Colors < 256 ? 1.5 : 1.03;
+    constexpr double kSharedErrorMargin = 1.03;
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
+    if (options.Colors < 256) {
+        const HPalette palette = ClipPalette(frames, options.Colors);
+        ForEachFrame(n, options.Parallel, [&](int i) {
+            reduced[size_t(i)] = MapToPalette(frames[size_t(i)], palette);
+            frames[size_t(i)] = TBitmap();
+        });
+        return reduced;
+    }
     reduced[0] = ReduceAnimationFrame(frames[0], options);
     const HPalette shared = reduced[0]->Palette();
     const double firstError = options.OptimizeTolerance > 0 ? ReductionError(frames[0], *reduced[0]) : 0;

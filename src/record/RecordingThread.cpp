@@ -426,17 +426,19 @@ void TRecordingThread::EstimateStreaming(const TStreamingAnimationWriter& writer
 // for it), and the model it gives is extrapolated at every picture.
 void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
 {
+    if (FEstimateSample.empty())
+        FFirstPicture = picture;
     FEstimateSample.push_back(EstimateSampleOf(picture));
     if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         FModel = FEstimate.get();
     if (!FEstimate.valid() && taken >= FNextEstimateAt) {
         FNextEstimateAt = 2 * taken;
-        FEstimate = std::async(std::launch::async, [sample = FEstimateSample, height = picture.Height(),
+        FEstimate = std::async(std::launch::async, [sample = FEstimateSample, first = FFirstPicture,
                                                     options = FOpt.Animation]() mutable {
-            return EstimateFromSample(std::move(sample), height, options);
+            return EstimateFromSample(std::move(sample), first, options);
         });
     }
-    if (FModel.FirstBytes > 0)
+    if (FModel.SampleFrames > 0)
         ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));
 }
 

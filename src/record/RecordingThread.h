@@ -108,6 +108,7 @@ private:
     std::thread FThread;
     // Rows of each kept picture for the estimate, and the estimate under way.
     std::vector<TBitmap> FEstimateSample;
+    TBitmap FFirstPicture;
     std::future<TSizeModel> FEstimate;
     TSizeModel FModel;
     int FNextEstimateAt = kFirstEstimateAt;

@@ -152,22 +152,51 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
 }
 
 // Bytes of a file of Height rows and FileFrames frames, from a Sample file of SampleHeight rows
-// and SampleFrames frames of the same pictures (its first frame the file's first).
-int64_t ScaleSample(const std::vector<uint8_t>& sample, int sampleHeight, int height, int fileFrames)
+// of the same pictures (its first frame the file's first). RowCorrection: how much better the
+// picture's rows code than the sample's.
+int64_t ScaleSample(const std::vector<uint8_t>& sample, int sampleHeight, int height, int fileFrames,
+                    double rowCorrection)
 {
     const TGifFrameBytes split = SplitGifFrames(sample);
     if (split.Frames.empty())
         return int64_t(sample.size());
-    const double rows = double(height) / double(sampleHeight);
+    const double rows = double(height) / double(sampleHeight) * rowCorrection;
     auto frameBytes = [&](size_t i) {
         return double(split.Frames[i] - split.PixelData[i]) + double(split.PixelData[i]) * rows;
     };
     double later = 0;
     for (size_t i = 1; i < split.Frames.size(); ++i)
         later += frameBytes(i);
-    const int sampleFrames = int(split.Frames.size());
-    const double perFrame = sampleFrames > 1 ? later / (sampleFrames - 1) : frameBytes(0);
+    const size_t n = split.Frames.size();
+    const double perFrame = n > 1 ? later / double(n - 1) : frameBytes(0);
     return split.Header + std::llround(frameBytes(0) + perFrame * (fileFrames - 1)) + 1;
+}
+
+// The same for a recording's first pictures: the sampled frames as they are, each frame after
+// them at the cost of the later half of the sampled ones. The first frames of a recording change
+// most (the size optimiser is still learning the noise), so they overstate the rest.
+TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
+                         double rowCorrection)
+{
+    const TGifFrameBytes split = SplitGifFrames(sample);
+    TSizeModel model;
+    model.SampleFrames = int(split.Frames.size());
+    if (split.Frames.empty())
+        return model;
+    const double rows = double(height) / double(sampleHeight) * rowCorrection;
+    auto frameBytes = [&](size_t i) {
+        return double(split.Frames[i] - split.PixelData[i]) + double(split.PixelData[i]) * rows;
+    };
+    const size_t n = split.Frames.size(), from = std::max<size_t>(1, n / 2);
+    double all = 0, recent = 0;
+    for (size_t i = 0; i < n; ++i) {
+        all += frameBytes(i);
+        if (i >= from)
+            recent += frameBytes(i);
+    }
+    model.SampleBytes = split.Header + std::llround(all) + 1;
+    model.PerFrame = n > from ? recent / double(n - from) : frameBytes(0);
+    return model;
 }
 
 // The sample of Frames at Percent encoded with Options: the sample's file and its height.
@@ -177,6 +206,24 @@ std::vector<uint8_t> EncodeSample(const std::vector<const TBitmap*>& frames, int
     std::vector<TBitmap> pictures = FramesAt(frames, width, height, percent, true);
     sampleHeight = pictures.front().Height();
     return Encode(std::move(pictures), options);
+}
+
+// Every eighth row is less like its neighbours than the picture's rows are, so the sample codes
+// a little worse than the picture: the first picture, coded whole and as its sample, says by
+// how much.
+double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
+{
+    const std::vector<const TBitmap*> one{&first};
+    TAnimationOptions plain = options;
+    plain.OptimizeForSize = false;
+    plain.Reversal = false;
+    const int width = first.Width(), height = first.Height();
+    const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(one, width, height, 100, false), plain));
+    int sampleHeight = 0;
+    const TGifFrameBytes sample = SplitGifFrames(EncodeSample(one, width, height, 100, plain, sampleHeight));
+    if (whole.PixelData.empty() || sample.PixelData.empty() || sample.PixelData[0] <= 1)
+        return 1;
+    return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
 }
 
 class TSizeSearch {
@@ -194,7 +241,7 @@ public:
     {
         FSampleIsWhole = height < kSampledHeight;
         if (!FSampleIsWhole)
-            FCorrection = RowCorrection();
+            FRowCorrection = RowCorrectionOf(frames.front(), options);
     }
 
     TSizedAnimation Run()
@@ -244,25 +291,6 @@ public:
     }
 
 private:
-    // Rows one in eight are less alike than neighbours, so the sample's pixel data codes a
-    // little worse than the picture's: the first frame, coded whole and as its sample, says by
-    // how much.
-    double RowCorrection() const
-    {
-        const std::vector<const TBitmap*> first{&FFrames.front()};
-        TAnimationOptions options = FOptions;
-        options.OptimizeForSize = false;
-        options.Reversal = false;
-        const TGifFrameBytes whole =
-            SplitGifFrames(Encode(FramesAt(first, FWidth, FHeight, 100, false), options));
-        int sampleHeight = 0;
-        const TGifFrameBytes sample =
-            SplitGifFrames(EncodeSample(first, FWidth, FHeight, 100, options, sampleHeight));
-        if (whole.PixelData.empty() || sample.PixelData.empty() || sample.PixelData[0] == 0)
-            return 1;
-        return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * FHeight / sampleHeight);
-    }
-
     int64_t Low() const { return int64_t(std::ceil(kSizeBandLow * double(FMaxBytes))); }
     // What the estimates aim at: the middle of the band.
     double Aim() const { return (1 + kSizeBandLow) / 2 * double(FMaxBytes); }
@@ -272,10 +300,12 @@ private:
     double Corrected(const TSizeChoice& choice)
     {
         const double estimate = double(Estimate(choice));
-        double ratio = FCorrection, distance = 0;
+        double ratio = 1, distance = 0;
+        bool measured = false;
         for (const auto& [known, knownRatio] : FMeasured) {
             const double d = std::abs(std::log(estimate / known));
-            if (ratio == FCorrection || d < distance) {
+            if (!measured || d < distance) {
+                measured = true;
                 ratio = knownRatio;
                 distance = d;
             }
@@ -371,7 +401,7 @@ private:
             const std::vector<uint8_t> sample = EncodeSample(all, FWidth, FHeight, choice.Percent,
                                                              ChoiceOptions(FOptions, choice), sampleHeight);
             bytes = ScaleSample(sample, sampleHeight, ScaledSide(FHeight, choice.Percent),
-                                FileFrameCount(int(FFrames.size()), FOptions));
+                                FileFrameCount(int(FFrames.size()), FOptions), FRowCorrection);
         }
         FEstimates[key] = bytes;
         return bytes;
@@ -401,7 +431,9 @@ private:
     static constexpr int kToleranceSteps[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 32};
     static constexpr int kColorSteps[] = {240, 224, 208, 192, 176, 160, 144, 128, 112, 96,
                                           80,  64,  56,  48,  40,  32,  28,  24,  20,  16};
-    static constexpr int kPercentSteps[] = {90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10};
+    static constexpr int kPercentSteps[] = {98, 96, 94, 92, 90, 88, 86, 84, 82, 80, 78, 76, 74, 72, 70,
+                                            68, 66, 64, 62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40,
+                                            38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10};
     static_assert(kToleranceSteps[std::size(kToleranceSteps) - 1] == kMaxOptimizeTolerance);
 
     const std::vector<TBitmap>& FFrames;
@@ -411,7 +443,7 @@ private:
     bool FSampleIsWhole = false;
     std::map<TKey, int64_t> FEstimates;
     std::map<TKey, std::vector<uint8_t>> FSmallClipFiles;
-    double FCorrection = 1;                            // the row correction
+    double FRowCorrection = 1;
     std::vector<std::pair<double, double>> FMeasured;  // estimate, whole file / estimate
     int FWholeEncodes = 0;
     int FSampleEncodes = 0;
@@ -435,15 +467,14 @@ TBitmap EstimateSampleOf(const TBitmap& Picture)
     return std::move(FramesAt({&Picture}, Picture.Width(), Picture.Height(), 100, true).front());
 }
 
-TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, int Height, const TAnimationOptions& Options)
+TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, const TBitmap& FirstPicture,
+                              const TAnimationOptions& Options)
 {
     const int sampleHeight = Sample.front().Height();
+    const int height = FirstPicture.Height();
+    const double rowCorrection = sampleHeight < height ? RowCorrectionOf(FirstPicture, Options) : 1;
     TAnimationOptions options = Options;
     options.Reversal = false;
     const std::vector<uint8_t> file = Encode(std::move(Sample), options);
-    TSizeModel model;
-    const int64_t one = ScaleSample(file, sampleHeight, Height, 1);
-    model.FirstBytes = one;
-    model.PerFrame = double(ScaleSample(file, sampleHeight, Height, 2) - one);
-    return model;
+    return ModelOfSample(file, sampleHeight, height, rowCorrection);
 }

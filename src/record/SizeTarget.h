@@ -62,18 +62,21 @@ int FileFrameCount(int Captured, const TAnimationOptions& Options);
 // The estimate of a file's size while it is being recorded: from the rows of each picture
 // that the size search samples (EstimateSampleOf), encoded together now and then.
 struct TSizeModel {
-    int64_t FirstBytes = 0;  // header, first frame and trailer
-    double PerFrame = 0;     // each further frame
+    int64_t SampleBytes = 0;  // the file of the pictures sampled so far
+    int SampleFrames = 0;
+    double PerFrame = 0;  // each further frame
     int64_t Bytes(int fileFrames) const
     {
-        return FirstBytes + int64_t(PerFrame * double(std::max(fileFrames - 1, 0)) + 0.5);
+        return SampleBytes + int64_t(PerFrame * double(fileFrames - SampleFrames) + 0.5);
     }
 };
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& Picture);
-// The model of a file of pictures Height rows high whose first pictures gave Sample (at
-// least one), encoded with Options (reversal frames are left to the caller's frame count).
-TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, int Height, const TAnimationOptions& Options);
+// The model of a file whose first pictures gave Sample (at least one; the first of them is
+// FirstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
+// frame count).
+TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, const TBitmap& FirstPicture,
+                              const TAnimationOptions& Options);
 
 // Bytes of each frame of a GIF file (its extensions with it) and of what comes before the
 // first frame; the trailer is not counted.

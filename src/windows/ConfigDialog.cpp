@@ -162,12 +162,12 @@ void TConfigDialog::CreateFileGroup()
         "QSpinBox::up-arrow, QSpinBox::down-arrow { width: 7px; height: 7px; }"));
     cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
     cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
-    cbxMaxSize = NewControl<QCheckBox>(grpFileSet, "cbxMaxSize", QRect(16, 126, 200, 17));
-    spMaxSize = NewControl<QDoubleSpinBox>(grpFileSet, "spMaxSize", QRect(220, 123, 81, 22));
+    cbxMaxSize = NewControl<QCheckBox>(grpFileSet, "cbxMaxSize", QRect(16, 126, 280, 17));
+    spMaxSize = NewControl<QDoubleSpinBox>(grpFileSet, "spMaxSize", QRect(300, 123, 61, 22));
     spMaxSize->setRange(kMinFileSizeMB, kMaxFileSizeMB);
     spMaxSize->setDecimals(1);
     spMaxSize->setStyleSheet(spTolerance->styleSheet());
-    lblMaxSizeUnit = NewLabel(grpFileSet, "lblMaxSizeUnit", 306, 127);
+    lblMaxSizeUnit = NewLabel(grpFileSet, "lblMaxSizeUnit", 366, 127);
     connect(cbxMaxSize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
     connect(cbxOptimize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
     connect(cbxBestColors, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);

@@ -292,8 +292,9 @@ public:
 
 private:
     int64_t Low() const { return int64_t(std::ceil(kSizeBandLow * double(FMaxBytes))); }
-    // What the estimates aim at: the middle of the band.
-    double Aim() const { return (1 + kSizeBandLow) / 2 * double(FMaxBytes); }
+    // What the estimates aim at: the limit itself when they are exact, a little below it when
+    // they come from the sample (a whole file over the limit costs another encode).
+    double Aim() const { return (FSampleIsWhole ? 1.0 : 0.97) * double(FMaxBytes); }
     // The estimate corrected by what the whole file weighed against its estimate for the choice
     // whose estimate is nearest (the sample's error depends on how much of the file the first
     // frame is); before any whole encode, by the row correction.
@@ -352,6 +353,8 @@ private:
             const std::vector<TSizeChoice> list = Stage(stage, current);
             const int found = FirstFit(list);
             if (found < 0) {
+                if (fineTuning)
+                    break;  // the finer choice cannot make it fit: the coarser one overshoots
                 current = list.back();
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "ByteSize.h"
 #include "ComposeLimits.h"
 
 #include <algorithm>
@@ -127,6 +128,19 @@ TCliFlag CliFps(const char* name, double& target)
 TCliFlag CliInt(const char* name, int& target, int lo, int hi)
 {
     return CliValue(name, [=, &target](const std::string& v) { target = ParseCliInt(name, v, lo, hi); });
+}
+
+TCliFlag CliByteSize(const char* name, int64_t& target)
+{
+    return CliValue(name, [name, &target](const std::string& v) {
+        const std::optional<int64_t> bytes = ParseByteSize(v);
+        if (!bytes)
+            throw TCliUsageError(std::string(name)
+                                 + " takes a size in bytes, or with K (1000 bytes) or M (1000000 "
+                                   "bytes), from "
+                                 + std::to_string(kMinByteSize) + " bytes to 1000000M, got '" + v + "'");
+        target = *bytes;
+    });
 }
 
 TCliFlag CliSwitchInt(const char* name, bool& on, int& target, int lo, int hi)

@@ -10,6 +10,7 @@
 //
 // A mistake is thrown as TCliUsageError; main prints it as "error: ..." followed by the
 // command's usage line and exits with the command's usage exit code.
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -59,5 +60,7 @@ TCliFlag CliPositive(const char* name, double& target);
 inline constexpr double kCliMaxFps = 100;
 TCliFlag CliFps(const char* name, double& target);
 TCliFlag CliInt(const char* name, int& target, int lo, int hi);
+// A file size: bytes, or with K (1000 bytes) or M (1000000 bytes), e.g. "2M", "1.5M", "800K".
+TCliFlag CliByteSize(const char* name, int64_t& target);
 // "--name" sets on; "--name=N" sets on and target to N (lo..hi).
 TCliFlag CliSwitchInt(const char* name, bool& on, int& target, int lo, int hi);

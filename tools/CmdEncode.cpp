@@ -2,7 +2,10 @@
 // recording does from camera pictures.
 //
 //   pictova-cli encode [--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] [--optimize[=TOLERANCE]]
-//   [--best-colors] [--dither] OUT.gif IN.ppm...
+//   [--best-colors] [--dither] [--max-size SIZE] OUT.gif IN.ppm...
+//
+// With --max-size the file lands between 90 % and 100 % of SIZE (see SizeTarget.h); when not
+// even the smallest choice fits, nothing is written and the exit code is 1.
 //
 // Each picture is stretched to the output size (default: the first picture's)
 // by nearest-neighbour sampling: output pixel (x, y) takes input pixel
@@ -31,12 +34,14 @@
 #include "FrameOptimizer.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
+#include "SizeTarget.h"
 #include "StreamingAnimationWriter.h"
 
 namespace {
 
-const char* const kUsage = "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] "
-                           "[--optimize[=TOLERANCE]] [--best-colors] [--dither] OUT.gif IN.ppm...";
+const char* const kUsage =
+    "[--fps F] [--loop] [--reversal] [--hq] [--rle] [--size WxH] "
+    "[--optimize[=TOLERANCE]] [--best-colors] [--dither] [--max-size SIZE] OUT.gif IN.ppm...";
 
 // Reads the next header token of a PPM, skipping white space and # comments.
 std::string PpmToken(const std::vector<uint8_t>& data, size_t& pos)
@@ -155,8 +160,36 @@ TBitmap ReadFrame(const std::string& file, TCliSize& size)
     return Stretch(std::move(picture), size.Width, size.Height);
 }
 
+// Writes the animation of Frames under MaxBytes to File, or says why not (exit code 1).
+int WriteWithinSize(const char* command, const std::string& file, const std::vector<TBitmap>& frames,
+                    const TAnimationOptions& options, int64_t maxBytes)
+{
+    const TSizedAnimation sized =
+        BuildWithinSize(frames, frames.front().Width(), frames.front().Height(), options, maxBytes);
+    if (!sized.Fits) {
+        std::fprintf(stderr,
+                     "pictova-cli %s: error: %s cannot be kept under %s: the smallest file reached is %s "
+                     "(tolerance %d, %d colours, %d x %d); nothing written\n",
+                     command, file.c_str(), ByteSizeText(maxBytes).c_str(),
+                     ByteSizeText(sized.SmallestBytes).c_str(), sized.Choice.Tolerance, sized.Choice.Colors,
+                     sized.Width, sized.Height);
+        return 1;
+    }
+    TGIFFileStream stream(file, fmCreateSafe);
+    stream.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
+    stream.Commit();
+    std::printf("%s: %s (%.1f %% of %s): %s, %d colours, %d x %d\n", file.c_str(),
+                ByteSizeText(int64_t(sized.Bytes.size())).c_str(),
+                100.0 * double(sized.Bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
+                sized.Choice.Optimize ? ("tolerance " + std::to_string(sized.Choice.Tolerance)).c_str()
+                                      : "not optimised",
+                std::min(options.Colors, sized.Choice.Colors), sized.Width, sized.Height);
+    return 0;
+}
+
 int CmdEncode(const std::vector<std::string>& args)
 {
+    int64_t maxBytes = 0;
     TAnimationOptions options;
     TCliSize size;  // 0 x 0: the first picture's
     const TCliFlag flags[] = {
@@ -170,12 +203,13 @@ int CmdEncode(const std::vector<std::string>& args)
                      kMaxOptimizeTolerance),
         CliSwitch("--best-colors", options.BestColors),
         TCliFlag{"--dither", false, [&](const std::string&) { options.BestColorsDither = dtFloydSteinberg; }},
+        CliByteSize("--max-size", maxBytes),
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() < 2)
         throw TCliUsageError("need OUT.gif and at least one IN.ppm");
     try {
-        if (!options.OptimizeForSize) {
+        if (!options.OptimizeForSize && maxBytes == 0) {
             // Each picture goes to the encoders as soon as it is read, as while recording: the
             // same bytes, without holding every picture at once.
             std::unique_ptr<TStreamingAnimationWriter> writer;
@@ -194,10 +228,13 @@ int CmdEncode(const std::vector<std::string>& args)
             writer->Finish();
             return 0;
         }
-        // The optimiser compares each frame with the next: every picture is read first.
+        // The optimiser compares each frame with the next, and a size is searched on the whole
+        // take: every picture is read first.
         std::vector<TBitmap> frames;
         for (size_t i = 1; i < files.size(); ++i)
             frames.push_back(ReadFrame(files[i], size));
+        if (maxBytes > 0)
+            return WriteWithinSize("encode", files.front(), frames, options, maxBytes);
         TGIFFileStream stream(files.front(), fmCreateSafe);
         BuildAnimation(frames, size.Width, size.Height, options, stream);
         stream.Commit();

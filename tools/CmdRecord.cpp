@@ -1,5 +1,6 @@
 // pictova-cli record: records from a camera or a source description into an animated GIF
 // with the program's own recording thread, without a window.
+#include "ByteSize.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
 
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <QString>
@@ -246,6 +248,7 @@ int CmdRecord(const std::vector<std::string>& args)
         CliSwitchInt("--optimize", opt.Animation.OptimizeForSize, opt.Animation.OptimizeTolerance, 0,
                      kMaxOptimizeTolerance),
         CliSwitch("--best-colors", opt.Animation.BestColors),
+        CliByteSize("--max-size", opt.MaxBytes),
         TCliFlag{"--dither", false,
                  [&](const std::string&) { opt.Animation.BestColorsDither = dtFloydSteinberg; }},
     };
@@ -324,6 +327,11 @@ int CmdRecord(const std::vector<std::string>& args)
         }
         std::printf("%s: %d frames captured, %d frames written\n", out.c_str(), host.Result.Frames,
                     host.Result.FileFrames);
+        if (opt.MaxBytes > 0) {
+            const std::int64_t bytes = QFileInfo(opt.FileName).size();
+            std::printf("%s: %s (%.1f %% of %s)\n", out.c_str(), ByteSizeText(bytes).c_str(),
+                        100.0 * double(bytes) / double(opt.MaxBytes), ByteSizeText(opt.MaxBytes).c_str());
+        }
         if (!host.Result.CameraStopped.isEmpty())
             std::fprintf(stderr, "the camera stopped; the %d frames taken before are saved\n",
                          host.Result.Frames);
@@ -336,9 +344,9 @@ int CmdRecord(const std::vector<std::string>& args)
 
 }  // namespace
 
-static TCliCommand
-    recordCmd("record",
-              "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
-              "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
-              "[--encode-at-stop] [--optimize[=TOLERANCE]] [--best-colors] [--dither] OUT.gif",
-              &CmdRecord);
+static TCliCommand recordCmd(
+    "record",
+    "[--device N | --source \"DESCRIPTION\"] [--fps F] [--frames N] [--seconds S] "
+    "[--capture WxH] [--size WxH] [--loop] [--reversal] [--hq] [--no-lzw] [--sequential] "
+    "[--encode-at-stop] [--optimize[=TOLERANCE]] [--best-colors] [--dither] [--max-size SIZE] OUT.gif",
+    &CmdRecord);

@@ -110,6 +110,8 @@ public:
     void SetProgressPos(int value) override;
     void ShowProgress(bool visible) override;
     QString SaveElsewhere(const QString& failedFile, const QString& error) override;
+    bool SaveOverLimit(const QString& message) override;
+    void ShowEstimate(std::int64_t bytes) override;
     void FinalStage(const TRecordResult& result) override;
 
     // IConfigHost: what the configuration dialog's OK has the window do.
@@ -125,8 +127,9 @@ public:
     QWidget* bottomPanel = nullptr;
     TGradientBox* bottomGradient = nullptr;
     QStatusBar* statusBar = nullptr;
-    TElidedLabel* statusPanel = nullptr;  // Ready, Recording... or Paused
-    TElidedLabel* cameraPanel = nullptr;  // the camera's name
+    TElidedLabel* statusPanel = nullptr;    // Ready, Recording... or Paused
+    TElidedLabel* cameraPanel = nullptr;    // the camera's name
+    TElidedLabel* estimatePanel = nullptr;  // the file's estimated size while recording
     QToolButton* btnRec = nullptr;
     QToolButton* btnPause = nullptr;
     QToolButton* btnStop = nullptr;
@@ -220,8 +223,9 @@ private:
     bool FShowVidSet = true;
     bool FSaveInAppDir = true;
     QString FGalleryPath;
-    TOutputSettings FOutput;  // how the animation file is written
-    bool FStopRec = false;    // the user asked the recording to stop
+    TOutputSettings FOutput;     // how the animation file is written
+    std::int64_t FMaxBytes = 0;  // the recording's size limit, 0: none
+    bool FStopRec = false;       // the user asked the recording to stop
     QStringList FCamNames;
     int FCapWidth = 640;
     int FCapHeight = 480;

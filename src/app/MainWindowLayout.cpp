@@ -122,8 +122,13 @@ void TMainWindow::CreateFrame()
     cameraPanel = new TElidedLabel(QStringLiteral("Driver: XXXXX"), statusBar);
     cameraPanel->setObjectName("sbPanel1");
     cameraPanel->setMinimumWidth(50);
+    estimatePanel = new TElidedLabel(QString(), statusBar);
+    estimatePanel->setObjectName("sbPanel2");
+    estimatePanel->setAlignment(Qt::AlignCenter);
+    estimatePanel->hide();
     statusBar->addWidget(statusPanel);
     statusBar->addWidget(cameraPanel, 1);
+    statusBar->addWidget(estimatePanel);
 }
 
 // The recorder commands (with their letter shortcuts) and the preferences commands.

@@ -2,6 +2,8 @@
 // talks to.
 #include "MainWindow.h"
 
+#include "ByteSize.h"
+
 #include "CameraPipeline.h"
 #include "ComposeLimits.h"
 #include "ElidedLabel.h"
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 // Text to number with the user's decimal separator; false when it is not a number.
@@ -88,6 +92,9 @@ void TMainWindow::actRecExecute()
     opt.Animation.OptimizeTolerance = FOutput.OptimizeTolerance;
     opt.Animation.BestColors = FOutput.BestColors;
     opt.Animation.BestColorsDither = FOutput.BestColorsDither ? dtFloydSteinberg : dtNearest;
+    opt.MaxBytes = FOutput.MaxFileSizeMB > 0 ? std::llround(FOutput.MaxFileSizeMB * double(kMegaByte)) : 0;
+    FMaxBytes = opt.MaxBytes;
+    estimatePanel->hide();
     opt.Resize = cbxResz->isChecked();
     ok = ReadInt(edtSetW->text(), opt.ResizeWidth) && ok;
     ok = ReadInt(edtSetH->text(), opt.ResizeHeight) && ok;
@@ -293,7 +300,28 @@ QString TMainWindow::SaveElsewhere(const QString& failedFile, const QString& err
     return name;
 }
 
+bool TMainWindow::SaveOverLimit(const QString& message)
+{
+    return ShowMessageBox(this, Str(TStrId::ConfCap),
+                          message + QStringLiteral("\n\n") + Str(TStrId::AskSaveOverLimit), TMsgIcon::Warning,
+                          TMsgButtons::YesNo)
+           == TMsgResult::Yes;
+}
+
+// The estimate beside the camera's name, as wide as its text (the name gives way).
+void TMainWindow::ShowEstimate(std::int64_t bytes)
+{
+    const QString text =
+        FMaxBytes > 0 && bytes > FMaxBytes
+            ? StrFormat(TStrId::EstFileSizeLimited, {LocalByteSizeText(bytes), LocalByteSizeText(FMaxBytes)})
+            : StrFormat(TStrId::EstFileSize, {LocalByteSizeText(bytes)});
+    estimatePanel->setText(text);
+    estimatePanel->setFixedWidth(estimatePanel->fontMetrics().horizontalAdvance(text) + 12);
+    estimatePanel->show();
+}
+
 void TMainWindow::FinalStage(const TRecordResult& result)
 {
+    estimatePanel->hide();
     FinishRecording(result);
 }

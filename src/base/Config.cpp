@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include <cmath>
+
 #include "AppFolders.h"
 #include "TextAndFileHelpers.h"
 
@@ -74,6 +76,8 @@ static TOutputSettings ReadOutputKeys(const TIniFile& ini)
     s.OptimizeTolerance = std::clamp(ReadInt(ini, OptimizeTolerance, 0), 0, kMaxOutputTolerance);
     s.BestColors = ReadBool(ini, BestColors, false);
     s.BestColorsDither = ReadBool(ini, BestColorsDither, false);
+    const double maxMB = ReadFloat(ini, MaxFileSizeMB, 0);
+    s.MaxFileSizeMB = std::isfinite(maxMB) && maxMB >= kMinFileSizeMB ? std::min(maxMB, kMaxFileSizeMB) : 0;
     return s;
 }
 
@@ -84,6 +88,7 @@ static void WriteOutputKeys(TIniFile& ini, const TOutputSettings& s)
     WriteInt(ini, OptimizeTolerance, s.OptimizeTolerance);
     WriteBool(ini, BestColors, s.BestColors);
     WriteBool(ini, BestColorsDither, s.BestColorsDither);
+    WriteFloat(ini, MaxFileSizeMB, s.MaxFileSizeMB);
 }
 
 TMainSettings ReadMainSettings()

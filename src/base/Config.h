@@ -26,6 +26,7 @@
 //   Animation OptimizeTolerance              int    0  (read as 0..32)
 //   Animation BestColors                     bool   false
 //   Animation BestColorsDither               bool   false
+//   Animation MaxFileSizeMB                  float  0  (0: no limit; MB of 1000000 bytes)
 //
 // Every function opens the file, does its reads or writes and closes it.
 // Writes raise EIniFileException (IniFile.h) when the file cannot be written;
@@ -68,6 +69,7 @@ inline constexpr TConfigKey OptimizeForSize{"Animation", "OptimizeForSize", TCon
 inline constexpr TConfigKey OptimizeTolerance{"Animation", "OptimizeTolerance", TConfigType::Integer};
 inline constexpr TConfigKey BestColors{"Animation", "BestColors", TConfigType::Boolean};
 inline constexpr TConfigKey BestColorsDither{"Animation", "BestColorsDither", TConfigType::Boolean};
+inline constexpr TConfigKey MaxFileSizeMB{"Animation", "MaxFileSizeMB", TConfigType::Float};
 }  // namespace ConfigKeys
 
 // The configuration file of the layout in use (AppFolders.h): "<program folder>/<executable
@@ -105,8 +107,13 @@ struct TOutputSettings {
     int OptimizeTolerance = 0;  // 0..32; other values in the file are brought into range
     bool BestColors = false;
     bool BestColorsDither = false;
+    // Keep files under this many megabytes (1000000 bytes each); 0: no limit. A value in the
+    // file below 0.1 (or not a number) means no limit, one above kMaxFileSizeMB that many.
+    double MaxFileSizeMB = 0;
 };
 inline constexpr int kMaxOutputTolerance = 32;
+inline constexpr double kMinFileSizeMB = 0.1;
+inline constexpr double kMaxFileSizeMB = 10000;
 
 struct TMainSettings {
     int CamIndex = -1;   // -1: no camera chosen yet

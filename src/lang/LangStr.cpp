@@ -212,6 +212,13 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
     {"NoCameraPicture", u"No picture: the camera is not connected."},
     {"CamUnreachable", u"The cameras cannot be reached: %s"},
     {"NoCamera", u"No camera"},
+    {"frmCfg.cbxMaxSize.Caption", u"&Keep files under"},
+    {"frmCfg.lblMaxSizeUnit.Caption", u"MB"},
+    {"InFitSize", u"Fitting the file under %s..."},
+    {"ErrSizeNotReached", u"The animation cannot be kept under %s: the smallest file reached is %s."},
+    {"AskSaveOverLimit", u"The recording is not lost. Save it without the size limit?"},
+    {"EstFileSize", u"File ≈ %s"},
+    {"EstFileSizeLimited", u"File ≈ %s, kept under %s"},
 };
 
 const TStrDef* Def(int i)

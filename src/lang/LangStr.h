@@ -210,12 +210,19 @@ enum class TStrId : int {
     NoCameraPicture,
     CamUnreachable,
     NoCamera,
+    frmCfg_cbxMaxSize_Caption,
+    frmCfg_lblMaxSizeUnit_Caption,
+    InFitSize,
+    ErrSizeNotReached,
+    AskSaveOverLimit,
+    EstFileSize,
+    EstFileSizeLimited,
     Count
 };
 
 inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
 inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 132
+inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 139
 
 // Current text of an entry.
 QString Str(TStrId id);

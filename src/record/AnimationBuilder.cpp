@@ -136,7 +136,7 @@ void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const T
         });
     } else {
         for (int i = 0; i < n; ++i) {
-            if (Options.BestColors)
+            if (Options.BestColors || Options.Colors < 256)
                 doc.Add(*ReduceAnimationFrame(Frames[size_t(i)], Options));
             else
                 doc.Add(Frames[size_t(i)]);

@@ -36,6 +36,9 @@ struct TAnimationOptions {
     // Truer colours: a palette of least-squared-error boxes, exact nearest mapping (BestColors.h).
     bool BestColors = false;
     TDitherMethod BestColorsDither = dtNearest;  // another method diffuses the error
+    // Fewer colours make smaller files (used to fit a size): an octree palette of this many
+    // entries, each pixel mapped to its nearest. 256 keeps the reduction above byte for byte.
+    int Colors = 256;
 };
 
 // Steps reported while building, in this order:
@@ -78,7 +81,7 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
 void SetUpAnimationDocument(TGIFImage& Doc, int Width, int Height, const TAnimationOptions& Options);
 
 // One frame reduced as the options ask: octree (with system colours when HighQuality), or
-// the best-colours palette.
+// the best-colours palette; with fewer than 256 Colors an octree palette of that many.
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options);
 
 // Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,

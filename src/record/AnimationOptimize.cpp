@@ -52,18 +52,43 @@ void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
     }
 }
 
+// One palette of Colors entries for the whole take, from rows of every frame: a small palette
+// of each frame's own would move with what moves in it and change every pixel of the frame.
+HPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
+{
+    const int w = frames[0].Width(), h = frames[0].Height();
+    const int every = std::max(1, int(frames.size()) / 4);  // about four pictures' rows in all
+    int rows = 0;
+    for (int y = 0; y < h; ++y)
+        rows += y % every == 0 ? int(frames.size()) : 0;
+    TBitmap stack(w, std::max(rows, 1), pf24bit);
+    int row = 0;
+    for (int y = 0; y < h; y += every)
+        for (const TBitmap& frame : frames)
+            std::copy_n(frame.ScanLine(y), size_t(w) * 3, stack.ScanLine(row++));
+    return CreateOptimizedPaletteFromSingleBitmap(stack, std::clamp(colors, 2, 256), 8, false);
+}
+
 // Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
 // that the first frame's palette fits about as well as the first frame itself (within 3 % of
 // its error) takes that palette without a reduction of its own, so a still scene keeps its
 // colours from frame to frame and the frames share one table; a frame it fits worse (a new
 // scene) gets its own. Without a tolerance every frame is reduced exactly as the plain
-// recording reduces it.
+// recording reduces it. Fewer than 256 colours give one palette for the whole take.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
     constexpr double kSharedErrorMargin = 1.03;
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
+    if (options.Colors < 256) {
+        const HPalette palette = ClipPalette(frames, options.Colors);
+        ForEachFrame(n, options.Parallel, [&](int i) {
+            reduced[size_t(i)] = MapToPalette(frames[size_t(i)], palette);
+            frames[size_t(i)] = TBitmap();
+        });
+        return reduced;
+    }
     reduced[0] = ReduceAnimationFrame(frames[0], options);
     const HPalette shared = reduced[0]->Palette();
     const double firstError = options.OptimizeTolerance > 0 ? ReductionError(frames[0], *reduced[0]) : 0;
@@ -102,6 +127,14 @@ void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
 
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options)
 {
+    if (Options.Colors < 256) {
+        // Reading a 24-bit picture at 24 bits changes nothing; another format is read on a copy.
+        TBitmap copy;
+        TBitmap& source = Frame.PixelFormat() == pf24bit ? const_cast<TBitmap&>(Frame) : (copy = Frame);
+        const HPalette palette =
+            CreateOptimizedPaletteFromSingleBitmap(source, std::clamp(Options.Colors, 2, 256), 8, false);
+        return MapToPalette(source, palette);
+    }
     if (Options.BestColors)
         return ReduceBestColors(Frame, Options.BestColorsDither);
     return ReduceColorsOf(Frame, Options.HighQuality ? rdOctreeSystem : rdOctree, dtNearest, nullptr, 8);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // How a recording ended, handed to the final stage.
@@ -53,6 +54,16 @@ public:
         (void)error;
         return {};
     }
+    // Not even the smallest file fits under the size limit (message says so and what it
+    // reached): true to save the take without the limit, false to give it up.
+    virtual bool SaveOverLimit(const QString& message)
+    {
+        (void)message;
+        return false;
+    }
+    // The estimated size of the file in bytes, while recording: of the frames taken so far, or
+    // with a frame limit of the whole recording. Shown as it changes.
+    virtual void ShowEstimate(std::int64_t bytes) { (void)bytes; }
     // Last call of every run, also after a failure.
     virtual void FinalStage(const TRecordResult& result) = 0;
 };

@@ -5,6 +5,7 @@
 #include "LangStr.h"
 #include "Language.h"
 #include "RecordTarget.h"
+#include "SizeTarget.h"
 #include "TextAndFileHelpers.h"
 #include "ThreadErrors.h"
 
@@ -156,18 +157,23 @@ void TRecordingThread::Execute()
         const QSize frame = RecordedFrameSize(FOpt);
         const int W = frame.width();
         const int H = frame.height();
-        // The size optimisation compares each frame with the ones before it: those recordings
-        // are built at Stop.
-        if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize) {
+        // The size optimisation compares each frame with the ones before it, and a size limit is
+        // met on the whole take: those recordings are built at Stop.
+        if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize && FOpt.MaxBytes <= 0) {
             RecordStreaming(W, H, interval, result);
         } else {
             std::vector<TBitmap> frames;
-            Capture(W, H, interval, [&frames](TBitmap&& picture) { frames.push_back(std::move(picture)); });
+            Capture(W, H, interval, [this, &frames](TBitmap&& picture) {
+                EstimateKept(picture, int(frames.size()) + 1);
+                frames.push_back(std::move(picture));
+            });
             result.Frames = static_cast<int>(frames.size());
             result.CameraStopped = FCameraStopped;
             FHost.Synchronize([this] { FHost.PausePreview(); });
             if (frames.empty() || !FGotPicture) {
                 result.Error = StrFormat(TStrId::ErrNoFrame);
+            } else if (FOpt.MaxBytes > 0) {
+                BuildWithinLimit(frames, result);
             } else {
                 Build(frames, result);
             }
@@ -267,7 +273,10 @@ void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRec
     TStreamingLimits limits;
     limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
     TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
-    result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
+    result.Frames = Capture(W, H, interval, [this, &writer](TBitmap&& picture) {
+        writer.Add(std::move(picture));
+        EstimateStreaming(writer, writer.Added());
+    });
     result.CameraStopped = FCameraStopped;
     FHost.Synchronize([this] { FHost.PausePreview(); });
     if (result.Frames == 0 || !FGotPicture) {
@@ -382,4 +391,92 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
     AdvanceProgress();
     SetCaption(StrFormat(TStrId::Finishing));
     result.FileFrames = fileFrames;
+}
+
+// The frames the file will hold: with a frame limit those of the whole recording, else those
+// taken so far.
+int TRecordingThread::EstimatedFileFrames(int taken) const
+{
+    return FileFrameCount(FOpt.FrameLimit > 0 ? std::max(FOpt.FrameLimit, taken) : taken, FOpt.Animation);
+}
+
+void TRecordingThread::ShowEstimate(std::int64_t bytes)
+{
+    if (bytes == FShownEstimate)
+        return;
+    FShownEstimate = bytes;
+    FHost.Synchronize([this, bytes] { FHost.ShowEstimate(bytes); });
+}
+
+// Every frame is coded alone here, so the frames coded so far tell the cost of the rest.
+void TRecordingThread::EstimateStreaming(const TStreamingAnimationWriter& writer, int taken)
+{
+    const int coded = writer.Added() - writer.Pending();
+    if (coded <= 0)
+        return;
+    const TEncodedFrameStore& store = writer.Store();
+    const double perFrame = double(store.MemoryBytes() + std::size_t(store.SpilledBytes())) / coded;
+    // Screen descriptor, looping block and trailer come on top of the frames.
+    constexpr int kFileBytes = 13 + 19 + 1;
+    ShowEstimate(kFileBytes + std::int64_t(perFrame * EstimatedFileFrames(taken) + 0.5));
+}
+
+// A sample of rows of every picture is kept; after kFirstEstimateAt pictures, and at twice as
+// many each time after, the sample is encoded beside the recording (the capture does not wait
+// for it), and the model it gives is extrapolated at every picture.
+void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
+{
+    if (FEstimateSample.empty())
+        FFirstPicture = picture;
+    FEstimateSample.push_back(EstimateSampleOf(picture));
+    if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        FModel = FEstimate.get();
+    if (!FEstimate.valid() && taken >= FNextEstimateAt) {
+        FNextEstimateAt = 2 * taken;
+        FEstimate = std::async(std::launch::async, [sample = FEstimateSample, first = FFirstPicture,
+                                                    options = FOpt.Animation]() mutable {
+            return EstimateFromSample(std::move(sample), first, options);
+        });
+    }
+    if (FModel.SampleFrames > 0)
+        ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));
+}
+
+// Fits the file under the size limit; when not even the smallest file fits, the host may
+// still have the take saved without the limit.
+void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordResult& result)
+{
+    FProgressPos = 0;
+    FHost.Synchronize([this] { FHost.SetProgressPos(0); });
+    SetProgressMaximum(2);  // the search, finishing
+    FHost.Synchronize([this] { FHost.ShowProgress(true); });
+    SetCaption(StrFormat(TStrId::InFitSize, {LocalByteSizeText(FOpt.MaxBytes)}));
+    const int W = frames.front().Width();
+    const int H = frames.front().Height();
+    const TSizedAnimation sized = BuildWithinSize(frames, W, H, FOpt.Animation, FOpt.MaxBytes);
+    AdvanceProgress();
+    if (sized.Fits) {
+        SetCaption(StrFormat(TStrId::Saving));
+        Save(
+            [&sized](const QString& fileName) {
+                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+                file.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
+                file.Commit();
+            },
+            result);
+        if (!result.Saved)
+            return;
+        AdvanceProgress();
+        SetCaption(StrFormat(TStrId::Finishing));
+        result.FileFrames = FileFrameCount(int(frames.size()), FOpt.Animation);
+        return;
+    }
+    const QString message = StrFormat(TStrId::ErrSizeNotReached, {LocalByteSizeText(FOpt.MaxBytes),
+                                                                  LocalByteSizeText(sized.SmallestBytes)});
+    bool saveAnyway = false;
+    FHost.Synchronize([&] { saveAnyway = FHost.SaveOverLimit(message); });
+    if (saveAnyway)
+        Build(frames, result);
+    else
+        result.Error = message;
 }

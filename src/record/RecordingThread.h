@@ -4,6 +4,7 @@
 #include "AnimationBuilder.h"
 #include "GIFBitmap.h"
 #include "IRecordHost.h"
+#include "SizeTarget.h"
 #include "StreamingAnimationWriter.h"
 
 #include <QSize>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,9 @@ struct TRecordOptions {
     // memory); false keeps every picture until Stop and builds the file then. Recordings
     // optimised for size are always built at Stop.
     bool EncodeWhileRecording = true;
+    // Keep the file under this many bytes (see SizeTarget.h); 0: no limit. Such recordings
+    // keep their pictures until Stop too.
+    std::int64_t MaxBytes = 0;
 };
 
 // The size of the frames written: the output size when resizing, else the capture size.
@@ -69,6 +74,12 @@ private:
     // Takes pictures until stopped, handing each to Keep; returns how many were taken.
     int Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep);
     void Build(std::vector<TBitmap>& frames, TRecordResult& result);
+    void BuildWithinLimit(std::vector<TBitmap>& frames, TRecordResult& result);
+    // The estimate of the file's size, while recording (see IRecordHost::ShowEstimate).
+    void EstimateStreaming(const TStreamingAnimationWriter& writer, int taken);
+    void EstimateKept(const TBitmap& picture, int taken);
+    void ShowEstimate(std::int64_t bytes);
+    int EstimatedFileFrames(int taken) const;
     void RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result);
     void FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result);
 
@@ -95,4 +106,15 @@ private:
     std::condition_variable FWake;
     bool FStopRequested = false;  // under FWakeLock
     std::thread FThread;
+    // Rows of each kept picture for the estimate, and the estimate under way.
+    std::vector<TBitmap> FEstimateSample;
+    TBitmap FFirstPicture;
+    std::future<TSizeModel> FEstimate;
+    TSizeModel FModel;
+    int FNextEstimateAt = kFirstEstimateAt;
+    std::int64_t FShownEstimate = 0;
+
+public:
+    // After this many pictures the estimate is made first (then at twice as many each time).
+    static constexpr int kFirstEstimateAt = 10;
 };

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -150,7 +151,7 @@ void TConfigDialog::CreateGalleryPage()
 // How the animation file is written: beside where it goes.
 void TConfigDialog::CreateFileGroup()
 {
-    grpFileSet = NewControl<QGroupBox>(tbGaly, "grpFileSet", QRect(8, 160, 433, 129));
+    grpFileSet = NewControl<QGroupBox>(tbGaly, "grpFileSet", QRect(8, 160, 433, 153));
     cbxOptimize = NewControl<QCheckBox>(grpFileSet, "cbxOptimize", QRect(16, 24, 400, 17));
     lblTolerance = NewLabel(grpFileSet, "lblTolerance", 36, 50);
     spTolerance = NewControl<QSpinBox>(grpFileSet, "spTolerance", QRect(300, 46, 61, 22));
@@ -161,6 +162,13 @@ void TConfigDialog::CreateFileGroup()
         "QSpinBox::up-arrow, QSpinBox::down-arrow { width: 7px; height: 7px; }"));
     cbxBestColors = NewControl<QCheckBox>(grpFileSet, "cbxBestColors", QRect(16, 78, 400, 17));
     cbxDither = NewControl<QCheckBox>(grpFileSet, "cbxDither", QRect(36, 100, 380, 17));
+    cbxMaxSize = NewControl<QCheckBox>(grpFileSet, "cbxMaxSize", QRect(16, 126, 280, 17));
+    spMaxSize = NewControl<QDoubleSpinBox>(grpFileSet, "spMaxSize", QRect(300, 123, 61, 22));
+    spMaxSize->setRange(kMinFileSizeMB, kMaxFileSizeMB);
+    spMaxSize->setDecimals(1);
+    spMaxSize->setStyleSheet(spTolerance->styleSheet());
+    lblMaxSizeUnit = NewLabel(grpFileSet, "lblMaxSizeUnit", 366, 127);
+    connect(cbxMaxSize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
     connect(cbxOptimize, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
     connect(cbxBestColors, &QCheckBox::toggled, this, &TConfigDialog::FileOptionsClick);
 }
@@ -171,6 +179,8 @@ void TConfigDialog::FileOptionsClick()
     lblTolerance->setEnabled(cbxOptimize->isChecked());
     spTolerance->setEnabled(cbxOptimize->isChecked());
     cbxDither->setEnabled(cbxBestColors->isChecked());
+    spMaxSize->setEnabled(cbxMaxSize->isChecked());
+    lblMaxSizeUnit->setEnabled(cbxMaxSize->isChecked());
 }
 
 void TConfigDialog::CreateLanguagePage()
@@ -248,6 +258,8 @@ void TConfigDialog::ApplyTexts()
     lblTolerance->setText(Str(TStrId::frmCfg_lblTolerance_Caption));
     cbxBestColors->setText(Str(TStrId::frmCfg_cbxBestColors_Caption));
     cbxDither->setText(Str(TStrId::frmCfg_cbxDither_Caption));
+    cbxMaxSize->setText(Str(TStrId::frmCfg_cbxMaxSize_Caption));
+    lblMaxSizeUnit->setText(Str(TStrId::frmCfg_lblMaxSizeUnit_Caption));
     grpLangSet->setTitle(Str(TStrId::frmCfg_grpLangSet_Caption));
     lblLangSetDesc->setText(Str(TStrId::frmCfg_lblLangSetDesc_Caption));
     btnOk->setText(Str(TStrId::Ok));
@@ -259,6 +271,7 @@ void TConfigDialog::ApplyTexts()
         SizeLabel(label, label->parentWidget()->width() - 2 * label->x());
     SizeLabel(lblWndW, lblWndH->x() - lblWndW->x() - 4);
     SizeLabel(lblTolerance, spTolerance->x() - lblTolerance->x() - 4);
+    SizeLabel(lblMaxSizeUnit, grpFileSet->width() - lblMaxSizeUnit->x() - 8);
     SizeLabel(lblWndH, grpCapWnd->width() - lblWndH->x() - 8);
 }
 
@@ -285,6 +298,10 @@ void TConfigDialog::ShowSettings(const TDialogSettings& s)
     spTolerance->setValue(s.Output.OptimizeTolerance);
     cbxBestColors->setChecked(s.Output.BestColors);
     cbxDither->setChecked(s.Output.BestColorsDither);
+    // Off shows a size worth keeping under (a common chat limit) for when it is ticked.
+    constexpr double kSuggestedMB = 8;
+    cbxMaxSize->setChecked(s.Output.MaxFileSizeMB > 0);
+    spMaxSize->setValue(s.Output.MaxFileSizeMB > 0 ? s.Output.MaxFileSizeMB : kSuggestedMB);
     FileOptionsClick();
 }
 
@@ -323,6 +340,7 @@ TDialogSettings TConfigDialog::FieldSettings() const
     s.Output.OptimizeTolerance = spTolerance->value();
     s.Output.BestColors = cbxBestColors->isChecked();
     s.Output.BestColorsDither = cbxDither->isChecked();
+    s.Output.MaxFileSizeMB = cbxMaxSize->isChecked() ? spMaxSize->value() : 0;
     return s;
 }
 

@@ -11,6 +11,7 @@
 class IConfigHost;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,9 @@ public:
     QSpinBox* spTolerance = nullptr;
     QCheckBox* cbxBestColors = nullptr;
     QCheckBox* cbxDither = nullptr;
+    QCheckBox* cbxMaxSize = nullptr;
+    QDoubleSpinBox* spMaxSize = nullptr;
+    QLabel* lblMaxSizeUnit = nullptr;
     QWidget* tbLang = nullptr;
     QGroupBox* grpLangSet = nullptr;
     QLabel* lblLangSetDesc = nullptr;

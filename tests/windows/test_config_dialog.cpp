@@ -179,9 +179,9 @@ private slots:
         for (const char* name : {"grpCapDev", "lblCapDevDesc", "cbxCam", "grpCapWnd", "lblWndW", "lblWndH",
                                  "spWndW", "spWndH", "cbxVsstr", "grpCapSet", "lblIdleSpeed", "spIdleSpd"})
             QVERIFY2(on(dlg.tbVid, name), name);
-        for (const char* name :
-             {"grpGalySet", "lblGalySetDesc", "rdAppdir", "rdCusdir", "edtGally", "btnBrowse", "grpFileSet",
-              "cbxOptimize", "lblTolerance", "spTolerance", "cbxBestColors", "cbxDither"})
+        for (const char* name : {"grpGalySet", "lblGalySetDesc", "rdAppdir", "rdCusdir", "edtGally",
+                                 "btnBrowse", "grpFileSet", "cbxOptimize", "lblTolerance", "spTolerance",
+                                 "cbxBestColors", "cbxDither", "cbxMaxSize", "spMaxSize", "lblMaxSizeUnit"})
             QVERIFY2(on(dlg.tbGaly, name), name);
         for (const char* name : {"grpLangSet", "lblLangSetDesc", "cbxLang"})
             QVERIFY2(on(dlg.tbLang, name), name);
@@ -568,7 +568,7 @@ private slots:
                             "ShowVideoConfigurationOnStartup=0\nIdleSpeed=15\n[Gallery]\n"
                             "CustomGalleryPath=/data/gifs\nSaveInAppDir=0\n[General]\nLanguage=English\n"
                             "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=0\nBestColors=0\n"
-                            "BestColorsDither=0\n"));
+                            "BestColorsDither=0\nMaxFileSizeMB=0\n"));
     }
 
     // The file options: shown as stored, the tolerance and dithering usable only with their
@@ -600,6 +600,58 @@ private slots:
         QVERIFY(stored.BestColorsDither);  // kept as set, used only with best colours
     }
 
+    // "Keep files under ... MB": off by default; shown as stored (a value the file cannot mean
+    // is no limit), the size usable only when ticked, and OK stores the size or 0 for off.
+    void maxFileSize_data()
+    {
+        QTest::addColumn<QByteArray>("stored");  // the key's line, empty: no key
+        QTest::addColumn<bool>("shownTicked");
+        QTest::addColumn<double>("shownMB");
+        QTest::addColumn<bool>("tick");      // the box as OK finds it
+        QTest::addColumn<QString>("typed");  // typed into the size box, empty: left as shown
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no key, left off") << QByteArray() << false << 8.0 << false << ""
+                                          << "0";
+        QTest::newRow("no key, ticked") << QByteArray() << false << 8.0 << true << ""
+                                        << "8";
+        QTest::newRow("stored, kept") << QByteArray("MaxFileSizeMB=2.5") << true << 2.5 << true << ""
+                                      << "2.5";
+        QTest::newRow("stored, changed") << QByteArray("MaxFileSizeMB=2.5") << true << 2.5 << true << "0.5"
+                                         << "0.5";
+        QTest::newRow("stored, turned off") << QByteArray("MaxFileSizeMB=16") << true << 16.0 << false << ""
+                                            << "0";
+        QTest::newRow("negative is off") << QByteArray("MaxFileSizeMB=-3") << false << 8.0 << false << ""
+                                         << "0";
+        QTest::newRow("words are off") << QByteArray("MaxFileSizeMB=big") << false << 8.0 << false << ""
+                                       << "0";
+    }
+    void maxFileSize()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, shownTicked);
+        QFETCH(double, shownMB);
+        QFETCH(bool, tick);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        WriteConfig("[Animation]\n" + stored + "\n");
+        auto dlg = NewDialog();
+        RunModal(*dlg, [&] {
+            QCOMPARE(dlg->cbxMaxSize->isChecked(), shownTicked);
+            QCOMPARE(dlg->spMaxSize->value(), shownMB);
+            QCOMPARE(dlg->spMaxSize->isEnabled(), shownTicked);
+            QCOMPARE(dlg->lblMaxSizeUnit->isEnabled(), shownTicked);
+            if (dlg->cbxMaxSize->isChecked() != tick)
+                dlg->cbxMaxSize->click();
+            QCOMPARE(dlg->spMaxSize->isEnabled(), tick);
+            if (!typed.isEmpty()) {
+                dlg->spMaxSize->selectAll();
+                QTest::keyClicks(dlg->spMaxSize, typed);
+            }
+            dlg->btnOk->click();
+        });
+        QCOMPARE(TIniFile(ConfigFileName()).ReadString("Animation", "MaxFileSizeMB", "?"), written);
+    }
+
     // In a file that has other keys, OK replaces or adds only its own and leaves the rest.
     void okKeepsTheOtherKeys()
     {
@@ -624,7 +676,8 @@ private slots:
         QCOMPARE(ini.ReadString("General", "CaptureFrameRate", "?"), QString("7.5"));
         QCOMPARE(ini.ReadString("General", "Language", "?"), QString("Indonesia"));
         QCOMPARE(ini.ReadSection("Animation"),
-                 QStringList({"OptimizeForSize", "OptimizeTolerance", "BestColors", "BestColorsDither"}));
+                 QStringList({"OptimizeForSize", "OptimizeTolerance", "BestColors", "BestColorsDither",
+                              "MaxFileSizeMB"}));
     }
 
     // OK stores first, then the host closes the camera, the new language is loaded, the

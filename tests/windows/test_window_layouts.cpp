@@ -271,6 +271,8 @@ QList<TCaption> ConfigCaptions()
                Control("cbxBestColors", TStrId::frmCfg_cbxBestColors_Caption,
                        "&Best colours (slower, truer palette)"),
                Control("cbxDither", TStrId::frmCfg_cbxDither_Caption, "&Dither the best colours"),
+               Control("cbxMaxSize", TStrId::frmCfg_cbxMaxSize_Caption, "&Keep files under"),
+               Control("lblMaxSizeUnit", TStrId::frmCfg_lblMaxSizeUnit_Caption, "MB"),
                Control("grpLangSet", TStrId::frmCfg_grpLangSet_Caption, "Language"),
                Control("lblLangSetDesc", TStrId::frmCfg_lblLangSetDesc_Caption,
                        "Select the interface language"),
@@ -449,6 +451,9 @@ QList<TWindowCase> WindowCases(const QString& folder)
                 if (const QString fault = ConfigPageInsideItsGroups(window, capture); !fault.isEmpty())
                     return fault;
                 dialog.cbxOptimize->setChecked(true);
+                dialog.cbxMaxSize->setChecked(true);
+                if (!ArrowsShown(*dialog.spMaxSize))
+                    return QString("spMaxSize has no arrows");
                 return ArrowsShown(*dialog.spTolerance) ? QString() : QString("spTolerance has no arrows");
             };
     }

@@ -1,0 +1,88 @@
+#pragma once
+// Fitting an animation under a size in bytes: the file lands between 90 % and 100 % of the
+// limit. Three choices make it smaller, tried in this order: the tolerance of the size
+// optimisation (0 to 32, the steadiest of them first), then fewer colours, then (last) a
+// smaller picture. When a choice overshoots the band downwards, the one just too big is fine-
+// tuned with the next choice instead.
+//
+//   TSizedAnimation file = BuildWithinSize(frames, W, H, options, 2'000'000);
+//   if (file.Fits) write(file.Bytes); else say("smallest: " + ByteSizeText(file.SmallestBytes));
+//
+// Whole encodes are slow, so the choices are compared on a sample (a band of rows out of every
+// eight, across every frame) and only the chosen one is encoded whole; what that file weighs
+// corrects the next estimates. At most
+// three whole encodes are made when the estimate holds within its usual error.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AnimationBuilder.h"
+#include "ByteSize.h"
+#include "GIFBitmap.h"
+
+// The lower end of the band a fitted file lands in.
+inline constexpr double kSizeBandLow = 0.90;
+
+struct TSizeChoice {
+    bool Optimize = false;  // through the size optimiser (with Tolerance)
+    int Tolerance = 0;
+    int Colors = 256;
+    int Percent = 100;  // of the width and of the height
+
+    bool operator==(const TSizeChoice&) const = default;
+};
+
+// The options of one choice, on top of what the user asked.
+TAnimationOptions ChoiceOptions(const TAnimationOptions& base, const TSizeChoice& choice);
+// The frame size of a choice: each side Percent of the original, at least 1.
+int ScaledSide(int side, int percent);
+
+struct TSizedAnimation {
+    bool Fits = false;
+    std::vector<uint8_t> Bytes;  // the file; empty when nothing fits
+    TSizeChoice Choice;          // what was chosen (or, when nothing fits, the smallest tried)
+    int Width = 0;               // of the file's frames
+    int Height = 0;
+    int64_t SmallestBytes = 0;  // when nothing fits: the smallest file reached
+    int WholeEncodes = 0;       // encodes of every frame the search made
+    int SampleEncodes = 0;      // encodes of the sample
+};
+
+// Builds the animation of Frames (each Width x Height, 24-bit; left as they are) under
+// MaxBytes. Raises what BuildAnimation raises.
+TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& Frames, int Width, int Height,
+                                const TAnimationOptions& Options, int64_t MaxBytes);
+
+// The frames a file holds for Captured camera frames (with reversal frames).
+int FileFrameCount(int Captured, const TAnimationOptions& Options);
+
+// The estimate of a file's size while it is being recorded: from the rows of each picture
+// that the size search samples (EstimateSampleOf), encoded together now and then.
+struct TSizeModel {
+    int64_t SampleBytes = 0;  // the file of the pictures sampled so far
+    int SampleFrames = 0;
+    double PerFrame = 0;  // each further frame
+    int64_t Bytes(int fileFrames) const
+    {
+        return SampleBytes + int64_t(PerFrame * double(fileFrames - SampleFrames) + 0.5);
+    }
+};
+// The rows of Picture (24-bit) that the estimate encodes.
+TBitmap EstimateSampleOf(const TBitmap& Picture);
+// The model of a file whose first pictures gave Sample (at least one; the first of them is
+// FirstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
+// frame count).
+TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, const TBitmap& FirstPicture,
+                              const TAnimationOptions& Options);
+
+// Bytes of each frame of a GIF file (its extensions with it) and of what comes before the
+// first frame; the trailer is not counted.
+struct TGifFrameBytes {
+    int64_t Header = 0;
+    std::vector<int64_t> Frames;
+    std::vector<int64_t> PixelData;  // of each frame: its LZW code size and data blocks
+};
+TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& Gif);

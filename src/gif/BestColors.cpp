@@ -167,8 +167,8 @@ uint16_t TNearestColor::ListSmallCell(int red, int green, int blue)
     for (int k = 0; k < count; ++k) {
         const TGIFColor& e = FEntries[candidate[k]];
         int near = 0, far = 0;
-        for (const auto [value, lo] : {std::pair{int(e.Red), low[0]}, std::pair{int(e.Green), low[1]},
-                                       std::pair{int(e.Blue), low[2]}}) {
+        for (const auto& [value, lo] : {std::pair{int(e.Red), low[0]}, std::pair{int(e.Green), low[1]},
+                                        std::pair{int(e.Blue), low[2]}}) {
             const int hi = lo + kSize - 1;
             const int d = std::max(0, std::max(lo - value, value - hi));
             const int f = std::max(std::abs(value - lo), std::abs(value - hi));

@@ -13,37 +13,6 @@ for name in animation dispose-none dispose-keep dispose-restore-background dispo
   [ -f "$SHARED/gif-test-suite/$name.gif" ] && files+=("$SHARED/gif-test-suite/$name.gif")
 done
 
-# Each frame-NNN.ppm in OURS against NNN.ppm in THEIRS, pixel for pixel: one process for all
-# frames rather than an ImageMagick `compare` each. Says the first frame that differs.
-same_pixels() {  # ours theirs
-  python3 - "$1" "$2" <<'PY'
-import os, re, sys
-
-def pixels(path):
-    data = open(path, "rb").read()
-    if data[:2] != b"P6":
-        sys.exit(f"{path} is not a binary PPM")
-    fields, pos = [], 2
-    while len(fields) < 3:  # width, height, maximum value; comments run to the line end
-        m = re.compile(rb"(?:\s|#[^\n]*\n)*(\d+)").match(data, pos)
-        fields.append(int(m.group(1)))
-        pos = m.end()
-    width, height, top = fields
-    raw = data[pos + 1:]
-    samples = raw if top < 256 else raw[::2]  # 16-bit samples: the high byte is the 8-bit value
-    return (width, height), samples[: width * height * 3]
-
-ours, theirs = sys.argv[1], sys.argv[2]
-for i, name in enumerate(sorted(os.listdir(theirs))):
-    (size, mine), (want_size, want) = pixels(f"{ours}/frame-{i:03d}.ppm"), pixels(f"{theirs}/{name}")
-    if size != want_size:
-        sys.exit(f"frame {i} is {size}, ImageMagick's {want_size}")
-    if mine != want:
-        differ = sum(mine[p:p + 3] != want[p:p + 3] for p in range(0, len(want), 3))
-        sys.exit(f"frame {i}: {differ} pixels differ from ImageMagick")
-PY
-}
-
 check() {  # file background
   local gif="$1" bg="$2" out="out-$(basename "$1" .gif)-$2"
   "$CLI" frames "$gif" "$out" --background "$bg" || fail "exit $? for $gif"
@@ -57,8 +26,16 @@ check() {  # file background
   want=$(ls "ref-$out" | wc -l)
   have=$(ls "$out"/frame-*.ppm | wc -l)
   [ "$want" -eq "$have" ] || fail "$gif: $have frames, ImageMagick $want"
-  local diff
-  diff=$(same_pixels "$out" "ref-$out") || fail "$gif on #$bg: $diff"
+  local i=0
+  for ref in "ref-$out"/*.ppm; do
+    local mine
+    mine=$(printf '%s/frame-%03d.ppm' "$out" $i)
+    head -c 2 "$mine" | grep -q P6 || fail "$mine is not a binary PPM"
+    local diff
+    diff=$(compare -metric AE "$mine" "$ref" null: 2>&1)
+    [ "$diff" = "0" ] || fail "$gif frame $i on #$bg: $diff pixels differ from ImageMagick"
+    i=$((i + 1))
+  done
   # The wait after each frame: 12 ms per hundredth of the frame's own delay, 0
   # (or no control extension) taken as 10, at least 3. ImageMagick carries a
   # delay over to an image without one, so the delays come from `info`.

@@ -156,9 +156,7 @@ void TRecordingThread::Execute()
         const QSize frame = RecordedFrameSize(FOpt);
         const int W = frame.width();
         const int H = frame.height();
-        // The size optimisation compares each frame with the ones before it: those recordings
-        // are built at Stop.
-        if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize) {
+        if (FOpt.EncodeWhileRecording) {
             RecordStreaming(W, H, interval, result);
         } else {
             std::vector<TBitmap> frames;
@@ -266,6 +264,10 @@ void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRec
 {
     TStreamingLimits limits;
     limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
+    // Optimised frames wait after reduction for their turn in the optimiser: fewer pictures
+    // in flight keep the memory of an HD recording low when the machine falls behind.
+    if (FOpt.Animation.OptimizeForSize)
+        limits.QueueBytes = 24u << 20;
     TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
     result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
     result.CameraStopped = FCameraStopped;

@@ -9,6 +9,9 @@ fi
 if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize.sh "$BUILD"
 fi
+if [ -x "$BUILD/bench/pictova-recording" ]; then
+  bash scripts/measure-optimized-recording.sh "$BUILD"
+fi
 if [ -x scripts/measure-recording.sh ]; then
   bash scripts/measure-recording.sh "$BUILD"
 fi

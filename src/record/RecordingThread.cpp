@@ -262,13 +262,7 @@ void TRecordingThread::SleepUntil(TClock::time_point deadline)
 // comes; Stop then only waits for the pictures still queued and writes the file.
 void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result)
 {
-    TStreamingLimits limits;
-    limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
-    // Optimised frames wait after reduction for their turn in the optimiser: fewer pictures
-    // in flight keep the memory of an HD recording low when the machine falls behind.
-    if (FOpt.Animation.OptimizeForSize)
-        limits.QueueBytes = 24u << 20;
-    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
+    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, RecordingLimits(FOpt.Animation));
     result.Frames = Capture(W, H, interval, [&writer](TBitmap&& picture) { writer.Add(std::move(picture)); });
     result.CameraStopped = FCameraStopped;
     FHost.Synchronize([this] { FHost.PausePreview(); });

@@ -28,6 +28,15 @@ void LowerThisThreadsPriority()
 
 }  // namespace
 
+TStreamingLimits RecordingLimits(const TAnimationOptions& Options)
+{
+    TStreamingLimits limits;
+    limits.Workers = Options.Parallel ? 0 : 1;
+    if (Options.OptimizeForSize)
+        limits.QueueBytes = 12u << 20;
+    return limits;
+}
+
 TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& FileName, int Width, int Height,
                                                      const TAnimationOptions& Options,
                                                      const TStreamingLimits& Limits)

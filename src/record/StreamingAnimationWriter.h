@@ -42,6 +42,11 @@ struct TStreamingLimits {
     TOptimizeWindow Window;           // with OptimizeForSize: frames whose table is still open
 };
 
+// The limits a recording runs with: optimised frames wait after reduction for their turn in
+// the optimiser, so fewer pictures are let in flight, keeping the memory of an HD recording low
+// when the machine falls behind.
+TStreamingLimits RecordingLimits(const TAnimationOptions& Options);
+
 // Pending: pictures handed over and not yet encoded; Total: pictures handed over.
 using TPendingProgress = std::function<void(int Pending, int Total)>;
 

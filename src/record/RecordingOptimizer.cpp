@@ -1,6 +1,9 @@
 #include "RecordingOptimizer.h"
 
+#include <array>
 #include <stdexcept>
+
+#include "FrameWorker.h"
 #include <utility>
 
 TRecordingOptimizer::TRecordingOptimizer(const QString& Target, int Width, int Height,
@@ -108,21 +111,45 @@ void TRecordingOptimizer::KeepForReversal(int Index, const TBitmap& Reduced)
     FReversal.Put(Index, std::move(bytes.Data()));
 }
 
-void TRecordingOptimizer::AddReversal(int Index)
+// Frame Index as kept for the reversal, decoded into Screen.
+void TRecordingOptimizer::DecodeReversal(int Index, std::vector<TColor>& Screen)
 {
     TGIFMemoryStream bytes;
     FReversal.WriteTo(Index, bytes);
     bytes.Seek(0, soBeginning);
     TGIFImage doc;
     doc.LoadFromStream(bytes);
-    bool shown = false;
-    ComposeScreens(doc, [&](int, std::vector<TColor>& pixels) {
-        FScreen.swap(pixels);
-        shown = true;
-    });
-    if (!shown)
+    if (doc.Images().Count() != 1)
         throw GIFException(GIFMsg::EmptyImage);
-    FStream.Add(FScreen, FDelay);
+    TGIFSubImage& frame = *doc.Images().SubImages(0);
+    const TGIFColorMap* map = frame.GetActiveColorMap();
+    if (!map || !frame.Data() || frame.Width() != FWidth || frame.Height() != FHeight)
+        throw GIFException(GIFMsg::EmptyImage);
+    std::array<TColor, 256> colors{};
+    for (int i = 0; i < map->Count() && i < 256; ++i)
+        colors[size_t(i)] = RGB2Color(map->Entry(i));
+    Screen.resize(frame.DataSize());
+    const uint8_t* data = frame.Data();
+    for (size_t i = 0; i < Screen.size(); ++i)
+        Screen[i] = colors[data[i]];
+}
+
+// Frames n-1 down to 2 (from 1) once more: each is frame k-1 counted from 0. The next one is
+// decoded on a second thread while the optimiser takes this one.
+void TRecordingOptimizer::AddReversalFrames(int Count)
+{
+    if (Count < 3)
+        return;
+    std::vector<TColor> next;
+    TFrameWorker decoder;
+    decoder.Start([&] { DecodeReversal(Count - 2, next); });
+    for (int k = Count - 1; k >= 2; --k) {
+        decoder.Wait();
+        FScreen.swap(next);
+        if (k > 2)
+            decoder.Start([&, k] { DecodeReversal(k - 2, next); });
+        FStream.Add(FScreen, FDelay);
+    }
 }
 
 int TRecordingOptimizer::Finish(int Count)
@@ -131,9 +158,7 @@ int TRecordingOptimizer::Finish(int Count)
         throw std::logic_error("Frames are still being reduced");
     if (Count == 0)
         throw std::invalid_argument("No frames to write");
-    // Frames n-1 down to 2 (from 1) once more: each is frame k-1 counted from 0.
     if (FOptions.Reversal)
-        for (int k = Count - 1; k >= 2; --k)
-            AddReversal(k - 1);
+        AddReversalFrames(Count);
     return FStream.Finish(FOptions.Parallel);
 }

@@ -56,7 +56,8 @@ public:
 private:
     void Drain();
     void KeepForReversal(int Index, const TBitmap& Reduced);
-    void AddReversal(int Index);
+    void DecodeReversal(int Index, std::vector<TColor>& Screen);
+    void AddReversalFrames(int Count);
 
     int FWidth, FHeight;
     TAnimationOptions FOptions;

@@ -39,7 +39,7 @@ struct TStreamingLimits {
     size_t QueueBytes = 64u << 20;    // pictures waiting for a worker, at least two
     size_t MemoryBudget = 32u << 20;  // encoded frames kept in memory, the rest spill to disk
     int Workers = 0;                  // 0: one per core, at most 8
-    TOptimizeWindow Window;           // with OptimizeForSize: frames whose table is still open
+    TOptimizeWindow Window{};         // with OptimizeForSize: frames whose table is still open
 };
 
 // The limits a recording runs with: optimised frames wait after reduction for their turn in

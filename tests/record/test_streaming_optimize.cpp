@@ -55,8 +55,15 @@ std::vector<uint8_t> OptimizedAtStop(int n, const TAnimationOptions& opt)
 }
 
 // The file the writer streams for n pictures; its frame count into FileFrames.
+// What a writer kept: the most pixels of frames not yet coded, coded bytes in memory and in the
+// scratch file (frames of the file, and frames kept for the reversal).
+struct TKept {
+    size_t PeakOpen = 0, Memory = 0, ReversalMemory = 0;
+    int64_t Spilled = 0, ReversalSpilled = 0;
+};
+
 std::vector<uint8_t> StreamedFile(int n, const TAnimationOptions& opt, const TStreamingLimits& limits,
-                                  int& fileFrames, size_t* peakOpen = nullptr)
+                                  int& fileFrames, TKept* kept = nullptr)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.gif");
@@ -65,8 +72,10 @@ std::vector<uint8_t> StreamedFile(int n, const TAnimationOptions& opt, const TSt
         for (int t = 0; t < n; ++t)
             writer.Add(OptimizePicture(t));
         fileFrames = writer.Finish();
-        if (peakOpen)
-            *peakOpen = writer.Optimizer()->PeakOpenPixelBytes();
+        if (kept)
+            *kept = {writer.Optimizer()->PeakOpenPixelBytes(), writer.Store().MemoryBytes(),
+                     writer.Optimizer()->ReversalStore().MemoryBytes(), writer.Store().SpilledBytes(),
+                     writer.Optimizer()->ReversalStore().SpilledBytes()};
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"out.gif"});  // scratch files gone
@@ -175,10 +184,14 @@ TEST(StreamingOptimize, ALongRecordingKeepsLittle)
         limits.Window = {.PixelBytes = 4 * frameBytes, .Frames = 1000};
         limits.MemoryBudget = 4000;
         int fileFrames = 0;
-        size_t peak = 0;
-        const std::vector<uint8_t> file = StreamedFile(n, opt, limits, fileFrames, &peak);
-        EXPECT_GT(peak, 0u);
-        EXPECT_LE(peak, limits.Window.PixelBytes + 2 * frameBytes);
+        TKept kept;
+        const std::vector<uint8_t> file = StreamedFile(n, opt, limits, fileFrames, &kept);
+        EXPECT_GT(kept.PeakOpen, 0u);
+        EXPECT_LE(kept.PeakOpen, limits.Window.PixelBytes + 2 * frameBytes);
+        EXPECT_LE(kept.Memory, limits.MemoryBudget);
+        EXPECT_GT(kept.Spilled, 0);
+        EXPECT_LE(kept.ReversalMemory, limits.MemoryBudget);
+        EXPECT_EQ(kept.ReversalSpilled > 0, reversal);
         ASSERT_EQ(fileFrames, n + (reversal ? n - 2 : 0));
         const std::vector<TGiflibScreen> shown = ComposedFrames(file);
         ASSERT_EQ(int(shown.size()), fileFrames);

@@ -33,7 +33,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 bench: build
-	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip pictova-giflib-decode
+	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip pictova-giflib-decode pictova-recording
 	@bash scripts/bench.sh $(BUILD)
 
 # A longer fuzzing session of the reader (make test runs it briefly).

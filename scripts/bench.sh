@@ -16,6 +16,9 @@ if [ -x "$BUILD/bench/pictova-clip" ]; then
   echo
   bash scripts/bench-colours.sh "$BUILD"
 fi
+if [ -x "$BUILD/bench/pictova-recording" ]; then
+  bash scripts/measure-optimized-recording.sh "$BUILD"
+fi
 if [ -x scripts/measure-recording.sh ]; then
   bash scripts/measure-recording.sh "$BUILD"
 fi

@@ -536,3 +536,22 @@ void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<
                 shown[x] = plan.Symbols[i];
     }
 }
+
+void TFrameOptimizer::SettleTables()
+{
+    if (FTablesFinal)
+        return;
+    if (FWorker)
+        FWorker->Wait();  // the plan under way measures sizes no table needs any more
+    FPlannedColorsFull = true;
+    ShareOneTable();
+    // Later frames look their colours up in the table as it is now.
+    FGlobalIndex.clear();
+    const TGIFColorMap& map = FDoc.Header().ColorMap();
+    for (int i = 0; i < map.Count(); ++i)
+        if (i != FGlobalTransparent)
+            FGlobalIndex.emplace(RGB2Color(map.Entry(i)), i);
+    FTablesFinal = true;
+    for (; OnFrameFinal && FReported < FDoc.Images().Count(); ++FReported)
+        OnFrameFinal(FReported, *FDoc.Images().SubImages(FReported));
+}

@@ -51,6 +51,10 @@ public:
     // Writes the last frame; then, when every colour of the animation fits one table beside a
     // transparent entry, all frames take that table.
     void Finish();
+    // Makes the frames written so far final now, with the table Finish would give them, and
+    // hands them to OnFrameFinal; later frames take that table where their colours are in it
+    // at the same code width, else their own. Bounds what a long animation keeps undecided.
+    void SettleTables();
 
     // Called on the caller's thread with each frame (and its index) once nothing here will
     // change it any more: its table, indices and extensions are final. It may encode the frame

@@ -9,48 +9,83 @@
 #include "FrameOptimizer.h"
 #include "GIFImage.h"
 #include "GIFWriter.h"
+#include "OptimizeSteps.h"
 #include "ParallelFrames.h"
 
-namespace {
+#include <stdexcept>
 
-// Camera noise makes a still scene flicker by a few levels, and every flicker is a changed
-// pixel. With a tolerance, a pixel whose colour stays within it of its running mean is given
-// the mean instead (so it stays within the tolerance of the camera's colour); a larger change
-// starts a new mean there.
-void SteadyNoise(std::vector<TBitmap>& frames, int tolerance)
+void TNoiseSteadier::Steady(TBitmap& Frame)
 {
-    if (tolerance <= 0 || frames.empty())
+    if (FTolerance <= 0)
         return;
     constexpr int kMaxCount = 16;  // later light changes still come through
-    const int w = frames[0].Width(), h = frames[0].Height();
-    std::vector<float> mean(size_t(w) * size_t(h) * 3);
-    std::vector<uint8_t> count(size_t(w) * size_t(h), 0);
-    for (TBitmap& frame : frames) {
-        if (frame.PixelFormat() != pf24bit)
-            frame.SetPixelFormat(pf24bit);
-        for (int y = 0; y < h; ++y) {
-            uint8_t* p = frame.ScanLine(y);
-            for (int x = 0; x < w; ++x, p += 3) {
-                const size_t i = size_t(y) * size_t(w) + size_t(x);
-                float* m = &mean[3 * i];
-                const bool steady = count[i] > 0 && std::abs(p[0] - m[0]) <= float(tolerance)
-                                    && std::abs(p[1] - m[1]) <= float(tolerance)
-                                    && std::abs(p[2] - m[2]) <= float(tolerance);
-                if (!steady) {
-                    count[i] = 1;
-                    m[0] = p[0], m[1] = p[1], m[2] = p[2];
-                    continue;
-                }
-                if (count[i] < kMaxCount)
-                    ++count[i];
-                for (int c = 0; c < 3; ++c) {
-                    m[c] += (float(p[c]) - m[c]) / float(count[i]);
-                    p[c] = uint8_t(m[c] + 0.5f);
-                }
+    if (FMean.empty()) {
+        FWidth = Frame.Width(), FHeight = Frame.Height();
+        FMean.assign(size_t(FWidth) * size_t(FHeight) * 3, 0.0f);
+        FCount.assign(size_t(FWidth) * size_t(FHeight), 0);
+    }
+    if (Frame.Width() != FWidth || Frame.Height() != FHeight)
+        throw std::invalid_argument("Every frame must have the animation's size");
+    if (Frame.PixelFormat() != pf24bit)
+        Frame.SetPixelFormat(pf24bit);
+    const float tolerance = float(FTolerance);
+    for (int y = 0; y < FHeight; ++y) {
+        uint8_t* p = Frame.ScanLine(y);
+        for (int x = 0; x < FWidth; ++x, p += 3) {
+            const size_t i = size_t(y) * size_t(FWidth) + size_t(x);
+            float* m = &FMean[3 * i];
+            const bool steady = FCount[i] > 0 && std::abs(p[0] - m[0]) <= tolerance
+                                && std::abs(p[1] - m[1]) <= tolerance && std::abs(p[2] - m[2]) <= tolerance;
+            if (!steady) {
+                FCount[i] = 1;
+                m[0] = p[0], m[1] = p[1], m[2] = p[2];
+                continue;
+            }
+            if (FCount[i] < kMaxCount)
+                ++FCount[i];
+            for (int c = 0; c < 3; ++c) {
+                m[c] += (float(p[c]) - m[c]) / float(FCount[i]);
+                p[c] = uint8_t(m[c] + 0.5f);
             }
         }
     }
 }
+
+std::unique_ptr<TBitmap> TFrameReduction::ReduceFirst(const TBitmap& Frame)
+{
+    std::unique_ptr<TBitmap> reduced = ReduceAnimationFrame(Frame, FOptions);
+    FShared = reduced->Palette();
+    FFirstError = FOptions.OptimizeTolerance > 0 ? ReductionError(Frame, *reduced) : 0;
+    return reduced;
+}
+
+std::unique_ptr<TBitmap> TFrameReduction::ReduceLater(const TBitmap& Frame) const
+{
+    constexpr double kSharedErrorMargin = 1.03;
+    if (FOptions.OptimizeTolerance > 0) {
+        std::unique_ptr<TBitmap> common = MapToPalette(Frame, FShared);
+        if (ReductionError(Frame, *common) <= FFirstError * kSharedErrorMargin)
+            return common;
+    }
+    return ReduceAnimationFrame(Frame, FOptions);
+}
+
+void ScreenOf(const TBitmap& Reduced, std::vector<TColor>& Screen)
+{
+    std::vector<TColor> table(256, 0);
+    const HPalette& palette = Reduced.Palette();
+    for (int i = 0; palette && i < palette->Count() && i < 256; ++i)
+        table[size_t(i)] = RGB2Color((*palette)[i]);
+    Screen.resize(size_t(Reduced.Width()) * size_t(Reduced.Height()));
+    TColor* out = Screen.data();
+    for (int y = 0; y < Reduced.Height(); ++y) {
+        const uint8_t* row = Reduced.ScanLine(y);
+        for (int x = 0; x < Reduced.Width(); ++x)
+            *out++ = table[row[x]];
+    }
+}
+
+namespace {
 
 // One palette of Colors entries for the whole take, from rows of every frame: a small palette
 // of each frame's own would move with what moves in it and change every pixel of the frame.
@@ -69,16 +104,14 @@ HPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
     return CreateOptimizedPaletteFromSingleBitmap(stack, std::clamp(colors, 2, 256), 8, false);
 }
 
-// Reduces every frame; each source bitmap is released once reduced. With a tolerance, a frame
-// that the first frame's palette fits about as well as the first frame itself (within 3 % of
-// its error) takes that palette without a reduction of its own, so a still scene keeps its
-// colours from frame to frame and the frames share one table; a frame it fits worse (a new
-// scene) gets its own. Without a tolerance every frame is reduced exactly as the plain
-// recording reduces it. Fewer than 256 colours give one palette for the whole take.
+// Steadies (with a tolerance) and reduces every frame; each source bitmap is released once
+// reduced. Fewer than 256 colours give one palette for the whole take.
 std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
                                                 const TAnimationOptions& options)
 {
-    constexpr double kSharedErrorMargin = 1.03;
+    TNoiseSteadier steadier(options.OptimizeTolerance);
+    for (TBitmap& frame : frames)
+        steadier.Steady(frame);
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
     if (options.Colors < 256) {
@@ -89,38 +122,15 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
         });
         return reduced;
     }
-    reduced[0] = ReduceAnimationFrame(frames[0], options);
-    const HPalette shared = reduced[0]->Palette();
-    const double firstError = options.OptimizeTolerance > 0 ? ReductionError(frames[0], *reduced[0]) : 0;
+    TFrameReduction reduction(options);
+    reduced[0] = reduction.ReduceFirst(frames[0]);
     frames[0] = TBitmap();
     ForEachFrame(n - 1, options.Parallel, [&](int k) {
         const size_t i = size_t(k) + 1;
-        if (options.OptimizeTolerance > 0) {
-            std::unique_ptr<TBitmap> common = MapToPalette(frames[i], shared);
-            if (ReductionError(frames[i], *common) <= firstError * kSharedErrorMargin)
-                reduced[i] = std::move(common);
-        }
-        if (!reduced[i])
-            reduced[i] = ReduceAnimationFrame(frames[i], options);
+        reduced[i] = reduction.ReduceLater(frames[i]);
         frames[i] = TBitmap();
     });
     return reduced;
-}
-
-// A reduced 8-bit frame as the colours a viewer shows, into Screen.
-void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
-{
-    std::vector<TColor> table(256, 0);
-    const HPalette& palette = reduced.Palette();
-    for (int i = 0; palette && i < palette->Count() && i < 256; ++i)
-        table[size_t(i)] = RGB2Color((*palette)[i]);
-    screen.resize(size_t(reduced.Width()) * size_t(reduced.Height()));
-    TColor* out = screen.data();
-    for (int y = 0; y < reduced.Height(); ++y) {
-        const uint8_t* row = reduced.ScanLine(y);
-        for (int x = 0; x < reduced.Width(); ++x)
-            *out++ = table[row[x]];
-    }
 }
 
 }  // namespace
@@ -148,7 +158,6 @@ void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height
     TGIFImage doc;
     SetUpAnimationDocument(doc, Width, Height, Options);
     TFrameOptimizer optimizer(doc, Width, Height, Options.OptimizeTolerance);
-    SteadyNoise(Frames, Options.OptimizeTolerance);
     std::vector<std::unique_ptr<TBitmap>> reduced = ReduceAll(Frames, Options);
     const int n = int(reduced.size());
     std::vector<TColor> screen;

@@ -157,9 +157,8 @@ void TRecordingThread::Execute()
         const QSize frame = RecordedFrameSize(FOpt);
         const int W = frame.width();
         const int H = frame.height();
-        // The size optimisation compares each frame with the ones before it, and a size limit is
-        // met on the whole take: those recordings are built at Stop.
-        if (FOpt.EncodeWhileRecording && !FOpt.Animation.OptimizeForSize && FOpt.MaxBytes <= 0) {
+        // A size limit is met on the whole take: those recordings are built at Stop.
+        if (FOpt.EncodeWhileRecording && FOpt.MaxBytes <= 0) {
             RecordStreaming(W, H, interval, result);
         } else {
             std::vector<TBitmap> frames;
@@ -270,12 +269,16 @@ void TRecordingThread::SleepUntil(TClock::time_point deadline)
 // comes; Stop then only waits for the pictures still queued and writes the file.
 void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result)
 {
-    TStreamingLimits limits;
-    limits.Workers = FOpt.Animation.Parallel ? 0 : 1;
-    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, limits);
-    result.Frames = Capture(W, H, interval, [this, &writer](TBitmap&& picture) {
+    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, RecordingLimits(FOpt.Animation));
+    // Frames optimised for size wait in the optimiser's window before they are coded: their
+    // estimate comes from a sample, as for recordings built at Stop.
+    const bool sampled = FOpt.Animation.OptimizeForSize;
+    result.Frames = Capture(W, H, interval, [this, &writer, sampled](TBitmap&& picture) {
+        if (sampled)
+            EstimateKept(picture, writer.Added() + 1);
         writer.Add(std::move(picture));
-        EstimateStreaming(writer, writer.Added());
+        if (!sampled)
+            EstimateStreaming(writer, writer.Added());
     });
     result.CameraStopped = FCameraStopped;
     FHost.Synchronize([this] { FHost.PausePreview(); });

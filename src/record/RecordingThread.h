@@ -30,9 +30,8 @@ struct TRecordOptions {
     int ResizeHeight = 128;
     QString FileName;
     TAnimationOptions Animation{.Loop = true};  // speed, coding and the other file options
-    // Reduce and encode each picture while recording (same file, a fraction of the
-    // memory); false keeps every picture until Stop and builds the file then. Recordings
-    // optimised for size are always built at Stop.
+    // Reduce and encode (and optimise for size) each picture while recording, a fraction
+    // of the memory; false keeps every picture until Stop and builds the file then.
     bool EncodeWhileRecording = true;
     // Keep the file under this many bytes (see SizeTarget.h); 0: no limit. Such recordings
     // keep their pictures until Stop too.

@@ -12,6 +12,7 @@
 
 #include "FrameEncoding.h"
 #include "RecordTarget.h"
+#include "RecordingOptimizer.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ void LowerThisThreadsPriority()
 
 }  // namespace
 
+TStreamingLimits RecordingLimits(const TAnimationOptions& Options)
+{
+    TStreamingLimits limits;
+    limits.Workers = Options.Parallel ? 0 : 1;
+    if (Options.OptimizeForSize)
+        limits.QueueBytes = 12u << 20;
+    return limits;
+}
+
 TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& FileName, int Width, int Height,
                                                      const TAnimationOptions& Options,
                                                      const TStreamingLimits& Limits)
@@ -41,6 +51,9 @@ TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& FileName, in
         throw std::invalid_argument("Invalid animation size");
     const size_t pictureBytes = size_t(Width) * size_t(Height) * 3;
     FQueueCapacity = std::max<size_t>(2, Limits.QueueBytes / pictureBytes);
+    if (Options.OptimizeForSize)
+        FOptimizer = std::make_unique<TRecordingOptimizer>(FileName, Width, Height, Options, FStore,
+                                                           Limits.Window, Limits.MemoryBudget);
     int workers = Limits.Workers > 0 ? Limits.Workers : int(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, 8);
     try {
@@ -76,10 +89,21 @@ void TStreamingAnimationWriter::Add(TBitmap Picture)
 {
     if (Picture.Width() != FWidth || Picture.Height() != FHeight)
         throw std::invalid_argument("Every frame must have the animation's size");
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FClosed)
+            throw std::logic_error("Frames added after the animation was finished");
+    }
+    // In recording order, on this thread: the optimisation steadies noise from frame to frame.
+    if (FOptimizer)
+        FOptimizer->Prepare(Picture);
     std::unique_lock<std::mutex> lock(FLock);
-    if (FClosed)
-        throw std::logic_error("Frames added after the animation was finished");
-    FJobDone.wait(lock, [&] { return FError || FQueue.size() < FQueueCapacity; });
+    // Optimised frames wait their turn after reduction: those count as queued too.
+    FJobDone.wait(lock, [&] {
+        return FError
+               || (FQueue.size() < FQueueCapacity
+                   && (!FOptimizer || size_t(FAdded - FOptimizer->Optimized()) < FQueueCapacity));
+    });
     RethrowWorkerError();
     FQueue.push_back({FAdded++, std::move(Picture)});
     FWorkReady.notify_one();
@@ -120,11 +144,15 @@ void TStreamingAnimationWriter::Work()
         lock.unlock();
         std::exception_ptr error;
         try {
-            TEncodedFrame frame = EncodeAnimationFrame(job.Picture, FWidth, FHeight, FOptions, job.Index);
-            job.Picture = TBitmap();
-            FStore.Put(job.Index, std::move(frame.Bytes));
-            std::lock_guard<std::mutex> header(FLock);
-            FHeader = WiderHeader(FHeader, frame.Header);
+            if (FOptimizer) {
+                FOptimizer->Reduce(job.Index, job.Picture);
+            } else {
+                TEncodedFrame frame = EncodeAnimationFrame(job.Picture, FWidth, FHeight, FOptions, job.Index);
+                job.Picture = TBitmap();
+                FStore.Put(job.Index, std::move(frame.Bytes));
+                std::lock_guard<std::mutex> header(FLock);
+                FHeader = WiderHeader(FHeader, frame.Header);
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -180,8 +208,14 @@ int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& Progress)
     }
     if (total == 0)
         throw std::invalid_argument("No frames to write");
+    if (FOptimizer) {
+        FFileFrames = FOptimizer->Finish(total);
+        FHeader = FOptimizer->HeaderBytes();
+    } else {
+        FFileFrames = total + (FOptions.Reversal ? std::max(total - 2, 0) : 0);
+    }
     FEncoded = true;
-    return total + (FOptions.Reversal ? std::max(total - 2, 0) : 0);
+    return FFileFrames;
 }
 
 // Header, frames, the reversal frames n-1 down to 2 (counted from 1) again,
@@ -194,6 +228,14 @@ void TStreamingAnimationWriter::WriteFile(const QString& FileName)
     const std::string target = QFile::encodeName(FileName).toStdString();
     TCheckedFileStream file(target, fmCreateSafe);
     file.WriteBuffer(FHeader.data(), FHeader.size());
+    if (FOptimizer) {
+        // The reversal frames were optimised as frames of their own.
+        for (int i = 0; i < FFileFrames; ++i)
+            FStore.WriteTo(i, file);
+        file.WriteByte(kAnimationTrailer);
+        file.Commit();
+        return;
+    }
     for (int i = 0; i < Count; ++i)
         FStore.WriteTo(i, file);
     if (FOptions.Reversal)

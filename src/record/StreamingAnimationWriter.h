@@ -6,6 +6,11 @@
 // temporary file beside the target and renames it: the same bytes
 // BuildAnimation writes for the same pictures.
 //
+// With OptimizeForSize the reduced frames pass, in order, through the size
+// optimisation as they come (see RecordingOptimizer.h); the file is the one
+// BuildAnimation writes as long as the frames' shared table is chosen within
+// the window of Limits, and shows the same pictures otherwise.
+//
 //   TStreamingAnimationWriter writer(fileName, W, H, options);
 //   for (...) writer.Add(std::move(picture));   // waits while the queue is full
 //   writer.Finish([](int pending, int total) { ... });
@@ -26,12 +31,21 @@
 #include "AnimationBuilder.h"
 #include "EncodedFrameStore.h"
 #include "GIFBitmap.h"
+#include "StreamOptimizer.h"
+
+class TRecordingOptimizer;
 
 struct TStreamingLimits {
     size_t QueueBytes = 64u << 20;    // pictures waiting for a worker, at least two
     size_t MemoryBudget = 32u << 20;  // encoded frames kept in memory, the rest spill to disk
     int Workers = 0;                  // 0: one per core, at most 8
+    TOptimizeWindow Window{};         // with OptimizeForSize: frames whose table is still open
 };
+
+// The limits a recording runs with: optimised frames wait after reduction for their turn in
+// the optimiser, so fewer pictures are let in flight, keeping the memory of an HD recording low
+// when the machine falls behind.
+TStreamingLimits RecordingLimits(const TAnimationOptions& Options);
 
 // Pending: pictures handed over and not yet encoded; Total: pictures handed over.
 using TPendingProgress = std::function<void(int Pending, int Total)>;
@@ -68,6 +82,9 @@ public:
 
     // Where the encoded frames are (for measurements).
     const TEncodedFrameStore& Store() const { return FStore; }
+    // With OptimizeForSize: the most pixels held at once of frames not yet coded, and the
+    // frames kept for the reversal; null otherwise.
+    const TRecordingOptimizer* Optimizer() const { return FOptimizer.get(); }
 
 private:
     struct TJob {
@@ -83,6 +100,8 @@ private:
     TAnimationOptions FOptions;
     size_t FQueueCapacity;
     TEncodedFrameStore FStore;
+    std::unique_ptr<TRecordingOptimizer> FOptimizer;
+    int FFileFrames = 0;
 
     mutable std::mutex FLock;
     std::condition_variable FWorkReady;  // a job was queued, or the queue closed

@@ -243,15 +243,20 @@ TEST(RecordThread, ACameraThatStopsEndsTheRecordingAtItsLastPicture)
         int StopsAfter;
         bool EncodeWhileRecording;
         bool Saved;
-    } cases[] = {{3, true, true}, {3, false, true}, {1, true, true}, {0, true, false}, {0, false, false}};
+        bool Optimized = false;
+    } cases[] = {{3, true, true},       {3, false, true},       {1, true, true},
+                 {0, true, false},      {0, false, false},      {3, true, true, true},
+                 {1, true, true, true}, {0, true, false, true}, {3, false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.StopsAfter << (c.EncodeWhileRecording ? " streaming" : " at stop"));
+                     << c.StopsAfter << (c.EncodeWhileRecording ? " streaming" : " at stop")
+                     << (c.Optimized ? " optimised" : ""));
         TRun run;
         TScriptedHost host;
         host.CameraStopsAfter = c.StopsAfter;
         TRecordOptions opt = Options(run.Path(), 50, 100);
         opt.EncodeWhileRecording = c.EncodeWhileRecording;
+        opt.Animation.OptimizeForSize = c.Optimized;
         TRecordResult r = Record(host, opt);
         EXPECT_EQ(r.CameraStopped, "unplugged");
         EXPECT_EQ(r.Frames, c.StopsAfter);
@@ -363,6 +368,21 @@ TEST(RecordThread, EncodingWhileRecordingWritesTheSameFile)
          [](TRecordOptions& o, TScriptedHost& h) {
              o.FrameLimit = 100;
              h.StopAfter = 4;
+         }},
+        {"optimised for size", [](TRecordOptions& o, TScriptedHost&) { o.Animation.OptimizeForSize = true; }},
+        {"optimised with a tolerance, reversal and loop",
+         [](TRecordOptions& o, TScriptedHost&) {
+             o.Animation.OptimizeForSize = true;
+             o.Animation.OptimizeTolerance = 8;
+             o.Animation.Reversal = true;
+             o.Animation.Loop = true;
+         }},
+        {"optimised, paused",
+         [](TRecordOptions& o, TScriptedHost& h) {
+             o.Animation.OptimizeForSize = true;
+             o.Animation.Reversal = true;
+             h.PauseAfter = 2;
+             h.PausePolls = 3;
          }},
     };
     for (const auto& c : cases) {

@@ -147,8 +147,9 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
         ASSERT_TRUE(sized.Fits);
         const int64_t bytes = int64_t(sized.Bytes.size());
         EXPECT_LE(bytes, limit);
-        if (c.InBand)
+        if (c.InBand) {
             EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+        }
         EXPECT_LE(sized.WholeEncodes, 3);
         EXPECT_EQ(sized.Choice.Percent < 100, c.Smaller);
         // A whole, playable file of every frame at the size chosen.
@@ -357,17 +358,20 @@ TEST(SizeTarget, ARecordingUnderALimit)
         EXPECT_EQ(host.Result.Saved, c.Saved) << host.Result.Error.toStdString();
         EXPECT_EQ(host.OverLimit.size(), c.Asked ? 1 : 0);
         EXPECT_EQ(QFile::exists(opt.FileName), c.Saved);
-        if (c.Asked)
+        if (c.Asked) {
             EXPECT_TRUE(host.OverLimit.front().startsWith("The animation cannot be kept under 100 bytes: the "
                                                           "smallest file reached is "))
                 << host.OverLimit.front().toStdString();
-        if (!c.Saved)
+        }
+        if (!c.Saved) {
             EXPECT_EQ(host.Result.Error, host.OverLimit.front());
+        }
         if (c.Saved && !c.Asked) {
             EXPECT_LE(QFile(opt.FileName).size(), opt.MaxBytes);
             EXPECT_GE(QFile(opt.FileName).size(), int64_t(0.9 * double(opt.MaxBytes)));
         }
-        if (c.SaveAnyway)
+        if (c.SaveAnyway) {
             EXPECT_EQ(QFile(opt.FileName).size(), plain);  // the file as it is without a limit
+        }
     }
 }

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "ComposeLimits.h"
 #include "FrameOptimizer.h"
+#include "GIFBytes.h"
 
 namespace {
 
@@ -162,6 +165,76 @@ bool SaysNothing(const TGIFGraphicControlExtension& gce)
     return gce.GetDelay() == 0 && !gce.GetTransparent() && !gce.GetUserInput() && gce.GetDisposalBits() <= 1;
 }
 
+
+// Each image of a GIF file as coded there: its descriptor (10 bytes) and its pixel data (the
+// minimum code size, the sub-blocks, the 0 that ends them), in the order of the file. Stops at
+// the trailer or where the blocks cannot be followed.
+struct TCodedImage {
+    std::array<uint8_t, 10> Descriptor{};
+    std::vector<uint8_t> Pixels;
+};
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<TCodedImage> CodedImages(const std::vector<uint8_t>& file)
+{
+    std::vector<TCodedImage> images;
+    size_t at = 13;
+    const auto table = [&](uint8_t packed) {
+        if (packed & 0x80)
+            at += 3 * (size_t(2) << (packed & 0x07));
+    };
+    // Data sub-blocks from At; false when they run past the end.
+    const auto subBlocks = [&]() {
+        while (at < file.size() && file[at] != 0)
+            at += size_t(file[at]) + 1;
+        return at++ < file.size();
+    };
+    if (file.size() < at)
+        return images;
+    table(file[10]);
+    while (at < file.size()) {
+        const uint8_t block = file[at++];
+        if (block == 0x00)
+            continue;
+        if (block == 0x21) {
+            ++at;  // the label
+            if (!subBlocks())
+                break;
+        } else if (block == 0x2C && at + 9 <= file.size()) {
+            TCodedImage image;
+            image.Descriptor[0] = block;
+            std::copy(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + 9),
+                      image.Descriptor.begin() + 1);
+            at += 9;
+            table(image.Descriptor[9]);
+            const size_t start = at++;
+            if (!subBlocks())
+                break;
+            image.Pixels.assign(file.begin() + std::ptrdiff_t(start), file.begin() + std::ptrdiff_t(at));
+            images.push_back(std::move(image));
+        } else {
+            break;
+        }
+    }
+    return images;
+}
+
+// Whether Frame is the image as coded: same place, size and flags.
+bool IsCodedAs(const TGIFSubImage& frame, const TCodedImage& coded)
+{
+    const TImageDescriptor& d = frame.ImageDescriptor();
+    const uint8_t* b = coded.Descriptor.data();
+    return d.Left == GetLE16(b + 1) && d.Top == GetLE16(b + 3) && d.Width == GetLE16(b + 5)
+           && d.Height == GetLE16(b + 7) && (d.PackedFields & 0x40) == (b[9] & 0x40)
+           && (d.PackedFields & 0x80) == (b[9] & 0x80) && coded.Pixels.size() >= 2
+           && coded.Pixels[0] >= 2 && coded.Pixels[0] <= 8;
+}
+
 // Builds Target from the source and our optimised frames: per frame the smaller coding that
 // composes the same picture, the source's other blocks where they stood.
 //
@@ -171,8 +244,10 @@ bool SaysNothing(const TGIFGraphicControlExtension& gce)
 // source's and the screen it leaves is one of the two.
 class TSmallerFrames {
 public:
-    TSmallerFrames(TGIFImage& source, TGIFImage& ours, TGIFImage& target, bool oursWhole, bool mayMix)
+    TSmallerFrames(TGIFImage& source, TGIFImage& ours, TGIFImage& target, bool oursWhole, bool mayMix,
+                   const std::vector<TCodedImage>& coded)
         : FSource(source)
+        , FCoded(coded)
         , FOurs(ours)
         , FTarget(target)
         , FOursWhole(oursWhole)
@@ -188,23 +263,44 @@ public:
         FTarget.SetWidth(FWidth);
         FTarget.SetHeight(FHeight);
         FTarget.Header().SetAspectRatio(FSource.Header().AspectRatio());
-        const TGIFColorMap& global = FOursWhole ? FOurs.Header().ColorMap() : FSource.Header().ColorMap();
-        FTarget.Header().ColorMap().Assign(global);
-        FSameGlobal = SameEntries(FSource.Header().ColorMap(), FTarget.Header().ColorMap());
-        const size_t pixels = size_t(FWidth) * size_t(FHeight);
-        FTheirs.assign(pixels, kNoColor);
-        FOursShown.assign(pixels, kNoColor);
+        // Our frames' global table or the source's, whichever gives the smaller file.
         const int shown = ShownFrames(FSource);
-        const std::vector<bool> ours = ChooseCodings(shown);
+        size_t best = SIZE_MAX;
+        std::vector<bool> ours;
+        const TGIFColorMap* chosenTable = nullptr;
+        for (const TGIFColorMap* table : {&FOurs.Header().ColorMap(), &FSource.Header().ColorMap()}) {
+            if (table == &FOurs.Header().ColorMap() && !FOursWhole)
+                continue;
+            UseGlobal(*table);
+            size_t size = 0;
+            std::vector<bool> choice = ChooseCodings(shown, size);
+            size += 3 * size_t(table->Count());
+            if (size < best) {
+                best = size;
+                ours = std::move(choice);
+                chosenTable = table;
+            }
+        }
+        UseGlobal(*chosenTable);
         for (int i = 0; i < shown; ++i) {
             TGIFSubImage& theirs = *FSource.Images().SubImages(i);
-            Place(ours[size_t(i)] ? OurCoding(*FOurs.Images().SubImages(i), theirs) : SourceCoding(theirs), theirs);
+            Place(ours[size_t(i)] ? OurCoding(*FOurs.Images().SubImages(i), theirs) : SourceCoding(i), theirs);
         }
         AddTrailingBlocks(shown);
         KeepBackground();
     }
 
 private:
+    void UseGlobal(const TGIFColorMap& table)
+    {
+        FTarget.Header().ColorMap().Assign(table);
+        FSameGlobal = SameEntries(FSource.Header().ColorMap(), table);
+        FOurGlobal = SameEntries(FOurs.Header().ColorMap(), table);
+        const size_t pixels = size_t(FWidth) * size_t(FHeight);
+        FTheirs.assign(pixels, kNoColor);
+        FOursShown.assign(pixels, kNoColor);
+    }
+
     static bool SameEntries(const TGIFColorMap& a, const TGIFColorMap& b)
     {
         if (a.Count() == 0 || a.Count() > b.Count())
@@ -218,7 +314,7 @@ private:
     // The cheapest choice per frame, found over both screens (a frame chosen now decides which
     // codings fit later): for each frame and each screen that may be left after it, the
     // fewest bytes to get there and the choice that did.
-    std::vector<bool> ChooseCodings(int shown)
+    std::vector<bool> ChooseCodings(int shown, size_t& size)
     {
         constexpr size_t kUnreached = SIZE_MAX;
         struct TStep {
@@ -235,7 +331,7 @@ private:
         for (int i = 0; i < shown; ++i) {
             TGIFSubImage& theirs = *FSource.Images().SubImages(i);
             Compose(theirs, FTheirs, theirPicture, theirAfter, FWidth, FHeight);
-            const size_t theirSize = FMayMix ? CodedSize(*SourceCoding(theirs)) : 0;
+            const size_t theirSize = FMayMix ? CodedSize(*SourceCoding(i)) : 0;
             std::array<size_t, 2> next{kUnreached, kUnreached};
             TStep& step = steps[size_t(i)];
             const auto reach = [&](int from, bool ours, size_t size, const std::vector<TColor>& left) {
@@ -277,6 +373,7 @@ private:
         // Back from the cheaper end.
         std::vector<bool> ours(static_cast<size_t>(shown));
         int state = cost[kOurScreen] <= cost[kTheirScreen] ? kOurScreen : kTheirScreen;
+        size = cost[size_t(state)];
         for (int i = shown - 1; i >= 0; --i) {
             ours[size_t(i)] = steps[size_t(i)].Ours[size_t(state)];
             state = steps[size_t(i)].From[size_t(state)];
@@ -286,13 +383,26 @@ private:
 
     // The source frame as it was: its pixels, table and control block; the global table it
     // used becomes its own when the target's differs.
-    std::unique_ptr<TGIFSubImage> SourceCoding(TGIFSubImage& theirs)
+    std::unique_ptr<TGIFSubImage> SourceCoding(int index)
     {
+        TGIFSubImage& theirs = *FSource.Images().SubImages(index);
         auto frame = std::make_unique<TGIFSubImage>(&FTarget);
         frame->Assign(&theirs);
         DropBlocks(*frame);
+        if (size_t(index) < FCoded.size() && IsCodedAs(theirs, FCoded[size_t(index)]))
+            frame->KeepCodedPixels(FCoded[size_t(index)].Pixels);
         if (theirs.ColorMap().Count() == 0 && !FSameGlobal && FSource.Header().ColorMap().Count() > 0)
             frame->ColorMap().Assign(FSource.Header().ColorMap());
+        // Indices beyond the table show black (as drawn here and by the painter): black entries
+        // for them, so the writer takes the frame.
+        const int highest = frame->DataSize() ? *std::max_element(frame->Data(), frame->Data() + frame->DataSize()) : 0;
+        TGIFColorMap* table = frame->GetActiveColorMap();
+        if (!table || highest >= table->Count()) {
+            if (frame->ColorMap().Count() == 0 && table)
+                frame->ColorMap().Assign(*table);
+            while (frame->ColorMap().Count() <= highest)
+                frame->ColorMap().Add(0);
+        }
         if (TGIFGraphicControlExtension* gce = theirs.GraphicControlExtension())
             CopyBlock(*gce, *frame);
         return frame;
@@ -304,6 +414,8 @@ private:
     {
         auto frame = std::make_unique<TGIFSubImage>(&FTarget);
         frame->Assign(&mine);
+        if (mine.ColorMap().Count() == 0 && !FOurGlobal)
+            frame->ColorMap().Assign(FOurs.Header().ColorMap());
         const TGIFGraphicControlExtension* source = theirs.GraphicControlExtension();
         if (source && source->GetUserInput())
             ControlOf(*frame).SetUserInput(true);
@@ -398,18 +510,22 @@ private:
     }
 
     TGIFImage& FSource;
+    const std::vector<TCodedImage>& FCoded;  // the source's images as its file codes them, if known
     TGIFImage& FOurs;
     TGIFImage& FTarget;
     bool FOursWhole, FMayMix;
     int FWidth, FHeight;
-    bool FSameGlobal = false;
+    bool FSameGlobal = false;  // the target's global table holds the source's
+    bool FOurGlobal = true;    // and our frames'
     static constexpr int kOurScreen = 0, kTheirScreen = 1;
     std::vector<TColor> FTheirs, FOursShown;  // the screens the source's and our frames leave
 };
 
 }  // namespace
 
-int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
+namespace {
+
+int OptimizeCoded(TGIFImage& Source, TGIFImage& Target, int Tolerance, const std::vector<TCodedImage>& Coded)
 {
     Target.Clear();
     CheckComposedScreen(Source.GetWidth(), Source.GetHeight());
@@ -428,8 +544,15 @@ int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
             throw;
         oursWhole = false;
     }
-    TSmallerFrames(Source, ours, Target, oursWhole, Tolerance == 0).Assemble();
+    TSmallerFrames(Source, ours, Target, oursWhole, Tolerance == 0, Coded).Assemble();
     return ShownFrames(Source);
+}
+
+}  // namespace
+
+int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
+{
+    return OptimizeCoded(Source, Target, Tolerance, {});
 }
 
 // The whole file is read first: each frame's own coding is compared with ours, and a frame may
@@ -438,12 +561,21 @@ int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, 
                  const std::function<void(int Index, TGIFSubImage& Frame)>& FrameFinal)
 {
     TGIFImage source;
-    source.OnWarning = Warning;
+    int warnings = 0;
+    source.OnWarning = [&](const void* sender, int severity, const std::string& message) {
+        ++warnings;
+        if (Warning)
+            Warning(sender, severity, message);
+    };
     source.LoadFromFile(FileName);
     CheckComposedScreen(source.GetWidth(), source.GetHeight());
+    // A file read without a fault: its frames may be kept as coded there.
+    std::vector<TCodedImage> coded;
+    if (warnings == 0)
+        coded = CodedImages(ReadWholeFile(FileName));
     int frames = 0;
     try {
-        frames = OptimizeDocument(source, Target, Tolerance);
+        frames = OptimizeCoded(source, Target, Tolerance, coded);
     } catch (const std::bad_alloc&) {
         throw GIFException(kNotEnoughMemoryToCompose);
     }

@@ -233,6 +233,10 @@ void TGIFSubImage::SaveToStream(TGIFStream& Stream)
 void TGIFSubImage::Compress(TGIFStream& Stream)
 {
     CheckPixelBuffer(*this);
+    if (!FCodedPixels.empty()) {
+        Stream.WriteBuffer(FCodedPixels.data(), FCodedPixels.size());
+        return;
+    }
     int BitsPerPixel, MaxColor;
     if (FLocalPalette->Count() > 0) {
         BitsPerPixel = FLocalPalette->GetBitsPerPixel();

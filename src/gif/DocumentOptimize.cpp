@@ -103,7 +103,6 @@ int ShownFrames(const TGIFImage& Doc)
     return shown;
 }
 
-
 namespace {
 
 // Draws the frame's opaque pixels onto Screen (W x H), clipped to it.
@@ -164,7 +163,6 @@ bool SaysNothing(const TGIFGraphicControlExtension& gce)
 {
     return gce.GetDelay() == 0 && !gce.GetTransparent() && !gce.GetUserInput() && gce.GetDisposalBits() <= 1;
 }
-
 
 // Each image of a GIF file as coded there: its descriptor (10 bytes) and its pixel data (the
 // minimum code size, the sub-blocks, the 0 that ends them), in the order of the file. Stops at
@@ -231,8 +229,8 @@ bool IsCodedAs(const TGIFSubImage& frame, const TCodedImage& coded)
     const uint8_t* b = coded.Descriptor.data();
     return d.Left == GetLE16(b + 1) && d.Top == GetLE16(b + 3) && d.Width == GetLE16(b + 5)
            && d.Height == GetLE16(b + 7) && (d.PackedFields & 0x40) == (b[9] & 0x40)
-           && (d.PackedFields & 0x80) == (b[9] & 0x80) && coded.Pixels.size() >= 2
-           && coded.Pixels[0] >= 2 && coded.Pixels[0] <= 8;
+           && (d.PackedFields & 0x80) == (b[9] & 0x80) && coded.Pixels.size() >= 2 && coded.Pixels[0] >= 2
+           && coded.Pixels[0] <= 8;
 }
 
 // Builds Target from the source and our optimised frames: per frame the smaller coding that
@@ -284,7 +282,8 @@ public:
         UseGlobal(*chosenTable);
         for (int i = 0; i < shown; ++i) {
             TGIFSubImage& theirs = *FSource.Images().SubImages(i);
-            Place(ours[size_t(i)] ? OurCoding(*FOurs.Images().SubImages(i), theirs) : SourceCoding(i), theirs);
+            Place(ours[size_t(i)] ? OurCoding(*FOurs.Images().SubImages(i), theirs) : SourceCoding(i),
+                  theirs);
         }
         AddTrailingBlocks(shown);
         KeepBackground();
@@ -395,7 +394,8 @@ private:
             frame->ColorMap().Assign(FSource.Header().ColorMap());
         // Indices beyond the table show black (as drawn here and by the painter): black entries
         // for them, so the writer takes the frame.
-        const int highest = frame->DataSize() ? *std::max_element(frame->Data(), frame->Data() + frame->DataSize()) : 0;
+        const int highest =
+            frame->DataSize() ? *std::max_element(frame->Data(), frame->Data() + frame->DataSize()) : 0;
         TGIFColorMap* table = frame->GetActiveColorMap();
         if (!table || highest >= table->Count()) {
             if (frame->ColorMap().Count() == 0 && table)

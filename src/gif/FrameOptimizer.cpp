@@ -396,7 +396,8 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
     if (!FHasGlobal) {
         std::vector<TColor> global = colors;
         // A spare entry for later frames' transparency only where it costs no wider codes.
-        if (transparent || global.empty() || (global.size() < 256 && BitsFor(int(global.size()) + 1) == BitsFor(int(global.size())))) {
+        if (transparent || global.empty()
+            || (global.size() < 256 && BitsFor(int(global.size()) + 1) == BitsFor(int(global.size())))) {
             FGlobalTransparent = int(global.size());
             global.push_back(0);
         }
@@ -459,7 +460,8 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
     Plan.Area = ChangedArea(Shown, Target);
     TRectArea cleared = Plan.Area;
     const bool clear = Next && NeedsClearing(Target, *Next, cleared);
-    Plan.Restore = Next && !Plan.Area.Empty() && RestorePays(Shown, Target, *Next, clear ? &cleared : nullptr);
+    Plan.Restore =
+        Next && !Plan.Area.Empty() && RestorePays(Shown, Target, *Next, clear ? &cleared : nullptr);
     Plan.Clear = clear && !Plan.Restore;
     if (Plan.Clear)
         Plan.Area = cleared;

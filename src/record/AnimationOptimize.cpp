@@ -70,7 +70,9 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     frames[0] = TBitmap();
     ForEachFrame(n - 1, options.Parallel, [&](int k) {
         const size_t i = size_t(k) + 1;
-        if (options.OptimizeTolerance > 0) {
+        // A dithered frame is dithered with its own reduction: mapped to the first frame's
+        // palette it would come out banded beside it.
+        if (options.OptimizeTolerance > 0 && !(options.BestColors && options.BestColorsDither != dtNearest)) {
             std::unique_ptr<TBitmap> common = MapToPalette(frames[i], shared);
             if (ReductionError(frames[i], *common) <= firstError * kSharedErrorMargin)
                 reduced[i] = std::move(common);

@@ -91,7 +91,8 @@ void TScreenComposer::Add(TGIFSubImage& Frame, const std::function<void(std::vec
 void ComposeScreens(TGIFImage& Doc, const std::function<void(int Index, std::vector<TColor>& Pixels)>& Screen)
 {
     TScreenComposer composer(Doc.GetWidth(), Doc.GetHeight());
-    for (int i = 0; i < ShownFrames(Doc); ++i)
+    const int shown = ShownFrames(Doc);
+    for (int i = 0; i < shown; ++i)
         composer.Add(*Doc.Images().SubImages(i), [&](std::vector<TColor>& pixels) { Screen(i, pixels); });
 }
 

@@ -8,6 +8,7 @@ if [ -x "$BUILD/bench/pictova-bench" ]; then
 fi
 if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize.sh "$BUILD"
+  bash scripts/bench-optimize-files.sh "$BUILD"
 fi
 if [ -x scripts/measure-recording.sh ]; then
   bash scripts/measure-recording.sh "$BUILD"

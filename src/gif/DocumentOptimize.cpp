@@ -270,6 +270,10 @@ public:
         for (const TGIFColorMap* table : {&FOurs.Header().ColorMap(), &FSource.Header().ColorMap()}) {
             if (table == &FOurs.Header().ColorMap() && !FOursWhole)
                 continue;
+            // The source's table pays only where a source frame without a table of its own
+            // was chosen on ours (it then carries that table along).
+            if (chosenTable && !LeansOnSourceTable(ours))
+                continue;
             UseGlobal(*table);
             size_t size = 0;
             std::vector<bool> choice = ChooseCodings(shown, size);
@@ -291,6 +295,16 @@ public:
     }
 
 private:
+    bool LeansOnSourceTable(const std::vector<bool>& ours) const
+    {
+        if (FSameGlobal || FSource.Header().ColorMap().Count() == 0)
+            return false;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (!ours[i] && FSource.Images().SubImages(int(i))->ColorMap().Count() == 0)
+                return true;
+        return false;
+    }
+
     void UseGlobal(const TGIFColorMap& table)
     {
         FTarget.Header().ColorMap().Assign(table);

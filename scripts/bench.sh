@@ -15,6 +15,8 @@ if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize.sh "$BUILD"
   echo
   bash scripts/bench-colours.sh "$BUILD"
+  echo
+  bash scripts/bench-optimize-files.sh "$BUILD"
 fi
 if [ -x "$BUILD/bench/pictova-recording" ]; then
   bash scripts/measure-optimized-recording.sh "$BUILD"

@@ -208,6 +208,9 @@ int CmdEncode(const std::vector<std::string>& args)
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() < 2)
         throw TCliUsageError("need OUT.gif and at least one IN.ppm");
+    // Dithering belongs to the best-colour reduction: without it the flag would do nothing.
+    if (options.BestColorsDither != dtNearest && !options.BestColors)
+        throw TCliUsageError("--dither needs --best-colors");
     try {
         if (!options.OptimizeForSize && maxBytes == 0) {
             // Each picture goes to the encoders as soon as it is read, as while recording: the

@@ -2,12 +2,16 @@
 //
 //   pictova-cli optimize IN.gif OUT.gif [--tolerance N]
 //
-// Every frame is composed as a viewer shows it while the file is read, and written again as the rectangle
-// that changed, with unchanged pixels transparent (see FrameOptimizer.h). A file the reader cannot load
-// completely is refused: optimising half a file would lose the rest. OUT is written whole or not at all.
+// Every frame is composed as a viewer shows it and written again as the rectangle that changed, with
+// unchanged pixels transparent (see FrameOptimizer.h), unless its own coding is not larger; comments and
+// application blocks stay where they were. OUT is never larger than IN: a file that
+// does not shrink is copied. A file the reader cannot load completely is refused: optimising half a file
+// would lose the rest. OUT is written whole or not at all.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,21 +35,8 @@ int CmdOptimize(const std::vector<std::string>& args)
     TGIFImage target;
     int frames = 0;
     int warnings = 0;
-    // Frames that can no longer change are coded at once, while this thread would otherwise
-    // wait for the next one to be worked out; their pixels go. The first frame waits: the loop
-    // count joins its extensions at the end.
-    std::vector<std::vector<uint8_t>> encoded;
-    auto codeNow = [&](int index, TGIFSubImage& frame) {
-        if (index == 0)
-            return;
-        TGIFMemoryStream bytes;
-        frame.SaveToStream(bytes);
-        encoded.resize(std::max(encoded.size(), size_t(index) + 1));
-        encoded[size_t(index)] = std::move(bytes.Data());
-        frame.FreeImage();
-    };
     try {
-        frames = OptimizeFile(files[0], target, tolerance, WarningPrinter(files[0], &warnings), codeNow);
+        frames = OptimizeFile(files[0], target, tolerance, WarningPrinter(files[0], &warnings));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pictova-cli optimize: error: %s\n",
                      DescribeLoadError(files[0], e.what()).c_str());
@@ -54,11 +45,22 @@ int CmdOptimize(const std::vector<std::string>& args)
     try {
         if (frames == 0)
             throw std::runtime_error(files[0] + ": no frames to write");
+        TGIFMemoryStream optimized;
+        std::vector<std::vector<uint8_t>> none;
+        SaveFramesInParallel(target, optimized, true, none);
+        // Never larger: a file that does not shrink is copied as it is (it shows the same).
+        const std::uintmax_t inputSize = std::filesystem::file_size(files[0]);
+        std::vector<uint8_t> bytes = std::move(optimized.Data());
+        if (bytes.size() > inputSize) {
+            std::ifstream in(files[0], std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (bytes.size() != inputSize)
+                throw std::runtime_error(files[0] + ": could not be read again");
+        }
         TGIFFileStream stream(files[1], fmCreateSafe);
-        SaveFramesInParallel(target, stream, true, encoded);
+        stream.WriteBuffer(bytes.data(), bytes.size());
         stream.Commit();
-        std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames,
-                    std::uintmax_t(std::filesystem::file_size(files[0])),
+        std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames, inputSize,
                     std::uintmax_t(std::filesystem::file_size(files[1])));
         // The output looks whole; say that it holds only what could be read.
         if (warnings > 0)

@@ -257,6 +257,9 @@ int CmdRecord(const std::vector<std::string>& args)
         throw TCliUsageError("no output file");
     if (files.size() > 1)
         throw TCliUsageError("only one output file");
+    // Dithering belongs to the best-colour reduction: without it the flag would do nothing.
+    if (opt.Animation.BestColorsDither != dtNearest && !opt.Animation.BestColors)
+        throw TCliUsageError("--dither needs --best-colors");
     const std::string& out = files.front();
     opt.FileName = QString::fromLocal8Bit(out.c_str());
     opt.SrcWidth = capture.Width;

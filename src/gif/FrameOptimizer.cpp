@@ -13,7 +13,6 @@
 #include <utility>
 
 namespace {
-const char* const kTooManyColors = "A frame needs more than 256 colours";
 
 // Colour -> table index for one frame's few hundred colours; open addressing.
 class TColorIndex {
@@ -163,9 +162,13 @@ bool TFrameOptimizer::TakePlan()
         return false;
     FPlanning = false;
     FWorker->Wait();
+    const TFramePlan& plan = FPlans[FPlanSlot ^ 1];
+    if (plan.Restore) {  // the viewer shows again the screen the frame was planned against
+        FSpare.swap(FPlanned);
+        return true;
+    }
     FSpare.swap(FShown);
     FShown.swap(FPlanned);
-    const TFramePlan& plan = FPlans[FPlanSlot ^ 1];
     if (plan.Clear)
         for (int y = plan.Area.Top; y < plan.Area.Bottom; ++y)
             std::fill_n(FShown.data() + size_t(y) * size_t(FWidth) + size_t(plan.Area.Left),
@@ -234,6 +237,31 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
                 std::max(Area.Right, clear.Right), std::max(Area.Bottom, clear.Bottom)};
     }
     return true;
+}
+
+// A frame that the next one mostly takes back (a flash, a pop-up) is best restored to what was
+// shown before it: then the next frame redraws only what differs from that. It may not be where
+// the next screen shows nothing that was shown before (no frame can clear a pixel).
+// Cleared: the area restored to the background otherwise (the next frame redraws what it needs
+// there), or none.
+bool TFrameOptimizer::RestorePays(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                                  const std::vector<TColor>& Next, const TRectArea* Cleared) const
+{
+    // Nor may it bring back "nothing" where the frame drew: a viewer may tell the screen never
+    // drawn on (its background colour) from an area restored to the background (clear).
+    for (size_t p = 0; p < Next.size(); ++p)
+        if ((Next[p] == kNoColor && Shown[p] != kNoColor) || (Shown[p] == kNoColor && Target[p] != kNoColor))
+            return false;
+    const auto pixels = [](const TRectArea& area) {
+        return area.Empty() ? size_t(0) : size_t(area.Right - area.Left) * size_t(area.Bottom - area.Top);
+    };
+    TRectArea kept = ChangedArea(Target, Next);
+    if (Cleared && kept.Empty())
+        kept = *Cleared;
+    else if (Cleared)
+        kept = {std::min(kept.Left, Cleared->Left), std::min(kept.Top, Cleared->Top),
+                std::max(kept.Right, Cleared->Right), std::max(kept.Bottom, Cleared->Bottom)};
+    return pixels(ChangedArea(Shown, Next)) < pixels(kept);
 }
 
 // Every pixel of Area with its own colour, as ChooseSymbols writes an opaque frame.
@@ -367,7 +395,9 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
     bool local = true;
     if (!FHasGlobal) {
         std::vector<TColor> global = colors;
-        if (global.empty() || global.size() < 256) {
+        // A spare entry for later frames' transparency only where it costs no wider codes.
+        if (transparent || global.empty()
+            || (global.size() < 256 && BitsFor(int(global.size()) + 1) == BitsFor(int(global.size())))) {
             FGlobalTransparent = int(global.size());
             global.push_back(0);
         }
@@ -428,7 +458,13 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
     Plan.Delay = Delay;
     FAreaColors = -1;
     Plan.Area = ChangedArea(Shown, Target);
-    Plan.Clear = Next && NeedsClearing(Target, *Next, Plan.Area);
+    TRectArea cleared = Plan.Area;
+    const bool clear = Next && NeedsClearing(Target, *Next, cleared);
+    Plan.Restore =
+        Next && !Plan.Area.Empty() && RestorePays(Shown, Target, *Next, clear ? &cleared : nullptr);
+    Plan.Clear = clear && !Plan.Restore;
+    if (Plan.Clear)
+        Plan.Area = cleared;
     if (Plan.Area.Empty())
         Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
     bool opaque =
@@ -502,7 +538,7 @@ void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
         throw GIFException(kTooManyColors);
     TGIFGraphicControlExtension& gce = ControlOf(*frame);
     gce.SetDelay(Plan.Delay);
-    gce.SetDisposal(Plan.Clear ? dmBackground : dmNoDisposal);
+    gce.SetDisposal(Plan.Clear ? dmBackground : Plan.Restore ? dmPrevious : dmNoDisposal);
     FCodedSizes.push_back(Plan.CodedSizes);
     ReportFinalFrames(Plan);
 }
@@ -526,6 +562,8 @@ void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<
     TFramePlan& plan = FPlans[0];
     PlanFrame(FShown, Target, Next, Delay, plan);
     WritePlan(plan);
+    if (plan.Restore)
+        return;  // the viewer shows FShown again
     size_t i = 0;
     for (int y = plan.Area.Top; y < plan.Area.Bottom; ++y) {
         TColor* shown = FShown.data() + size_t(y) * size_t(FWidth);

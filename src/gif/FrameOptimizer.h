@@ -27,6 +27,7 @@
 #include "GIFImage.h"
 
 constexpr TColor kNoColor = 0xFF000000u;
+inline constexpr const char* kTooManyColors = "A frame needs more than 256 colours";
 // A frame's coded bytes per code width (index 1..8; 0 where not measured).
 using TCodedSizes = std::array<size_t, 9>;
 // Bytes each frame saves per code width (index 1..8) against 8-bit codes.
@@ -75,7 +76,8 @@ private:
     // A frame worked out, not yet written.
     struct TFramePlan {
         TRectArea Area;
-        bool Clear = false;  // restored to the background (disposal 2)
+        bool Clear = false;    // restored to the background (disposal 2)
+        bool Restore = false;  // restored to what was shown before it (disposal 3)
         int Delay = 0;
         std::vector<TColor> Symbols;  // per pixel of Area: a colour, or kNoColor (transparent)
         // IndexSymbols: each symbol's number in Colors (-1: transparent), how many are
@@ -116,6 +118,8 @@ private:
     TRectArea ChangedArea(const std::vector<TColor>& Shown, const std::vector<TColor>& Target) const;
     bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
                        TRectArea& Area) const;
+    bool RestorePays(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
+                     const std::vector<TColor>& Next, const TRectArea* Cleared) const;
     void CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
                     const TRectArea& Area, std::vector<TColor>& Symbols) const;
     bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
@@ -183,8 +187,15 @@ private:
 void ComposeScreens(TGIFImage& Doc,
                     const std::function<void(int Index, std::vector<TColor>& Pixels)>& Screen);
 
-// Rewrites Source as an optimised document in Target: same frames with images, delays,
-// loop count and logical screen. Returns the number of frames written.
+// The frames a viewer shows: those before the first frame without an image.
+int ShownFrames(const TGIFImage& Doc);
+
+// Rewrites Source as an optimised document in Target: the frames a viewer shows, composed to
+// the same pictures, with their delays and user-input flags; comments, application blocks
+// (the loop block included) and plain-text blocks byte for byte and where they stood; the
+// logical screen, its background colour and aspect ratio. Without a tolerance a frame whose
+// new coding is not smaller keeps its own (table, control block, disposal).
+// Returns the number of frames written.
 int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance);
 
 // The same for a file, optimised while it is read: memory for a few screens instead of every

@@ -62,6 +62,7 @@ void TGIFSubImage::DoSetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     for (int V : {ALeft, ATop, AWidth, AHeight})
         CheckDimension(V);
+    FCodedPixels.clear();
     if (FImage) {
         CheckDimension(ALeft + AWidth);
         CheckDimension(ATop + AHeight);
@@ -113,6 +114,7 @@ void TGIFSubImage::NewImage()
 void TGIFSubImage::FreeImage()
 {
     decltype(FData)().swap(FData);
+    std::vector<uint8_t>().swap(FCodedPixels);
 }
 
 void TGIFSubImage::NeedImage()

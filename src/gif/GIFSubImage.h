@@ -72,6 +72,11 @@ public:
     uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
     const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
     size_t DataSize() const { return FData.size(); }
+    // The pixels as another writer coded them (minimum code size, data sub-blocks, the 0 that
+    // ends them), written as they are instead of being coded again: a file's frame kept as it
+    // was read. For pixels that no longer change; new or freed pixels and new bounds drop it.
+    void KeepCodedPixels(std::vector<uint8_t> Coded) { FCodedPixels = std::move(Coded); }
+    const std::vector<uint8_t>& CodedPixels() const { return FCodedPixels; }
 
     bool GetInterlaced() const { return (FImageDescriptor.PackedFields & idInterlaced) != 0; }
     void SetInterlaced(bool Value);
@@ -123,6 +128,7 @@ protected:
     bool FNeedMask = true;             // the mask must be made again
     HPalette FPalette;
     TByteBuffer FData;  // colour indices, row by row
+    std::vector<uint8_t> FCodedPixels;
     std::unique_ptr<TGIFColorMap> FLocalPalette;
     TImageDescriptor FImageDescriptor;
     std::unique_ptr<TGIFExtensionList> FExtensions;

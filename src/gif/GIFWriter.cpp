@@ -233,18 +233,27 @@ void TGIFSubImage::SaveToStream(TGIFStream& Stream)
 void TGIFSubImage::Compress(TGIFStream& Stream)
 {
     CheckPixelBuffer(*this);
+    if (!FCodedPixels.empty()) {
+        Stream.WriteBuffer(FCodedPixels.data(), FCodedPixels.size());
+        return;
+    }
     int BitsPerPixel, MaxColor;
     if (FLocalPalette->Count() > 0) {
         BitsPerPixel = FLocalPalette->GetBitsPerPixel();
         MaxColor = FLocalPalette->Count();
     } else {
-        BitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
-        if (FImage && FImage->Header().ColorMap().Count() > 0 && !FData.empty()) {
+        const TGIFColorMap* Global = FImage ? &FImage->Header().ColorMap() : nullptr;
+        if (Global && Global->Count() > 0 && !FData.empty()) {
             const int Highest = *std::max_element(FData.begin(), FData.end());
             int Bits = 1;
             while ((1 << Bits) <= Highest)
                 ++Bits;
-            BitsPerPixel = std::min(BitsPerPixel, Bits);
+            // The document's depth (every table's) is never below the global table's: asking
+            // for it, a walk over all frames, is needed only beyond that.
+            BitsPerPixel =
+                Bits <= Global->GetBitsPerPixel() ? Bits : std::min(FImage->GetBitsPerPixel(), Bits);
+        } else {
+            BitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
         }
         MaxColor = 1 << BitsPerPixel;
     }

@@ -239,7 +239,8 @@ struct TFrameOptimizer::TSharedLayout {
     int TransparentEntry = 0;
 };
 
-// When every colour of the animation fits one table beside a transparent entry, all frames
+// When every colour of the animation fits one table (with a transparent entry where a frame
+// needs one), all frames
 // take that table: no local tables. A frame is coded with as few bits as its highest index
 // needs, so the table is laid out in nested groups of 2, 4, ..., 128 entries, each holding
 // the colours of as many frames as fit in it (frames with few colours first), the most used
@@ -284,7 +285,6 @@ bool TFrameOptimizer::CountTableColors(TColorUse& Use) const
         if (Use.Uses.size() > 256)
             return false;
     }
-    Use.Uses.emplace(kTransparentKey, 0);
     return Use.Uses.size() <= 256;
 }
 
@@ -305,46 +305,80 @@ TSavings TFrameOptimizer::MeasureSavings(const TColorUse& Use) const
 }
 
 // Group: the level (code width) of the smallest nested group each colour belongs to, chosen
-// from 7 bits down to 1.
+// from 7 bits down to 1. Frames with the same colours count as one kind of frame (their
+// savings added): a long animation repeats a few sets of colours, and the choice looks at
+// each pair of kinds, so it stays as quick for 15,000 frames as for 15. Beyond
+// kMostKinds the kinds that save least are left out of the choice.
 std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& Use, const TSavings& Saving)
 {
+    constexpr size_t kMostKinds = 512;
     const std::vector<std::vector<TColor>>& frameColors = Use.FrameColors;
     // Colours numbered in order of first use; each frame's colours as a mask.
     std::unordered_map<TColor, size_t> number;
     std::vector<TColor> numbered;
     std::vector<TColorMask> frameMasks(frameColors.size());
-    std::vector<std::vector<size_t>> frameNumbers(frameColors.size());
-    std::vector<std::vector<size_t>> usedBy;
     for (size_t f = 0; f < frameColors.size(); ++f)
         for (TColor c : frameColors[f]) {
             const auto [it, added] = number.emplace(c, numbered.size());
-            if (added) {
+            if (added)
                 numbered.push_back(c);
-                usedBy.emplace_back();
-            }
             frameMasks[f].set(it->second);
-            frameNumbers[f].push_back(it->second);
-            usedBy[it->second].push_back(f);
         }
-    if (number.emplace(kTransparentKey, numbered.size()).second) {
-        numbered.push_back(kTransparentKey);
-        usedBy.emplace_back();
-    }
-    // What coding a frame with one bit fewer adds to what the level above saved already.
-    TSavings gain(Saving.size());
-    for (size_t f = 0; f < Saving.size(); ++f)
+    // What coding a frame with one bit fewer adds to what the level above saved already,
+    // summed over the frames of a kind.
+    std::unordered_map<TColorMask, size_t> kindOf;
+    std::vector<TColorMask> kindMasks;
+    TSavings kindGain;
+    for (size_t f = 0; f < frameColors.size(); ++f) {
+        const auto [it, added] = kindOf.emplace(frameMasks[f], kindMasks.size());
+        if (added) {
+            kindMasks.push_back(frameMasks[f]);
+            kindGain.emplace_back();
+        }
         for (int bits = 1; bits <= 7; ++bits)
-            gain[f][size_t(bits)] = std::max(0.0, Saving[f][size_t(bits)] - Saving[f][size_t(bits) + 1]);
+            kindGain[it->second][size_t(bits)] +=
+                std::max(0.0, Saving[f][size_t(bits)] - Saving[f][size_t(bits) + 1]);
+    }
+    if (kindMasks.size() > kMostKinds) {
+        std::vector<size_t> order(kindMasks.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        const auto total = [&](size_t k) {
+            double sum = 0;
+            for (double g : kindGain[k])
+                sum += g;
+            return sum;
+        };
+        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(kMostKinds), order.end(),
+                          [&](size_t a, size_t b) { return total(a) > total(b); });
+        order.resize(kMostKinds);
+        std::vector<TColorMask> masks;
+        TSavings gains;
+        for (size_t k : order) {
+            masks.push_back(kindMasks[k]);
+            gains.push_back(kindGain[k]);
+        }
+        kindMasks = std::move(masks);
+        kindGain = std::move(gains);
+    }
+    std::vector<std::vector<size_t>> kindNumbers(kindMasks.size());
+    std::vector<std::vector<size_t>> usedBy(numbered.size());
+    for (size_t k = 0; k < kindMasks.size(); ++k)
+        for (size_t c = 0; c < numbered.size(); ++c)
+            if (kindMasks[k][c]) {
+                kindNumbers[k].push_back(c);
+                usedBy[c].push_back(k);
+            }
     std::unordered_map<TColor, int> level;
     for (TColor c : numbered)
         level[c] = 8;
     TColorMask group;
     for (size_t c = 0; c < numbered.size(); ++c)
         group.set(c);
-    std::vector<bool> fits(frameColors.size(), true);
+    std::vector<bool> fits(kindMasks.size(), true);
     for (int bits = 7; bits >= 1; --bits) {
         const std::vector<bool> upper = fits;
-        group = TGroupChoice(frameMasks, frameNumbers, usedBy, gain, bits, upper).Choose(group, fits);
+        group = TGroupChoice(kindMasks, kindNumbers, usedBy, kindGain, bits, upper).Choose(group, fits);
         for (size_t c = 0; c < numbered.size(); ++c)
             if (group[c])
                 level[numbered[c]] = bits;
@@ -365,7 +399,8 @@ TFrameOptimizer::TSharedLayout TFrameOptimizer::LayOutTable(const TColorUse& Use
         layout.Position[std::get<2>(entry)] = int(layout.Table.size());
         layout.Table.push_back(std::get<2>(entry) == kTransparentKey ? 0 : std::get<2>(entry));
     }
-    layout.TransparentEntry = layout.Position[kTransparentKey];
+    const auto transparent = layout.Position.find(kTransparentKey);
+    layout.TransparentEntry = transparent == layout.Position.end() ? -1 : transparent->second;
     return layout;
 }
 

@@ -62,7 +62,10 @@ std::unique_ptr<TBitmap> TFrameReduction::ReduceFirst(const TBitmap& Frame)
 std::unique_ptr<TBitmap> TFrameReduction::ReduceLater(const TBitmap& Frame) const
 {
     constexpr double kSharedErrorMargin = 1.03;
-    if (FOptions.OptimizeTolerance > 0) {
+    // A dithered frame is dithered with its own reduction: mapped to the first frame's
+    // palette it would come out banded beside it.
+    const bool dithered = FOptions.BestColors && FOptions.BestColorsDither != dtNearest;
+    if (FOptions.OptimizeTolerance > 0 && !dithered) {
         std::unique_ptr<TBitmap> common = MapToPalette(Frame, FShared);
         if (ReductionError(Frame, *common) <= FFirstError * kSharedErrorMargin)
             return common;

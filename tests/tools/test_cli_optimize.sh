@@ -47,10 +47,33 @@ else
   echo "SKIP: gifsicle not installed, ImageMagick inputs only"
 fi
 
+# A flash restored to the previous picture (disposal 3) over 256 colours, then 256 new colours
+# beside them; a comment and an XMP block (ImageMagick keeps -comment and profiles).
+convert -size 16x16 xc: -fx "rand()" -colors 256 +dither p256.png
+convert -size 16x16 gradient:yellow-purple -colors 256 q256.png
+convert -size 32x16 xc:black -delay 10 \( p256.png -repage +0+0 \) -compose over -flatten base.png
+convert base.png -delay 10 -dispose Previous \( -size 32x16 xc:white \) \
+  -dispose None \( q256.png -repage 16x16+16+0 \) -set comment "made here" -loop 0 flash.gif 2> /dev/null \
+  || fail "ImageMagick cannot write the flash"
+inputs+=(flash.gif)
+
 for input in "${inputs[@]}"; do
   "$CLI" optimize "$input" "opt-$input" > /dev/null || fail "optimize $input: exit $?"
   same_animation "$input" "opt-$input"
+  [ "$(stat -c %s "opt-$input")" -le "$(stat -c %s "$input")" ] \
+    || fail "opt-$input: $(stat -c %s "opt-$input") bytes, more than the $(stat -c %s "$input") of $input"
 done
+[ "$(identify -format '%c' opt-flash.gif 2> /dev/null | head -c 9)" = "made here" ] || fail "opt-flash.gif lost its comment"
+
+# Dithering: each of three equal gradients dithered alike (with a tolerance too); --dither
+# alone is refused.
+for i in 0 1 2; do convert -size 48x8 gradient:"#000000-#ffffff" -depth 8 grad$i.ppm; done
+"$CLI" encode --best-colors --dither --optimize=4 dithered.gif grad*.ppm > /dev/null || fail "encode --dither"
+rm -rf dd && "$CLI" frames dithered.gif dd > /dev/null || fail "frames dithered.gif"
+cmp -s dd/frame-000.ppm dd/frame-001.ppm && cmp -s dd/frame-000.ppm dd/frame-002.ppm \
+  || fail "dithered frames differ from the first"
+"$CLI" encode --dither nodither.gif grad0.ppm 2> err.txt; rc=$?
+[ $rc -ne 0 ] && grep -q -- "--dither needs --best-colors" err.txt || fail "--dither alone: exit $rc $(cat err.txt)"
 
 # encode --optimize (lossless) shows exactly what the plain file shows, reversal included;
 # a tolerance still gives every frame.

@@ -247,8 +247,9 @@ TEST(SharedSuites, OptimizedNeverLargerAndTheSame)
             TGIFImage optimized, reread;
             OptimizeFile(entry.path().string(), optimized, 0, nullptr);
             const std::vector<uint8_t> out = SaveToBytes(optimized);
-            if (warnings == 0)  // a damaged file is copied by pictova-cli when it would grow
+            if (warnings == 0) {  // a damaged file is copied by pictova-cli when it would grow
                 EXPECT_LE(out.size(), fs::file_size(entry.path()));
+            }
             Reload(out, reread);
             EXPECT_EQ(Screens(reread), Screens(source));
             ++files;

@@ -195,7 +195,8 @@ TEST_F(ConfigTest, DialogSettingsAndCameraIndex)
               "; mine\n[General]\nCaptureFrameRate=9\nLanguage=English\n[Camera]\nIndex=-1\n"
               "[Video]\nWidth=800\nHeight=600\nShowVideoConfigurationOnStartup=0\nIdleSpeed=25\n"
               "[Gallery]\nCustomGalleryPath=/data/gifs\nSaveInAppDir=0\n"
-              "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=0\nBestColors=0\nBestColorsDither=0\n");
+              "[Animation]\nOptimizeForSize=0\nOptimizeTolerance=0\nBestColors=0\nBestColorsDither=0\n"
+              "MaxFileSizeMB=0\n");
     const TDialogSettings r = ReadDialogSettings();
     EXPECT_EQ(r.CamIndex, -1);
     EXPECT_EQ(r.GalleryPath, "/data/gifs");  // the dialog shows it as stored
@@ -219,17 +220,27 @@ TEST_F(ConfigTest, OutputSettingsRoundTripAndStayInRange)
     EXPECT_FALSE(QFile::exists(ConfigFileName()));
 
     WriteIni("[General]\nHighQuality=1\n");
-    WriteOutputSettings({true, 12, true, true});
+    WriteOutputSettings({true, 12, true, true, 7.5});
     EXPECT_EQ(IniBytes(), "[General]\nHighQuality=1\n[Animation]\nOptimizeForSize=1\nOptimizeTolerance=12\n"
-                          "BestColors=1\nBestColorsDither=1\n");
+                          "BestColors=1\nBestColorsDither=1\nMaxFileSizeMB=7.5\n");
     const TOutputSettings back = ReadDialogSettings().Output;
     EXPECT_TRUE(back.OptimizeForSize && back.BestColors && back.BestColorsDither);
     EXPECT_EQ(back.OptimizeTolerance, 12);
+    EXPECT_EQ(back.MaxFileSizeMB, 7.5);
+    EXPECT_EQ(ReadMainSettings().Output.MaxFileSizeMB, 7.5);
 
     const std::pair<const char*, int> tolerances[] = {{"-5", 0}, {"40", 32}, {"32", 32}, {"abc", 0}, {"", 0}};
     for (const auto& [text, expected] : tolerances) {
         WriteIni(QByteArray("[Animation]\nOptimizeTolerance=") + text + "\n");
         EXPECT_EQ(ReadOutputSettings().OptimizeTolerance, expected) << text;
+    }
+    // The size limit: off (0) for what cannot be a size, at most 10000 MB.
+    const std::pair<const char*, double> sizes[] = {{"8", 8},  {"0.5", 0.5}, {"0", 0},
+                                                    {"-2", 0}, {"0.05", 0},  {"abc", 0},
+                                                    {"", 0},   {"nan", 0},   {"50000", 10000}};
+    for (const auto& [text, expected] : sizes) {
+        WriteIni(QByteArray("[Animation]\nMaxFileSizeMB=") + text + "\n");
+        EXPECT_EQ(ReadOutputSettings().MaxFileSizeMB, expected) << text;
     }
 }
 

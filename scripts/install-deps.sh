@@ -21,6 +21,7 @@ PACKAGES=(
   qt6-wayland weston  # the program under a Wayland compositor (headless weston in the tests)
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated
   dpkg-dev file  # make package: CPack computes the .deb's dependencies with dpkg-shlibdeps
+  strace procps  # a write held back so that a test can kill a command while its file is open
 )
 
 missing=()

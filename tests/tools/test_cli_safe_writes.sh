@@ -83,15 +83,28 @@ import os
 open('in/big.ppm', 'wb').write(b'P6\n640 480\n255\n' + os.urandom(640 * 480 * 3))"
 kill_when_writing() {  # folder command...
   local dir="$1"; shift
-  "$CLI" "$@" > /dev/null 2>&1 &
-  local pid=$! seen="" i
+  local pid tracer="" seen="" i
+  if [ "$1" = optimize ]; then
+    # optimize writes its file in one go at the end: each write is held back 20 ms so that
+    # the kill comes while the file is open.
+    strace -f -qq -o /dev/null -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=20000 \
+      "$CLI" "$@" > /dev/null 2>&1 &
+    tracer=$!
+    for ((i = 0; i < 200; i++)); do
+      pid=$(pgrep -P $tracer) && break
+      sleep 0.005
+    done
+  else
+    "$CLI" "$@" > /dev/null 2>&1 &
+    pid=$!
+  fi
   for ((i = 0; i < 3000; i++)); do
     ls -l /proc/$pid/fd 2>/dev/null | grep -q -F -- "-> $WORK/$dir/" && seen=1
     [ -n "$seen" ] || ! kill -0 $pid 2>/dev/null && break
     sleep 0.005
   done
   kill -9 $pid 2>/dev/null
-  wait $pid 2>/dev/null
+  wait "${tracer:-$pid}" 2>/dev/null
   [ -n "$seen" ] || fail "$*: never caught writing"
 }
 # What is in the folder after the kill: only finished files, each equal to an unkilled run's.

@@ -296,6 +296,7 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         {"coded at stop", false, 0, false, false, 0.15},
         {"reversal", false, 0, true, true, 0.15},
         {"optimised, lossless", true, 0, false, false, 0.15},
+        {"optimised while recording", true, 0, false, true, 0.15},
         // Rows taken apart keep less of the tolerance's gain than whole frames: the estimate
         // runs high, by a fifth on this clip.
         {"optimised, tolerance 8", true, 8, false, false, 0.25},

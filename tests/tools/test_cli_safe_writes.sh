@@ -85,9 +85,9 @@ kill_when_writing() {  # folder command...
   local dir="$1"; shift
   local pid tracer="" seen="" i
   if [ "$1" = optimize ]; then
-    # optimize writes its file in one go at the end: each write is held back 20 ms so that
+    # optimize writes its file in one go at the end: each write is held back half a second so that
     # the kill comes while the file is open.
-    strace -f -qq -o /dev/null -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=20000 \
+    strace -f -qq -o /dev/null -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=500000 \
       "$CLI" "$@" > /dev/null 2>&1 &
     tracer=$!
     for ((i = 0; i < 200; i++)); do

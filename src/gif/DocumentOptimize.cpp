@@ -20,31 +20,48 @@ TDisposalMethod DisposalOf(const TGIFSubImage& frame)
     return gce ? gce->GetDisposal() : dmNone;
 }
 
+// What a frame's indices show: its table's colours (indices beyond the table show black, as
+// the painter shows them) and its transparent index, or -1.
+struct TFrameInk {
+    std::array<TColor, 256> Colors{};
+    int Transparent = -1;
+};
+
+TFrameInk InkOf(TGIFSubImage& frame)
+{
+    TFrameInk ink;
+    TGIFColorMap* map = frame.GetActiveColorMap();
+    for (int i = 0; map && i < map->Count() && i < 256; ++i)
+        ink.Colors[size_t(i)] = RGB2Color(map->Entry(i));
+    if (frame.Transparent() && frame.GraphicControlExtension())
+        ink.Transparent = frame.GraphicControlExtension()->GetTransparentColorIndex();
+    return ink;
+}
+
+// Draws the frame's opaque pixels of screen row Y (inside the frame) onto Out, up to Right.
+void DrawRow(TGIFSubImage& frame, const TFrameInk& ink, int y, int right, TColor* out)
+{
+    const uint8_t* row = frame.Data() + size_t(y - frame.Top()) * size_t(frame.Width());
+    for (int x = frame.Left(); x < right; ++x) {
+        const int index = row[x - frame.Left()];
+        if (index != ink.Transparent)
+            out[x] = ink.Colors[size_t(index)];
+    }
+}
+
 // Draws the frame's opaque pixels onto Screen (W x H), clipped to the screen, and copies the
 // result into Shown row by row, while each row is still in the cache.
 void DrawFrame(TGIFSubImage& frame, std::vector<TColor>& screen, std::vector<TColor>& shown, int width,
                int height)
 {
-    TGIFColorMap* map = frame.GetActiveColorMap();
-    std::array<TColor, 256> colors{};  // indices beyond the table show black
-    for (int i = 0; map && i < map->Count() && i < 256; ++i)
-        colors[size_t(i)] = RGB2Color(map->Entry(i));
-    const int transparent = frame.Transparent() && frame.GraphicControlExtension()
-                                ? frame.GraphicControlExtension()->GetTransparentColorIndex()
-                                : -1;
+    const TFrameInk ink = InkOf(frame);
     const int right = std::min(width, frame.Left() + frame.Width());
     const int bottom = std::min(height, frame.Top() + frame.Height());
     shown.resize(screen.size());
     for (int y = 0; y < height; ++y) {
         TColor* out = screen.data() + size_t(y) * size_t(width);
-        if (y >= frame.Top() && y < bottom) {
-            const uint8_t* row = frame.Data() + size_t(y - frame.Top()) * size_t(frame.Width());
-            for (int x = frame.Left(); x < right; ++x) {
-                const int index = row[x - frame.Left()];
-                if (index != transparent)
-                    out[x] = colors[size_t(index)];
-            }
-        }
+        if (y >= frame.Top() && y < bottom)
+            DrawRow(frame, ink, y, right, out);
         std::copy(out, out + width, shown.data() + size_t(y) * size_t(width));
     }
 }
@@ -109,24 +126,11 @@ namespace {
 // Draws the frame's opaque pixels onto Screen (W x H), clipped to it.
 void DrawOnto(TGIFSubImage& frame, std::vector<TColor>& screen, int width, int height)
 {
-    TGIFColorMap* map = frame.GetActiveColorMap();
-    std::array<TColor, 256> colors{};  // indices beyond the table show black, as the painter shows them
-    for (int i = 0; map && i < map->Count() && i < 256; ++i)
-        colors[size_t(i)] = RGB2Color(map->Entry(i));
-    const int transparent = frame.Transparent() && frame.GraphicControlExtension()
-                                ? frame.GraphicControlExtension()->GetTransparentColorIndex()
-                                : -1;
+    const TFrameInk ink = InkOf(frame);
     const int right = std::min(width, frame.Left() + frame.Width());
     const int bottom = std::min(height, frame.Top() + frame.Height());
-    for (int y = frame.Top(); y < bottom; ++y) {
-        TColor* out = screen.data() + size_t(y) * size_t(width);
-        const uint8_t* row = frame.Data() + size_t(y - frame.Top()) * size_t(frame.Width());
-        for (int x = frame.Left(); x < right; ++x) {
-            const int index = row[x - frame.Left()];
-            if (index != transparent)
-                out[x] = colors[size_t(index)];
-        }
-    }
+    for (int y = frame.Top(); y < bottom; ++y)
+        DrawRow(frame, ink, y, right, screen.data() + size_t(y) * size_t(width));
 }
 
 // A frame drawn on the screen Before: the picture shown, and the screen the next frame is

@@ -197,6 +197,26 @@ void TLZWDecoder::EnterTableWalk(TState& s, const uint8_t* out)
     s.Literal = true;
 }
 
+// Takes the next code, a pending one first. False when there is none, or when it was a clear
+// code (the table starts again) or the end code (decoding stops): nothing to draw then.
+bool TLZWDecoder::NextDataCode(TState& s, uint32_t& code)
+{
+    code = s.Pending;
+    s.Pending = kNoCode;
+    if (code == kNoCode && !s.Read(code))
+        return false;
+    if (code == s.Codes.ClearCode) {
+        Restart(s);
+        return false;
+    }
+    if (code == s.EndCode()) {
+        s.Result = TLZWResult::EndCode;
+        s.Stop = true;
+        return false;
+    }
+    return true;
+}
+
 // One code, with every check: the first code after a clear, clear and end codes, a code
 // beyond the next free slot (left in s.Pending for the table walk), the last bytes of the
 // data and the last pixels of the frame. Strings are copied a byte at a time, forward, so the
@@ -207,19 +227,9 @@ void TLZWDecoder::DecodeOne(TState& s, uint8_t* out, size_t count)
         s.Stop = true;
         return;
     }
-    uint32_t code = s.Pending;
-    s.Pending = kNoCode;
-    if (code == kNoCode && !s.Read(code))
+    uint32_t code;
+    if (!NextDataCode(s, code))
         return;
-    if (code == s.Codes.ClearCode) {
-        Restart(s);
-        return;
-    }
-    if (code == s.EndCode()) {
-        s.Result = TLZWResult::EndCode;
-        s.Stop = true;
-        return;
-    }
     if (s.Prev.Code < 0) {
         s.TakeFirst(out, code);
         if (code > s.EndCode())
@@ -346,19 +356,9 @@ void TLZWDecoder::DecodeRun(TState& s, uint8_t* out, size_t count)
 void TLZWDecoder::DecodeThroughTable(TState& s, uint8_t* out, size_t count)
 {
     while (s.Cur < count) {
-        uint32_t code = s.Pending;
-        s.Pending = kNoCode;
-        if (code == kNoCode && !s.Read(code))
+        uint32_t code;
+        if (!NextDataCode(s, code))
             return;
-        if (code == s.Codes.ClearCode) {
-            Restart(s);
-            return;
-        }
-        if (code == s.EndCode()) {
-            s.Result = TLZWResult::EndCode;
-            s.Stop = true;
-            return;
-        }
         const uint32_t len = WalkTable(code, s);
         if (len == 0) {
             s.Result = TLZWResult::Circular;

@@ -47,6 +47,7 @@ private:
     void Restart(TState& s);
     void EnterTableWalk(TState& s, const uint8_t* out);
     void DecodeRun(TState& s, uint8_t* out, size_t count);
+    bool NextDataCode(TState& s, uint32_t& code);
     void DecodeOne(TState& s, uint8_t* out, size_t count);
     void DecodeThroughTable(TState& s, uint8_t* out, size_t count);
     uint32_t WalkTable(uint32_t code, TState& s);

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the reader fuzzer with clang (ASan + UBSan + libFuzzer) in its own
-# build folder and runs it for SECONDS on our seed corpus (0: build only).
-# usage: run-fuzz.sh CLANGXX BUILD_DIR SECONDS
+# build folder and runs it for SECONDS on our seed corpus (0: build only). LAUNCHER is the
+# compiler launcher of the main build (the compiler cache), its words separated by spaces.
+# usage: run-fuzz.sh CLANGXX BUILD_DIR SECONDS [LAUNCHER]
 set -euo pipefail
 CXX=${1:?clang++ path}
 OUT=${2:?build dir}
 SECS=${3:-25}
+LAUNCHER=${4:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
+[ -n "$LAUNCHER" ] && GEN+=("-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER// /;}")
 cmake -S "$HERE" -B "$OUT/build" "${GEN[@]}" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$OUT/build" -j 2
 [ "$SECS" = 0 ] && exit 0

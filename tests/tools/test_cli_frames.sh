@@ -31,9 +31,10 @@ check() {  # file background
     local mine
     mine=$(printf '%s/frame-%03d.ppm' "$out" $i)
     head -c 2 "$mine" | grep -q P6 || fail "$mine is not a binary PPM"
-    local diff
-    diff=$(compare -metric AE "$mine" "$ref" null: 2>&1)
-    [ "$diff" = "0" ] || fail "$gif frame $i on #$bg: $diff pixels differ from ImageMagick"
+    # Both PPM headers read "P6 W H 255" alike, so equal files are equal pixels; ImageMagick
+    # counts the differing pixels only for the message.
+    cmp -s "$mine" "$ref" \
+      || fail "$gif frame $i on #$bg: $(compare -metric AE "$mine" "$ref" null: 2>&1) pixels differ from ImageMagick"
     i=$((i + 1))
   done
   # The wait after each frame: 12 ms per hundredth of the frame's own delay, 0

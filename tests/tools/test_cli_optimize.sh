@@ -18,7 +18,7 @@ same_animation() {  # a.gif b.gif
   convert "$b" -coalesce -background "#3366cc" -alpha remove -alpha off cb/%03d.ppm || fail "coalesce $b"
   [ "$(ls ca | wc -l)" = "$(ls cb | wc -l)" ] || fail "$b: $(ls cb | wc -l) frames, want $(ls ca | wc -l)"
   for f in ca/*.ppm; do
-    [ "$(compare -metric AE "$f" "cb/${f#ca/}" null: 2>&1)" = "0" ] || fail "$b frame ${f#ca/} differs (ImageMagick)"
+    cmp -s "$f" "cb/${f#ca/}" || fail "$b frame ${f#ca/} differs (ImageMagick)"
   done
   "$CLI" frames "$a" pa --background 3366cc > /dev/null || fail "frames $a"
   "$CLI" frames "$b" pb --background 3366cc > /dev/null || fail "frames $b"

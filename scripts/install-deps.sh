@@ -25,11 +25,16 @@ PACKAGES=(
   strace procps  # a write held back so that a test can kill a command while its file is open
 )
 
+# Every package's state in one query (`make test` runs this each time); one that dpkg does not
+# know is left out of the answer and so counts as missing.
+declare -A installed=()
+while read -r name; do
+  installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+         awk '/ install ok installed$/ { print $1 }')
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -118,49 +118,51 @@ TEST(ByteSize, SizesAsPeopleWriteThem)
 
 TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
 {
-    // Limits as a share of the file written without one; the search tries the tolerance
-    // first, then fewer colours, then (last) a smaller picture.
-    struct TCase {
+    // Every limit on every clip, as a share of the file written without a limit (on a camera's
+    // 40 frames of 640 x 480, 4.4 MB: 4M, 2.5M, 1M, 500K and 150K). The search tries the
+    // tolerance first, then fewer colours, and brings the last step that is too big into the
+    // band with a smaller picture; at most three whole files are encoded.
+    struct TClip {
         const char* Name;
         int Width, Height, Frames;
         bool Reversal;
-        double Share;
-        bool Smaller;  // the picture had to shrink
-        // A sampled clip shrunk far: the sample's estimates of small pictures err by more
-        // than the band is wide, and the file may land below 90 %, still under the limit.
-        bool InBand;
-    } cases[] = {
-        {"small clip, tolerance", 96, 72, 6, false, 0.6, false, true},
-        {"small clip, shrunk", 96, 72, 6, false, 0.06, true, true},
-        {"sampled rows, tolerance", 320, 240, 12, false, 0.5, false, true},
-        // The backwards frames cost less than the sample says: lands just under 90 %.
-        {"sampled rows, reversal", 320, 240, 12, true, 0.4, false, false},
-        {"sampled rows, shrunk", 320, 240, 12, false, 0.05, true, false},
+        // The smallest limit shrinks the short clip to 43 x 32 pixels, where one pixel less
+        // on a side changes the file by more than the band is wide, and takes the sampled
+        // one's estimates where they err most: the file lands below 90 %, under the limit.
+        bool SmallestInBand;
+    } clips[] = {
+        {"short clip, its own sample", 96, 72, 6, false, false},
+        {"sampled", 320, 240, 16, false, false},
+        {"sampled, reversal", 320, 240, 16, true, true},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    const double shares[] = {0.9, 0.56, 0.23, 0.11, 0.034};
+    for (const TClip& c : clips) {
         const std::vector<TBitmap> clip = CameraClip(c.Width, c.Height, c.Frames);
         TAnimationOptions options;
         options.Loop = true;
         options.Reversal = c.Reversal;
-        const int64_t limit = int64_t(double(PlainBytes(clip, options)) * c.Share);
-        const TSizedAnimation sized = BuildWithinSize(clip, c.Width, c.Height, options, limit);
-        ASSERT_TRUE(sized.Fits);
-        const int64_t bytes = int64_t(sized.Bytes.size());
-        EXPECT_LE(bytes, limit);
-        if (c.InBand) {
-            EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+        const int64_t plain = PlainBytes(clip, options);
+        for (const double share : shares) {
+            SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(share) + " of the plain file");
+            const int64_t limit = int64_t(double(plain) * share);
+            const TSizedAnimation sized = BuildWithinSize(clip, c.Width, c.Height, options, limit);
+            ASSERT_TRUE(sized.Fits);
+            const int64_t bytes = int64_t(sized.Bytes.size());
+            EXPECT_LE(bytes, limit);
+            if (share != shares[std::size(shares) - 1] || c.SmallestInBand) {
+                EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+            }
+            EXPECT_LE(sized.WholeEncodes, 3);
+            EXPECT_LE(sized.SampleEncodes, 14);
+            // A whole, playable file of every frame at the size chosen.
+            const TProbe probe = ProbeBytes(sized.Bytes);
+            ASSERT_TRUE(probe.Ok) << probe.Error;
+            EXPECT_EQ(int(probe.Frames.size()), FileFrameCount(c.Frames, options));
+            EXPECT_EQ(probe.ScreenWidth, ScaledSide(c.Width, sized.Choice.Percent));
+            EXPECT_EQ(probe.ScreenHeight, ScaledSide(c.Height, sized.Choice.Percent));
+            EXPECT_EQ(probe.Frames.front().Delay, 20);
+            EXPECT_TRUE(probe.Looping);
         }
-        EXPECT_LE(sized.WholeEncodes, 3);
-        EXPECT_EQ(sized.Choice.Percent < 100, c.Smaller);
-        // A whole, playable file of every frame at the size chosen.
-        const TProbe probe = ProbeBytes(sized.Bytes);
-        ASSERT_TRUE(probe.Ok) << probe.Error;
-        EXPECT_EQ(int(probe.Frames.size()), FileFrameCount(c.Frames, options));
-        EXPECT_EQ(probe.ScreenWidth, ScaledSide(c.Width, sized.Choice.Percent));
-        EXPECT_EQ(probe.ScreenHeight, ScaledSide(c.Height, sized.Choice.Percent));
-        EXPECT_EQ(probe.Frames.front().Delay, 20);
-        EXPECT_TRUE(probe.Looping);
     }
 }
 

@@ -143,9 +143,12 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
-// The model of a recording from the sample of its first pictures: the sampled frames as they are, each frame
-// after them at the cost of the later half of the sampled ones. The first frames of a recording change most
-// (the size optimiser is still learning the noise), so they overstate the rest.
+// The model of a recording from the sample of its first pictures: the sampled frames as they
+// are, and each frame after them from how the sampled ones after the first went down. The size
+// optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
+// floor: three groups of the later frames give that floor and how fast it is reached, as a
+// geometric decay (see TSizeModel::Bytes); the frames after the sample also cost what the
+// later half of it did.
 TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
                          double rowCorrection)
 {
@@ -167,6 +170,25 @@ TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, i
     }
     model.SampleBytes = split.Header + std::llround(all) + 1;
     model.PerFrame = n > from ? recent / double(n - from) : frameBytes(0);
+    const size_t group = (n - 1) / 3;
+    if (group < 2)
+        return model;
+    double means[3] = {0, 0, 0};
+    const size_t first = n - 3 * group;  // the last 3 * group frames, the first one left out
+    for (size_t g = 0; g < 3; ++g) {
+        for (size_t i = 0; i < group; ++i)
+            means[g] += frameBytes(first + g * group + i);
+        means[g] /= double(group);
+    }
+    const double drop1 = means[0] - means[1], drop2 = means[1] - means[2];
+    if (drop1 <= 0 || drop2 <= 0 || drop2 >= drop1)
+        return model;
+    const double perGroup = drop2 / drop1;  // what is left of the excess after one group
+    model.Decay = std::pow(perGroup, 1.0 / double(group));
+    model.Settled = std::max(means[2] - drop2 * perGroup / (1 - perGroup), 0.25 * means[2]);
+    // The last group's mean stands for its middle frame; the next frame is further on.
+    const double ahead = double(group + 1) / 2;
+    model.Next = model.Settled + (means[2] - model.Settled) * std::pow(model.Decay, ahead);
     return model;
 }
 

@@ -12,6 +12,7 @@
 // take, encoded whole; only the chosen one is encoded whole, and what that file weighs against
 // its estimate corrects the estimates of the choices near it. At most three whole encodes.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,10 +65,26 @@ int FileFrameCount(int Captured, const TAnimationOptions& Options);
 struct TSizeModel {
     int64_t SampleBytes = 0;  // the file of the pictures sampled so far
     int SampleFrames = 0;
-    double PerFrame = 0;  // each further frame
+    double PerFrame = 0;  // each further frame, as the later sampled ones cost
+    // The size optimiser learns a camera's noise over the first frames, so each frame costs
+    // less, down to Settled; Next costs the next frame, what it costs above Settled shrinking
+    // by Decay per frame after it (0: the sampled frames do not go down).
+    double Next = 0;
+    double Settled = 0;
+    double Decay = 0;
     int64_t Bytes(int fileFrames) const
     {
-        return SampleBytes + int64_t(PerFrame * double(fileFrames - SampleFrames) + 0.5);
+        const int later = fileFrames - SampleFrames;
+        if (later <= 0)
+            return SampleBytes;
+        const double steady = PerFrame * later;
+        if (Decay <= 0)
+            return SampleBytes + int64_t(steady + 0.5);
+        // A decay fitted on a few frames overshoots as often as the frames staying as they were
+        // falls short: the middle of both.
+        const double settling =
+            Settled * later + (Next - Settled) * (1 - std::pow(Decay, later)) / (1 - Decay);
+        return SampleBytes + int64_t((steady + settling) / 2 + 0.5);
     }
 };
 // The rows of Picture (24-bit) that the estimate encodes.

@@ -299,9 +299,12 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         {"reversal", false, 0, true, true, 0.15},
         {"optimised, lossless", true, 0, false, false, 0.15},
         {"optimised while recording", true, 0, false, true, 0.15},
-        // Rows taken apart keep less of the tolerance's gain than whole frames: the estimate
-        // runs high, by a fifth on this clip.
-        {"optimised, tolerance 8", true, 8, false, false, 0.25},
+        // With a tolerance the frames cost less and less as the optimiser settles the noise.
+        {"optimised, tolerance 4", true, 4, false, false, 0.15},
+        {"optimised, tolerance 8", true, 8, false, false, 0.15},
+        // Where a high tolerance leaves little but the moving square to code, every eighth row
+        // codes far better than the rows whole: the estimate runs low, by a third to 45 %.
+        {"optimised, tolerance 16", true, 16, false, false, 0.5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -219,12 +219,14 @@ double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
     return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
 }
 
-// The estimate of a choice encodes the first frames of the take, whole: the first of them is
-// the file's first frame, and the frames after the first few cost about what a frame of the file
-// costs (each is coded against the one before it, with its own colours, at the file's picture
-// size). The few right after the first are left out: there the size optimiser still meets the
-// noise it later settles. A take shorter than twice the run is its own sample.
-constexpr int kRunFrames = 6;
+// The estimate of a choice encodes the first frames of the take whole, at the choice: the first
+// of them is the file's first frame, the ones after it are coded against the frame before, with
+// their own colours, at the file's picture size, as the file's are, and cost less and less while
+// the size optimiser settles the noise; the frames after the run are extrapolated as a
+// recording's estimate does (ModelOfSample). What does not grow with the picture (the blocks and
+// tables around the pixels) is taken from the frames after the first few. A take shorter than
+// twice the run is its own sample.
+constexpr int kRunFrames = 7;
 constexpr int kSettlingFrames = 2;
 constexpr int kSampledFrames = 2 * kRunFrames;
 
@@ -562,8 +564,9 @@ private:
         std::vector<const TBitmap*> frames;
         for (int i = 0; i < std::min(n, kRunFrames); ++i)
             frames.push_back(&FFrames[size_t(i)]);
-        const TGifFrameBytes split =
-            SplitGifFrames(Encode(FramesAt(frames, FWidth, FHeight, choice.Percent, false), options));
+        const std::vector<uint8_t> run =
+            Encode(FramesAt(frames, FWidth, FHeight, choice.Percent, false), options);
+        const TGifFrameBytes split = SplitGifFrames(run);
         FCost += double(frames.size()) * Area(choice.Percent) / double(n);
         if (split.Frames.empty())
             return 0;
@@ -587,7 +590,9 @@ private:
         const double pixelsPerFrame = split.Frames.size() > 1 ? laterPixels / laterCount : firstPixels;
         FFixed[KeyOf(choice)] =
             double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
-        return double(split.Header) + first + perFrame * (fileFrames - 1) + 1;
+        // The frames after the run as a recording's estimate extrapolates them: they go on
+        // costing less while the optimiser settles the noise.
+        return double(ModelOfSample(run, FHeight, FHeight, 1).Bytes(fileFrames));
     }
 
     // The share of the picture's pixels left at Percent.

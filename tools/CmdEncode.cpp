@@ -178,12 +178,14 @@ int WriteWithinSize(const char* command, const std::string& file, const std::vec
     TGIFFileStream stream(file, fmCreateSafe);
     stream.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
     stream.Commit();
-    std::printf("%s: %s (%.1f %% of %s): %s, %d colours, %d x %d\n", file.c_str(),
-                ByteSizeText(int64_t(sized.Bytes.size())).c_str(),
-                100.0 * double(sized.Bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
-                sized.Choice.Optimize ? ("tolerance " + std::to_string(sized.Choice.Tolerance)).c_str()
-                                      : "not optimised",
-                std::min(options.Colors, sized.Choice.Colors), sized.Width, sized.Height);
+    std::printf(
+        "%s: %s (%.1f %% of %s): %s, %d colours, %d x %d (%d whole encodes, %.1f encodes' work in all)\n",
+        file.c_str(), ByteSizeText(int64_t(sized.Bytes.size())).c_str(),
+        100.0 * double(sized.Bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
+        sized.Choice.Optimize ? ("tolerance " + std::to_string(sized.Choice.Tolerance)).c_str()
+                              : "not optimised",
+        std::min(options.Colors, sized.Choice.Colors), sized.Width, sized.Height, sized.WholeEncodes,
+        sized.EncodeCost);
     return 0;
 }
 

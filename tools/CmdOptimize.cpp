@@ -1,6 +1,11 @@
 // pictova-cli optimize: rewrites a GIF small, keeping its frames, delays and loop count.
 //
-//   pictova-cli optimize IN.gif OUT.gif [--tolerance N]
+//   pictova-cli optimize [--tolerance N] [--max-size SIZE] IN.gif OUT.gif
+//
+// With --max-size, a file the optimisation leaves over SIZE is brought to 90 % to 100 % of it
+// as encode's --max-size does (see SizeTarget.h): the frames as a viewer shows them, with a
+// larger tolerance, then fewer colours, then a smaller picture; delays and loop count stay.
+// When not even the smallest choice fits, nothing is written and the exit code is 1.
 //
 // Every frame is composed as a viewer shows it and written again as the rectangle that changed, with
 // unchanged pixels transparent (see FrameOptimizer.h), unless its own coding is not larger; comments and
@@ -15,19 +20,136 @@
 #include <string>
 #include <vector>
 
+#include "ByteSize.h"
 #include "CliCommand.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
 #include "FrameOptimizer.h"
+#include "GIFExtensions.h"
 #include "GIFImage.h"
 #include "GIFWriter.h"
+#ifndef PICTOVA_CLI_HANDS_OVER
+// The size search is held by the executable with every command; the file commands' one hands
+// a command line with --max-size over to it.
+#include "AnimationBuilder.h"
+#include "SizeTarget.h"
+#endif
 
 namespace {
+#ifndef PICTOVA_CLI_HANDS_OVER
+
+// The pictures a viewer shows of a file, each whole and opaque (what no frame covers takes the
+// background colour), with the delay after each and the loop count (-1: no loop block).
+struct TShownTake {
+    std::vector<TBitmap> Frames;
+    std::vector<int> Delays;  // hundredths of a second
+    int Loops = -1;
+};
+
+TShownTake ShownTake(const std::string& path)
+{
+    TGIFImage doc;
+    doc.OnWarning = [](const void*, int, const std::string&) {};  // told once already
+    doc.LoadFromFile(path);
+    TShownTake take;
+    const int width = doc.GetWidth(), height = doc.GetHeight();
+    TColor background = 0;  // black when the file names no background colour
+    try {
+        background = doc.GetBackgroundColor();
+    } catch (const GIFException&) {
+    }
+    ComposeScreens(doc, [&](int index, std::vector<TColor>& pixels) {
+        TBitmap picture(width, height, pf24bit);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = picture.ScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                TColor c = pixels[size_t(y) * size_t(width) + size_t(x)];
+                if (c == kNoColor)
+                    c = background;
+                row[3 * x] = uint8_t(c >> 16);  // blue, green, red
+                row[3 * x + 1] = uint8_t(c >> 8);
+                row[3 * x + 2] = uint8_t(c);
+            }
+        }
+        take.Frames.push_back(std::move(picture));
+        TGIFSubImage& frame = *doc.Images().SubImages(index);
+        int delay = 0;
+        for (int e = 0; e < frame.Extensions().Count(); ++e) {
+            TGIFExtension* extension = frame.Extensions().Extensions(e);
+            if (const auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension))
+                delay = control->GetDelay();
+            if (const auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension); loop && take.Loops < 0)
+                take.Loops = loop->LoopCount();
+        }
+        take.Delays.push_back(delay);
+    });
+    return take;
+}
+
+// Gives the frames of Gif (one this program wrote) the delays of Take and its loop count:
+// both are fixed-size fields, so the file's size stays as it is.
+void SetTiming(std::vector<uint8_t>& gif, const TShownTake& take)
+{
+    size_t pos = 13;
+    if (gif[10] & 0x80)
+        pos += 3 * (size_t(2) << (gif[10] & 7));
+    size_t frame = 0;
+    auto skipSubBlocks = [&] {
+        while (pos < gif.size() && gif[pos] != 0)
+            pos += size_t(gif[pos]) + 1;
+        ++pos;
+    };
+    while (pos < gif.size() && gif[pos] != 0x3B) {
+        if (gif[pos] == 0x21 && pos + 8 <= gif.size() && gif[pos + 1] == 0xF9 && frame < take.Delays.size()) {
+            gif[pos + 4] = uint8_t(take.Delays[frame] & 0xFF);
+            gif[pos + 5] = uint8_t(take.Delays[frame] >> 8);
+        } else if (gif[pos] == 0x21 && pos + 19 <= gif.size() && gif[pos + 1] == 0xFF
+                   && std::equal(gif.begin() + long(pos) + 3, gif.begin() + long(pos) + 14, "NETSCAPE2.0")
+                   && take.Loops >= 0) {
+            gif[pos + 16] = uint8_t(take.Loops & 0xFF);
+            gif[pos + 17] = uint8_t(take.Loops >> 8);
+        }
+        if (gif[pos] == 0x21) {
+            pos += 2;
+            skipSubBlocks();
+        } else if (gif[pos] == 0x2C && pos + 10 <= gif.size()) {
+            const uint8_t flags = gif[pos + 9];
+            pos += 10;
+            if (flags & 0x80)
+                pos += 3 * (size_t(2) << (flags & 7));
+            ++pos;
+            skipSubBlocks();
+            ++frame;
+        } else {
+            throw std::runtime_error("the size search wrote a file it cannot read");
+        }
+    }
+}
+
+// The file of Path brought under MaxBytes, or nothing (with the smallest size reached).
+TSizedAnimation WithinSize(const std::string& path, int tolerance, int64_t maxBytes)
+{
+    TShownTake take = ShownTake(path);
+    if (take.Frames.empty())
+        throw std::runtime_error(path + ": no frames to write");
+    TAnimationOptions options;
+    options.OptimizeForSize = true;
+    options.OptimizeTolerance = tolerance;
+    options.Loop = take.Loops >= 0;
+    const int width = take.Frames.front().Width(), height = take.Frames.front().Height();
+    TSizedAnimation sized = BuildWithinSize(take.Frames, width, height, options, maxBytes);
+    if (sized.Fits)
+        SetTiming(sized.Bytes, take);
+    return sized;
+}
+#endif
 
 int CmdOptimize(const std::vector<std::string>& args)
 {
     int tolerance = 0;
-    const TCliFlag flags[] = {CliInt("--tolerance", tolerance, 0, kMaxOptimizeTolerance)};
+    int64_t maxBytes = 0;
+    const TCliFlag flags[] = {CliInt("--tolerance", tolerance, 0, kMaxOptimizeTolerance),
+                              CliByteSize("--max-size", maxBytes)};
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() != 2)
         throw TCliUsageError("need IN.gif and OUT.gif");
@@ -57,6 +179,26 @@ int CmdOptimize(const std::vector<std::string>& args)
             if (bytes.size() != inputSize)
                 throw std::runtime_error(files[0] + ": could not be read again");
         }
+#ifndef PICTOVA_CLI_HANDS_OVER
+        if (maxBytes > 0 && int64_t(bytes.size()) > maxBytes) {
+            // Over the limit as optimised: the size search on the frames it shows.
+            const TSizedAnimation sized = WithinSize(files[0], tolerance, maxBytes);
+            if (!sized.Fits) {
+                std::fprintf(stderr,
+                             "pictova-cli optimize: error: %s cannot be kept under %s: the smallest file "
+                             "reached is %s (tolerance %d, %d colours, %d x %d); nothing written\n",
+                             files[1].c_str(), ByteSizeText(maxBytes).c_str(),
+                             ByteSizeText(sized.SmallestBytes).c_str(), sized.Choice.Tolerance,
+                             sized.Choice.Colors, sized.Width, sized.Height);
+                return 1;
+            }
+            bytes = sized.Bytes;
+            std::printf("%s: %s (%.1f %% of %s): tolerance %d, %d colours, %d x %d\n", files[1].c_str(),
+                        ByteSizeText(int64_t(bytes.size())).c_str(),
+                        100.0 * double(bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
+                        sized.Choice.Tolerance, sized.Choice.Colors, sized.Width, sized.Height);
+        }
+#endif
         TGIFFileStream stream(files[1], fmCreateSafe);
         stream.WriteBuffer(bytes.data(), bytes.size());
         stream.Commit();
@@ -75,4 +217,5 @@ int CmdOptimize(const std::vector<std::string>& args)
 
 }  // namespace
 
-static TCliCommand optimizeCmd("optimize", "IN.gif OUT.gif [--tolerance N]", &CmdOptimize);
+static TCliCommand optimizeCmd("optimize", "IN.gif OUT.gif [--tolerance N] [--max-size SIZE]", &CmdOptimize,
+                               2, "--max-size");

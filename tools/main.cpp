@@ -68,11 +68,13 @@ void PrintUsage()
 
 }  // namespace
 
-TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler, int usageExit)
+TCliCommand::TCliCommand(const char* name, const char* usage, TCliHandler handler, int usageExit,
+                         const char* handedOverWith)
     : Name(name)
     , Usage(usage)
     , Handler(handler)
     , UsageExit(usageExit)
+    , HandedOverWith(handedOverWith)
 {
     Registry().push_back(this);
 }
@@ -87,8 +89,18 @@ int main(int argc, char** argv)
     IgnoreFileSizeSignal();
 #ifdef PICTOVA_CLI_HANDS_OVER
     bool held = false;
-    for (const TCliCommand* c : Registry())
-        held = held || (argc >= 2 && std::strcmp(c->Name, argv[1]) == 0);
+    for (const TCliCommand* c : Registry()) {
+        if (argc < 2 || std::strcmp(c->Name, argv[1]) != 0)
+            continue;
+        held = true;
+        if (c->HandedOverWith) {
+            const size_t length = std::strlen(c->HandedOverWith);
+            for (int i = 2; i < argc; ++i)
+                if (std::strncmp(argv[i], c->HandedOverWith, length) == 0
+                    && (argv[i][length] == '\0' || argv[i][length] == '='))
+                    held = false;
+        }
+    }
     if (!held)
         HandOver(argv);
 #endif

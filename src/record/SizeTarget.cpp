@@ -78,8 +78,10 @@ TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif)
 
 namespace {
 
-// Row y of the picture shrunk to w x h by averaging the source pixels each target pixel covers
-// (a smaller picture of camera noise is also a calmer one). Source is 24-bit.
+// Row y of the picture shrunk to w x h, each pixel the source pixel at its centre (source is
+// 24-bit). Not averaged: averaging calms a camera's noise by an amount that jumps from one size
+// to the next (a few pixels averaged, the next not), and so would the file's size; taken as it
+// is, the noise stays the same and the file follows the picture's area, which the search can aim at.
 void ShrunkRow(const TBitmap& source, int w, int h, int y, uint8_t* out)
 {
     const int sw = source.Width(), sh = source.Height();
@@ -87,19 +89,9 @@ void ShrunkRow(const TBitmap& source, int w, int h, int y, uint8_t* out)
         std::memcpy(out, source.ScanLine(y), size_t(w) * 3);
         return;
     }
-    const int y0 = int(int64_t(y) * sh / h), y1 = std::max(y0 + 1, int(int64_t(y + 1) * sh / h));
-    for (int x = 0; x < w; ++x) {
-        const int x0 = int(int64_t(x) * sw / w), x1 = std::max(x0 + 1, int(int64_t(x + 1) * sw / w));
-        uint32_t sum[3] = {0, 0, 0};
-        for (int sy = y0; sy < y1; ++sy) {
-            const uint8_t* p = source.ScanLine(sy) + size_t(x0) * 3;
-            for (int sx = x0; sx < x1; ++sx, p += 3)
-                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
-        }
-        const uint32_t count = uint32_t((y1 - y0) * (x1 - x0));
-        for (int c = 0; c < 3; ++c)
-            out[x * 3 + c] = uint8_t((sum[c] + count / 2) / count);
-    }
+    const uint8_t* row = source.ScanLine(int(int64_t(2 * y + 1) * sh / (2 * int64_t(h))));
+    for (int x = 0; x < w; ++x)
+        std::memcpy(out + 3 * size_t(x), row + 3 * size_t(int64_t(2 * x + 1) * sw / (2 * int64_t(w))), 3);
 }
 
 // The sample: one row out of every kRowEvery, across every frame. The frames keep their order,
@@ -151,30 +143,12 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
-// Bytes of a file of Height rows and FileFrames frames, from a Sample file of SampleHeight rows
-// of the same pictures (its first frame the file's first). RowCorrection: how much better the
-// picture's rows code than the sample's.
-int64_t ScaleSample(const std::vector<uint8_t>& sample, int sampleHeight, int height, int fileFrames,
-                    double rowCorrection)
-{
-    const TGifFrameBytes split = SplitGifFrames(sample);
-    if (split.Frames.empty())
-        return int64_t(sample.size());
-    const double rows = double(height) / double(sampleHeight) * rowCorrection;
-    auto frameBytes = [&](size_t i) {
-        return double(split.Frames[i] - split.PixelData[i]) + double(split.PixelData[i]) * rows;
-    };
-    double later = 0;
-    for (size_t i = 1; i < split.Frames.size(); ++i)
-        later += frameBytes(i);
-    const size_t n = split.Frames.size();
-    const double perFrame = n > 1 ? later / double(n - 1) : frameBytes(0);
-    return split.Header + std::llround(frameBytes(0) + perFrame * (fileFrames - 1)) + 1;
-}
-
-// The same for a recording's first pictures: the sampled frames as they are, each frame after
-// them at the cost of the later half of the sampled ones. The first frames of a recording change
-// most (the size optimiser is still learning the noise), so they overstate the rest.
+// The model of a recording from the sample of its first pictures: the sampled frames as they
+// are, and each frame after them from how the sampled ones after the first went down. The size
+// optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
+// floor: three groups of the later frames give that floor and how fast it is reached, as a
+// geometric decay (see TSizeModel::Bytes); the frames after the sample also cost what the
+// later half of it did.
 TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
                          double rowCorrection)
 {
@@ -196,6 +170,25 @@ TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, i
     }
     model.SampleBytes = split.Header + std::llround(all) + 1;
     model.PerFrame = n > from ? recent / double(n - from) : frameBytes(0);
+    const size_t group = (n - 1) / 3;
+    if (group < 2)
+        return model;
+    double means[3] = {0, 0, 0};
+    const size_t first = n - 3 * group;  // the last 3 * group frames, the first one left out
+    for (size_t g = 0; g < 3; ++g) {
+        for (size_t i = 0; i < group; ++i)
+            means[g] += frameBytes(first + g * group + i);
+        means[g] /= double(group);
+    }
+    const double drop1 = means[0] - means[1], drop2 = means[1] - means[2];
+    if (drop1 <= 0 || drop2 <= 0 || drop2 >= drop1)
+        return model;
+    const double perGroup = drop2 / drop1;  // what is left of the excess after one group
+    model.Decay = std::pow(perGroup, 1.0 / double(group));
+    model.Settled = std::max(means[2] - drop2 * perGroup / (1 - perGroup), 0.25 * means[2]);
+    // The last group's mean stands for its middle frame; the next frame is further on.
+    const double ahead = double(group + 1) / 2;
+    model.Next = model.Settled + (means[2] - model.Settled) * std::pow(model.Decay, ahead);
     return model;
 }
 
@@ -226,9 +219,30 @@ double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
     return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
 }
 
+// The estimate of a choice encodes the first frames of the take whole, at the choice: the first
+// of them is the file's first frame, the ones after it are coded against the frame before, with
+// their own colours, at the file's picture size, as the file's are, and cost less and less while
+// the size optimiser settles the noise; the frames after the run are extrapolated as a
+// recording's estimate does (ModelOfSample). What does not grow with the picture (the blocks and
+// tables around the pixels) is taken from the frames after the first few. A take shorter than
+// twice the run is its own sample.
+constexpr int kRunFrames = 7;
+constexpr int kSettlingFrames = 2;
+constexpr int kSampledFrames = 2 * kRunFrames;
+
 class TSizeSearch {
     using TKey = std::tuple<bool, int, int, int>;
     static TKey KeyOf(const TSizeChoice& c) { return {c.Optimize, c.Tolerance, c.Colors, c.Percent}; }
+    static bool SameRung(const TSizeChoice& a, const TSizeChoice& b)
+    {
+        return a.Optimize == b.Optimize && a.Tolerance == b.Tolerance && a.Colors == b.Colors;
+    }
+
+    struct TMeasure {
+        TSizeChoice Choice;
+        double Estimate = 0;
+        double Bytes = 0;
+    };
 
 public:
     TSizeSearch(const std::vector<TBitmap>& frames, int width, int height, const TAnimationOptions& options,
@@ -239,9 +253,8 @@ public:
         , FOptions(options)
         , FMaxBytes(maxBytes)
     {
-        FSampleIsWhole = height < kSampledHeight;
-        if (!FSampleIsWhole)
-            FRowCorrection = RowCorrectionOf(frames.front(), options);
+        FSampleIsWhole = int(frames.size()) < kSampledFrames;
+        BuildLadder();
     }
 
     TSizedAnimation Run()
@@ -249,36 +262,33 @@ public:
         TSizedAnimation result;
         std::optional<TSizeChoice> bestFit;
         std::vector<uint8_t> bestBytes;
-        std::optional<TSizeChoice> last;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const std::optional<TSizeChoice> choice = Choose();
-            const TSizeChoice tried = choice.value_or(Smallest());
-            if (last && *last == tried)
-                break;  // the correction changes nothing: no better choice is known
-            last = tried;
-            std::vector<uint8_t> bytes = Whole(tried);
-            const int64_t size = int64_t(bytes.size());
-            FMeasured.emplace_back(double(Estimate(tried)), double(size) / double(Estimate(tried)));
-            if (size <= FMaxBytes && (!bestFit || size > int64_t(bestBytes.size()))) {
-                bestFit = tried;
+        auto keep = [&](const TSizeChoice& choice, std::vector<uint8_t>& bytes) {
+            if (int64_t(bytes.size()) <= FMaxBytes && (!bestFit || bytes.size() > bestBytes.size())) {
+                bestFit = choice;
                 bestBytes = std::move(bytes);
             }
+        };
+        // Three files at most; the last one aims lower, so that one of them fits.
+        for (int attempt = 0; attempt < kWholeAttempts; ++attempt) {
+            const bool last = attempt == kWholeAttempts - 1;
+            const std::optional<TSizeChoice> choice = Choose(last ? kLastAim : kAim);
+            if (!choice)
+                break;  // not even the smallest choice is estimated to fit
+            if (Tried(*choice))
+                break;  // what the files weighed changes nothing
+            std::vector<uint8_t> bytes = Whole(*choice);
+            keep(*choice, bytes);
             if (bestFit && int64_t(bestBytes.size()) >= Low())
                 break;
-            if (!choice && size > FMaxBytes) {
-                result.SmallestBytes = size;  // even the smallest choice is too big
-                break;
-            }
         }
-        if (!bestFit && result.SmallestBytes == 0) {
-            // The estimates kept missing: the smallest choice decides.
-            std::vector<uint8_t> bytes = Whole(Smallest());
-            if (int64_t(bytes.size()) <= FMaxBytes) {
-                bestFit = Smallest();
-                bestBytes = std::move(bytes);
-            } else {
-                result.SmallestBytes = int64_t(bytes.size());
-            }
+        if (!bestFit) {
+            // Every estimate missed, or nothing is estimated to fit: the smallest choice decides.
+            const TSizeChoice smallest = Smallest();
+            std::vector<uint8_t> bytes = Whole(smallest);
+            const int64_t size = int64_t(bytes.size());
+            keep(smallest, bytes);
+            if (!bestFit)
+                result.SmallestBytes = size;
         }
         result.Fits = bestFit.has_value();
         result.Choice = bestFit.value_or(Smallest());
@@ -287,131 +297,314 @@ public:
         result.Height = ScaledSide(FHeight, result.Choice.Percent);
         result.WholeEncodes = FWholeEncodes;
         result.SampleEncodes = FSampleEncodes;
+        result.EncodeCost = FCost;
         return result;
     }
 
 private:
+    static constexpr int kWholeAttempts = 3;
+    // Where the file is aimed in the band, as a share of the limit.
+    static constexpr double kAim = 0.95;
+    static constexpr double kLastAim = 0.93;
+
     int64_t Low() const { return int64_t(std::ceil(kSizeBandLow * double(FMaxBytes))); }
-    // What the estimates aim at: the limit itself when they are exact, a little below it when
-    // they come from the sample (a whole file over the limit costs another encode).
-    double Aim() const { return (FSampleIsWhole ? 1.0 : 0.97) * double(FMaxBytes); }
-    // The estimate corrected by what the whole file weighed against its estimate for the choice
-    // whose estimate is nearest (the sample's error depends on how much of the file the first
-    // frame is); before any whole encode, by the row correction.
-    double Corrected(const TSizeChoice& choice)
+    // Estimates taken as landing in the band: a little inside it, as long as no file has shown
+    // how far the estimates are off; exact ones (the clip is its own sample) as they are.
+    double LowAccepted() const
     {
-        const double estimate = double(Estimate(choice));
-        double ratio = 1, distance = 0;
-        bool measured = false;
-        for (const auto& [known, knownRatio] : FMeasured) {
-            const double d = std::abs(std::log(estimate / known));
-            if (!measured || d < distance) {
-                measured = true;
-                ratio = knownRatio;
-                distance = d;
-            }
-        }
-        return estimate * ratio;
+        return (FSampleIsWhole ? kSizeBandLow : FMeasured.empty() ? 0.92 : 0.91) * double(FMaxBytes);
+    }
+    double HighAccepted() const
+    {
+        return (FSampleIsWhole ? 1.0 : FMeasured.empty() ? 0.98 : 0.99) * double(FMaxBytes);
     }
 
-    TSizeChoice Base() const { return {FOptions.OptimizeForSize, FOptions.OptimizeTolerance, 256, 100}; }
+    bool Tried(const TSizeChoice& choice) const
+    {
+        return std::any_of(FMeasured.begin(), FMeasured.end(),
+                           [&](const TMeasure& m) { return m.Choice == choice; });
+    }
+
+    // The steps from the file as asked to the smallest, at the full picture size: the
+    // tolerances, then fewer colours at the largest tolerance.
+    void BuildLadder()
+    {
+        FLadder.push_back({FOptions.OptimizeForSize, FOptions.OptimizeTolerance, 256, 100});
+        for (const int t : kToleranceSteps)
+            if (!FOptions.OptimizeForSize || t > FOptions.OptimizeTolerance)
+                FLadder.push_back({true, t, 256, 100});
+        const TSizeChoice top = FLadder.back();
+        for (const int c : kColorSteps)
+            FLadder.push_back({true, top.Tolerance, c, 100});
+    }
     TSizeChoice Smallest() const
     {
-        return {true, kMaxOptimizeTolerance, std::end(kColorSteps)[-1], std::end(kPercentSteps)[-1]};
+        TSizeChoice smallest = FLadder.back();
+        smallest.Percent = kMinPercent;
+        return smallest;
     }
 
-    // The choices of one stage, from Current (first) to the smallest that stage makes.
-    std::vector<TSizeChoice> Stage(int stage, const TSizeChoice& current) const
+    // The place of a choice's step on the ladder; a step fine-tuned with fewer colours goes
+    // between its own and the next.
+    double RungOf(const TSizeChoice& choice) const
     {
-        std::vector<TSizeChoice> list{current};
-        if (stage == 0) {
-            for (const int t : kToleranceSteps)
-                if (!current.Optimize || t > current.Tolerance)
-                    list.push_back({true, t, current.Colors, current.Percent});
-        } else if (stage == 1) {
-            for (const int c : kColorSteps)
-                if (c < current.Colors)
-                    list.push_back({current.Optimize, current.Tolerance, c, current.Percent});
+        for (size_t i = 0; i < FLadder.size(); ++i)
+            if (SameRung(FLadder[i], choice))
+                return double(i);
+        for (size_t i = 0; i < FLadder.size(); ++i)
+            if (FLadder[i].Optimize == choice.Optimize && FLadder[i].Tolerance == choice.Tolerance)
+                return double(i) + 0.5 * (256 - choice.Colors) / 256;
+        return 0;
+    }
+
+    // The estimate corrected by what the files encoded so far weighed against their estimates.
+    // Of the same step, the ratio at the picture sizes around this one (interpolated); else the
+    // ratios of the steps around it (a plain file, each frame coded on its own, is estimated
+    // as it is), else of the nearest step. A file is never estimated larger than one of a
+    // smaller choice that was weighed, nor smaller than one of a larger choice.
+    double Corrected(const TSizeChoice& choice)
+    {
+        const double estimate = Estimate(choice);
+        const double rung = RungOf(choice);
+        auto logRatio = [](const TMeasure& m) { return std::log(m.Bytes / m.Estimate); };
+        // Per step, the measure nearest this picture size; this step's around it.
+        const TMeasure* below = nullptr;
+        const TMeasure* above = nullptr;
+        std::map<double, const TMeasure*> steps;
+        for (const TMeasure& m : FMeasured) {
+            const double r = RungOf(m.Choice);
+            if (r == rung) {
+                if (m.Choice.Percent <= choice.Percent
+                    && (!below || m.Choice.Percent > below->Choice.Percent))
+                    below = &m;
+                if (m.Choice.Percent >= choice.Percent
+                    && (!above || m.Choice.Percent < above->Choice.Percent))
+                    above = &m;
+            }
+            auto& nearest = steps[r];
+            if (!nearest
+                || std::abs(m.Choice.Percent - choice.Percent)
+                       < std::abs(nearest->Choice.Percent - choice.Percent))
+                nearest = &m;
+        }
+        double log = 0;
+        if (below && above && below != above) {
+            const double at = std::log(double(choice.Percent) / below->Choice.Percent)
+                              / std::log(double(above->Choice.Percent) / below->Choice.Percent);
+            log = logRatio(*below) * (1 - at) + logRatio(*above) * at;
+        } else if (below || above) {
+            log = logRatio(below ? *below : *above);
+        } else if (rung == 0 && !choice.Optimize) {
+            log = 0;
         } else {
-            for (const int p : kPercentSteps)
-                if (p < current.Percent)
-                    list.push_back({current.Optimize, current.Tolerance, current.Colors, p});
+            std::map<double, double> known;  // step, log ratio
+            for (const auto& [r, m] : steps)
+                known[r] = logRatio(*m);
+            if (!FLadder.front().Optimize && !known.count(0))
+                known[0] = 0;
+            const auto next = known.upper_bound(rung);
+            if (next != known.end() && next != known.begin()) {
+                const auto previous = std::prev(next);
+                const double at = double(rung - previous->first) / double(next->first - previous->first);
+                log = previous->second * (1 - at) + next->second * at;
+            } else if (next != known.end()) {
+                log = next->second;
+            } else if (!known.empty()) {
+                log = known.rbegin()->second;
+            }
         }
-        return list;
+        double corrected = estimate * std::exp(log);
+        for (const TMeasure& m : FMeasured) {
+            const double r = RungOf(m.Choice);
+            if (r >= rung && m.Choice.Percent <= choice.Percent)
+                corrected = std::max(corrected, m.Bytes);
+            if (r <= rung && m.Choice.Percent >= choice.Percent)
+                corrected = std::min(corrected, m.Bytes);
+        }
+        return corrected;
     }
 
-    // The least reduction of each stage whose corrected estimate is at most the aim; a choice
-    // that lands below the band hands the one before it to the next stage, once. Nothing when
-    // not even the smallest choice is estimated to fit.
-    std::optional<TSizeChoice> Choose()
+    // The first step of the ladder estimated to fit; the step before it, too big, is brought
+    // into the band by a smaller picture when the first that fits lands below it. Nothing when
+    // not even the smallest picture of the last step is estimated to fit.
+    std::optional<TSizeChoice> Choose(double aim)
     {
-        TSizeChoice current = Base();
-        std::optional<TSizeChoice> fallback;
-        double fallbackSize = 0;
-        bool fineTuning = false;
-        for (int stage = 0; stage < 3; ++stage) {
-            const std::vector<TSizeChoice> list = Stage(stage, current);
-            const int found = FirstFit(list);
-            if (found < 0) {
-                if (fineTuning)
-                    break;  // the finer choice cannot make it fit: the coarser one overshoots
-                current = list.back();
-                continue;
-            }
-            const double size = Corrected(list[size_t(found)]);
-            if (size >= double(Low()) || found == 0)
-                return list[size_t(found)];
-            if (size > fallbackSize) {
-                fallback = list[size_t(found)];
-                fallbackSize = size;
-            }
-            if (fineTuning)
-                break;  // the finer choice overshoots too: the closest of both
-            fineTuning = true;
-            current = list[size_t(found - 1)];
-        }
-        return fallback;
-    }
-
-    // Smaller down the list, so a bisection finds the first that fits the aim.
-    int FirstFit(const std::vector<TSizeChoice>& list)
-    {
-        int lo = 0, hi = int(list.size());
+        const double high = HighAccepted();
+        if (Corrected(FLadder.front()) <= high)
+            return FLadder.front();  // fits as asked
+        int lo = 1, hi = int(FLadder.size());
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (Corrected(list[size_t(mid)]) <= Aim())
+            if (Corrected(FLadder[size_t(mid)]) <= high)
                 hi = mid;
             else
                 lo = mid + 1;
         }
-        return lo < int(list.size()) ? lo : -1;
+        // A step that fits and lands in the band needs no smaller picture.
+        if (lo < int(FLadder.size()) && Corrected(FLadder[size_t(lo)]) >= kSizeBandLow * double(FMaxBytes))
+            return FLadder[size_t(lo)];
+        TSizeChoice tooBig = FLadder[size_t(lo - 1)];
+        if (!tooBig.Optimize && tooBig.Colors == 256) {
+            // The file as asked, without the size optimisation, with fewer colours when that
+            // lands in the band. An optimised one is tuned by its picture size only: there fewer
+            // colours can make the file larger (the noise crosses the tolerance more often).
+            std::vector<TSizeChoice> fewer;
+            for (const int c : kFineColorSteps)
+                if (c < tooBig.Colors)
+                    fewer.push_back({tooBig.Optimize, tooBig.Tolerance, c, 100});
+            int first = 0, last = int(fewer.size());
+            while (first < last) {
+                const int mid = (first + last) / 2;
+                if (Corrected(fewer[size_t(mid)]) <= high)
+                    last = mid;
+                else
+                    first = mid + 1;
+            }
+            if (first < int(fewer.size()) && Corrected(fewer[size_t(first)]) >= LowAccepted())
+                return fewer[size_t(first)];
+            if (first > 0)
+                tooBig = fewer[size_t(first - 1)];
+        }
+        return ShrunkToFit(tooBig, aim * double(FMaxBytes));
     }
 
-    int64_t Estimate(const TSizeChoice& choice)
+    // Step at the picture size whose corrected estimate is Target: the file of a step shrinks
+    // about as a power of the picture's side, which two estimates pin down; a few tries land
+    // inside the accepted range.
+    std::optional<TSizeChoice> ShrunkToFit(TSizeChoice step, double target)
+    {
+        const double low = LowAccepted(), high = HighAccepted();
+        std::map<int, double> known;  // percent, corrected estimate
+        step.Percent = 100;
+        known[100] = Corrected(step);
+        // The pixel data goes with the picture's area; the blocks and tables around it stay.
+        const auto fixedAt100 = FFixed.find(KeyOf(step));
+        const double fixed = fixedAt100 != FFixed.end() ? std::min(fixedAt100->second, 0.8 * target) : 0;
+        auto grows = [&](double size) { return std::max(size - fixed, 1.0); };
+        double exponent = 2;
+        int percent = 100;
+        std::optional<TSizeChoice> best;
+        double bestSize = 0;
+        for (int tries = 0;; ++tries) {
+            // From the nearest known sizes around the target.
+            auto above = known.end(), below = known.end();
+            for (auto it = known.begin(); it != known.end(); ++it) {
+                if (it->second > target && (above == known.end() || it->first < above->first))
+                    above = it;
+                if (it->second <= target && (below == known.end() || it->first > below->first))
+                    below = it;
+            }
+            if (above != known.end() && below != known.end() && above->first != below->first
+                && above->second > below->second)
+                exponent = std::log(grows(above->second) / grows(below->second))
+                           / std::log(double(above->first) / below->first);
+            const auto from = above != known.end() ? above : below;
+            const double next =
+                from->first
+                * std::pow(grows(target) / grows(from->second), 1 / std::clamp(exponent, 0.5, 4.0));
+            percent = std::clamp(int(std::lround(next)), kMinPercent, 99);
+            if (known.count(percent))
+                percent = std::clamp(percent + (known[percent] > target ? -1 : 1), kMinPercent, 99);
+            if (known.count(percent)) {
+                // Estimates that disagree: a step below the smallest picture estimated too big.
+                for (const auto& [p, size] : known)
+                    if (size > high) {
+                        percent = std::max(kMinPercent, p - 1);
+                        break;
+                    }
+                if (known.count(percent))
+                    break;
+            }
+            step.Percent = percent;
+            if (tries == kShrinkTries) {
+                // The picture size the estimates point at, taken without another estimate.
+                if (!best)
+                    best = step;
+                break;
+            }
+            const double size = Corrected(step);
+            known[percent] = size;
+            if (size <= high && size > bestSize) {
+                best = step;
+                bestSize = size;
+            }
+            if (size >= low && size <= high)
+                break;
+        }
+        if (!best && known.begin()->first > kMinPercent) {
+            // Every size estimated was too big: a picture clearly smaller than the smallest.
+            step.Percent =
+                std::max(kMinPercent, known.begin()->first - std::max(1, known.begin()->first / 10));
+            best = step;
+        }
+        return best;
+    }
+
+    double Estimate(const TSizeChoice& choice)
     {
         const auto key = KeyOf(choice);
         if (const auto known = FEstimates.find(key); known != FEstimates.end())
             return known->second;
-        int64_t bytes = 0;
+        double bytes = 0;
         if (FSampleIsWhole) {
-            bytes = int64_t(Whole(choice).size());
+            bytes = double(Whole(choice).size());
         } else {
             ++FSampleEncodes;
-            std::vector<const TBitmap*> all;
-            for (const TBitmap& frame : FFrames)
-                all.push_back(&frame);
-            int sampleHeight = 0;
-            const std::vector<uint8_t> sample = EncodeSample(all, FWidth, FHeight, choice.Percent,
-                                                             ChoiceOptions(FOptions, choice), sampleHeight);
-            bytes = ScaleSample(sample, sampleHeight, ScaledSide(FHeight, choice.Percent),
-                                FileFrameCount(int(FFrames.size()), FOptions), FRowCorrection);
+            bytes = EstimateFromRun(choice);
         }
         FEstimates[key] = bytes;
         return bytes;
     }
 
-    // Every frame encoded with Choice. A clip small enough to be its own sample is encoded once
-    // per choice: the bytes stay for the estimate and the result alike.
+    double EstimateFromRun(const TSizeChoice& choice)
+    {
+        const int n = int(FFrames.size());
+        TAnimationOptions options = ChoiceOptions(FOptions, choice);
+        options.Reversal = false;
+        std::vector<const TBitmap*> frames;
+        for (int i = 0; i < std::min(n, kRunFrames); ++i)
+            frames.push_back(&FFrames[size_t(i)]);
+        const std::vector<uint8_t> run =
+            Encode(FramesAt(frames, FWidth, FHeight, choice.Percent, false), options);
+        const TGifFrameBytes split = SplitGifFrames(run);
+        FCost += double(frames.size()) * Area(choice.Percent) / double(n);
+        if (split.Frames.empty())
+            return 0;
+        double later = 0;
+        int laterCount = 0;
+        for (size_t i = std::min<size_t>(kSettlingFrames, split.Frames.size() - 1); i < split.Frames.size();
+             ++i) {
+            later += double(split.Frames[i]);
+            ++laterCount;
+        }
+        const double first = double(split.Frames.front());
+        const double perFrame = split.Frames.size() > 1 ? later / laterCount : first;
+        const int fileFrames = FileFrameCount(n, FOptions);
+        // What does not grow with the picture: the blocks and colour tables around each frame's
+        // pixels.
+        const double firstPixels = double(split.PixelData.front());
+        double laterPixels = 0;
+        for (size_t i = std::min<size_t>(kSettlingFrames, split.Frames.size() - 1); i < split.Frames.size();
+             ++i)
+            laterPixels += double(split.PixelData[i]);
+        const double pixelsPerFrame = split.Frames.size() > 1 ? laterPixels / laterCount : firstPixels;
+        FFixed[KeyOf(choice)] =
+            double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
+        // The frames after the run as a recording's estimate extrapolates them: they go on
+        // costing less while the optimiser settles the noise.
+        return double(ModelOfSample(run, FHeight, FHeight, 1).Bytes(fileFrames));
+    }
+
+    // The share of the picture's pixels left at Percent.
+    double Area(int percent) const
+    {
+        return double(ScaledSide(FWidth, percent)) * ScaledSide(FHeight, percent)
+               / (double(FWidth) * FHeight);
+    }
+
+    // Every frame encoded with Choice; what it weighs against its estimate is kept. A clip short
+    // enough to be its own sample is encoded once per choice: the bytes stay for the estimate and
+    // the result alike.
     std::vector<uint8_t> Whole(const TSizeChoice& choice)
     {
         const auto key = KeyOf(choice);
@@ -422,21 +615,27 @@ private:
             all.push_back(&frame);
         std::vector<uint8_t> bytes =
             Encode(FramesAt(all, FWidth, FHeight, choice.Percent, false), ChoiceOptions(FOptions, choice));
+        FCost += Area(choice.Percent);
         if (FSampleIsWhole) {
             ++FSampleEncodes;
             FSmallClipFiles[key] = bytes;
+            const TGifFrameBytes split = SplitGifFrames(bytes);
+            double fixed = double(split.Header) + 1;
+            for (size_t i = 0; i < split.Frames.size(); ++i)
+                fixed += double(split.Frames[i] - split.PixelData[i]);
+            FFixed[key] = fixed;
         } else {
             ++FWholeEncodes;
+            FMeasured.push_back({choice, Estimate(choice), double(bytes.size())});
         }
         return bytes;
     }
 
-    static constexpr int kToleranceSteps[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 32};
-    static constexpr int kColorSteps[] = {240, 224, 208, 192, 176, 160, 144, 128, 112, 96,
-                                          80,  64,  56,  48,  40,  32,  28,  24,  20,  16};
-    static constexpr int kPercentSteps[] = {98, 96, 94, 92, 90, 88, 86, 84, 82, 80, 78, 76, 74, 72, 70,
-                                            68, 66, 64, 62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40,
-                                            38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10};
+    static constexpr int kToleranceSteps[] = {2, 4, 6, 8, 10, 12, 14, 16, 20, 24, 32};
+    static constexpr int kColorSteps[] = {192, 128, 96, 64, 32, 16};
+    static constexpr int kFineColorSteps[] = {224, 192, 160, 128, 96, 64, 48, 32, 24, 16};
+    static constexpr int kMinPercent = 10;
+    static constexpr int kShrinkTries = 2;
     static_assert(kToleranceSteps[std::size(kToleranceSteps) - 1] == kMaxOptimizeTolerance);
 
     const std::vector<TBitmap>& FFrames;
@@ -444,12 +643,14 @@ private:
     TAnimationOptions FOptions;
     int64_t FMaxBytes;
     bool FSampleIsWhole = false;
-    std::map<TKey, int64_t> FEstimates;
+    std::vector<TSizeChoice> FLadder;
+    std::map<TKey, double> FEstimates;
+    std::map<TKey, double> FFixed;  // of the estimates: the bytes that do not grow with the picture
     std::map<TKey, std::vector<uint8_t>> FSmallClipFiles;
-    double FRowCorrection = 1;
-    std::vector<std::pair<double, double>> FMeasured;  // estimate, whole file / estimate
+    std::vector<TMeasure> FMeasured;
     int FWholeEncodes = 0;
     int FSampleEncodes = 0;
+    double FCost = 0;
 };
 
 }  // namespace

@@ -1,18 +1,18 @@
 #pragma once
 // Fitting an animation under a size in bytes: the file lands between 90 % and 100 % of the
 // limit. Three choices make it smaller, tried in this order: the tolerance of the size
-// optimisation (0 to 32, the steadiest of them first), then fewer colours, then (last) a
-// smaller picture. When a choice overshoots the band downwards, the one just too big is fine-
-// tuned with the next choice instead.
+// optimisation, then fewer colours, then (last) a smaller picture. The first two go in steps;
+// when the first step that fits lands below the band, the step before it (too big) is brought
+// into the band with a smaller picture, whose size can be tuned finely.
 //
 //   TSizedAnimation file = BuildWithinSize(frames, W, H, options, 2'000'000);
 //   if (file.Fits) write(file.Bytes); else say("smallest: " + ByteSizeText(file.SmallestBytes));
 //
-// Whole encodes are slow, so the choices are compared on a sample (a band of rows out of every
-// eight, across every frame) and only the chosen one is encoded whole; what that file weighs
-// corrects the next estimates. At most
-// three whole encodes are made when the estimate holds within its usual error.
+// Whole encodes are slow, so the choices are compared on estimates from the first frames of the
+// take, encoded whole; only the chosen one is encoded whole, and what that file weighs against
+// its estimate corrects the estimates of the choices near it. At most three whole encodes.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +49,7 @@ struct TSizedAnimation {
     int64_t SmallestBytes = 0;  // when nothing fits: the smallest file reached
     int WholeEncodes = 0;       // encodes of every frame the search made
     int SampleEncodes = 0;      // encodes of the sample
+    double EncodeCost = 0;      // all encodes' frames and pixels, in whole encodes of the take
 };
 
 // Builds the animation of Frames (each Width x Height, 24-bit; left as they are) under
@@ -64,10 +65,26 @@ int FileFrameCount(int Captured, const TAnimationOptions& Options);
 struct TSizeModel {
     int64_t SampleBytes = 0;  // the file of the pictures sampled so far
     int SampleFrames = 0;
-    double PerFrame = 0;  // each further frame
+    double PerFrame = 0;  // each further frame, as the later sampled ones cost
+    // The size optimiser learns a camera's noise over the first frames, so each frame costs
+    // less, down to Settled; Next costs the next frame, what it costs above Settled shrinking
+    // by Decay per frame after it (0: the sampled frames do not go down).
+    double Next = 0;
+    double Settled = 0;
+    double Decay = 0;
     int64_t Bytes(int fileFrames) const
     {
-        return SampleBytes + int64_t(PerFrame * double(fileFrames - SampleFrames) + 0.5);
+        const int later = fileFrames - SampleFrames;
+        if (later <= 0)
+            return SampleBytes;
+        const double steady = PerFrame * later;
+        if (Decay <= 0)
+            return SampleBytes + int64_t(steady + 0.5);
+        // A decay fitted on a few frames overshoots as often as the frames staying as they were
+        // falls short: the middle of both.
+        const double settling =
+            Settled * later + (Next - Settled) * (1 - std::pow(Decay, later)) / (1 - Decay);
+        return SampleBytes + int64_t((steady + settling) / 2 + 0.5);
     }
 };
 // The rows of Picture (24-bit) that the estimate encodes.

@@ -118,49 +118,51 @@ TEST(ByteSize, SizesAsPeopleWriteThem)
 
 TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
 {
-    // Limits as a share of the file written without one; the search tries the tolerance
-    // first, then fewer colours, then (last) a smaller picture.
-    struct TCase {
+    // Every limit on every clip, as a share of the file written without a limit (on a camera's
+    // 40 frames of 640 x 480, 4.4 MB: 4M, 2.5M, 1M, 500K and 150K). The search tries the
+    // tolerance first, then fewer colours, and brings the last step that is too big into the
+    // band with a smaller picture; at most three whole files are encoded.
+    struct TClip {
         const char* Name;
         int Width, Height, Frames;
         bool Reversal;
-        double Share;
-        bool Smaller;  // the picture had to shrink
-        // A sampled clip shrunk far: the sample's estimates of small pictures err by more
-        // than the band is wide, and the file may land below 90 %, still under the limit.
-        bool InBand;
-    } cases[] = {
-        {"small clip, tolerance", 96, 72, 6, false, 0.6, false, true},
-        {"small clip, shrunk", 96, 72, 6, false, 0.06, true, true},
-        {"sampled rows, tolerance", 320, 240, 12, false, 0.5, false, true},
-        // The backwards frames cost less than the sample says: lands just under 90 %.
-        {"sampled rows, reversal", 320, 240, 12, true, 0.4, false, false},
-        {"sampled rows, shrunk", 320, 240, 12, false, 0.05, true, false},
+        // Limits (shares below) whose file lands just below 90 % (87 to 90 %), under the
+        // limit: this clip's noise is uniform and its square wraps round, so its first frames
+        // say less of the rest than a camera's do, and three whole files do not reach the band.
+        std::vector<double> BelowBand;
+    } clips[] = {
+        {"short clip, its own sample", 96, 72, 6, false, {}},
+        {"sampled", 320, 240, 24, false, {0.56, 0.11}},
+        {"sampled, reversal", 320, 240, 24, true, {0.56}},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    const double shares[] = {0.9, 0.56, 0.23, 0.11, 0.034};
+    for (const TClip& c : clips) {
         const std::vector<TBitmap> clip = CameraClip(c.Width, c.Height, c.Frames);
         TAnimationOptions options;
         options.Loop = true;
         options.Reversal = c.Reversal;
-        const int64_t limit = int64_t(double(PlainBytes(clip, options)) * c.Share);
-        const TSizedAnimation sized = BuildWithinSize(clip, c.Width, c.Height, options, limit);
-        ASSERT_TRUE(sized.Fits);
-        const int64_t bytes = int64_t(sized.Bytes.size());
-        EXPECT_LE(bytes, limit);
-        if (c.InBand) {
-            EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+        const int64_t plain = PlainBytes(clip, options);
+        for (const double share : shares) {
+            SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(share) + " of the plain file");
+            const int64_t limit = int64_t(double(plain) * share);
+            const TSizedAnimation sized = BuildWithinSize(clip, c.Width, c.Height, options, limit);
+            ASSERT_TRUE(sized.Fits);
+            const int64_t bytes = int64_t(sized.Bytes.size());
+            EXPECT_LE(bytes, limit);
+            if (std::find(c.BelowBand.begin(), c.BelowBand.end(), share) == c.BelowBand.end()) {
+                EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+            }
+            EXPECT_LE(sized.WholeEncodes, 3);
+            EXPECT_LE(sized.SampleEncodes, 14);
+            // A whole, playable file of every frame at the size chosen.
+            const TProbe probe = ProbeBytes(sized.Bytes);
+            ASSERT_TRUE(probe.Ok) << probe.Error;
+            EXPECT_EQ(int(probe.Frames.size()), FileFrameCount(c.Frames, options));
+            EXPECT_EQ(probe.ScreenWidth, ScaledSide(c.Width, sized.Choice.Percent));
+            EXPECT_EQ(probe.ScreenHeight, ScaledSide(c.Height, sized.Choice.Percent));
+            EXPECT_EQ(probe.Frames.front().Delay, 20);
+            EXPECT_TRUE(probe.Looping);
         }
-        EXPECT_LE(sized.WholeEncodes, 3);
-        EXPECT_EQ(sized.Choice.Percent < 100, c.Smaller);
-        // A whole, playable file of every frame at the size chosen.
-        const TProbe probe = ProbeBytes(sized.Bytes);
-        ASSERT_TRUE(probe.Ok) << probe.Error;
-        EXPECT_EQ(int(probe.Frames.size()), FileFrameCount(c.Frames, options));
-        EXPECT_EQ(probe.ScreenWidth, ScaledSide(c.Width, sized.Choice.Percent));
-        EXPECT_EQ(probe.ScreenHeight, ScaledSide(c.Height, sized.Choice.Percent));
-        EXPECT_EQ(probe.Frames.front().Delay, 20);
-        EXPECT_TRUE(probe.Looping);
     }
 }
 
@@ -297,9 +299,12 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         {"reversal", false, 0, true, true, 0.15},
         {"optimised, lossless", true, 0, false, false, 0.15},
         {"optimised while recording", true, 0, false, true, 0.15},
-        // Rows taken apart keep less of the tolerance's gain than whole frames: the estimate
-        // runs high, by a fifth on this clip.
-        {"optimised, tolerance 8", true, 8, false, false, 0.25},
+        // With a tolerance the frames cost less and less as the optimiser settles the noise.
+        {"optimised, tolerance 4", true, 4, false, false, 0.15},
+        {"optimised, tolerance 8", true, 8, false, false, 0.15},
+        // Where a high tolerance leaves little but the moving square to code, every eighth row
+        // codes far better than the rows whole: the estimate runs low, by a third to 45 %.
+        {"optimised, tolerance 16", true, 16, false, false, 0.5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# encode and record --max-size: the file lands between 90 % and 100 % of the size asked for and
+# encode, optimize and record --max-size: the file lands between 90 % and 100 % of the size asked for and
 # plays every frame; a size nothing fits ends with the smallest size reached, exit 1 and no
 # file; sizes that mean nothing are refused before anything is read.
 source "$(dirname "${BASH_SOURCE[0]}")/cli_test_lib.sh" "$@"
@@ -50,6 +50,33 @@ for bad in "" abc -1M 2G 1.5 99 0x100 1e6 " 2M" 2M5 1.0001K; do
   [ ! -e bad.gif ] || fail "--max-size '$bad' wrote a file"
 done
 "$CLI" encode --max-size 2> /dev/null && fail "--max-size without a size accepted"
+
+# optimize: a file from elsewhere, first optimised as it is; over the limit, its frames as shown
+# go through the same search, and keep their delays and loop count.
+convert -delay 7 -loop 3 in*.ppm other.gif || fail "ImageMagick cannot write other.gif"
+"$CLI" optimize other.gif other-plain.gif > /dev/null || fail "plain optimize"
+optimised=$(stat -c %s other-plain.gif)
+loops=$("$CLI" info other.gif | grep "^loop count:")
+for share in 60 25; do
+  limit=$((optimised * share / 100))
+  "$CLI" optimize --max-size "$limit" other.gif other$share.gif > other.log || fail "optimize --max-size $limit: exit $?"
+  in_band other$share.gif "$limit"
+  grep -q "^other$share.gif: .* % of " other.log || fail "optimize --max-size says: $(cat other.log)"
+  "$CLI" info other$share.gif > info.txt || fail "other$share.gif does not read back"
+  [ "$(grep -c "^frame .* delay 7 " info.txt)" = 8 ] || fail "other$share.gif: delays $(grep -o "delay [0-9]*" info.txt | tr '\n' ' ')"
+  [ "$(grep "^loop count:" info.txt)" = "$loops" ] || fail "other$share.gif: $(grep "^loop" info.txt), not $loops"
+done
+# A limit the optimisation alone meets: the optimised file as it is.
+"$CLI" optimize --max-size "$optimised" other.gif as-is.gif > /dev/null || fail "optimize --max-size $optimised"
+cmp -s as-is.gif other-plain.gif || fail "a file that fits once optimised was changed further"
+# Nothing fits: the smallest size reached, exit 1, no file.
+"$CLI" optimize --max-size 100 other.gif none.gif > none.log 2>&1 && fail "optimize under 100 bytes succeeded"
+grep -q "none.gif cannot be kept under 100 bytes: the smallest file reached is .*; nothing written" none.log \
+  || fail "optimize under 100 bytes says: $(cat none.log)"
+[ ! -e none.gif ] || fail "none.gif was written"
+"$CLI" optimize --max-size 5X other.gif x.gif > x.log 2>&1 && fail "optimize --max-size 5X accepted"
+grep -q -- "--max-size takes a size" x.log || fail "optimize --max-size 5X says: $(cat x.log)"
+[ -z "$(ls "$TMPDIR")" ] || fail "left behind: $(ls "$TMPDIR")"
 
 # record: the same limits through the recording thread.
 SRC="videotestsrc is-live=true pattern=smpte"

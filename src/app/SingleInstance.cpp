@@ -22,9 +22,9 @@
 
 namespace {
 
-const QByteArray KActivate = "ACTIVATE\n";
-const QByteArray KRecord = "RECORD\n";
-const QByteArray KAck = "OK\n";
+const QByteArray kActivate = "ACTIVATE\n";
+const QByteArray kRecord = "RECORD\n";
+const QByteArray kAck = "OK\n";
 
 struct TInstanceState {
     bool Taken = false;
@@ -136,10 +136,10 @@ void StartServer()
                 if (!sock->canReadLine())
                     return;
                 const QByteArray line = sock->readLine();
-                if (line == KActivate || line == KRecord) {
-                    sock->write(KAck);
+                if (line == kActivate || line == kRecord) {
+                    sock->write(kAck);
                     sock->flush();
-                    OnActivationRequest(line == KRecord);
+                    OnActivationRequest(line == kRecord);
                 }
                 sock->disconnectFromServer();
             });
@@ -202,14 +202,14 @@ bool ActivateFirstInstance(TInstanceRequest request)
             return false;
         QThread::msleep(50);
     }
-    sock.write(request == TInstanceRequest::Record ? KRecord : KActivate);
+    sock.write(request == TInstanceRequest::Record ? kRecord : kActivate);
     if (!sock.waitForBytesWritten(3000))
         return false;
     while (!sock.canReadLine()) {
         if (!sock.waitForReadyRead(5000))
             return false;
     }
-    const bool ok = sock.readLine() == KAck;
+    const bool ok = sock.readLine() == kAck;
     sock.disconnectFromServer();
     return ok;
 }

@@ -183,9 +183,9 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
 QString EntryValue(const TRawLine& line, TEncoding enc)
 {
     const qsizetype units =
-        enc == TEncoding::Utf8 ? 3 * (TIniFile::MaxValueLength + 1) : TIniFile::MaxValueLength;
+        enc == TEncoding::Utf8 ? 3 * (TIniFile::kMaxValueLength + 1) : TIniFile::kMaxValueLength;
     const qsizetype to = std::min(line.Info.ValueTo, line.Info.ValueFrom + units);
-    return Decode(line.Text, enc, line.Info.ValueFrom, to).left(TIniFile::MaxValueLength);
+    return Decode(line.Text, enc, line.Info.ValueFrom, to).left(TIniFile::kMaxValueLength);
 }
 
 TRawLine MakeLine(const QString& text, const QByteArray& end, TEncoding enc)
@@ -447,7 +447,7 @@ void TIniFile::Save(const std::shared_ptr<TContent>& content)
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
     const auto v = Lookup(Content(), section, ident);
-    return v ? *v : def.left(MaxValueLength);
+    return v ? *v : def.left(kMaxValueLength);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int def) const

@@ -21,7 +21,8 @@ TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format)
 
 // ---- TDIBWriter ---------------------------------------------------------------
 
-TDIBWriter::TDIBWriter(TBitmap& target, const HPalette& palette, int width, int height, TPixelFormat format)
+TDIBWriter::TDIBWriter(TBitmap& target, const TSharedPalette& palette, int width, int height,
+                       TPixelFormat format)
     : FTarget(target)
     , FPalette(palette)
     , FWidth(width)
@@ -31,7 +32,7 @@ TDIBWriter::TDIBWriter(TBitmap& target, const HPalette& palette, int width, int 
     if (format != pf8bit && format != pf24bit)
         throw GIFException("Unsupported PixelFormat");
     if (width <= 0 || height <= 0)
-        throw GIFException(GIFMsg::ImageDimensions);
+        throw GIFException(GIFMsg::kImageDimensions);
 }
 
 TDIBWriter::~TDIBWriter()
@@ -80,8 +81,8 @@ void TDIBWriter::Finish()
 
 // ---- Octree palette -------------------------------------------------------------
 
-HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int colors, int colorBits,
-                                                  bool windows)
+TSharedPalette CreateOptimizedPaletteFromReader(const TDIBReader& reader, int colors, int colorBits,
+                                                bool windows)
 {
     std::vector<TGIFColor> entries(256);
     int wanted = colors;
@@ -107,10 +108,11 @@ HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int 
     return MakePalette(std::move(entries));
 }
 
-HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits, bool windows)
+TSharedPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits,
+                                                      bool windows)
 {
     TDIBReader reader(bitmap, pf24bit);
-    return doCreateOptimizedPaletteFromSingleBitmap(reader, colors, colorBits, windows);
+    return CreateOptimizedPaletteFromReader(reader, colors, colorBits, windows);
 }
 
 // ---- ReduceColors -------------------------------------------------------------
@@ -120,7 +122,7 @@ namespace {
 // The undithered mapping of the common recording case without a call per
 // pixel: the same serpentine order as the plain ditherer (the lookup's cells
 // are claimed by the first colour that misses, so the order matters).
-void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HPalette& palette,
+void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const TSharedPalette& palette,
                     TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
@@ -140,8 +142,8 @@ void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HP
 }
 
 // The palette a reduction maps to: a fixed one, the octree's for this picture, or the caller's.
-HPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction, const HPalette& customPalette,
-                          int quantizeBits)
+TSharedPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction,
+                                const TSharedPalette& customPalette, int quantizeBits)
 {
     switch (reduction) {
     case rdSystem20:
@@ -157,20 +159,19 @@ HPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction, const 
     case rdWeb216:
         return MakePalette(WebPalette());
     case rdOctree:
-        return doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8,
-                                                        false);
+        return CreateOptimizedPaletteFromReader(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
     case rdOctreeSystem:
-        return doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true);
+        return CreateOptimizedPaletteFromReader(reader, 256, 8, true);
     case rdCustomPalette:
         return customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
     default:
-        return HPalette();
+        return TSharedPalette();
     }
 }
 
 // Colour -> index for that palette: arithmetic for the regular palettes, a cached search for
 // the octree's, a full search for the rest.
-std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const HPalette& palette)
+std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const TSharedPalette& palette)
 {
     switch (reduction) {
     case rdBlackWhite:
@@ -187,7 +188,8 @@ std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const 
 }
 
 // Every pixel through the ditherer, in the order it asks for them.
-void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const HPalette& palette, TBitmap& result)
+void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const TSharedPalette& palette,
+                 TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
     TDIBWriter writer(result, palette, width, height, pf8bit);
@@ -206,13 +208,13 @@ void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const HPalet
 
 // The work of ReduceColors on a bitmap already held at 24 bits: palette, lookup, mapping.
 std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, TDitherMethod dither,
-                                  const HPalette& customPalette, int quantizeBits)
+                                  const TSharedPalette& customPalette, int quantizeBits)
 {
     auto result = std::make_unique<TBitmap>();
     TDIBReader reader(source, pf24bit);
     if (reduction > rdCustomPalette)
         return result;
-    const HPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
+    const TSharedPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
     const std::unique_ptr<TColorLookup> lookup = ReductionLookup(reduction, palette);
     if (lookup->Colors() == 0)
         return result;
@@ -229,7 +231,7 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
 }  // namespace
 
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
-                                      const HPalette& customPalette, int quantizeBits)
+                                      const TSharedPalette& customPalette, int quantizeBits)
 {
     if (reduction == rdTrueColor) {
         auto result = std::make_unique<TBitmap>(bitmap);
@@ -240,7 +242,8 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reductio
 }
 
 std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod reduction,
-                                        TDitherMethod dither, const HPalette& customPalette, int quantizeBits)
+                                        TDitherMethod dither, const TSharedPalette& customPalette,
+                                        int quantizeBits)
 {
     if (reduction != rdTrueColor && bitmap.PixelFormat() == pf24bit) {
         // Reading at 24 bits changes nothing, so the caller's bitmap is safe.

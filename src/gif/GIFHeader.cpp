@@ -4,26 +4,26 @@
 
 #include "GIFImage.h"
 
-TGIFHeader::TGIFHeader(TGIFImage* Image)
-    : TGIFItem(Image)
+TGIFHeader::TGIFHeader(TGIFImage* image)
+    : TGIFItem(image)
     , FColorMap(std::make_unique<TGIFColorMap>(this))
 {
 }
 
 TGIFHeader::~TGIFHeader() = default;
 
-void TGIFHeader::Assign(const TGIFHeader& Source)
+void TGIFHeader::Assign(const TGIFHeader& source)
 {
-    if (&Source == this)
+    if (&source == this)
         return;
-    FColorMap->Assign(Source.ColorMap());
-    FLogicalScreenDescriptor = Source.FLogicalScreenDescriptor;
+    FColorMap->Assign(source.ColorMap());
+    FLogicalScreenDescriptor = source.FLogicalScreenDescriptor;
 }
 
-void TGIFHeader::Assign(const TGIFColorMap& Source)
+void TGIFHeader::Assign(const TGIFColorMap& source)
 {
     Clear();
-    FColorMap->Assign(Source);
+    FColorMap->Assign(source);
 }
 
 void TGIFHeader::Clear()

@@ -12,7 +12,7 @@ TProgramFacts ProgramFacts()
 {
     const QString file = ParamStrW(0);
     const QString canonical = QFileInfo(file).canonicalFilePath();
-    return {QString::fromLatin1(KApplicationTitle), canonical.isEmpty() ? file : canonical,
+    return {QString::fromLatin1(kApplicationTitle), canonical.isEmpty() ? file : canonical,
             GetAppVer() + QStringLiteral(" - ") + QStringLiteral(PICTOVA_VERSION)};
 }
 

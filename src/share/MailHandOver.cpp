@@ -100,8 +100,8 @@ QString MailFailureReason(const TMailResult& result)
 static void Report(const TMailErrorReport& reportError, const TMailResult& result)
 {
     if (reportError)
-        reportError(QLatin1String(KMailErrorText) + QStringLiteral("\n\n") + MailFailureReason(result),
-                    QLatin1String(KMailErrorCaption));
+        reportError(QLatin1String(kMailErrorText) + QStringLiteral("\n\n") + MailFailureReason(result),
+                    QLatin1String(kMailErrorCaption));
 }
 
 // xdg-email changes some characters of an attachment's path on its way to the mail client

@@ -27,12 +27,12 @@ QString FolderOrProgramFolder(const QString& folder)
 
 QString MailSubjectPath(const QString& folder)
 {
-    return FolderOrProgramFolder(folder) + QLatin1String(KMailSubjectFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(kMailSubjectFileName);
 }
 
 QString MailBodyPath(const QString& folder)
 {
-    return FolderOrProgramFolder(folder) + QLatin1String(KMailBodyFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(kMailBodyFileName);
 }
 
 QStringList DecodeMailLines(const QByteArray& bytes)

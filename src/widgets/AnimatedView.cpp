@@ -5,8 +5,8 @@
 
 #include "ComposeLimits.h"
 
-TAnimatedView::TAnimatedView(QWidget* Parent)
-    : QWidget(Parent)
+TAnimatedView::TAnimatedView(QWidget* parent)
+    : QWidget(parent)
 {
 }
 
@@ -27,10 +27,10 @@ void TAnimatedView::Release()
     update();
 }
 
-void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
+void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> picture)
 {
     Release();
-    FPicture = std::move(Picture);
+    FPicture = std::move(picture);
     if (FPicture) {
         FPicture->PainterSynchronizer = &FSynchronizer;
         // Painting direct would leave the painter a canvas that lives only during one paint
@@ -51,11 +51,11 @@ void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
     update();
 }
 
-void TAnimatedView::SetStretch(bool Value)
+void TAnimatedView::SetStretch(bool value)
 {
-    if (FStretch == Value)
+    if (FStretch == value)
         return;
-    FStretch = Value;
+    FStretch = value;
     update();
 }
 

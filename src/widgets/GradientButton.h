@@ -18,7 +18,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static constexpr int ShadowWidth = 1;
+    static constexpr int kShadowWidth = 1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

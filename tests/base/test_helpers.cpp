@@ -235,12 +235,12 @@ TEST(Colours, Blend)
         TColor Expected;
     };
     const Case cases[] = {
-        {0, GradientDark},
-        {63, GradientLight},
+        {0, kGradientDark},
+        {63, kGradientLight},
         {31, TColor(179) | TColor(217) << 8 | TColor(243) << 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BlendRGB(GradientDark, GradientLight, c.Step), c.Expected) << c.Step;
+        EXPECT_EQ(BlendRGB(kGradientDark, kGradientLight, c.Step), c.Expected) << c.Step;
     // Falling channels truncate toward zero as well: 200 + (-101 * 1) / 63 = 199.
     EXPECT_EQ(BlendRGB(200, 99, 1), TColor(199));
     EXPECT_EQ(BlendRGB(0xFF000000u | 0x123456, 0x00123456, 10) >> 24, 0u);

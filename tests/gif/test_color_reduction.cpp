@@ -115,7 +115,7 @@ TEST(ReduceColors, FixedPalettesMapAsTheirLookups)
 
 TEST(ReduceColors, CustomPalette)
 {
-    HPalette custom = MakePalette({{255, 0, 0}, {0, 0, 255}});
+    TSharedPalette custom = MakePalette({{255, 0, 0}, {0, 0, 255}});
     TBitmap src = Row({{200, 10, 10}, {10, 10, 200}, {0, 0, 0}});
     auto out = ReduceColors(src, rdCustomPalette, dtNearest, custom, 8);
     EXPECT_EQ(Indices(*out), (std::vector<int>{0, 1, 0}));
@@ -127,7 +127,7 @@ TEST(ReduceColors, GivesUpWithEmptyBitmap)
 {
     struct Case {
         int method, dither;
-        HPalette custom;
+        TSharedPalette custom;
     } cases[] = {{10, 0, nullptr},
                  {int(rdCustomPalette), 0, nullptr},
                  {int(rdCustomPalette), 0, MakePalette({})},
@@ -177,7 +177,7 @@ TEST(ReduceColors, DitheringSpreadsErrorOverAFlatArea)
 TEST(DIBWriter, RefusesBadFormatsAndSizes)
 {
     TBitmap target;
-    HPalette pal = MakePalette({{1, 2, 3}});
+    TSharedPalette pal = MakePalette({{1, 2, 3}});
     struct Case {
         TPixelFormat format;
         int w, h;
@@ -216,7 +216,7 @@ TEST(DIBWriter, EightBitResultHasFullTableAndRowsFromTheTop)
 TEST(OptimizedPalette, FewerColoursThanWantedLeavesBlackEntries)
 {
     TBitmap src = Row({{200, 0, 0}, {0, 200, 0}, {200, 0, 0}});
-    HPalette pal = CreateOptimizedPaletteFromSingleBitmap(src, 16, 8, false);
+    TSharedPalette pal = CreateOptimizedPaletteFromSingleBitmap(src, 16, 8, false);
     ASSERT_EQ(pal->Count(), 16);
     EXPECT_EQ((*pal)[0], (TGIFColor{0, 200, 0}));  // depth-first: green's branch comes first
     EXPECT_EQ((*pal)[1], (TGIFColor{200, 0, 0}));

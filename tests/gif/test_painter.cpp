@@ -450,7 +450,7 @@ TEST(PainterLifecycle, AFrameThatCannotBeRenderedEndsThePlay)
     // The descriptor no longer matches the pixels: rendering frame 1 is refused.
     doc.Images().SubImages(1)->ImageDescriptor().Width = 3;
     TPlay play;
-    EXPECT_EQ(play.Run(doc, DefaultFlags, doc.ActivePainterSlot()), std::string(GIFMsg::PixelDataSize));
+    EXPECT_EQ(play.Run(doc, DefaultFlags, doc.ActivePainterSlot()), std::string(GIFMsg::kPixelDataSize));
     EXPECT_EQ(play.Painted, (std::vector<int>{0}));
     EXPECT_EQ(play.Terminations, 1);
     EXPECT_TRUE(doc.Painters().Empty());

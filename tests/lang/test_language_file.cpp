@@ -49,8 +49,8 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
     // 107 keyed entries and the fixed one, then the entries added later.
-    EXPECT_EQ(KeyedStrCount, 107);
-    EXPECT_EQ(FirstOptionalStr, 108);
+    EXPECT_EQ(kKeyedStrCount, 107);
+    EXPECT_EQ(kFirstOptionalStr, 108);
     struct Case {
         TStrId Id;
         const char* Key;
@@ -89,8 +89,8 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
     }
     // Every key is unique and found again without regard to case.
     QStringList keys;
-    for (int i = 0; i < StrCount; ++i) {
-        if (i == KeyedStrCount)
+    for (int i = 0; i < kStrCount; ++i) {
+        if (i == kKeyedStrCount)
             continue;  // the fixed entry
         const QString key = StrKey(TStrId(i));
         ASSERT_FALSE(key.isEmpty());
@@ -312,18 +312,18 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
         const TLanguageLoadResult r = LoadLanguageFrom(binLang, name);
         ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded) << r.Path.toStdString();
         EXPECT_TRUE(r.Missing.isEmpty()) << r.Missing.join(",").toStdString();
-        for (int i = 0; i < StrCount; ++i)
+        for (int i = 0; i < kStrCount; ++i)
             EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
                 << name << " " << StrKey(TStrId(i)).toStdString();
         if (QString(name) == "English") {
-            for (int i = 0; i < StrCount; ++i)
+            for (int i = 0; i < kStrCount; ++i)
                 EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i))) << StrKey(TStrId(i)).toStdString();
         }
         // The later entries too: each file has a line for every entry of the table.
         QFile file(binLang + name + ".ini");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(file.readAll())));
-        for (int i = FirstOptionalStr; i < StrCount; ++i)
+        for (int i = kFirstOptionalStr; i < kStrCount; ++i)
             EXPECT_FALSE(lines.Value(StrKey(TStrId(i))).isEmpty())
                 << name << " " << StrKey(TStrId(i)).toStdString();
     }

@@ -35,7 +35,7 @@ protected:
     static QByteArray AllKeys()
     {
         QByteArray out;
-        for (int i = 0; i < KeyedStrCount; ++i)
+        for (int i = 0; i < kKeyedStrCount; ++i)
             out += StrKey(TStrId(i)).toUtf8() + "=[" + StrKey(TStrId(i)).toUtf8() + "]\r\n";
         return out;
     }

@@ -158,8 +158,8 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
         auto* list = qobject_cast<QLabel*>(area->widget());
         ASSERT_NE(list, nullptr);
         const QStringList lines = list->text().split('\n');
-        EXPECT_EQ(lines.size(), KeyedStrCount);
-        for (int i = 0; i < KeyedStrCount; ++i)
+        EXPECT_EQ(lines.size(), kKeyedStrCount);
+        for (int i = 0; i < kKeyedStrCount; ++i)
             EXPECT_TRUE(lines.contains(StrKey(TStrId(i)))) << StrKey(TStrId(i)).toStdString();
         QScrollBar* bar = area->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0);

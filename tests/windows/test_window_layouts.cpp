@@ -226,7 +226,7 @@ QList<TCaption> VideoSettingsCaptions()
         {TStrId::frmSetvd_lblBacklightDesc_Caption, "Backlight"},
         {TStrId::frmSetvd_lblGainDesc_Caption, "Gain"}};
     QList<TCaption> captions = TitleCaptions(TStrId::frmSetvd_Caption, "Video Settings");
-    for (int row = 0; row < VideoPropertyCount; ++row)
+    for (int row = 0; row < kVideoPropertyCount; ++row)
         captions << Caption<TVideoSettingsWindow>(
             QString("row %1 label").arg(row),
             [row](TVideoSettingsWindow& w) { return w.Labels[row]->text(); }, rows[row].first,

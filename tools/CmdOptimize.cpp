@@ -57,7 +57,7 @@ int CmdOptimize(const std::vector<std::string>& args)
             if (bytes.size() != inputSize)
                 throw std::runtime_error(files[0] + ": could not be read again");
         }
-        TGIFFileStream stream(files[1], fmCreateSafe);
+        TGIFFileStream stream(files[1], TFileMode::CreateSafe);
         stream.WriteBuffer(bytes.data(), bytes.size());
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames, inputSize,

@@ -91,7 +91,8 @@ void TMainWindow::actRecExecute()
     opt.Animation.OptimizeForSize = FOutput.OptimizeForSize;
     opt.Animation.OptimizeTolerance = FOutput.OptimizeTolerance;
     opt.Animation.BestColors = FOutput.BestColors;
-    opt.Animation.BestColorsDither = FOutput.BestColorsDither ? dtFloydSteinberg : dtNearest;
+    opt.Animation.BestColorsDither =
+        FOutput.BestColorsDither ? TDitherMethod::FloydSteinberg : TDitherMethod::Nearest;
     opt.MaxBytes = FOutput.MaxFileSizeMB > 0 ? std::llround(FOutput.MaxFileSizeMB * double(kMegaByte)) : 0;
     FMaxBytes = opt.MaxBytes;
     estimatePanel->hide();

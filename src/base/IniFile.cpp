@@ -19,7 +19,8 @@ enum class TEncoding { Utf8, Utf16LE, Utf16BE };
 // A parsed view of one line. Positions count code units (bytes of UTF-8, 16-bit units of
 // UTF-16) of the line's raw text.
 struct TLineInfo {
-    enum { Other, Section, Entry } Kind = Other;
+    enum class TKind { Other, Section, Entry };
+    TKind Kind = TKind::Other;
     QString Name;             // section or key name, trimmed
     qsizetype ValueFrom = 0;  // entry value, trimmed and unquoted: decoded when asked for
     qsizetype ValueTo = 0;
@@ -153,7 +154,7 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
         const qsizetype close = FindUnit(line, enc, u']', from + 1, to);
         qsizetype nameFrom = from + 1, nameTo = close < 0 ? to : close;
         TrimUnits(line, enc, nameFrom, nameTo);
-        info.Kind = TLineInfo::Section;
+        info.Kind = TLineInfo::TKind::Section;
         info.Name = Decode(line, enc, nameFrom, nameTo);
         return info;
     }
@@ -171,7 +172,7 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
             --valueTo;
         }
     }
-    info.Kind = TLineInfo::Entry;
+    info.Kind = TLineInfo::TKind::Entry;
     info.Name = Decode(line, enc, nameFrom, nameTo);
     info.ValueFrom = valueFrom;
     info.ValueTo = valueTo;
@@ -288,7 +289,7 @@ TSectionSpan FindSection(const TRawFile& f, const QString& section)
     const qsizetype n = static_cast<qsizetype>(f.Lines.size());
     for (qsizetype i = 0; i < n; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind != TLineInfo::Section)
+        if (info.Kind != TLineInfo::TKind::Section)
             continue;
         if (span.Header >= 0) {
             span.End = i;
@@ -307,7 +308,7 @@ qsizetype FindKey(const TRawFile& f, const TSectionSpan& span, const QString& id
     const QString wanted = TrimBlanks(ident);
     for (qsizetype i = span.Header + 1; i < span.End; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind == TLineInfo::Entry && SameName(info.Name, wanted))
+        if (info.Kind == TLineInfo::TKind::Entry && SameName(info.Name, wanted))
             return i;
     }
     return -1;
@@ -541,7 +542,7 @@ QStringList TIniFile::ReadSection(const QString& section) const
         return keys;
     for (qsizetype i = span.Header + 1; i < span.End; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind == TLineInfo::Entry && !info.Name.isEmpty())
+        if (info.Kind == TLineInfo::TKind::Entry && !info.Name.isEmpty())
             keys.append(info.Name);
     }
     return keys;

@@ -12,8 +12,8 @@
 
 // What loading a language has to tell the user; showing it is the windows' job.
 struct TLanguageNotice {
-    enum TKind { None, NotFound, MissingKeys, Unreadable };
-    TKind Kind = None;
+    enum class TKind { None, NotFound, MissingKeys, Unreadable };
+    TKind Kind = TKind::None;
     QString Caption;
     QString Text;
 };

@@ -227,10 +227,10 @@ namespace {
 // The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
 const TBitmap& TrueColorOf(const TBitmap& bitmap, TBitmap& copy)
 {
-    if (bitmap.PixelFormat() == pf24bit)
+    if (bitmap.PixelFormat() == TPixelFormat::Bits24)
         return bitmap;
     copy = bitmap;
-    copy.SetPixelFormat(pf24bit);
+    copy.SetPixelFormat(TPixelFormat::Bits24);
     return copy;
 }
 
@@ -447,7 +447,7 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& bitmap, const TSharedPalett
     // Kept per thread: its tables' fresh pages for every frame cost more than filling them.
     thread_local TNearestColor nearest;
     nearest.Reset(palette->Entries());
-    auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), pf8bit);
+    auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), TPixelFormat::Bits8);
     result->SetPalette(MakePalette(std::move(table)));
     for (int y = 0; y < source->Height(); ++y) {
         const uint8_t* src = source->ScanLine(y);
@@ -489,7 +489,7 @@ double ReductionError(const TBitmap& picture, const TBitmap& reduced)
 std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap, TDitherMethod dither)
 {
     const TSharedPalette palette = BestColorsPalette(bitmap);
-    if (dither != dtNearest)
-        return ReduceColorsOf(bitmap, rdCustomPalette, dither, palette, 8);
+    if (dither != TDitherMethod::Nearest)
+        return ReduceColorsOf(bitmap, TReductionMethod::CustomPalette, dither, palette, 8);
     return MapToPalette(bitmap, palette);
 }

@@ -14,8 +14,9 @@
 TSharedPalette BestColorsPalette(const TBitmap& bitmap);
 
 // The picture reduced to an 8-bit bitmap with a 256-entry table (the best-colours palette, then
-// black). dtNearest maps exactly; another method diffuses the error with that ditherer.
-std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap, TDitherMethod dither = dtNearest);
+// black). TDitherMethod::Nearest maps exactly; another method diffuses the error with that ditherer.
+std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap,
+                                          TDitherMethod dither = TDitherMethod::Nearest);
 
 // Maps a picture to the exact nearest entries of Palette: an 8-bit bitmap whose 256-entry
 // table is the palette, then black.

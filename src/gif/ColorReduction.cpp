@@ -13,7 +13,8 @@ TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format)
     : FBitmap(bitmap)
     , FFormat(format)
 {
-    if (format != pf1bit && format != pf4bit && format != pf8bit && format != pf24bit)
+    if (format != TPixelFormat::Bits1 && format != TPixelFormat::Bits4 && format != TPixelFormat::Bits8
+        && format != TPixelFormat::Bits24)
         throw GIFException("Unsupported PixelFormat");
     if (bitmap.PixelFormat() != format)
         bitmap.SetPixelFormat(format);
@@ -29,7 +30,7 @@ TDIBWriter::TDIBWriter(TBitmap& target, const TSharedPalette& palette, int width
     , FHeight(height)
     , FFormat(format)
 {
-    if (format != pf8bit && format != pf24bit)
+    if (format != TPixelFormat::Bits8 && format != TPixelFormat::Bits24)
         throw GIFException("Unsupported PixelFormat");
     if (width <= 0 || height <= 0)
         throw GIFException(GIFMsg::kImageDimensions);
@@ -66,7 +67,7 @@ void TDIBWriter::Finish()
     FFinished = true;
     if (!FBuffer)
         FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
-    if (FFormat == pf8bit) {
+    if (FFormat == TPixelFormat::Bits8) {
         std::vector<TGIFColor> table(256);
         if (FPalette)
             for (int i = 0; i < FPalette->Count() && i < 256; ++i)
@@ -111,7 +112,7 @@ TSharedPalette CreateOptimizedPaletteFromReader(const TDIBReader& reader, int co
 TSharedPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits,
                                                       bool windows)
 {
-    TDIBReader reader(bitmap, pf24bit);
+    TDIBReader reader(bitmap, TPixelFormat::Bits24);
     return CreateOptimizedPaletteFromReader(reader, colors, colorBits, windows);
 }
 
@@ -126,7 +127,7 @@ void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const TS
                     TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
-    TDIBWriter writer(result, palette, width, height, pf8bit);
+    TDIBWriter writer(result, palette, width, height, TPixelFormat::Bits8);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = reader.GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
@@ -146,23 +147,23 @@ TSharedPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction,
                                 const TSharedPalette& customPalette, int quantizeBits)
 {
     switch (reduction) {
-    case rdSystem20:
+    case TReductionMethod::System20:
         return MakePalette(SystemPalette20());
-    case rdHalftone:
+    case TReductionMethod::Halftone:
         return MakePalette(WindowsHalftonePalette());
-    case rdGray4:
+    case TReductionMethod::Gray4:
         return MakePalette(WindowsGrayScalePalette());
-    case rdBlackWhite:
+    case TReductionMethod::BlackWhite:
         return MakePalette(MonochromePalette());
-    case rdGray256:
+    case TReductionMethod::Gray256:
         return MakePalette(GrayScalePalette());
-    case rdWeb216:
+    case TReductionMethod::Web216:
         return MakePalette(WebPalette());
-    case rdOctree:
+    case TReductionMethod::Octree:
         return CreateOptimizedPaletteFromReader(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
-    case rdOctreeSystem:
+    case TReductionMethod::OctreeSystem:
         return CreateOptimizedPaletteFromReader(reader, 256, 8, true);
-    case rdCustomPalette:
+    case TReductionMethod::CustomPalette:
         return customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
     default:
         return TSharedPalette();
@@ -174,13 +175,13 @@ TSharedPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction,
 std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const TSharedPalette& palette)
 {
     switch (reduction) {
-    case rdBlackWhite:
+    case TReductionMethod::BlackWhite:
         return std::make_unique<TMonochromeLookup>();
-    case rdGray256:
+    case TReductionMethod::Gray256:
         return std::make_unique<TGrayScaleLookup>();
-    case rdWeb216:
+    case TReductionMethod::Web216:
         return std::make_unique<TNetscapeColorLookup>();
-    case rdOctree:
+    case TReductionMethod::Octree:
         return std::make_unique<TFastColorLookup>(palette->Entries());
     default:
         return std::make_unique<TSlowColorLookup>(palette->Entries());
@@ -192,7 +193,7 @@ void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const TShare
                  TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
-    TDIBWriter writer(result, palette, width, height, pf8bit);
+    TDIBWriter writer(result, palette, width, height, TPixelFormat::Bits8);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = reader.GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
@@ -211,14 +212,14 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
                                   const TSharedPalette& customPalette, int quantizeBits)
 {
     auto result = std::make_unique<TBitmap>();
-    TDIBReader reader(source, pf24bit);
-    if (reduction > rdCustomPalette)
+    TDIBReader reader(source, TPixelFormat::Bits24);
+    if (reduction > TReductionMethod::CustomPalette)
         return result;
     const TSharedPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
     const std::unique_ptr<TColorLookup> lookup = ReductionLookup(reduction, palette);
     if (lookup->Colors() == 0)
         return result;
-    if (reduction == rdOctree && dither == dtNearest) {
+    if (reduction == TReductionMethod::Octree && dither == TDitherMethod::Nearest) {
         MapNearestFast(reader, static_cast<TFastColorLookup&>(*lookup), palette, *result);
         return result;
     }
@@ -233,9 +234,9 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
                                       const TSharedPalette& customPalette, int quantizeBits)
 {
-    if (reduction == rdTrueColor) {
+    if (reduction == TReductionMethod::TrueColor) {
         auto result = std::make_unique<TBitmap>(bitmap);
-        result->SetPixelFormat(pf24bit);
+        result->SetPixelFormat(TPixelFormat::Bits24);
         return result;
     }
     return Reduce24(bitmap, reduction, dither, customPalette, quantizeBits);
@@ -245,7 +246,7 @@ std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod 
                                         TDitherMethod dither, const TSharedPalette& customPalette,
                                         int quantizeBits)
 {
-    if (reduction != rdTrueColor && bitmap.PixelFormat() == pf24bit) {
+    if (reduction != TReductionMethod::TrueColor && bitmap.PixelFormat() == TPixelFormat::Bits24) {
         // Reading at 24 bits changes nothing, so the caller's bitmap is safe.
         return Reduce24(const_cast<TBitmap&>(bitmap), reduction, dither, customPalette, quantizeBits);
     }

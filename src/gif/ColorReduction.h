@@ -52,7 +52,7 @@ private:
 };
 
 // Reduces a bitmap (converted to 24 bits in place) to an 8-bit indexed bitmap
-// with a 256-entry table, or returns a 24-bit copy for rdTrueColor. A method
+// with a 256-entry table, or returns a 24-bit copy for TReductionMethod::TrueColor. A method
 // above 9, a lookup without colours or a dither method above 6 give an empty
 // bitmap (reading rows from it fails with "Scan line index out of range").
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,

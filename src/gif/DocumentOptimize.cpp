@@ -17,7 +17,7 @@ namespace {
 TDisposalMethod DisposalOf(const TGIFSubImage& frame)
 {
     const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
-    return gce ? gce->GetDisposal() : dmNone;
+    return gce ? gce->GetDisposal() : TDisposalMethod::None;
 }
 
 // What a frame's indices show: its table's colours (indices beyond the table show black, as
@@ -95,13 +95,13 @@ void TScreenComposer::Add(TGIFSubImage& frame, const std::function<void(std::vec
     if (frame.GetEmpty())
         return;
     const TDisposalMethod disposal = DisposalOf(frame);
-    if (disposal == dmPrevious)
+    if (disposal == TDisposalMethod::Previous)
         FBefore.assign(FScreen.begin(), FScreen.end());
     DrawFrame(frame, FScreen, FShown, FWidth, FHeight);
     screen(FShown);
-    if (disposal == dmBackground)
+    if (disposal == TDisposalMethod::Background)
         ClearArea(frame, FScreen, FWidth, FHeight);
-    else if (disposal == dmPrevious)
+    else if (disposal == TDisposalMethod::Previous)
         FScreen.swap(FBefore);
 }
 
@@ -141,11 +141,11 @@ void Compose(TGIFSubImage& frame, const std::vector<TColor>& before, std::vector
     picture = before;
     DrawOnto(frame, picture, width, height);
     const TDisposalMethod disposal = DisposalOf(frame);
-    if (disposal == dmPrevious) {
+    if (disposal == TDisposalMethod::Previous) {
         after = before;
     } else {
         after = picture;
-        if (disposal == dmBackground)
+        if (disposal == TDisposalMethod::Background)
             ClearArea(frame, after, width, height);
     }
 }

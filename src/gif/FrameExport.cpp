@@ -19,7 +19,7 @@ int MulDivRound(int a, int b, int c)
 // A 1-bit mask bitmap, set bits = transparent pixels.
 std::unique_ptr<TBitmap> NewMask(int width, int height)
 {
-    auto mask = std::make_unique<TBitmap>(width, height, pf1bit);
+    auto mask = std::make_unique<TBitmap>(width, height, TPixelFormat::Bits1);
     mask->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
     return mask;
 }
@@ -62,16 +62,16 @@ TBitmap* TGIFSubImage::GetBitmap()
         return FBitmap.get();
     if (GetEmpty())
         return nullptr;
-    FImage->Progress(this, psStarting, 0, false, GIFMsg::kRendering);
+    FImage->Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kRendering);
     TBitmap* rendered;
     try {
         rendered = FImage->DoDither() ? DoGetDitherBitmap() : DoGetBitmap();
     } catch (...) {
-        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::kRendering);
+        FImage->Progress(this, TProgressStage::Ending, 0, FImage->PaletteReplaced, GIFMsg::kRendering);
         throw;
     }
     FBitmap.reset(rendered);
-    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::kRendering);
+    FImage->Progress(this, TProgressStage::Ending, 100, FImage->PaletteReplaced, GIFMsg::kRendering);
     if (FImage->PaletteReplaced)
         FImage->Changed(this);
     return FBitmap.get();
@@ -120,13 +120,13 @@ TBitmap* TGIFSubImage::DoGetBitmap()
     if (GetEmpty())
         return EmptyRendering(w, h, GetPalette());
     auto result = std::make_unique<TBitmap>();
-    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    TDIBWriter writer(*result, GetPalette(), w, h, TPixelFormat::Bits8);
     const bool buildMask = FNeedMask && FTransparent && FGCE;
     TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
     FNeedMask = false;
     for (int y = 0; y < h; ++y) {
         if ((y & 31) == 0)
-            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::kRendering);
+            FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kRendering);
         const uint8_t* src = GetScanline(y);
         std::memcpy(writer.GetScanline(y), src, size_t(w));
         if (!mask.Active())
@@ -147,7 +147,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap()
     if (GetEmpty())
         return EmptyRendering(w, h, GetPalette());
     auto result = std::make_unique<TBitmap>();
-    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    TDIBWriter writer(*result, GetPalette(), w, h, TPixelFormat::Bits8);
     const bool buildMask = FNeedMask && FTransparent && FGCE;
     TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
     FNeedMask = false;
@@ -176,7 +176,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap()
     TFloydSteinbergDitherer ditherer(w, &lookup);
     for (int y = 0; y < h; ++y) {
         if ((y & 31) == 0)
-            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::kRendering);
+            FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kRendering);
         const uint8_t* src = GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
         if (mask.Active())
@@ -250,7 +250,7 @@ TBitmap* TGIFImage::GetBitmap()
             FBitmap = std::make_unique<TBitmap>(frame ? *frame : TBitmap());
         } else {
             // The first frame at its place on the logical screen, without transparency.
-            auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+            auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), TPixelFormat::Bits24);
             TSharedPalette pal = GetPalette();
             composite->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
             if (const TBitmap* frame = first->GetBitmap()) {

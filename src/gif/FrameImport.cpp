@@ -94,34 +94,34 @@ void TGIFSubImage::Assign(const TBitmap* source)
     }
     NewImage();
 
-    FImage->Progress(this, psStarting, 0, false, GIFMsg::kConverting);
+    FImage->Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kConverting);
     try {
         TPixelFormat format = bitmap->PixelFormat();
         if (!IsIndexedFormat(format))
-            format = pf24bit;
+            format = TPixelFormat::Bits24;
         TDIBReader reader(*bitmap, format);
         const int w = Width(), h = Height();
-        if (format == pf8bit) {
+        if (format == TPixelFormat::Bits8) {
             ColorMap().ImportDIBColors(*bitmap);
-        } else if (format != pf24bit) {
+        } else if (format != TPixelFormat::Bits24) {
             ColorMap().ImportPalette(bitmap->Palette());
         }
         TColorCache cache;
         for (int y = 0; y < h; ++y) {
             if ((y & 31) == 0)
-                FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::kConverting);
+                FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kConverting);
             const uint8_t* src = reader.GetScanline(y);
             uint8_t* dst = GetScanline(y);
             switch (format) {
-            case pf1bit:
+            case TPixelFormat::Bits1:
                 for (int x = 0; x < w; ++x)
                     dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
                 break;
-            case pf4bit:
+            case TPixelFormat::Bits4:
                 for (int x = 0; x < w; ++x)
                     dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
                 break;
-            case pf8bit:
+            case TPixelFormat::Bits8:
                 std::memcpy(dst, src, size_t(w));
                 break;
             default:
@@ -136,10 +136,10 @@ void TGIFSubImage::Assign(const TBitmap* source)
         if (source->Transparent())
             ApplyMask(*this, source->MaskBitmap());
     } catch (...) {
-        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::kConverting);
+        FImage->Progress(this, TProgressStage::Ending, 0, FImage->PaletteReplaced, GIFMsg::kConverting);
         throw;
     }
-    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::kConverting);
+    FImage->Progress(this, TProgressStage::Ending, 100, FImage->PaletteReplaced, GIFMsg::kConverting);
 }
 
 void TGIFSubImage::Assign(const TGIFSubImage* source)

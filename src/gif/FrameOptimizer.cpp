@@ -538,7 +538,9 @@ void TFrameOptimizer::WritePlan(const TFramePlan& plan)
         throw GIFException(kTooManyColors);
     TGIFGraphicControlExtension& gce = ControlOf(*frame);
     gce.SetDelay(plan.Delay);
-    gce.SetDisposal(plan.Clear ? dmBackground : plan.Restore ? dmPrevious : dmNoDisposal);
+    gce.SetDisposal(plan.Clear     ? TDisposalMethod::Background
+                    : plan.Restore ? TDisposalMethod::Previous
+                                   : TDisposalMethod::NoDisposal);
     FCodedSizes.push_back(plan.CodedSizes);
     ReportFinalFrames(plan);
 }

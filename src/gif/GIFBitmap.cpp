@@ -42,20 +42,20 @@ TSharedPalette MakePalette(std::vector<TGIFColor> entries)
 int BitsPerPixelOf(TPixelFormat format)
 {
     switch (format) {
-    case pf1bit:
+    case TPixelFormat::Bits1:
         return 1;
-    case pf4bit:
+    case TPixelFormat::Bits4:
         return 4;
-    case pf8bit:
+    case TPixelFormat::Bits8:
         return 8;
-    case pf15bit:
+    case TPixelFormat::Bits15:
         return 15;
-    case pf16bit:
+    case TPixelFormat::Bits16:
         return 16;
-    case pf24bit:
+    case TPixelFormat::Bits24:
         return 24;
-    case pf32bit:
-    case pfDevice:
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
         return 32;
     }
     return 32;
@@ -63,12 +63,12 @@ int BitsPerPixelOf(TPixelFormat format)
 
 bool IsIndexedFormat(TPixelFormat format)
 {
-    return format == pf1bit || format == pf4bit || format == pf8bit;
+    return format == TPixelFormat::Bits1 || format == TPixelFormat::Bits4 || format == TPixelFormat::Bits8;
 }
 
 int StrideOf(int width, TPixelFormat format)
 {
-    const int bits = format == pf15bit ? 16 : BitsPerPixelOf(format);
+    const int bits = format == TPixelFormat::Bits15 ? 16 : BitsPerPixelOf(format);
     return int(((int64_t(width) * bits + 31) / 32) * 4);
 }
 
@@ -77,9 +77,9 @@ namespace {
 TSharedPalette DefaultPalette(TPixelFormat format)
 {
     std::vector<TGIFColor> e;
-    if (format == pf1bit) {
+    if (format == TPixelFormat::Bits1) {
         e = {{0, 0, 0}, {255, 255, 255}};
-    } else if (format == pf4bit) {
+    } else if (format == TPixelFormat::Bits4) {
         e = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
              {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
              {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
@@ -178,11 +178,11 @@ int TBitmap::GetIndex(int x, int y) const
         return 0;
     const uint8_t* row = ScanLine(y);
     switch (FFormat) {
-    case pf1bit:
+    case TPixelFormat::Bits1:
         return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case pf4bit:
+    case TPixelFormat::Bits4:
         return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case pf8bit:
+    case TPixelFormat::Bits8:
         return row[x];
     default:
         return 0;
@@ -195,16 +195,16 @@ void TBitmap::SetIndex(int x, int y, int index)
         return;
     uint8_t* row = ScanLine(y);
     switch (FFormat) {
-    case pf1bit: {
+    case TPixelFormat::Bits1: {
         const uint8_t bit = uint8_t(0x80 >> (x & 7));
         row[x >> 3] = uint8_t((index & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
         break;
     }
-    case pf4bit:
+    case TPixelFormat::Bits4:
         row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F))
                               : uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
         break;
-    case pf8bit:
+    case TPixelFormat::Bits8:
         row[x] = uint8_t(index);
         break;
     default:
@@ -215,24 +215,24 @@ void TBitmap::SetIndex(int x, int y, int index)
 TGIFColor TBitmap::ReadColor(const uint8_t* row, int x) const
 {
     switch (FFormat) {
-    case pf1bit:
-    case pf4bit:
-    case pf8bit: {
+    case TPixelFormat::Bits1:
+    case TPixelFormat::Bits4:
+    case TPixelFormat::Bits8: {
         const int i = IsIndexedFormat(FFormat) ? GetIndex(x, int((row - FPixels.data()) / FStride)) : 0;
         return (FPalette && i < FPalette->Count()) ? (*FPalette)[i] : TGIFColor{};
     }
-    case pf15bit: {
+    case TPixelFormat::Bits15: {
         const int v = row[2 * x] | (row[2 * x + 1] << 8);
         return {Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31)};
     }
-    case pf16bit: {
+    case TPixelFormat::Bits16: {
         const int v = row[2 * x] | (row[2 * x + 1] << 8);
         return {Expand5((v >> 11) & 31), Expand6((v >> 5) & 63), Expand5(v & 31)};
     }
-    case pf24bit:
+    case TPixelFormat::Bits24:
         return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-    case pf32bit:
-    case pfDevice:
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
         return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     }
     return {};
@@ -242,33 +242,33 @@ TGIFColor TBitmap::ReadColor(const uint8_t* row, int x) const
 void TBitmap::WriteColor(uint8_t* row, int x, const TGIFColor& c, int index)
 {
     switch (FFormat) {
-    case pf1bit:
-    case pf4bit:
-    case pf8bit: {
+    case TPixelFormat::Bits1:
+    case TPixelFormat::Bits4:
+    case TPixelFormat::Bits8: {
         if (index < 0)
             index = FPalette ? std::max(0, FPalette->NearestIndex(c)) : 0;
         SetIndex(x, int((row - FPixels.data()) / FStride), index);
         break;
     }
-    case pf15bit: {
+    case TPixelFormat::Bits15: {
         const int v = ((c.Red >> 3) << 10) | ((c.Green >> 3) << 5) | (c.Blue >> 3);
         row[2 * x] = uint8_t(v);
         row[2 * x + 1] = uint8_t(v >> 8);
         break;
     }
-    case pf16bit: {
+    case TPixelFormat::Bits16: {
         const int v = ((c.Red >> 3) << 11) | ((c.Green >> 2) << 5) | (c.Blue >> 3);
         row[2 * x] = uint8_t(v);
         row[2 * x + 1] = uint8_t(v >> 8);
         break;
     }
-    case pf24bit:
+    case TPixelFormat::Bits24:
         row[3 * x] = c.Blue;
         row[3 * x + 1] = c.Green;
         row[3 * x + 2] = c.Red;
         break;
-    case pf32bit:
-    case pfDevice:
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
         row[4 * x] = c.Blue;
         row[4 * x + 1] = c.Green;
         row[4 * x + 2] = c.Red;
@@ -339,7 +339,7 @@ TColor TBitmap::TransparentColor() const
 
 void TBitmap::SetMask(const TBitmap& mask)
 {
-    auto m = std::make_unique<TBitmap>(FWidth, FHeight, pf1bit);
+    auto m = std::make_unique<TBitmap>(FWidth, FHeight, TPixelFormat::Bits1);
     m->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
     for (int y = 0; y < FHeight; ++y)
         for (int x = 0; x < FWidth; ++x) {
@@ -354,7 +354,7 @@ TBitmap TBitmap::MaskBitmap() const
 {
     if (FMask)
         return *FMask;
-    TBitmap m(FWidth, FHeight, pf1bit);
+    TBitmap m(FWidth, FHeight, TPixelFormat::Bits1);
     m.SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
     const TColor key = TransparentColor() & 0xFFFFFF;
     for (int y = 0; y < FHeight; ++y)

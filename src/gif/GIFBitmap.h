@@ -28,14 +28,14 @@ using TSharedPalette = std::shared_ptr<TPalette>;
 TSharedPalette MakePalette(std::vector<TGIFColor> entries);
 
 // Storage layout per format:
-//   pf1bit  palette indices, most significant bit first
-//   pf4bit  palette indices, high half-byte first
-//   pf8bit  one palette index per byte
-//   pf15bit 16-bit little-endian 0RRRRRGGGGGBBBBB
-//   pf16bit 16-bit little-endian RRRRRGGGGGGBBBBB
-//   pf24bit blue, green, red
-//   pf32bit and pfDevice: blue, green, red, 0
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
+//   TPixelFormat::Bits1  palette indices, most significant bit first
+//   TPixelFormat::Bits4  palette indices, high half-byte first
+//   TPixelFormat::Bits8  one palette index per byte
+//   TPixelFormat::Bits15 16-bit little-endian 0RRRRRGGGGGBBBBB
+//   TPixelFormat::Bits16 16-bit little-endian RRRRRGGGGGGBBBBB
+//   TPixelFormat::Bits24 blue, green, red
+//   TPixelFormat::Bits32 and TPixelFormat::Device: blue, green, red, 0
+enum class TPixelFormat { Device, Bits1, Bits4, Bits8, Bits15, Bits16, Bits24, Bits32 };
 
 int BitsPerPixelOf(TPixelFormat format);
 bool IsIndexedFormat(TPixelFormat format);
@@ -43,7 +43,7 @@ bool IsIndexedFormat(TPixelFormat format);
 class TBitmap {
 public:
     TBitmap() = default;
-    TBitmap(int width, int height, TPixelFormat format = pf24bit);
+    TBitmap(int width, int height, TPixelFormat format = TPixelFormat::Bits24);
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
     TBitmap(TBitmap&&) noexcept = default;
@@ -106,7 +106,7 @@ private:
 
     int FWidth = 0;
     int FHeight = 0;
-    TPixelFormat FFormat = pf24bit;
+    TPixelFormat FFormat = TPixelFormat::Bits24;
     int FStride = 0;
     std::vector<uint8_t> FPixels;
     TSharedPalette FPalette;

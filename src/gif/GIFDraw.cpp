@@ -47,7 +47,7 @@ TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** slot, TPainterCanvas& canvas
         return nullptr;
     }
     if (Images().Count() == 1)
-        flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
+        flags &= TDrawFlags(~(DrawFlag(TDrawFlag::Threaded) | DrawFlag(TDrawFlag::Animate)));
     if (!FDefaultSynchronizer)
         FDefaultSynchronizer = std::make_unique<TImmediateSynchronizer>();
     auto owned = std::make_unique<TOwnedPainter>();
@@ -56,7 +56,7 @@ TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** slot, TPainterCanvas& canvas
     owned->Painter = std::make_unique<TGIFPainter>(this, flags, rect, &canvas, slot, *owned->Clock, sync);
     TGIFPainter* painter = owned->Painter.get();
     FOwnedPainters.push_back(std::move(owned));
-    if (HasDrawFlag(flags, dfThreaded))
+    if (HasDrawFlag(flags, TDrawFlag::Threaded))
         return painter;
     painter->Execute();  // cleans up and clears the slot at its end
     return nullptr;
@@ -73,9 +73,10 @@ void TGIFImage::Draw(TPainterCanvas& canvas, const TRect& rect)
     } clearInDraw{FInDraw};
     ReleaseEndedPainters();
 
-    const bool masked = HasDrawFlag(FDrawOptions, dfMasked), tiled = HasDrawFlag(FDrawOptions, dfTile);
-    const bool paintDirect = HasDrawFlag(FDrawOptions, dfPaintDirect);
-    if (Images().Count() == 1 || !HasDrawFlag(FDrawOptions, dfAnimate)) {
+    const bool masked = HasDrawFlag(FDrawOptions, TDrawFlag::Masked),
+               tiled = HasDrawFlag(FDrawOptions, TDrawFlag::Tile);
+    const bool paintDirect = HasDrawFlag(FDrawOptions, TDrawFlag::PaintDirect);
+    if (Images().Count() == 1 || !HasDrawFlag(FDrawOptions, TDrawFlag::Animate)) {
         const int shown = ShownFrame >= 0 && ShownFrame < Images().Count() ? ShownFrame : 0;
         DrawSubImage(*Images().SubImages(shown), canvas, rect, masked, tiled);
         return;
@@ -96,7 +97,7 @@ void TGIFImage::Draw(TPainterCanvas& canvas, const TRect& rect)
     TRect targetRect = rect;
     if (!paintDirect) {
         // What the canvas shows under Rect is the picture beneath transparent pixels.
-        FBitmap = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+        FBitmap = std::make_unique<TBitmap>(GetWidth(), GetHeight(), TPixelFormat::Bits24);
         FBitmap->SetPalette(GetPalette());
         targetRect = TRect{0, 0, GetWidth(), GetHeight()};
         TBitmapCanvas(*FBitmap).StretchDraw(targetRect, canvas.CopyArea(rect));

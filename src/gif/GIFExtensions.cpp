@@ -70,7 +70,8 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension()
 TDisposalMethod TGIFGraphicControlExtension::GetDisposal() const
 {
     const int bits = GetDisposalBits();
-    return bits <= dmPrevious ? TDisposalMethod(bits) : dmNoDisposal;
+    return bits <= static_cast<int>(TDisposalMethod::Previous) ? TDisposalMethod(bits)
+                                                               : TDisposalMethod::NoDisposal;
 }
 
 void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod value)

@@ -13,8 +13,8 @@
 #include "GIFSubImage.h"
 
 // Disposal methods of the graphic control extension (bits 2..4). The field holds 0..7; the
-// undefined values 4..7 are kept as read (GetDisposalBits) and behave like dmNoDisposal.
-enum TDisposalMethod { dmNone = 0, dmNoDisposal = 1, dmBackground = 2, dmPrevious = 3 };
+// undefined values 4..7 are kept as read (GetDisposalBits) and behave like TDisposalMethod::NoDisposal.
+enum class TDisposalMethod { None = 0, NoDisposal = 1, Background = 2, Previous = 3 };
 
 class TGIFExtension;
 struct TGIFExtensionClassRec;
@@ -34,7 +34,7 @@ public:
 
     virtual uint8_t GetExtensionType() const = 0;
     virtual TGIFExtensionClass ClassType() const = 0;
-    TGIFVersion GetVersion() const override { return gv89a; }
+    TGIFVersion GetVersion() const override { return TGIFVersion::GIF89a; }
     void SaveToStream(TGIFStream& stream) override;  // introducer and label
     void LoadFromStream(TGIFStream& stream) override;
     void DoReadFromStream(TGIFStream& stream);  // reads and checks introducer and label
@@ -61,7 +61,7 @@ public:
 
     int GetDelay() const { return FGCExtension.DelayTime; }
     void SetDelay(int value) { FGCExtension.DelayTime = uint16_t(value); }
-    TDisposalMethod GetDisposal() const;  // what to do: 4..7 give dmNoDisposal
+    TDisposalMethod GetDisposal() const;  // what to do: 4..7 give TDisposalMethod::NoDisposal
     void SetDisposal(TDisposalMethod value);
     int GetDisposalBits() const { return (FGCExtension.PackedFields >> 2) & 0x07; }  // as in the file
     void SetDisposalBits(int value);                                                 // 0..7

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-enum TGIFVersion { gvUnknown = 0, gv87a = 1, gv89a = 2 };
+enum class TGIFVersion { Unknown = 0, GIF87a = 1, GIF89a = 2 };
 
 struct TLogicalScreenDescriptor {  // 7 bytes
     uint16_t ScreenWidth = 0;

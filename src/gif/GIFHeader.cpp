@@ -34,7 +34,8 @@ void TGIFHeader::Clear()
 
 TGIFVersion TGIFHeader::GetVersion() const
 {
-    return (FColorMap->Sorted() || FLogicalScreenDescriptor.AspectRatio != 0) ? gv89a : gv87a;
+    return (FColorMap->Sorted() || FLogicalScreenDescriptor.AspectRatio != 0) ? TGIFVersion::GIF89a
+                                                                              : TGIFVersion::GIF87a;
 }
 
 TColor TGIFHeader::GetBackgroundColor()

@@ -114,8 +114,8 @@ void TGIFImage::SetDrawFlags(TDrawFlags value)
 
 bool TGIFImage::DoDither() const
 {
-    return HasDrawFlag(FDrawOptions, dfDither)
-           && (!HasDrawFlag(FDrawOptions, dfDitherOnLowColor) || AutoDitherNeeded);
+    return HasDrawFlag(FDrawOptions, TDrawFlag::Dither)
+           && (!HasDrawFlag(FDrawOptions, TDrawFlag::DitherOnLowColor) || AutoDitherNeeded);
 }
 
 int TGIFImage::GetWidth() const
@@ -209,7 +209,7 @@ void TGIFImage::Assign(const TGIFImage* source)
     OnProgress = source->OnProgress;
     OnWarning = source->OnWarning;
     try {
-        Progress(this, psStarting, 0, false, GIFMsg::kCopying);
+        Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kCopying);
         FHeader->Assign(source->Header());
         PaintBackground = source->PaintBackground;
         FDrawOptions = source->FDrawOptions;
@@ -226,7 +226,8 @@ void TGIFImage::Assign(const TGIFImage* source)
             auto frame = std::make_unique<TGIFSubImage>(this);
             frame->Assign(source->Images().SubImages(i));
             Add(frame.release());
-            Progress(this, psRunning, int(int64_t(i + 1) * 100 / total), false, GIFMsg::kCopying);
+            Progress(this, TProgressStage::Running, int(int64_t(i + 1) * 100 / total), false,
+                     GIFMsg::kCopying);
         }
         for (int i = 0; i < FImages->Count(); ++i) {
             const TRect b = FImages->SubImages(i)->GetBounds();
@@ -235,9 +236,9 @@ void TGIFImage::Assign(const TGIFImage* source)
             if (b.Bottom > FHeader->Height())
                 FHeader->SetHeight(b.Bottom);
         }
-        Progress(this, psEnding, 100, false, GIFMsg::kCopying);
+        Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kCopying);
     } catch (...) {
-        Progress(this, psEnding, 0, false, GIFMsg::kCopying);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kCopying);
         OnProgress = nullptr;
         OnWarning = nullptr;
         throw;
@@ -250,9 +251,9 @@ void TGIFImage::Assign(const TGIFImage* source)
 TGIFVersion TGIFImage::GetVersion() const
 {
     if (FImages->Count() == 0)
-        return gvUnknown;
-    TGIFVersion version = gv87a;
-    for (int i = 0; i < FImages->Count() && version != gv89a; ++i)
+        return TGIFVersion::Unknown;
+    TGIFVersion version = TGIFVersion::GIF87a;
+    for (int i = 0; i < FImages->Count() && version != TGIFVersion::GIF89a; ++i)
         version = std::max(version, FImages->SubImages(i)->GetVersion());
     return version;
 }

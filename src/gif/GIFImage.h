@@ -37,47 +37,47 @@ class TPainterCanvas;
 class TPainterClock;
 class TPainterSynchronizer;
 
-enum TReductionMethod : uint8_t {
-    rdTrueColor = 0,
-    rdSystem20 = 1,
-    rdHalftone = 2,
-    rdGray4 = 3,
-    rdBlackWhite = 4,
-    rdGray256 = 5,
-    rdWeb216 = 6,
-    rdOctree = 7,
-    rdOctreeSystem = 8,
-    rdCustomPalette = 9
+enum class TReductionMethod : uint8_t {
+    TrueColor = 0,
+    System20 = 1,
+    Halftone = 2,
+    Gray4 = 3,
+    BlackWhite = 4,
+    Gray256 = 5,
+    Web216 = 6,
+    Octree = 7,
+    OctreeSystem = 8,
+    CustomPalette = 9
 };
-enum TDitherMethod : uint8_t {
-    dtNearest = 0,
-    dtFloydSteinberg = 1,
-    dtStucki = 2,
-    dtSierra = 3,
-    dtJarvisJudiceNinke = 4,
-    dtStevensonArce = 5,
-    dtBurkes = 6
+enum class TDitherMethod : uint8_t {
+    Nearest = 0,
+    FloydSteinberg = 1,
+    Stucki = 2,
+    Sierra = 3,
+    JarvisJudiceNinke = 4,
+    StevensonArce = 5,
+    Burkes = 6
 };
-enum TPixelCoding : uint8_t { pcLZW = 0, pcRunLength = 1 };
+enum class TPixelCoding : uint8_t { LZW = 0, RunLength = 1 };
 
 // Draw flags: bit numbers of a 16-bit set.
-enum TDrawFlag {
-    dfThreaded = 0,
-    dfMasked = 1,
-    dfAnimate = 2,
-    dfRepeat = 3,
-    dfRepeatForever = 4,
-    dfCheckTarget = 5,
-    dfPaintDirect = 6,
-    dfClearEachPass = 7,
-    dfTile = 8,
-    dfDither = 9,
-    dfDitherOnLowColor = 10
+enum class TDrawFlag {
+    Threaded = 0,
+    Masked = 1,
+    Animate = 2,
+    Repeat = 3,
+    RepeatForever = 4,
+    CheckTarget = 5,
+    PaintDirect = 6,
+    ClearEachPass = 7,
+    Tile = 8,
+    Dither = 9,
+    DitherOnLowColor = 10
 };
 using TDrawFlags = uint16_t;
 constexpr TDrawFlags DrawFlag(TDrawFlag flag)
 {
-    return TDrawFlags(1u << flag);
+    return TDrawFlags(1u << static_cast<unsigned>(flag));
 }
 constexpr bool HasDrawFlag(TDrawFlags flags, TDrawFlag flag)
 {
@@ -177,10 +177,10 @@ public:
     // The slot a painter started for the document's own display names itself in.
     TGIFPainter** ActivePainterSlot() { return &FPainter; }
     // Paints the document on Canvas within Rect: a single frame (or any frame without
-    // dfAnimate) in place; an animation through a painter that composes into the composite
+    // TDrawFlag::Animate) in place; an animation through a painter that composes into the composite
     // bitmap, which later calls only stretch again (see README, "Painter").
     void Draw(TPainterCanvas& canvas, const TRect& rect);
-    // Creates a painter for a target. With dfThreaded it is returned, not yet started; without,
+    // Creates a painter for a target. With TDrawFlag::Threaded it is returned, not yet started; without,
     // it plays here and none is returned, as when there is nothing to paint.
     TGIFPainter* InternalPaint(TGIFPainter** slot, TPainterCanvas& canvas, TDrawFlags flags,
                                const TRect& rect);
@@ -197,10 +197,10 @@ public:
     TGIFColorMap& GlobalColorMap() { return FHeader->ColorMap(); }
 
     // Document properties.
-    TReductionMethod ReductionMethod = rdWeb216;
+    TReductionMethod ReductionMethod = TReductionMethod::Web216;
     int QuantizeBits = 8;
-    TDitherMethod DitherMethod = dtNearest;
-    TPixelCoding PixelCoding = pcLZW;
+    TDitherMethod DitherMethod = TDitherMethod::Nearest;
+    TPixelCoding PixelCoding = TPixelCoding::LZW;
     int SpeedPercent = 100;
     int ShownFrame = -1;
     TColor PaintBackground = 0x1FFFFFFF;
@@ -234,10 +234,10 @@ private:
 // The defaults every new document copies.
 struct TGIFImageDefaults {
     TDrawFlags DrawFlags = 0x068F;
-    TReductionMethod ReductionMethod = rdWeb216;
+    TReductionMethod ReductionMethod = TReductionMethod::Web216;
     int QuantizeBits = 8;
-    TDitherMethod DitherMethod = dtNearest;
-    TPixelCoding PixelCoding = pcLZW;
+    TDitherMethod DitherMethod = TDitherMethod::Nearest;
+    TPixelCoding PixelCoding = TPixelCoding::LZW;
     int SpeedPercent = 100;
     int ShownFrame = -1;
     TColor PaintBackground = 0x1FFFFFFF;

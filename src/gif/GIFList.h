@@ -21,7 +21,7 @@ public:
     TGIFItem(const TGIFItem&) = delete;
     TGIFItem& operator=(const TGIFItem&) = delete;
 
-    virtual TGIFVersion GetVersion() const { return gv87a; }
+    virtual TGIFVersion GetVersion() const { return TGIFVersion::GIF87a; }
     virtual void Warning(const void* sender, int severity, const std::string& message);
     virtual void SaveToStream(TGIFStream& stream) = 0;
     virtual void LoadFromStream(TGIFStream& stream) = 0;

@@ -45,8 +45,8 @@ void ForEachTile(const TRect& rect, int tileWidth, int tileHeight,
 TBitmapCanvas::TBitmapCanvas(TBitmap& bitmap)
     : FBitmap(bitmap)
 {
-    if (FBitmap.PixelFormat() != pf24bit)
-        FBitmap.SetPixelFormat(pf24bit);
+    if (FBitmap.PixelFormat() != TPixelFormat::Bits24)
+        FBitmap.SetPixelFormat(TPixelFormat::Bits24);
 }
 
 void TBitmapCanvas::Draw(const TRect& dest, const TBitmap& source, const TRect& sourceArea,
@@ -84,8 +84,8 @@ void TBitmapCanvas::StretchDraw(const TRect& dest, const TBitmap& source, const 
 
 void TBitmapCanvas::MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask)
 {
-    const bool maskFits =
-        mask.Width() == source.Width() && mask.Height() == source.Height() && mask.PixelFormat() == pf1bit;
+    const bool maskFits = mask.Width() == source.Width() && mask.Height() == source.Height()
+                          && mask.PixelFormat() == TPixelFormat::Bits1;
     Draw(dest, source, TRect{0, 0, source.Width(), source.Height()}, maskFits ? &mask : nullptr);
 }
 
@@ -106,7 +106,7 @@ void TBitmapCanvas::FillRect(const TRect& area, TColor color)
 
 TBitmap TBitmapCanvas::CopyArea(const TRect& area) const
 {
-    TBitmap result(std::max(area.Width(), 0), std::max(area.Height(), 0), pf24bit);
+    TBitmap result(std::max(area.Width(), 0), std::max(area.Height(), 0), TPixelFormat::Bits24);
     for (int y = 0; y < result.Height(); ++y) {
         const int sy = area.Top + y;
         if (sy < 0 || sy >= FBitmap.Height())
@@ -221,27 +221,27 @@ TGIFPainter::~TGIFPainter()
 }
 
 // Buffers by the disposal methods the play will meet: restoring to the background needs what
-// lay beneath (with dfMasked); restoring in any way needs a composed picture and a scratch copy.
+// lay beneath (with TDrawFlag::Masked); restoring in any way needs a composed picture and a scratch copy.
 void TGIFPainter::CreateBuffers(TGIFImage& image)
 {
-    bool usesBackground = HasDrawFlag(FDrawFlags, dfClearEachPass);
+    bool usesBackground = HasDrawFlag(FDrawFlags, TDrawFlag::ClearEachPass);
     bool usesPrevious = false;
     for (int i = 0; i < image.Images().Count(); ++i) {
         const TGIFGraphicControlExtension* gce = image.Images().SubImages(i)->GraphicControlExtension();
         if (!gce)
             continue;
-        usesBackground |= gce->GetDisposal() == dmBackground;
-        usesPrevious |= gce->GetDisposal() == dmPrevious;
+        usesBackground |= gce->GetDisposal() == TDisposalMethod::Background;
+        usesPrevious |= gce->GetDisposal() == TDisposalMethod::Previous;
     }
     const int w = std::max(FRect.Width(), 0), h = std::max(FRect.Height(), 0);
-    if (usesBackground && HasDrawFlag(FDrawFlags, dfMasked) && FCanvas)
+    if (usesBackground && HasDrawFlag(FDrawFlags, TDrawFlag::Masked) && FCanvas)
         FUnderlayBitmap = std::make_unique<TBitmap>(FCanvas->CopyArea(FRect));
     if (usesBackground || usesPrevious) {
-        FComposeBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        FComposeBitmap = std::make_unique<TBitmap>(w, h, TPixelFormat::Bits24);
         TBitmapCanvas(*FComposeBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
         if (FCanvas)
             *FComposeBitmap = FCanvas->CopyArea(FRect);
-        FScratchBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        FScratchBitmap = std::make_unique<TBitmap>(w, h, TPixelFormat::Bits24);
         TBitmapCanvas(*FScratchBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
     }
 }
@@ -348,9 +348,9 @@ void TGIFPainter::Play()
     if (!image)
         return;
     const bool threaded = Threaded();
-    const bool animate = HasDrawFlag(FDrawFlags, dfAnimate);
-    const bool repeat = animate && HasDrawFlag(FDrawFlags, dfRepeat);
-    const bool forever = HasDrawFlag(FDrawFlags, dfRepeatForever);
+    const bool animate = HasDrawFlag(FDrawFlags, TDrawFlag::Animate);
+    const bool repeat = animate && HasDrawFlag(FDrawFlags, TDrawFlag::Repeat);
+    const bool forever = HasDrawFlag(FDrawFlags, TDrawFlag::RepeatForever);
 
     FActiveFrame = 0;
     FireEvent(OnPlayStart);
@@ -359,7 +359,7 @@ void TGIFPainter::Play()
     int loopPoint = 0;
     bool loopCountTaken = false;
     FNextDelay = threaded ? 0 : 1;
-    FPreviousDisposal = dmNoDisposal;
+    FPreviousDisposal = TDisposalMethod::NoDisposal;
     FWaitReference = FClock.NowMs();
     FPreviousWait = 0;
 
@@ -377,7 +377,7 @@ void TGIFPainter::Play()
             if (Terminated())
                 break;
 
-            FDisposal = dmNoDisposal;
+            FDisposal = TDisposalMethod::NoDisposal;
             for (int i = 0; i < frame.Extensions().Count(); ++i) {
                 TGIFExtension* ext = frame.Extensions().Extensions(i);
                 if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext); loop && !loopCountTaken) {
@@ -534,26 +534,31 @@ void TGIFPainter::DoPaintFrame()
     TGIFImage* image = FImage.load();
     if (!image || !FCanvas)
         return;
-    if (HasDrawFlag(FDrawFlags, dfCheckTarget) && !FCanvas->Valid()) {
+    if (HasDrawFlag(FDrawFlags, TDrawFlag::CheckTarget) && !FCanvas->Valid()) {
         FTerminated.store(true);
         return;
     }
     TGIFSubImage& frame = *image->Images().SubImages(FActiveFrame);
-    if (HasDrawFlag(FDrawFlags, dfClearEachPass) && FActiveFrame == 0)
+    if (HasDrawFlag(FDrawFlags, TDrawFlag::ClearEachPass) && FActiveFrame == 0)
         ClearBackup();
     const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
     // Disposal 4-7 is undefined: such a frame is composed like "do not dispose".
-    const int disposal =
-        FDisposal == dmPrevious ? dmPrevious : (FDisposal == dmBackground ? dmBackground : 1);
-    const int before =
-        FPreviousDisposal == dmPrevious || FPreviousDisposal == dmBackground ? FPreviousDisposal : 1;
-    if (disposal != dmPrevious) {
+    const TDisposalMethod disposal =
+        FDisposal == TDisposalMethod::Previous
+            ? TDisposalMethod::Previous
+            : (FDisposal == TDisposalMethod::Background ? TDisposalMethod::Background
+                                                        : TDisposalMethod::NoDisposal);
+    const TDisposalMethod before =
+        FPreviousDisposal == TDisposalMethod::Previous || FPreviousDisposal == TDisposalMethod::Background
+            ? FPreviousDisposal
+            : TDisposalMethod::NoDisposal;
+    if (disposal != TDisposalMethod::Previous) {
         TBitmapCanvas compose(*FComposeBitmap);
         DrawSubImage(frame, compose, whole, Masked(), Tiled());
         CopyToTarget(*FComposeBitmap);
-        if (disposal == dmBackground)
+        if (disposal == TDisposalMethod::Background)
             ClearBackup();
-    } else if (before == dmNoDisposal) {
+    } else if (before == TDisposalMethod::NoDisposal) {
         // The target already shows the composed picture: draw there, keep ComposeBitmap as it was.
         DrawSubImage(frame, *FCanvas, FRect, Masked(), Tiled());
     } else {
@@ -574,12 +579,12 @@ void TGIFPainter::ClearBackup()
     const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
     TBitmapCanvas compose(*FComposeBitmap);
     auto restore = [&](const TRect& area) {
-        if (HasDrawFlag(FDrawFlags, dfMasked) && FUnderlayBitmap)
+        if (HasDrawFlag(FDrawFlags, TDrawFlag::Masked) && FUnderlayBitmap)
             compose.StretchDraw(area, *FUnderlayBitmap, area);
         else
             compose.FillRect(area, FBackgroundColor);
     };
-    if (!HasDrawFlag(FDrawFlags, dfTile)) {
+    if (!HasDrawFlag(FDrawFlags, TDrawFlag::Tile)) {
         restore(ScaleFrameRect(frame, whole, image->GetWidth(), image->GetHeight()));
         return;
     }
@@ -619,7 +624,7 @@ std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
     CheckComposedScreen(w, h);
     std::optional<TBitmap> screen;
     try {
-        screen.emplace(w, h, pf24bit);
+        screen.emplace(w, h, TPixelFormat::Bits24);
     } catch (const std::bad_alloc&) {
         throw GIFException(kNotEnoughMemoryToCompose);
     }
@@ -627,9 +632,10 @@ std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
     canvas.FillRect(TRect{0, 0, w, h}, background);
     TFakeClock clock;
     TImmediateSynchronizer sync;
-    flags &= TDrawFlags(~(DrawFlag(dfPaintDirect) | DrawFlag(dfTile) | DrawFlag(dfCheckTarget)));
+    flags &= TDrawFlags(
+        ~(DrawFlag(TDrawFlag::PaintDirect) | DrawFlag(TDrawFlag::Tile) | DrawFlag(TDrawFlag::CheckTarget)));
     if (image.Images().Count() == 1)
-        flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
+        flags &= TDrawFlags(~(DrawFlag(TDrawFlag::Threaded) | DrawFlag(TDrawFlag::Animate)));
     const int speed = image.SpeedPercent > 0 ? image.SpeedPercent : 100;
     TGIFPainter painter(&image, flags, TRect{0, 0, w, h}, &canvas, nullptr, clock, sync);
     painter.OnFramePainted = [&](TGIFPainter* p) {

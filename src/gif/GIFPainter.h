@@ -32,7 +32,7 @@ public:
     virtual void FillRect(const TRect& area, TColor color) = 0;
     // A 24-bit copy of what the canvas shows under Area (outside the canvas: black).
     virtual TBitmap CopyArea(const TRect& area) const = 0;
-    // False once the surface behind the canvas is gone (checked with dfCheckTarget).
+    // False once the surface behind the canvas is gone (checked with TDrawFlag::CheckTarget).
     virtual bool Valid() const { return true; }
     void StretchDraw(const TRect& dest, const TBitmap& source)
     {
@@ -118,7 +118,7 @@ public:
 // Delays in hundredths of a second, as the graphic control extension gives them.
 constexpr int kDefaultFrameDelay = 10;  // no control extension, or delay 0
 constexpr int kMinFrameDelay = 3;
-constexpr int kMaxFrameDelay = 1000;  // painters without dfThreaded only; also the fallback wait
+constexpr int kMaxFrameDelay = 1000;  // painters without TDrawFlag::Threaded only; also the fallback wait
 constexpr int kDelayUnitMs = 12;      // milliseconds per delay unit when waiting
 
 using TPainterEvent = std::function<void(TGIFPainter* sender)>;
@@ -133,7 +133,7 @@ public:
     TGIFPainter(const TGIFPainter&) = delete;
     TGIFPainter& operator=(const TGIFPainter&) = delete;
 
-    // With dfThreaded, starts the play on its own thread; without, plays it here.
+    // With TDrawFlag::Threaded, starts the play on its own thread; without, plays it here.
     void Start();
     // Ends the play as soon as possible; a threaded painter's wait ends at once.
     void Stop();
@@ -156,7 +156,7 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     bool Finished() const { return FFinished.load(); }
     bool RunsOnThread() const { return FRunsOnThread.load(); }
-    bool Threaded() const { return HasDrawFlag(FDrawFlags, dfThreaded); }
+    bool Threaded() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Threaded); }
     TDrawFlags DrawFlags() const { return FDrawFlags; }
     TGIFImage* Image() const { return FImage.load(); }
     TPainterCanvas* Canvas() const { return FCanvas; }
@@ -184,8 +184,8 @@ private:
     void WaitBeforeFrame(TGIFSubImage& frame);
     void DoSynchronize(const std::function<void()>& step);
     void FireEvent(const TPainterEvent& event);
-    bool Masked() const { return HasDrawFlag(FDrawFlags, dfMasked); }
-    bool Tiled() const { return HasDrawFlag(FDrawFlags, dfTile); }
+    bool Masked() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Masked); }
+    bool Tiled() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Tile); }
     void DoPaint();
     void DoPaintFrame();
     void ClearBackup();
@@ -203,8 +203,8 @@ private:
 
     int FActiveFrame = -1;
     std::atomic<bool> FFirstFrame{false};
-    int FDisposal = dmNoDisposal;
-    int FPreviousDisposal = dmNoDisposal;
+    TDisposalMethod FDisposal = TDisposalMethod::NoDisposal;
+    TDisposalMethod FPreviousDisposal = TDisposalMethod::NoDisposal;
     int FLoopCount = 1;
     int FNextDelay = 0;
     int64_t FWaitReference = 0;
@@ -249,9 +249,9 @@ using TComposedFrameSink = std::function<void(int frameIndex, const TBitmap& pic
 std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
                           const TComposedFrameSink& frame);
 
-// Plays the first pass of Image through a painter with Flags (without dfPaintDirect and dfTile),
-// unstretched, over a logical screen filled with Background, on a fake clock: what a picture
-// control of the logical screen's size on that background shows, frame by frame.
+// Plays the first pass of Image through a painter with Flags (without TDrawFlag::PaintDirect and
+// TDrawFlag::Tile), unstretched, over a logical screen filled with Background, on a fake clock: what a
+// picture control of the logical screen's size on that background shows, frame by frame.
 TFirstPass ComposeFirstPass(TGIFImage& image, TColor background, TDrawFlags flags);
 
 // Draws one frame on Canvas: scaled from the logical screen into Rect, or with Tiled unscaled at

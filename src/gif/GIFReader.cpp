@@ -41,7 +41,7 @@ uint8_t ReadByteOrZero(TGIFStream& stream)
 
 void PutBack(TGIFStream& stream, int64_t count = 1)
 {
-    stream.Seek(-count, soCurrent);
+    stream.Seek(-count, TSeekOrigin::Current);
 }
 
 // Moves forward by Count bytes, never past the end of the stream.
@@ -209,13 +209,13 @@ void ReadStrings(TGIFStream& stream, std::vector<std::string>& lines)
 
 void TGIFItem::LoadFromFile(const std::string& fileName)
 {
-    TGIFFileStream stream(fileName, fmOpenRead);
+    TGIFFileStream stream(fileName, TFileMode::OpenRead);
     LoadFromStream(stream);
 }
 
 void TGIFImage::LoadFromFile(const std::string& fileName)
 {
-    TGIFFileStream stream(fileName, fmOpenRead);
+    TGIFFileStream stream(fileName, TFileMode::OpenRead);
     LoadFromStream(stream);
 }
 
@@ -223,7 +223,7 @@ void TGIFImage::LoadFromFile(const std::string& fileName)
 // began; the frames read completely before it stay.
 void TGIFImage::LoadFromStream(TGIFStream& stream)
 {
-    Progress(this, psStarting, 0, false, GIFMsg::kLoading);
+    Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kLoading);
     const bool outer = !LoadActive;
     if (outer) {
         LoadActive = true;
@@ -241,12 +241,12 @@ void TGIFImage::LoadFromStream(TGIFStream& stream)
         if (outer)
             LoadActive = false;
         RewindAfterError(stream, start);
-        Progress(this, psEnding, 0, false, GIFMsg::kLoading);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kLoading);
         RethrowAsReaderError();
     }
     if (outer)
         LoadActive = false;
-    Progress(this, psEnding, 100, false, GIFMsg::kLoading);
+    Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kLoading);
 }
 
 // The logical screen grows to hold every frame; it never shrinks.
@@ -337,8 +337,8 @@ void TGIFImageList::LoadFromStream(TGIFStream& stream, TGIFImage* parent)
         if (parent->OnFrameRead)
             parent->OnFrameRead(added);
         const int64_t size = stream.Size();
-        parent->Progress(this, psRunning, size > 0 ? int(stream.Position() * 100 / size) : 100, false,
-                         GIFMsg::kLoading);
+        parent->Progress(this, TProgressStage::Running, size > 0 ? int(stream.Position() * 100 / size) : 100,
+                         false, GIFMsg::kLoading);
     }
 }
 

@@ -24,9 +24,9 @@ int64_t TGIFStream::Seek(int64_t, TSeekOrigin)
 
 int64_t TGIFStream::Size()
 {
-    const int64_t here = Seek(0, soCurrent);
-    const int64_t end = Seek(0, soEnd);
-    Seek(here, soBeginning);
+    const int64_t here = Seek(0, TSeekOrigin::Current);
+    const int64_t end = Seek(0, TSeekOrigin::End);
+    Seek(here, TSeekOrigin::Beginning);
     return end;
 }
 
@@ -68,9 +68,9 @@ size_t TGIFMemoryStream::Write(const void* buffer, size_t count)
 int64_t TGIFMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     int64_t base = 0;
-    if (origin == soCurrent)
+    if (origin == TSeekOrigin::Current)
         base = int64_t(FPos);
-    if (origin == soEnd)
+    if (origin == TSeekOrigin::End)
         base = int64_t(FData.size());
     const int64_t target = base + offset;
     if (target < 0)
@@ -92,7 +92,7 @@ namespace {
 TGIFFileStream::TGIFFileStream(const std::string& fileName, TFileMode mode)
     : FFileName(fileName)
 {
-    if (mode == fmOpenRead) {
+    if (mode == TFileMode::OpenRead) {
         // Only a regular file of a bounded size: a FIFO or a device would hang or never end.
         int fd = -1;
         try {
@@ -105,7 +105,7 @@ TGIFFileStream::TGIFFileStream(const std::string& fileName, TFileMode mode)
         FBufferSize = size_t(1) << 18;
         FReadBuffer.reset(new uint8_t[FBufferSize]);
         return;
-    } else if (mode == fmCreate) {
+    } else if (mode == TFileMode::Create) {
         FFile = std::fopen(fileName.c_str(), "wb");
         if (!FFile)
             RaiseFileError("Cannot create file", fileName);
@@ -196,7 +196,9 @@ size_t TGIFFileStream::Write(const void* buffer, size_t count)
 int64_t TGIFFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     if (FReadFd >= 0) {
-        const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : Size();
+        const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                             : origin == TSeekOrigin::Current ? FPosition
+                                                              : Size();
         if (base + offset < 0) {
             errno = EINVAL;
             RaiseFileError("Cannot seek in file", FFileName);
@@ -206,8 +208,10 @@ int64_t TGIFFileStream::Seek(int64_t offset, TSeekOrigin origin)
     }
     if (!FFile)
         throw GIFException(GIFMsg::kInvalidStream);
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    if (!(origin == soCurrent && offset == 0) && fseeko(FFile, off_t(offset), whence) != 0)
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                       : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                        : SEEK_END;
+    if (!(origin == TSeekOrigin::Current && offset == 0) && fseeko(FFile, off_t(offset), whence) != 0)
         RaiseFileError("Cannot seek in file", FFileName);
     return int64_t(ftello(FFile));
 }

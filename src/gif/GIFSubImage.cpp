@@ -176,5 +176,5 @@ void TGIFSubImage::Clear()
 
 TGIFVersion TGIFSubImage::GetVersion() const
 {
-    return (FLocalPalette->Sorted() || FExtensions->Count() > 0) ? gv89a : gv87a;
+    return (FLocalPalette->Sorted() || FExtensions->Count() > 0) ? TGIFVersion::GIF89a : TGIFVersion::GIF87a;
 }

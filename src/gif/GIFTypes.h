@@ -77,7 +77,7 @@ struct TRect {
 };
 
 // Notifications. Sender is the object that reports (document, frame, list, table, painter).
-enum TProgressStage { psStarting, psRunning, psEnding };
+enum class TProgressStage { Starting, Running, Ending };
 using TProgressEvent = std::function<void(const void* sender, TProgressStage stage, int percentDone,
                                           bool redrawNow, const std::string& message)>;
 using TGIFWarning = std::function<void(const void* sender, int severity, const std::string& message)>;
@@ -87,7 +87,7 @@ using TNotifyEvent = std::function<void(const void* sender)>;
 // Streams. The base refuses every operation ("Invalid stream operation"); a concrete stream
 // replaces what it supports. Sizes and positions are 64-bit.
 
-enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum class TSeekOrigin { Beginning, Current, End };
 
 class TGIFStream {
 public:
@@ -101,8 +101,8 @@ public:
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin);
     virtual int64_t Size();
 
-    int64_t Position() { return Seek(0, soCurrent); }
-    void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
+    int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::Beginning); }
     // Whole-buffer forms: anything short raises "Stream read error" / "Stream write error".
     void ReadBuffer(void* buffer, size_t count);
     void WriteBuffer(const void* buffer, size_t count);
@@ -137,14 +137,14 @@ private:
 
 // A buffered file stream. Errors of the file (open, read, seek, write back) raise GIFException
 // with the file name and the system's reason.
-//  fmOpenRead   opens an existing file for reading;
-//  fmCreate     creates or truncates the file for writing;
-//  fmCreateSafe writes through TReplacingFile (an unnamed file beside the target, which
+//  TFileMode::OpenRead   opens an existing file for reading;
+//  TFileMode::Create     creates or truncates the file for writing;
+//  TFileMode::CreateSafe writes through TReplacingFile (an unnamed file beside the target, which
 //               replaces the target only when Commit() is called): whole or not at all,
 //               and nothing is left behind when the process dies.
 // A short write raises "Cannot write file "NAME": REASON" ("No space left on device",
 // "File too large").
-enum TFileMode { fmOpenRead, fmCreate, fmCreateSafe };
+enum class TFileMode { OpenRead, Create, CreateSafe };
 class TReplacingFile;
 
 class TGIFFileStream : public TGIFStream {
@@ -158,7 +158,7 @@ public:
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
-    // Flushes, closes and (fmCreateSafe) renames the temporary file over the target.
+    // Flushes, closes and (TFileMode::CreateSafe) renames the temporary file over the target.
     void Commit();
     const std::string& FileName() const { return FFileName; }
 
@@ -167,7 +167,7 @@ private:
 
     std::FILE* FFile = nullptr;  // writing
     std::string FFileName;
-    std::unique_ptr<TReplacingFile> FReplacing;  // fmCreateSafe until committed
+    std::unique_ptr<TReplacingFile> FReplacing;  // TFileMode::CreateSafe until committed
     // Reading goes through a buffer of its own: stdio would give a reader that steps back a
     // byte at a time a system call for every step.
     int FReadFd = -1;

@@ -44,14 +44,14 @@ void WriteStrings(TGIFStream& stream, const std::vector<std::string>& lines)
 // Written whole or not at all: a temporary file replaces the target when complete.
 void TGIFItem::SaveToFile(const std::string& fileName)
 {
-    TGIFFileStream stream(fileName, fmCreateSafe);
+    TGIFFileStream stream(fileName, TFileMode::CreateSafe);
     SaveToStream(stream);
     stream.Commit();
 }
 
 void TGIFImage::SaveToFile(const std::string& fileName)
 {
-    TGIFFileStream stream(fileName, fmCreateSafe);
+    TGIFFileStream stream(fileName, TFileMode::CreateSafe);
     SaveToStream(stream);
     stream.Commit();
 }
@@ -62,17 +62,17 @@ void TGIFImage::SaveToFile(const std::string& fileName)
 //   +--------+------------------------------------------------------+------+
 void TGIFImage::SaveToStream(TGIFStream& stream)
 {
-    Progress(this, psStarting, 0, false, GIFMsg::kSaving);
+    Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kSaving);
     try {
         FHeader->SaveToStream(stream);
         FImages->SaveToStream(stream);
         TGIFTrailer trailer(this);
         trailer.SaveToStream(stream);
     } catch (...) {
-        Progress(this, psEnding, 0, false, GIFMsg::kSaving);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kSaving);
         throw;
     }
-    Progress(this, psEnding, 100, false, GIFMsg::kSaving);
+    Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kSaving);
 }
 
 // The same bytes as SaveToStream: each frame's bytes depend only on that frame and the finished
@@ -80,7 +80,7 @@ void TGIFImage::SaveToStream(TGIFStream& stream)
 void SaveFramesInParallel(TGIFImage& doc, TGIFStream& stream, bool parallel,
                           const std::vector<std::vector<uint8_t>>& encoded)
 {
-    if (doc.GetVersion() == gvUnknown)
+    if (doc.GetVersion() == TGIFVersion::Unknown)
         throw GIFException(GIFMsg::kUnsupportedVersion);
     doc.Header().SaveToStream(stream);
     const int count = doc.Images().Count();
@@ -128,10 +128,10 @@ void TGIFHeader::Prepare()
 //   +-------+--------+-------------+------------+--------+
 void TGIFHeader::SaveToStream(TGIFStream& stream)
 {
-    const TGIFVersion version = FImage ? FImage->GetVersion() : gvUnknown;
-    if (version == gvUnknown)
+    const TGIFVersion version = FImage ? FImage->GetVersion() : TGIFVersion::Unknown;
+    if (version == TGIFVersion::Unknown)
         throw GIFException(GIFMsg::kUnsupportedVersion);
-    stream.WriteBuffer(version == gv87a ? "GIF87a" : "GIF89a", 6);
+    stream.WriteBuffer(version == TGIFVersion::GIF87a ? "GIF87a" : "GIF89a", 6);
     Prepare();
     uint8_t bytes[7];
     uint8_t* p = PutLE16(bytes, FLogicalScreenDescriptor.ScreenWidth);
@@ -181,7 +181,8 @@ void TGIFImageList::SaveToStream(TGIFStream& stream)
     for (int i = 0; i < total; ++i) {
         Items(i)->SaveToStream(stream);
         if (FImage)
-            FImage->Progress(this, psRunning, int(int64_t(i + 1) * 100 / total), false, GIFMsg::kSaving);
+            FImage->Progress(this, TProgressStage::Running, int(int64_t(i + 1) * 100 / total), false,
+                             GIFMsg::kSaving);
     }
 }
 
@@ -258,7 +259,7 @@ void TGIFSubImage::Compress(TGIFStream& stream)
         maxColor = 1 << bitsPerPixel;
     }
     std::unique_ptr<TGIFEncoder> encoder;
-    if (FImage && FImage->PixelCoding == pcRunLength)
+    if (FImage && FImage->PixelCoding == TPixelCoding::RunLength)
         encoder = std::make_unique<TRLEEncoder>();
     else
         encoder = std::make_unique<TLZWEncoder>();

@@ -47,7 +47,7 @@ TCodedSizes CodedSizesOf(TGIFSubImage& frame, int own)
         compact[i] = uint8_t(n);
     }
     return CodedSizes(compact.data(), frame.Width(), frame.Height(), own,
-                      frame.Image() && frame.Image()->PixelCoding == pcRunLength);
+                      frame.Image() && frame.Image()->PixelCoding == TPixelCoding::RunLength);
 }
 
 // Colours as numbers 0..n-1 (n <= 256), a group of them as one bit each.
@@ -460,6 +460,7 @@ void TFrameOptimizer::MeasurePlan(TFramePlan& plan)
     for (size_t i = 0; i < plan.Ids.size(); ++i)
         FCompact[i] = plan.Ids[i] < 0 ? transparentNumber : uint8_t(plan.Ids[i]);
     const int own = BitsFor(int(plan.Colors.size()) + (plan.Transparent > 0 ? 1 : 0));
-    plan.CodedSizes = CodedSizes(FCompact.data(), plan.Area.Right - plan.Area.Left,
-                                 plan.Area.Bottom - plan.Area.Top, own, FDoc.PixelCoding == pcRunLength);
+    plan.CodedSizes =
+        CodedSizes(FCompact.data(), plan.Area.Right - plan.Area.Left, plan.Area.Bottom - plan.Area.Top, own,
+                   FDoc.PixelCoding == TPixelCoding::RunLength);
 }

@@ -45,7 +45,7 @@ int TStreamOptimizer::Finish(bool parallel)
 
 std::vector<uint8_t> TStreamOptimizer::HeaderBytes()
 {
-    if (!FFinished || FDoc.GetVersion() == gvUnknown)
+    if (!FFinished || FDoc.GetVersion() == TGIFVersion::Unknown)
         throw GIFException(GIFMsg::kUnsupportedVersion);
     TGIFMemoryStream header;
     FDoc.Header().SaveToStream(header);

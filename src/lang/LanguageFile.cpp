@@ -149,11 +149,11 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
     TLanguageLoadResult result;
     result.Path = langDir + name + QLatin1String(".ini");
     if (!IsSafeLanguageName(name)) {
-        result.Status = TLanguageLoadResult::BadName;
+        result.Status = TLanguageLoadResult::TStatus::BadName;
         return result;
     }
     if (!QFileInfo(result.Path).exists()) {
-        result.Status = TLanguageLoadResult::NotFound;
+        result.Status = TLanguageLoadResult::TStatus::NotFound;
         return result;
     }
     // Read once, bounded: a FIFO, a device or a folder in the file's place is refused
@@ -167,7 +167,7 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
     }
     const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(bytes)));
     result.Missing = ApplyLanguageLines(lines);
-    result.Status = TLanguageLoadResult::Loaded;
+    result.Status = TLanguageLoadResult::TStatus::Loaded;
     return result;
 }
 

@@ -96,8 +96,8 @@ void SetUpAnimationDocument(TGIFImage& doc, int width, int height, const TAnimat
     doc.SetDrawFlags(kRecordingDrawFlags);
     doc.SetWidth(width);
     doc.SetHeight(height);
-    doc.ReductionMethod = options.HighQuality ? rdOctreeSystem : rdOctree;
-    doc.PixelCoding = options.UseLZW ? pcLZW : pcRunLength;
+    doc.ReductionMethod = options.HighQuality ? TReductionMethod::OctreeSystem : TReductionMethod::Octree;
+    doc.PixelCoding = options.UseLZW ? TPixelCoding::LZW : TPixelCoding::RunLength;
 }
 
 void BuildAnimation(std::vector<TBitmap>& frames, int width, int height, const TAnimationOptions& options,

@@ -35,7 +35,7 @@ struct TAnimationOptions {
     int OptimizeTolerance = 0;  // 0..32 levels per channel; 0 keeps the reduced frames exactly
     // Truer colours: a palette of least-squared-error boxes, exact nearest mapping (BestColors.h).
     bool BestColors = false;
-    TDitherMethod BestColorsDither = dtNearest;  // another method diffuses the error
+    TDitherMethod BestColorsDither = TDitherMethod::Nearest;  // another method diffuses the error
     // Fewer colours make smaller files (used to fit a size): an octree palette of this many
     // entries, each pixel mapped to its nearest. 256 keeps the reduction above byte for byte.
     int Colors = 256;

@@ -26,8 +26,8 @@ void TNoiseSteadier::Steady(TBitmap& frame)
     }
     if (frame.Width() != FWidth || frame.Height() != FHeight)
         throw std::invalid_argument("Every frame must have the animation's size");
-    if (frame.PixelFormat() != pf24bit)
-        frame.SetPixelFormat(pf24bit);
+    if (frame.PixelFormat() != TPixelFormat::Bits24)
+        frame.SetPixelFormat(TPixelFormat::Bits24);
     const float tolerance = float(FTolerance);
     for (int y = 0; y < FHeight; ++y) {
         uint8_t* p = frame.ScanLine(y);
@@ -64,7 +64,7 @@ std::unique_ptr<TBitmap> TFrameReduction::ReduceLater(const TBitmap& frame) cons
     constexpr double kSharedErrorMargin = 1.03;
     // A dithered frame is dithered with its own reduction: mapped to the first frame's
     // palette it would come out banded beside it.
-    const bool dithered = FOptions.BestColors && FOptions.BestColorsDither != dtNearest;
+    const bool dithered = FOptions.BestColors && FOptions.BestColorsDither != TDitherMethod::Nearest;
     if (FOptions.OptimizeTolerance > 0 && !dithered) {
         std::unique_ptr<TBitmap> common = MapToPalette(frame, FShared);
         if (ReductionError(frame, *common) <= FFirstError * kSharedErrorMargin)
@@ -99,7 +99,7 @@ TSharedPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
     int rows = 0;
     for (int y = 0; y < h; ++y)
         rows += y % every == 0 ? int(frames.size()) : 0;
-    TBitmap stack(w, std::max(rows, 1), pf24bit);
+    TBitmap stack(w, std::max(rows, 1), TPixelFormat::Bits24);
     int row = 0;
     for (int y = 0; y < h; y += every)
         for (const TBitmap& frame : frames)
@@ -143,14 +143,17 @@ std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& frame, const TAnima
     if (options.Colors < 256) {
         // Reading a 24-bit picture at 24 bits changes nothing; another format is read on a copy.
         TBitmap copy;
-        TBitmap& source = frame.PixelFormat() == pf24bit ? const_cast<TBitmap&>(frame) : (copy = frame);
+        TBitmap& source =
+            frame.PixelFormat() == TPixelFormat::Bits24 ? const_cast<TBitmap&>(frame) : (copy = frame);
         const TSharedPalette palette =
             CreateOptimizedPaletteFromSingleBitmap(source, std::clamp(options.Colors, 2, 256), 8, false);
         return MapToPalette(source, palette);
     }
     if (options.BestColors)
         return ReduceBestColors(frame, options.BestColorsDither);
-    return ReduceColorsOf(frame, options.HighQuality ? rdOctreeSystem : rdOctree, dtNearest, nullptr, 8);
+    return ReduceColorsOf(frame,
+                          options.HighQuality ? TReductionMethod::OctreeSystem : TReductionMethod::Octree,
+                          TDitherMethod::Nearest, nullptr, 8);
 }
 
 void BuildOptimizedAnimation(std::vector<TBitmap>& frames, int width, int height,

@@ -104,7 +104,7 @@ void TRecordingOptimizer::KeepForReversal(int index, const TBitmap& reduced)
 {
     TGIFImage doc;
     SetUpAnimationDocument(doc, FWidth, FHeight, FOptions);
-    doc.PixelCoding = pcLZW;
+    doc.PixelCoding = TPixelCoding::LZW;
     doc.Add(reduced);
     TGIFMemoryStream bytes;
     doc.SaveToStream(bytes);
@@ -116,7 +116,7 @@ void TRecordingOptimizer::DecodeReversal(int index, std::vector<TColor>& screen)
 {
     TGIFMemoryStream bytes;
     FReversal.WriteTo(index, bytes);
-    bytes.Seek(0, soBeginning);
+    bytes.Seek(0, TSeekOrigin::Beginning);
     TGIFImage doc;
     doc.LoadFromStream(bytes);
     if (doc.Images().Count() != 1)

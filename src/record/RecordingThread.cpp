@@ -72,8 +72,8 @@ void StretchDraw(const TCapturedPicture& src, TBitmap& dst)
     const int dstW = dst.Width(), dstH = dst.Height();
     if (src.IsEmpty() || dst.Empty())
         return;
-    if (dst.PixelFormat() != pf24bit)
-        dst.SetPixelFormat(pf24bit);
+    if (dst.PixelFormat() != TPixelFormat::Bits24)
+        dst.SetPixelFormat(TPixelFormat::Bits24);
     std::vector<int> xs(dstW);
     for (int x = 0; x < dstW; ++x)
         xs[x] = static_cast<int>((static_cast<std::int64_t>(x) * src.Width) / dstW) * 3;
@@ -223,7 +223,7 @@ int TRecordingThread::Capture(int w, int h, std::int32_t interval, const std::fu
             FStop = true;
             break;
         }
-        TBitmap picture(w, h, pf24bit);
+        TBitmap picture(w, h, TPixelFormat::Bits24);
         StretchDraw(FPicture, picture);
         keep(std::move(picture));
         ++n;
@@ -383,7 +383,7 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
     BuildAnimation(frames, w, h, FOpt.Animation, built, progress);
     Save(
         [&built](const QString& fileName) {
-            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
             file.WriteBuffer(built.Data().data(), built.Data().size());
             // Commit gives the file the replaced one's permissions, or a new file's under the umask.
             file.Commit();
@@ -462,7 +462,7 @@ void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordRes
         SetCaption(StrFormat(TStrId::Saving));
         Save(
             [&sized](const QString& fileName) {
-                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
                 file.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
                 file.Commit();
             },

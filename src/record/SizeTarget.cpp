@@ -129,12 +129,12 @@ std::vector<TBitmap> FramesAt(const std::vector<const TBitmap*>& frames, int wid
     for (const TBitmap* frame : frames) {
         TBitmap converted;
         const TBitmap* source = frame;
-        if (frame->PixelFormat() != pf24bit) {
+        if (frame->PixelFormat() != TPixelFormat::Bits24) {
             converted = *frame;
-            converted.SetPixelFormat(pf24bit);
+            converted.SetPixelFormat(TPixelFormat::Bits24);
             source = &converted;
         }
-        TBitmap picture(w, rows, pf24bit);
+        TBitmap picture(w, rows, TPixelFormat::Bits24);
         for (int y = 0, row = 0; y < h; ++y)
             if (!sample || Sampled(y, h))
                 ShrunkRow(*source, w, h, y, picture.ScanLine(row++));

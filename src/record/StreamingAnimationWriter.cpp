@@ -226,7 +226,7 @@ void TStreamingAnimationWriter::WriteFile(const QString& fileName)
         throw std::logic_error("The frames are not encoded yet");
     const int count = Added();
     const std::string target = QFile::encodeName(fileName).toStdString();
-    TCheckedFileStream file(target, fmCreateSafe);
+    TCheckedFileStream file(target, TFileMode::CreateSafe);
     file.WriteBuffer(FHeader.data(), FHeader.size());
     if (FOptimizer) {
         // The reversal frames were optimised as frames of their own.

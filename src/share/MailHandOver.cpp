@@ -135,17 +135,17 @@ TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& repor
         RunHelperProgram(QStringLiteral("xdg-email"), MailHandOverArguments(message), waitMs);
     result.ErrorLine = run.FirstErrorLine;
     switch (run.State) {
-    case THelperRun::Finished:
+    case THelperRun::TState::Finished:
         result.ExitCode = run.ExitCode;
         result.Outcome = MailOutcomeOfExitCode(run.ExitCode);
         break;
-    case THelperRun::StillRunning:
+    case THelperRun::TState::StillRunning:
         result.Outcome = TMailOutcome::ClientStillStarting;
         break;
-    case THelperRun::Crashed:
+    case THelperRun::TState::Crashed:
         result.Outcome = TMailOutcome::ClientFailed;
         break;
-    case THelperRun::FailedToStart:
+    case THelperRun::TState::FailedToStart:
         result.Outcome = TMailOutcome::HandOverToolMissing;
         break;
     }

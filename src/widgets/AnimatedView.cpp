@@ -35,11 +35,11 @@ void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> picture)
         FPicture->PainterSynchronizer = &FSynchronizer;
         // Painting direct would leave the painter a canvas that lives only during one paint
         // event; the view repaints from the composite bitmap instead.
-        TDrawFlags flags = FPicture->DrawFlags() & TDrawFlags(~DrawFlag(dfPaintDirect));
+        TDrawFlags flags = FPicture->DrawFlags() & TDrawFlags(~DrawFlag(TDrawFlag::PaintDirect));
         // Playing composes on a bitmap of the logical screen's size: a screen beyond the limit
         // (a few bytes of a file can announce 65535 x 65535) shows its first frame, still.
         if (!ComposedScreenFits(FPicture->GetWidth(), FPicture->GetHeight()))
-            flags &= TDrawFlags(~DrawFlag(dfAnimate));
+            flags &= TDrawFlags(~DrawFlag(TDrawFlag::Animate));
         FPicture->SetDrawFlags(flags);
         // Called whenever the painter changes the composite bitmap, possibly on its own thread:
         // the repaint is queued to the main thread (and dropped if the view is gone by then).

@@ -19,7 +19,8 @@ QRgb ToQRgb(TColor color)
 
 bool MaskFits(const TBitmap& source, const TBitmap& mask)
 {
-    return mask.Width() == source.Width() && mask.Height() == source.Height() && mask.PixelFormat() == pf1bit;
+    return mask.Width() == source.Width() && mask.Height() == source.Height()
+           && mask.PixelFormat() == TPixelFormat::Bits1;
 }
 
 }  // namespace
@@ -31,12 +32,12 @@ QImage BitmapToQImage(const TBitmap& bitmap)
         const uint8_t* row = bitmap.ScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         switch (bitmap.PixelFormat()) {
-        case pf24bit:  // blue, green, red
+        case TPixelFormat::Bits24:  // blue, green, red
             for (int x = 0; x < bitmap.Width(); ++x)
                 out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
             break;
-        case pf32bit:
-        case pfDevice:  // blue, green, red, 0
+        case TPixelFormat::Bits32:
+        case TPixelFormat::Device:  // blue, green, red, 0
             for (int x = 0; x < bitmap.Width(); ++x)
                 out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
             break;
@@ -97,7 +98,7 @@ void TQPainterCanvas::FillRect(const TRect& area, TColor color)
 
 TBitmap TQPainterCanvas::CopyArea(const TRect& area) const
 {
-    TBitmap result(std::max(area.Width(), 0), std::max(area.Height(), 0), pf24bit);
+    TBitmap result(std::max(area.Width(), 0), std::max(area.Height(), 0), TPixelFormat::Bits24);
     if (!Valid())
         return result;  // all black: nothing is shown
     const QImage source = FTarget->convertToFormat(QImage::Format_RGB32);

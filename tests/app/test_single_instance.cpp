@@ -173,7 +173,7 @@ TEST(SingleInstance, SecondInstanceWarnsInTheLoadedLanguage)
     ResetStrings();
     EXPECT_FALSE(EnsureFirstInstance(title));
     SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-    EXPECT_EQ(LoadLanguage("Indonesia").Kind, TLanguageNotice::None);
+    EXPECT_EQ(LoadLanguage("Indonesia").Kind, TLanguageNotice::TKind::None);
     EXPECT_FALSE(EnsureFirstInstance(title));
     ResetStrings();
     SetExeFileNameW({});

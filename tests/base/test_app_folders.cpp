@@ -179,7 +179,7 @@ TEST_F(AppFoldersTest, InstalledWritesNothingIntoItsTree)
 
     EXPECT_EQ(GetLangFiles(), QStringList{"English"});
     const TLanguageNotice notice = LoadLanguage("English");
-    EXPECT_EQ(notice.Kind, TLanguageNotice::MissingKeys);  // the file holds one key only
+    EXPECT_EQ(notice.Kind, TLanguageNotice::TKind::MissingKeys);  // the file holds one key only
     EXPECT_EQ(Str(TStrId::Ready), "Ready to roll");
     ResetStrings();
 

@@ -380,7 +380,7 @@ public:
     {
         if (FFailed && FDead)
             throw GIFException("Cannot read file after a failure");
-        if (size_t(TGIFMemoryStream::Seek(0, soCurrent)) + Count > FFailAt) {
+        if (size_t(TGIFMemoryStream::Seek(0, TSeekOrigin::Current)) + Count > FFailAt) {
             FFailed = true;
             throw GIFException(ReadMessage());
         }
@@ -705,7 +705,7 @@ TEST(Reader, GraphicControlExtension)
     ASSERT_NE(gce, nullptr);
     EXPECT_EQ(f->GraphicControlExtension(), gce);  // the first one
     EXPECT_EQ(gce->GetDelay(), 250);
-    EXPECT_EQ(gce->GetDisposal(), dmBackground);
+    EXPECT_EQ(gce->GetDisposal(), TDisposalMethod::Background);
     EXPECT_TRUE(gce->GetTransparent());
     EXPECT_EQ(gce->GetTransparentColorIndex(), 3);
     EXPECT_TRUE(f->Transparent());
@@ -876,12 +876,13 @@ TEST(Reader, ProgressStages)
     const Bytes good = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
     run(good);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], std::make_pair(int(psStarting), 0));
-    EXPECT_EQ(seen[1], std::make_pair(int(psRunning), int(first.size() * 100 / good.size())));
-    EXPECT_EQ(seen[2], std::make_pair(int(psRunning), int((good.size() - 1) * 100 / good.size())));
-    EXPECT_EQ(seen[3], std::make_pair(int(psEnding), 100));
+    EXPECT_EQ(seen[0], std::make_pair(int(TProgressStage::Starting), 0));
+    EXPECT_EQ(seen[1], std::make_pair(int(TProgressStage::Running), int(first.size() * 100 / good.size())));
+    EXPECT_EQ(seen[2],
+              std::make_pair(int(TProgressStage::Running), int((good.size() - 1) * 100 / good.size())));
+    EXPECT_EQ(seen[3], std::make_pair(int(TProgressStage::Ending), 100));
     run(Small().Raw({0x21, 0x02}).B);
-    EXPECT_EQ(seen.back(), std::make_pair(int(psEnding), 0));
+    EXPECT_EQ(seen.back(), std::make_pair(int(TProgressStage::Ending), 0));
 }
 
 TEST(Reader, LoadingAgainReplacesTheContent)

@@ -126,7 +126,7 @@ TEST_F(LanguageTest, UnreadableFileIsReportedAndTheBuiltInTextsStay)
     ASSERT_TRUE(QDir(Dir.path() + "/Lang").mkdir("Indonesia.ini"));
     TLanguageNotice notice;
     EXPECT_NO_THROW(notice = LoadSetLanguage());
-    EXPECT_EQ(notice.Kind, TLanguageNotice::Unreadable);
+    EXPECT_EQ(notice.Kind, TLanguageNotice::TKind::Unreadable);
     ShowLanguageNotice(notice);
     const auto requests = Answers.Requests();
     ASSERT_EQ(requests.size(), 1u);

@@ -176,7 +176,7 @@ TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
     // In Indonesian the first mail is Indonesian.
     const QString binDir = qEnvironmentVariable("PICTOVA_BIN_DIR");
     ASSERT_FALSE(binDir.isEmpty());
-    ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", "Indonesia").Status, TLanguageLoadResult::Loaded);
+    ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", "Indonesia").Status, TLanguageLoadResult::TStatus::Loaded);
     QTemporaryDir dir;
     const TMailTexts indonesian = LoadMailTexts(dir.path() + u'/');
     ResetStrings();
@@ -189,7 +189,8 @@ TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
     ASSERT_TRUE(QDir(dir.path()).mkdir("MailBody.dat"));
     for (const char* language : {"", "Indonesia"}) {
         if (*language) {
-            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status, TLanguageLoadResult::Loaded);
+            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status,
+                      TLanguageLoadResult::TStatus::Loaded);
         }
         try {
             LoadMailTexts(dir.path() + u'/');

@@ -124,7 +124,7 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
     const TLanguageNotice notice = LoadLanguage("Broken");
     SetExeFileNameW({});
     ResetStrings();
-    ASSERT_EQ(notice.Kind, TLanguageNotice::MissingKeys);
+    ASSERT_EQ(notice.Kind, TLanguageNotice::TKind::MissingKeys);
 
     bool inspected = false;
     QObject guard;  // no timer outlives the test
@@ -266,7 +266,7 @@ TEST(MessageService, DialogsSpeakTheLoadedLanguage)
         ResetStrings();
         if (*c.Language) {
             SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-            ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::None);
+            ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::TKind::None);
         }
         auto buttonText = [](QWidget& dialog, QDialogButtonBox::StandardButton which) {
             auto* box = dialog.findChild<QDialogButtonBox*>();

@@ -345,7 +345,7 @@ QString WriteAnimation(const QString& path, QSize size)
 {
     TGIFImage image;
     for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
-        TBitmap frame(size.width(), size.height(), pf24bit);
+        TBitmap frame(size.width(), size.height(), TPixelFormat::Bits24);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 frame.SetPixel(x, y, colour);

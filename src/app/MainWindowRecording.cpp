@@ -25,11 +25,11 @@ namespace {
 // Text to number with the user's decimal separator; false when it is not a number.
 bool ReadFloat(const QString& text, double& value)
 {
-    return TryStrToFloatW(text, &value);
+    return TryStrToFloat(text, &value);
 }
 bool ReadInt(const QString& text, int& value)
 {
-    return TryStrToIntW(text, &value);
+    return TryStrToInt(text, &value);
 }
 }  // namespace
 
@@ -41,11 +41,11 @@ void TMainWindow::SetGifSaveLocation()
     QString folder = FSaveInAppDir ? AppGalleryPath() : FGalleryPath;
     // A configured folder gets one level; the default gallery its whole path (on a fresh
     // account the pictures folder itself may be missing). Failure shows when writing.
-    if (!FileExistsW(folder))
+    if (!FileExists(folder))
         FSaveInAppDir ? QDir().mkpath(folder) : QDir().mkdir(folder);
     for (qint64 i = 0;; ++i) {
         QString candidate = folder + QStringLiteral("ANIMATION_%1.GIF").arg(i);
-        if (!FileExistsW(candidate)) {
+        if (!FileExists(candidate)) {
             edtPath->setText(candidate);
             return;
         }

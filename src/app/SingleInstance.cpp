@@ -152,7 +152,7 @@ void StartServer()
 
 QString DefaultAppTitle(const QString& exePath)
 {
-    QString name = ExtractFileNameW(exePath);
+    QString name = ExtractFileName(exePath);
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);
@@ -167,7 +167,7 @@ bool TakeFirstInstanceLock(const QString& title)
     if (s.Taken)
         return s.First;
     s.Taken = true;
-    QString t = title.isEmpty() ? DefaultAppTitle(ParamStrW(0)) : title;
+    QString t = title.isEmpty() ? DefaultAppTitle(ParamStr(0)) : title;
     t.replace(u'/', u'_');
     s.Path = RuntimeDir() + QStringLiteral("/PREVINST:") + t;
     s.Socket = SocketPathFor(s.Path);

@@ -106,7 +106,7 @@ TMainSettings ReadMainSettings()
     s.SaveInAppDir = ReadBool(ini, kSaveInAppDir, true);
 
     TAnimationSettings& a = s.Animation;
-    a.FrameRateText = FloatToStrW(ReadFloat(ini, kCaptureFrameRate, 5));
+    a.FrameRateText = FloatToStr(ReadFloat(ini, kCaptureFrameRate, 5));
     a.EnableFrameLimit = ReadBool(ini, kEnableFrameLimit, false);
     a.FrameLimitRate = ReadInt(ini, kFrameLimitRate, 15);
     a.ResizeAnimation = ReadBool(ini, kResizeAnimation, false);
@@ -138,12 +138,12 @@ void WriteAnimationSettings(const TAnimationSettings& a)
 {
     using namespace ConfigKeys;
     TIniFile ini(ConfigFileName());
-    WriteFloat(ini, kCaptureFrameRate, StrToFloatW(a.FrameRateText));
+    WriteFloat(ini, kCaptureFrameRate, StrToFloat(a.FrameRateText));
     WriteBool(ini, kEnableFrameLimit, a.EnableFrameLimit);
     WriteInt(ini, kFrameLimitRate, a.FrameLimitRate);
     WriteBool(ini, kResizeAnimation, a.ResizeAnimation);
-    WriteInt(ini, kResizeWidth, StrToIntW(a.ResizeWidthText));
-    WriteInt(ini, kResizeHeight, StrToIntW(a.ResizeHeightText));
+    WriteInt(ini, kResizeWidth, StrToInt(a.ResizeWidthText));
+    WriteInt(ini, kResizeHeight, StrToInt(a.ResizeHeightText));
     WriteBool(ini, kUseCompression, a.UseCompression);
     WriteBool(ini, kUnlimitedAnimationLoop, a.UnlimitedLoop);
     WriteBool(ini, kHighQuality, a.HighQuality);

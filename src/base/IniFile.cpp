@@ -357,7 +357,7 @@ TStamp StampOf(const struct stat& st)
 
 void SaveFile(const QString& fileName, const TRawFile& f)
 {
-    if (!WriteFileWholeW(fileName, Join(f)).isEmpty())
+    if (!ReplaceFileContent(fileName, Join(f)).isEmpty())
         Fail(fileName);
 }
 
@@ -368,16 +368,16 @@ void CheckNames(const QString& fileName, const QString& section, const QString& 
     const QString key = TrimBlanks(ident);
     if (sec.isEmpty() || hasBreak(section) || section.contains(u']'))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section})
+            Format(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section})
                 .toStdString());
     if (key.isEmpty() || hasBreak(ident) || ident.contains(u'=') || key.startsWith(u'['))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident})
+            Format(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident})
                 .toStdString());
     if (value && hasBreak(*value))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"),
-                    {fileName, ident})
+            Format(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"),
+                   {fileName, ident})
                 .toStdString());
 }
 
@@ -455,7 +455,7 @@ int TIniFile::ReadInteger(const QString& section, const QString& ident, int def)
 {
     const auto v = Lookup(Content(), section, ident);
     int result = def;
-    if (!v || !TryStrToIntW(*v, &result))
+    if (!v || !TryStrToInt(*v, &result))
         return def;
     return result;
 }
@@ -469,7 +469,7 @@ double TIniFile::ReadFloat(const QString& section, const QString& ident, double 
 {
     const auto v = Lookup(Content(), section, ident);
     double result = def;
-    if (!v || !TryStrToFloatW(*v, &result))
+    if (!v || !TryStrToFloat(*v, &result))
         return def;
     return result;
 }
@@ -520,7 +520,7 @@ void TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
 
 void TIniFile::WriteFloat(const QString& section, const QString& ident, double value)
 {
-    WriteString(section, ident, FloatToStrW(value));
+    WriteString(section, ident, FloatToStr(value));
 }
 
 bool TIniFile::SectionExists(const QString& section) const

@@ -74,8 +74,8 @@ QStringList GetLangFiles()
 QString StrFormat(TStrId id, std::initializer_list<TFormatArg> args)
 {
     try {
-        return FormatW(Str(id), args);
+        return Format(Str(id), args);
     } catch (const std::exception&) {
-        return FormatW(StrDefault(id), args);
+        return Format(StrDefault(id), args);
     }
 }

@@ -72,7 +72,7 @@ QStringList ReadMailLines(const QString& path)
 void WriteMailLines(const QString& path, const QStringList& lines)
 {
     bool creating = false;
-    const QString reason = WriteFileWholeW(path, EncodeMailLines(lines), &creating);
+    const QString reason = ReplaceFileContent(path, EncodeMailLines(lines), &creating);
     if (!reason.isEmpty())
         FailMailFile(creating ? TStrId::ErrCreateFile : TStrId::ErrWriteFile, path, reason);
 }

@@ -114,7 +114,7 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SetExeFileNameW(dir.path() + "/pictova");
+    SetExeFileName(dir.path() + "/pictova");
     QDir(dir.path()).mkdir("Lang");
     {
         QFile broken(dir.path() + "/Lang/Broken.ini");
@@ -122,7 +122,7 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
         broken.write("this is not a key=value line\n");
     }
     const TLanguageNotice notice = LoadLanguage("Broken");
-    SetExeFileNameW({});
+    SetExeFileName({});
     ResetStrings();
     ASSERT_EQ(notice.Kind, TLanguageNotice::TKind::MissingKeys);
 
@@ -260,12 +260,12 @@ TEST(MessageService, DialogsSpeakTheLoadedLanguage)
     };
     const auto guard = qScopeGuard([] {
         ResetStrings();
-        SetExeFileNameW({});
+        SetExeFileName({});
     });
     for (const TCase& c : cases) {
         ResetStrings();
         if (*c.Language) {
-            SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+            SetExeFileName(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
             ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::TKind::None);
         }
         auto buttonText = [](QWidget& dialog, QDialogButtonBox::StandardButton which) {

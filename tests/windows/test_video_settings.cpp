@@ -201,7 +201,7 @@ private slots:
     {
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
+        SetExeFileName({});
         TVideoSettingsWindow& w = ShowWindow();
         w.move(200, 150);
         w.hide();

@@ -179,7 +179,7 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
     return info;
 }
 
-// The value of an entry line, at most MaxValueLength characters: only the start of a
+// The value of an entry line, at most kMaxValueLength characters: only the start of a
 // long value is decoded (a UTF-8 character takes at most 3 bytes per UTF-16 unit).
 QString EntryValue(const TRawLine& line, TEncoding enc)
 {

@@ -38,7 +38,7 @@ private:
 
 // Open-addressing string table with linear probing: 16384 slots, at most 4094 live codes
 // between clears, so never more than a quarter full and misses end after few probes.
-// A string is known by an id: the slot that holds it, or RootId + pixel for a single pixel.
+// A string is known by an id: the slot that holds it, or kRootId + pixel for a single pixel.
 // Entries never move between clears, so the id is stable. A slot holds key << 12 | code with
 // key = prefix id << 8 | pixel (all ones marks an empty slot). The next lookup's slot follows
 // from the id alone, not from the loaded entry, so the processor can start the next lookup

@@ -29,7 +29,7 @@ TColor ParseBackground(const std::string& text)
     return RGB2Color(TGIFColor{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
 }
 
-// Rgb is the caller's, so that one buffer serves every frame.
+// rgb is the caller's, so that one buffer serves every frame.
 void WriteScreenPPM(const std::filesystem::path& path, const TBitmap& screen, std::vector<uint8_t>& rgb)
 {
     const size_t width = size_t(screen.Width());

@@ -57,10 +57,10 @@ int TNearestColor::CellOf(int shift, int red, int green, int blue)
     return ((red >> shift) << (2 * bits)) | ((green >> shift) << bits) | (blue >> shift);
 }
 
-// Lists, of the entries From[0..Count), those that can be nearest to some colour in the cell.
+// Lists, of the entries from[0..Count), those that can be nearest to some colour in the cell.
 // Every colour in the cell is within an entry's farthest-point distance of it, so its nearest
-// entry is not farther from the cell than the smallest such distance; From holds every entry
-// that can be nearest there, so the bound taken over From alone is just as safe.
+// entry is not farther from the cell than the smallest such distance; from holds every entry
+// that can be nearest there, so the bound taken over from alone is just as safe.
 void TNearestColor::ListCandidates(TLevel& level, int cell, const uint8_t* from, int count)
 {
     const int size = 1 << level.Shift, bits = 8 - level.Shift, mask = (1 << bits) - 1;
@@ -224,7 +224,7 @@ int TNearestColor::NearestInPicture(int red, int green, int blue)
 
 namespace {
 
-// The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
+// The picture itself when it is 24-bit, else a 24-bit copy made in copy.
 const TBitmap& TrueColorOf(const TBitmap& bitmap, TBitmap& copy)
 {
     if (bitmap.PixelFormat() == TPixelFormat::Bits24)

@@ -18,7 +18,7 @@ TSharedPalette BestColorsPalette(const TBitmap& bitmap);
 std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap,
                                           TDitherMethod dither = TDitherMethod::Nearest);
 
-// Maps a picture to the exact nearest entries of Palette: an 8-bit bitmap whose 256-entry
+// Maps a picture to the exact nearest entries of palette: an 8-bit bitmap whose 256-entry
 // table is the palette, then black.
 std::unique_ptr<TBitmap> MapToPalette(const TBitmap& bitmap, const TSharedPalette& palette);
 

@@ -18,7 +18,7 @@ inline bool ComposedScreenFits(int width, int height)
     return width >= 0 && height >= 0 && uint64_t(width) * uint64_t(height) <= kMaxComposedPixels;
 }
 
-// Whether a frame of Width x Height can be written and composed again: each side 1..65535 (the
+// Whether a frame of width x height can be written and composed again: each side 1..65535 (the
 // format's 16 bits) and at most kMaxComposedPixels in all. Recording and encoding refuse larger
 // frames up front, so the program never writes a file it would refuse to play.
 inline bool FrameSizeFits(int width, int height)

@@ -242,7 +242,7 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& target, const std
 // A frame that the next one mostly takes back (a flash, a pop-up) is best restored to what was
 // shown before it: then the next frame redraws only what differs from that. It may not be where
 // the next screen shows nothing that was shown before (no frame can clear a pixel).
-// Cleared: the area restored to the background otherwise (the next frame redraws what it needs
+// cleared: the area restored to the background otherwise (the next frame redraws what it needs
 // there), or none.
 bool TFrameOptimizer::RestorePays(const std::vector<TColor>& shown, const std::vector<TColor>& target,
                                   const std::vector<TColor>& next, const TRectArea* cleared) const
@@ -264,7 +264,7 @@ bool TFrameOptimizer::RestorePays(const std::vector<TColor>& shown, const std::v
     return pixels(ChangedArea(shown, next)) < pixels(kept);
 }
 
-// Every pixel of Area with its own colour, as ChooseSymbols writes an opaque frame.
+// Every pixel of area with its own colour, as ChooseSymbols writes an opaque frame.
 void TFrameOptimizer::CopyWanted(const std::vector<TColor>& shown, const std::vector<TColor>& target,
                                  const TRectArea& area, std::vector<TColor>& symbols) const
 {
@@ -280,14 +280,14 @@ void TFrameOptimizer::CopyWanted(const std::vector<TColor>& shown, const std::ve
     }
 }
 
-// One symbol per pixel of Area: a colour to write, or kNoColor for "transparent, keep what is
+// One symbol per pixel of area: a colour to write, or kNoColor for "transparent, keep what is
 // shown". A run goes on with the colour before as long as that is what the pixel should show
 // (within the tolerance); unchanged pixels are transparent when they carry on a transparent
 // run, start one of a few pixels at least that holds more than one colour, or have a colour
 // that no changed pixel needs (it would only widen the table). A lone unchanged
 // pixel amid changed ones (noise) keeps its colour, as does a run of one colour: there the
-// transparent index would only break the coder's strings, not make them longer. Opaque writes
-// every pixel's own colour. Returns false, and leaves Symbols unfinished, when the symbols
+// transparent index would only break the coder's strings, not make them longer. opaque writes
+// every pixel's own colour. Returns false, and leaves symbols unfinished, when the symbols
 // cannot fit one table: without a tolerance every changed pixel keeps its colour, so once the
 // changed pixels need 256 colours the first transparent symbol makes one too many.
 bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& shown, const std::vector<TColor>& target,
@@ -450,7 +450,7 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& plan)
     return result;
 }
 
-// The frame after Shown that shows Target: its rectangle, disposal and symbols. Symbols with
+// The frame after shown that shows target: its rectangle, disposal and symbols. Symbols with
 // transparency that do not fit one table give way to the opaque ones.
 void TFrameOptimizer::PlanFrame(const std::vector<TColor>& shown, const std::vector<TColor>& target,
                                 const std::vector<TColor>* next, int delay, TFramePlan& plan)
@@ -494,7 +494,7 @@ bool TFrameOptimizer::TransparencyCanPay(size_t unchanged, size_t neededColors,
     return BitsFor(int(neededColors) + 1) < BitsFor(int(CountColors(target, area)));
 }
 
-// The colours of Target within Area (the frame being planned); 257 for more than 256. Counted
+// The colours of target within Area (the frame being planned); 257 for more than 256. Counted
 // once a frame: the first question and TransparencyPays may both ask.
 size_t TFrameOptimizer::CountColors(const std::vector<TColor>& target, const TRectArea& area)
 {

@@ -39,14 +39,14 @@ class TFrameWorker;
 
 class TFrameOptimizer {
 public:
-    // Doc receives the frames (and a global table); its logical screen is set to W x H.
+    // doc receives the frames (and a global table); its logical screen is set to W x H.
     // "Invalid image dimensions" for a size outside 1..65535, std::invalid_argument for a
     // tolerance outside 0..32.
     TFrameOptimizer(TGIFImage& doc, int width, int height, int tolerance);
     ~TFrameOptimizer();
 
-    // Screen holds Width x Height colours, row by row. The frame before it is written now.
-    // The pixels are taken; Screen is left holding a buffer of the same size (contents
+    // screen holds Width x Height colours, row by row. The frame before it is written now.
+    // The pixels are taken; screen is left holding a buffer of the same size (contents
     // unspecified) to fill with the next frame, so no frame allocates.
     void Add(std::vector<TColor>& screen, int delay);
     // Writes the last frame; then, when every colour of the animation fits one table beside a
@@ -104,7 +104,7 @@ private:
     void Emit(const std::vector<TColor>& target, const std::vector<TColor>* next, int delay);
     void PlanAhead(std::vector<TColor>& next, int delay);
     bool TakePlan();
-    // Whether a pixel showing Shown may stay as it is where Wanted is due. Worked out without
+    // Whether a pixel showing shown may stay as it is where wanted is due. Worked out without
     // branches: on a noisy picture the answer changes from pixel to pixel.
     bool Same(TColor shown, TColor wanted) const
     {
@@ -171,8 +171,8 @@ private:
 class TScreenComposer {
 public:
     TScreenComposer(int width, int height);
-    // Draws Frame and calls Screen with the picture shown, unless the frame has no image.
-    // Screen may take the pixels (TFrameOptimizer::Add does).
+    // Draws frame and calls screen with the picture shown, unless the frame has no image.
+    // screen may take the pixels (TFrameOptimizer::Add does).
     void Add(TGIFSubImage& frame, const std::function<void(std::vector<TColor>& pixels)>& screen);
 
 private:
@@ -180,8 +180,8 @@ private:
     std::vector<TColor> FScreen, FBefore, FShown;  // kept from frame to frame: no allocation per frame
 };
 
-// The pictures a viewer shows, frame by frame, for the first pass of Doc: each a screen of
-// Doc's logical size (kNoColor where nothing is shown), disposal 0/1 and 4..7 keep the
+// The pictures a viewer shows, frame by frame, for the first pass of doc: each a screen of
+// doc's logical size (kNoColor where nothing is shown), disposal 0/1 and 4..7 keep the
 // picture, 2 clears the frame's area to nothing, 3 restores what was there before it.
 // Calls Screen(index, pixels) for each frame that has an image.
 void ComposeScreens(TGIFImage& doc,
@@ -190,7 +190,7 @@ void ComposeScreens(TGIFImage& doc,
 // The frames a viewer shows: those before the first frame without an image.
 int ShownFrames(const TGIFImage& doc);
 
-// Rewrites Source as an optimised document in Target: the frames a viewer shows, composed to
+// Rewrites source as an optimised document in target: the frames a viewer shows, composed to
 // the same pictures, with their delays and user-input flags; comments, application blocks
 // (the loop block included) and plain-text blocks byte for byte and where they stood; the
 // logical screen, its background colour and aspect ratio. Without a tolerance a frame whose
@@ -199,9 +199,9 @@ int ShownFrames(const TGIFImage& doc);
 int OptimizeDocument(TGIFImage& source, TGIFImage& target, int tolerance);
 
 // The same for a file, optimised while it is read: memory for a few screens instead of every
-// frame decoded. Load errors are thrown as the reader throws them; Warning hears the reader's
-// warnings. FrameFinal, when given, becomes the optimiser's OnFrameFinal; a file read a second
+// frame decoded. Load errors are thrown as the reader throws them; warning hears the reader's
+// warnings. frameFinal, when given, becomes the optimiser's OnFrameFinal; a file read a second
 // time (see DocumentOptimize.cpp) is optimised without it, so frames reported before hold their
-// pixels again in Target. Returns the number of frames written.
+// pixels again in target. Returns the number of frames written.
 int OptimizeFile(const std::string& fileName, TGIFImage& target, int tolerance, const TGIFWarning& warning,
                  const std::function<void(int index, TGIFSubImage& frame)>& frameFinal = nullptr);

@@ -41,7 +41,7 @@ public:
     int GetBitsPerPixel() const;
 
     void ImportPalette(const TSharedPalette& palette);
-    // Count 4-byte entries stored blue, green, red, unused.
+    // count 4-byte entries stored blue, green, red, unused.
     void ImportColorTable(const void* colorTable, int count);
     // The colour table of an indexed bitmap.
     void ImportDIBColors(const TBitmap& bitmap);

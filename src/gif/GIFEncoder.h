@@ -73,7 +73,7 @@ class TGIFEncoder {
 public:
     virtual ~TGIFEncoder() = default;
     // Writes the minimum code size, the data sub-blocks and the terminator for one frame.
-    // A pixel at or beyond MaxColor raises "Color not in color table".
+    // A pixel at or beyond maxColor raises "Color not in color table".
     void Compress(TGIFStream& stream, int bitsPerPixel, int maxColor, const uint8_t* data, bool interlace,
                   int width, int height);
 
@@ -86,7 +86,7 @@ protected:
     // one row at a time when interlaced. False when the image is done.
     bool NextSegment(const uint8_t*& first, const uint8_t*& last);
     [[noreturn]] static void ColorError();
-    // First pixel in [First, Last) at or beyond the colour count, or Last.
+    // first pixel in [first, last) at or beyond the colour count, or last.
     const uint8_t* FirstInvalid(const uint8_t* first, const uint8_t* last) const;
     // Codes go out least significant bit first; the end code also pushes out the last partial
     // byte. The bucket holds fewer than 8 pending bits between calls, higher bits are zero.

@@ -159,7 +159,7 @@ private:
 // The frame's graphic control extension; one is added (no delay, no disposal, opaque) when it
 // has none.
 TGIFGraphicControlExtension& ControlOf(TGIFSubImage& frame);
-// Adds a NETSCAPE2.0 looping block to Frame: play LoopCount times more, 0 for ever.
+// Adds a NETSCAPE2.0 looping block to frame: play loopCount times more, 0 for ever.
 void AddLoopBlock(TGIFSubImage& frame, int loopCount);
 
 // One data sub-block: a size byte and that many bytes.

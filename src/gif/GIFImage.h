@@ -176,7 +176,7 @@ public:
     TGIFPainter* ActivePainter() const { return FPainter; }
     // The slot a painter started for the document's own display names itself in.
     TGIFPainter** ActivePainterSlot() { return &FPainter; }
-    // Paints the document on Canvas within Rect: a single frame (or any frame without
+    // Paints the document on canvas within rect: a single frame (or any frame without
     // TDrawFlag::Animate) in place; an animation through a painter that composes into the composite
     // bitmap, which later calls only stretch again (see README, "Painter").
     void Draw(TPainterCanvas& canvas, const TRect& rect);

@@ -24,7 +24,7 @@
 class TPainterCanvas {
 public:
     virtual ~TPainterCanvas() = default;
-    // Stretches SourceArea of Source onto Dest (nearest pixel).
+    // Stretches sourceArea of source onto Dest (nearest pixel).
     virtual void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea) = 0;
     // Like StretchDraw of the whole source, but keeps the canvas where Mask (a 1-bit bitmap of the
     // source's size) has a set bit: set bits mark transparent pixels.
@@ -125,8 +125,8 @@ using TPainterEvent = std::function<void(TGIFPainter* sender)>;
 
 class TGIFPainter {
 public:
-    // Registers itself in the document's painter list and, when Slot is given, names itself
-    // there. Clock and Synchronizer must outlive the painter.
+    // Registers itself in the document's painter list and, when slot is given, names itself
+    // there. clock and synchronizer must outlive the painter.
     TGIFPainter(TGIFImage* image, TDrawFlags flags, const TRect& rect, TPainterCanvas* canvas,
                 TGIFPainter** slot, TPainterClock& clock, TPainterSynchronizer& synchronizer);
     ~TGIFPainter();  // stops the play, waits for its thread, cleans up
@@ -221,8 +221,8 @@ private:
     std::thread FThread;
 };
 
-// Tiles of TileWidth x TileHeight from Rect's top left, left to right and top to bottom, while each
-// tile starts inside Rect: Visit gets each tile's top left.
+// Tiles of tileWidth x tileHeight from Rect's top left, left to right and top to bottom, while each
+// tile starts inside Rect: visit gets each tile's top left.
 void ForEachTile(const TRect& rect, int tileWidth, int tileHeight,
                  const std::function<void(int x, int y)>& visit);
 
@@ -242,22 +242,22 @@ struct TFirstPass {
 // valid during the call.
 using TComposedFrameSink = std::function<void(int frameIndex, const TBitmap& picture, int delayMs)>;
 
-// Plays the first pass of Image as ComposeFirstPass does, handing each screen to Frame instead of
+// Plays the first pass of image as ComposeFirstPass does, handing each screen to frame instead of
 // keeping it, so memory holds one screen whatever the number of frames. Returns what ended the
 // play early (empty when nothing did). A logical screen beyond kMaxComposedPixels raises
 // GIFException before anything is allocated (see ComposeLimits.h).
 std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
                           const TComposedFrameSink& frame);
 
-// Plays the first pass of Image through a painter with Flags (without TDrawFlag::PaintDirect and
-// TDrawFlag::Tile), unstretched, over a logical screen filled with Background, on a fake clock: what a
+// Plays the first pass of image through a painter with Flags (without TDrawFlag::PaintDirect and
+// TDrawFlag::Tile), unstretched, over a logical screen filled with background, on a fake clock: what a
 // picture control of the logical screen's size on that background shows, frame by frame.
 TFirstPass ComposeFirstPass(TGIFImage& image, TColor background, TDrawFlags flags);
 
-// Draws one frame on Canvas: scaled from the logical screen into Rect, or with Tiled unscaled at
+// Draws one frame on canvas: scaled from the logical screen into rect, or with tiled unscaled at
 // its place in every tile of the logical screen's size; with Masked, through its transparency.
 void DrawSubImage(TGIFSubImage& frame, TPainterCanvas& canvas, const TRect& rect, bool masked, bool tiled);
-// Stretches Bitmap onto Rect, or with Tiled repeats it at the logical screen's size.
+// Stretches Bitmap onto Rect, or with tiled repeats it at the logical screen's size.
 void DrawTile(TPainterCanvas& canvas, const TRect& rect, const TBitmap& bitmap, int screenWidth,
               int screenHeight, bool tiled);
 

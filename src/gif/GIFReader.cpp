@@ -44,7 +44,7 @@ void PutBack(TGIFStream& stream, int64_t count = 1)
     stream.Seek(-count, TSeekOrigin::Current);
 }
 
-// Moves forward by Count bytes, never past the end of the stream.
+// Moves forward by count bytes, never past the end of the stream.
 void Skip(TGIFStream& stream, int64_t count)
 {
     if (count <= 0)
@@ -121,7 +121,7 @@ uint64_t MaxPixelsFromData(size_t bytes)
     return (uint64_t(bytes) * 8 * 4099 + 11) / 12;
 }
 
-// Claims the pixel memory of a frame whose compressed data is DataBytes long,
+// Claims the pixel memory of a frame whose compressed data is dataBytes long,
 // against the limits and the load in progress (see TGIFReaderLimits).
 void ClaimPixels(uint64_t count, size_t dataBytes)
 {
@@ -151,7 +151,7 @@ struct TSubBlocksRead {
     size_t TruncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
 };
 
-// The frame's data sub-blocks joined into Data; their boundaries mean nothing
+// The frame's data sub-blocks joined into data; their boundaries mean nothing
 // to the bit stream. Each read takes a sub-block and the size byte after it.
 TSubBlocksRead JoinSubBlocks(TGIFStream& stream, TByteBuffer& data)
 {

@@ -135,7 +135,7 @@ TGIFFileStream::~TGIFFileStream()
         ::close(FReadFd);
 }
 
-// Bytes at Offset; fewer only at the end of the file. A failing read is an error, not the end:
+// Bytes at offset; fewer only at the end of the file. A failing read is an error, not the end:
 // a failing disk must not read as a short file.
 size_t TGIFFileStream::ReadAt(void* buffer, size_t count, int64_t offset)
 {

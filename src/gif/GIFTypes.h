@@ -92,10 +92,10 @@ enum class TSeekOrigin { Beginning, Current, End };
 class TGIFStream {
 public:
     virtual ~TGIFStream() = default;
-    // Reads up to Count bytes, returns how many arrived: fewer only at the end. A stream that
+    // Reads up to count bytes, returns how many arrived: fewer only at the end. A stream that
     // cannot read raises its error instead, so the reader never takes a failure for the end.
     virtual size_t Read(void* buffer, size_t count);
-    // Writes Count bytes, returns how many were written.
+    // Writes count bytes, returns how many were written.
     virtual size_t Write(const void* buffer, size_t count);
     // Moves the position; returns the new position.
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin);

@@ -81,7 +81,7 @@ struct TLZWDecoder::TBitReader {
     uint64_t Acc = 0;
     uint32_t Bits = 0;
 
-    // False when the data ends before Width more bits.
+    // False when the data ends before width more bits.
     bool Fill(uint32_t width)
     {
         if (Bits >= width)

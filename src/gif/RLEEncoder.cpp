@@ -19,8 +19,8 @@ int64_t TRLEEncoder::IntSqrt(int64_t x)
     }
 }
 
-// Codes needed to send Count pixels as runs 1, 2, 3, ... starting from a clear, with at most
-// NRepCodes codes between clears.
+// Codes needed to send count pixels as runs 1, 2, 3, ... starting from a clear, with at most
+// nRepCodes codes between clears.
 int64_t TRLEEncoder::ComputeTriangleCount(int64_t count, int64_t nRepCodes)
 {
     int64_t cost = 0;

@@ -29,7 +29,7 @@ struct TOptimizeWindow {
 
 class TStreamOptimizer {
 public:
-    // Doc receives the frames (see TFrameOptimizer); it must outlive this object.
+    // doc receives the frames (see TFrameOptimizer); it must outlive this object.
     TStreamOptimizer(TGIFImage& doc, int width, int height, int tolerance,
                      const TOptimizeWindow& window = {});
     ~TStreamOptimizer();
@@ -46,7 +46,7 @@ public:
     // As TFrameOptimizer::Add.
     void Add(std::vector<TColor>& screen, int delay);
     // Writes the last frame, settles the table, codes every frame still open (on a few threads
-    // when Parallel). Returns the number of frames.
+    // when parallel). Returns the number of frames.
     int Finish(bool parallel);
     // The file's header with the global table; once finished.
     std::vector<uint8_t> HeaderBytes();

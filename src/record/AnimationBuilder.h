@@ -60,8 +60,8 @@ inline void ReportAnimationStep(const TAnimationProgress& progress, TAnimationSt
 // The draw flags of every recording's document: 0, 2 and 4, never dithered.
 inline constexpr TDrawFlags kRecordingDrawFlags = 0x0015;
 
-// Builds the document from Frames (each Width x Height; any pixel format) and
-// writes it to Stream. Each frame bitmap is released (emptied) once added, to
+// Builds the document from Frames (each width x height; any pixel format) and
+// writes it to stream. Each frame bitmap is released (emptied) once added, to
 // keep memory low. Raises std::invalid_argument for a speed of 0 or less, for
 // no frames, or a frame of another size; GIFException for codec errors. The
 // stream may hold a partial file after an error: write to a temporary file
@@ -84,6 +84,6 @@ void SetUpAnimationDocument(TGIFImage& doc, int width, int height, const TAnimat
 // the best-colours palette; with fewer than 256 Colors an octree palette of that many.
 std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& frame, const TAnimationOptions& options);
 
-// Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
+// Delay of every frame in hundredths of a second: trunc(1000 / fps) div 10,
 // at most 65535.
 int AnimationFrameDelay(double fps);

@@ -13,16 +13,16 @@
 
 class TEncodedFrameStore {
 public:
-    // Target: the file the frames are meant for; the spill file goes beside it.
+    // target: the file the frames are meant for; the spill file goes beside it.
     TEncodedFrameStore(const QString& target, size_t memoryBudget);
     ~TEncodedFrameStore();
     TEncodedFrameStore(const TEncodedFrameStore&) = delete;
     TEncodedFrameStore& operator=(const TEncodedFrameStore&) = delete;
 
-    // Keeps frame Index; safe to call from several threads. Raises
+    // Keeps frame index; safe to call from several threads. Raises
     // GIFException when the spill file cannot be made or written.
     void Put(int index, std::vector<uint8_t> bytes);
-    // Copies frame Index to Stream (from memory or the spill file); not while
+    // Copies frame index to Stream (from memory or the spill file); not while
     // frames are still being put.
     void WriteTo(int index, TGIFStream& stream);
     // Bytes held in memory and in the spill file.

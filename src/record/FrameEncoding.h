@@ -18,8 +18,8 @@ struct TEncodedFrame {
     std::vector<uint8_t> Bytes;
 };
 
-// Reduces and encodes Picture (Width x Height, any pixel format) as frame
-// Index of an animation with Options: byte for byte what BuildAnimation
+// Reduces and encodes Picture (width x height, any pixel format) as frame
+// index of an animation with options: byte for byte what BuildAnimation
 // writes for that frame. Raises what BuildAnimation raises for it.
 TEncodedFrame EncodeAnimationFrame(const TBitmap& picture, int width, int height,
                                    const TAnimationOptions& options, int index);

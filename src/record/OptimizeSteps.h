@@ -20,7 +20,7 @@ public:
         : FTolerance(tolerance)
     {
     }
-    // Frame becomes 24-bit. Nothing changes without a tolerance.
+    // frame becomes 24-bit. Nothing changes without a tolerance.
     void Steady(TBitmap& frame);
 
 private:
@@ -52,5 +52,5 @@ private:
     double FFirstError = 0;
 };
 
-// A reduced 8-bit frame as the colours a viewer shows, into Screen.
+// A reduced 8-bit frame as the colours a viewer shows, into screen.
 void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen);

@@ -111,7 +111,7 @@ void TRecordingOptimizer::KeepForReversal(int index, const TBitmap& reduced)
     FReversal.Put(index, std::move(bytes.Data()));
 }
 
-// Frame Index as kept for the reversal, decoded into Screen.
+// Frame index as kept for the reversal, decoded into screen.
 void TRecordingOptimizer::DecodeReversal(int index, std::vector<TColor>& screen)
 {
     TGIFMemoryStream bytes;

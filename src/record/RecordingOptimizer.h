@@ -28,7 +28,7 @@
 
 class TRecordingOptimizer {
 public:
-    // Frames go to Store by their number in the file; Target: where scratch files go.
+    // Frames go to store by their number in the file; target: where scratch files go.
     TRecordingOptimizer(const QString& target, int width, int height, const TAnimationOptions& options,
                         TEncodedFrameStore& store, const TOptimizeWindow& window = {},
                         size_t reversalBudget = 32u << 20);
@@ -44,7 +44,7 @@ public:
     void Reduce(int index, TBitmap& picture);
     // Frames passed through the optimiser so far.
     int Optimized() const { return FOptimized.load(); }
-    // Once every Reduce has returned, Count of them: the reversal frames, the last frame and
+    // Once every Reduce has returned, count of them: the reversal frames, the last frame and
     // the frames still open are coded. Returns the frames of the file.
     int Finish(int count);
     std::vector<uint8_t> HeaderBytes() { return FStream.HeaderBytes(); }

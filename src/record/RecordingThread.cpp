@@ -199,7 +199,7 @@ void TRecordingThread::Execute()
     FFinished = true;
 }
 
-// Takes pictures until stopped: one bitmap of W x H per picture taken. When Keep
+// Takes pictures until stopped: one bitmap of w x h per picture taken. When Keep
 // waits (the encoders are behind), the next picture is simply late, as after any
 // slow frame: no picture is dropped and the delay in the file stays the same.
 // The requests are read right after each picture (a stop known then needs no wait) and

@@ -51,12 +51,12 @@ struct TSizedAnimation {
     int SampleEncodes = 0;      // encodes of the sample
 };
 
-// Builds the animation of Frames (each Width x Height, 24-bit; left as they are) under
-// MaxBytes. Raises what BuildAnimation raises.
+// Builds the animation of Frames (each width x height, 24-bit; left as they are) under
+// maxBytes. Raises what BuildAnimation raises.
 TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& frames, int width, int height,
                                 const TAnimationOptions& options, int64_t maxBytes);
 
-// The frames a file holds for Captured camera frames (with reversal frames).
+// The frames a file holds for captured camera frames (with reversal frames).
 int FileFrameCount(int captured, const TAnimationOptions& options);
 
 // The estimate of a file's size while it is being recorded: from the rows of each picture
@@ -73,7 +73,7 @@ struct TSizeModel {
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& picture);
 // The model of a file whose first pictures gave Sample (at least one; the first of them is
-// FirstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
+// firstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
 // frame count).
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
                               const TAnimationOptions& options);

@@ -47,7 +47,7 @@ struct TStreamingLimits {
 // when the machine falls behind.
 TStreamingLimits RecordingLimits(const TAnimationOptions& options);
 
-// Pending: pictures handed over and not yet encoded; Total: pictures handed over.
+// pending: pictures handed over and not yet encoded; total: pictures handed over.
 using TPendingProgress = std::function<void(int pending, int total)>;
 
 class TStreamingAnimationWriter {
@@ -67,7 +67,7 @@ public:
     int Added() const;
     int Pending() const;
 
-    // Waits for the workers, calling Progress on this thread whenever the
+    // Waits for the workers, calling progress on this thread whenever the
     // number still pending changes, then writes the file. Returns the frames
     // in the file. Raises std::invalid_argument when no picture was added,
     // the workers' first error, or the file's; nothing is left on disk then.

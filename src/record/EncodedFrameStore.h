@@ -22,7 +22,7 @@ public:
     // Keeps frame index; safe to call from several threads. Raises
     // GIFException when the spill file cannot be made or written.
     void Put(int index, std::vector<uint8_t> bytes);
-    // Copies frame index to Stream (from memory or the spill file); not while
+    // Copies frame index to stream (from memory or the spill file); not while
     // frames are still being put.
     void WriteTo(int index, TGIFStream& stream);
     // Bytes held in memory and in the spill file.

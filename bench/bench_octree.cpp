@@ -23,7 +23,7 @@ constexpr int kW = 640, kH = 480;
 // and a few shapes that move with the frame number.
 TBitmap CameraFrame(int t)
 {
-    TBitmap bmp(kW, kH, pf24bit);
+    TBitmap bmp(kW, kH, TPixelFormat::Bits24);
     uint32_t seed = 0x9E3779B9u ^ uint32_t(t * 7919);
     auto noise = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
@@ -57,7 +57,7 @@ size_t EncodeOurs(const TBitmap& frame)
 {
     TGIFImage doc;
     doc.SetDrawFlags(0x0015);
-    doc.ReductionMethod = rdOctree;
+    doc.ReductionMethod = TReductionMethod::Octree;
     doc.Add(frame);
     TGIFMemoryStream out;
     doc.SaveToStream(out);
@@ -119,7 +119,8 @@ void BM_Frame_OctreeOnly_Pictova(benchmark::State& state)
 {
     const TBitmap frame = CameraFrame(1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReduceColorsOf(frame, rdOctree, dtNearest, nullptr, 8));
+        benchmark::DoNotOptimize(
+            ReduceColorsOf(frame, TReductionMethod::Octree, TDitherMethod::Nearest, nullptr, 8));
 }
 BENCHMARK(BM_Frame_OctreeOnly_Pictova)->Unit(benchmark::kMillisecond);
 
@@ -128,7 +129,8 @@ void BM_Frame_OctreeSystemOnly_Pictova(benchmark::State& state)
 {
     const TBitmap frame = CameraFrame(1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReduceColorsOf(frame, rdOctreeSystem, dtNearest, nullptr, 8));
+        benchmark::DoNotOptimize(
+            ReduceColorsOf(frame, TReductionMethod::OctreeSystem, TDitherMethod::Nearest, nullptr, 8));
 }
 BENCHMARK(BM_Frame_OctreeSystemOnly_Pictova)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@ PACKAGES=(
   libboost-stacktrace-dev
   clang libclang-rt-14-dev lld
   clang-format  # the tree's one format is a test
+  clang-tidy  # and its naming rules (.clang-tidy) another
   qt6-svg-dev  # the icon's PNG sizes are rendered from its SVG at build time
   qt6-wayland weston  # the program under a Wayland compositor (headless weston in the tests)
   desktop-file-utils appstream  # the installed menu entry and metainfo are validated

@@ -2,13 +2,13 @@
 
 #include "ReplacingFile.h"
 
-void WriteFileWhole(const std::filesystem::path& Path, const std::string& Header,
-                    const std::vector<uint8_t>& Body)
+void WriteFileWhole(const std::filesystem::path& path, const std::string& header,
+                    const std::vector<uint8_t>& body)
 {
-    ReplaceFileWhole(Path.string(), Header.data(), Header.size(), Body.data(), Body.size());
+    ReplaceFileWhole(path.string(), header.data(), header.size(), body.data(), body.size());
 }
 
-void WritePpm(const std::filesystem::path& Path, int Width, int Height, const std::vector<uint8_t>& Rgb)
+void WritePpm(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb)
 {
-    WriteFileWhole(Path, "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n", Rgb);
+    WriteFileWhole(path, "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n", rgb);
 }

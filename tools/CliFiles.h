@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-// Writes Header then Body to Path; throws TFileWriteError "Cannot write file "PATH":
+// Writes header then body to path; throws TFileWriteError "Cannot write file "PATH":
 // REASON" (or "Cannot create file", "Cannot replace file") and leaves nothing behind.
-void WriteFileWhole(const std::filesystem::path& Path, const std::string& Header,
-                    const std::vector<uint8_t>& Body = {});
+void WriteFileWhole(const std::filesystem::path& path, const std::string& header,
+                    const std::vector<uint8_t>& body = {});
 
-// A binary PPM (P6, maxval 255) of Width x Height pixels, Rgb holding red, green,
+// A binary PPM (P6, maxval 255) of width x height pixels, rgb holding red, green,
 // blue for each pixel row by row.
-void WritePpm(const std::filesystem::path& Path, int Width, int Height, const std::vector<uint8_t>& Rgb);
+void WritePpm(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb);

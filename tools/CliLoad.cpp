@@ -35,7 +35,7 @@ void LimitFramesToComposable()
 std::string DescribeLoadError(const std::string& path, const std::string& error)
 {
     std::string text = path + ": " + error;
-    if (error == GIFMsg::FrameTooLarge && GIFReaderLimits.MaxFramePixels == kMaxComposedPixels)
+    if (error == GIFMsg::kFrameTooLarge && GIFReaderLimits.MaxFramePixels == kMaxComposedPixels)
         text += " (at most 16777216 pixels, e.g. 4096 x 4096)";
     return text;
 }

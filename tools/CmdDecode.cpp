@@ -18,13 +18,13 @@
 namespace {
 
 // Written to a temporary file first, so a PPM is there whole or not at all.
-void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame)
+void WritePPM(const std::filesystem::path& path, TGIFSubImage& frame)
 {
-    const int width = Frame.Width(), height = Frame.Height();
-    const TGIFColorMap* map = Frame.GetActiveColorMap();
+    const int width = frame.Width(), height = frame.Height();
+    const TGIFColorMap* map = frame.GetActiveColorMap();
     const int entries = map ? map->Count() : 0;
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    const uint8_t* index = Frame.Data();
+    const uint8_t* index = frame.Data();
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
         if (index[i] < entries) {
             const TGIFColor& c = map->Data()[index[i]];
@@ -33,15 +33,15 @@ void WritePPM(const std::filesystem::path& Path, TGIFSubImage& Frame)
             rgb[3 * i + 2] = c.Blue;
         }
     }
-    WritePpm(Path, width, height, rgb);
+    WritePpm(path, width, height, rgb);
 }
 
-int CmdDecode(const std::vector<std::string>& Arguments)
+int CmdDecode(const std::vector<std::string>& arguments)
 {
     bool write = true;
     const TCliFlag flags[] = {CliSwitch("--null", write, false)};
-    const std::vector<std::string> Args = ParseCliArgs(Arguments, flags);
-    if (Args.size() != (write ? 2u : 1u))
+    const std::vector<std::string> args = ParseCliArgs(arguments, flags);
+    if (args.size() != (write ? 2u : 1u))
         throw TCliUsageError("want FILE and OUTDIR, or FILE and --null");
     LimitFramesToComposable();
     TGIFImage image;
@@ -51,7 +51,7 @@ int CmdDecode(const std::vector<std::string>& Arguments)
     int n = 0;
     image.OnFrameRead = [&](TGIFSubImage& frame) {
         if (write && !frame.GetEmpty()) {
-            const std::filesystem::path dir(Args[1]);
+            const std::filesystem::path dir(args[1]);
             if (n == 0)
                 std::filesystem::create_directories(dir);
             char name[32];
@@ -60,9 +60,9 @@ int CmdDecode(const std::vector<std::string>& Arguments)
         }
         frame.FreeImage();
     };
-    const std::string error = LoadReportingWarnings(image, Args[0]);
+    const std::string error = LoadReportingWarnings(image, args[0]);
     if (!error.empty()) {
-        std::fprintf(stderr, "error: %s\n", DescribeLoadError(Args[0], error).c_str());
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(args[0], error).c_str());
         return 1;
     }
     return 0;

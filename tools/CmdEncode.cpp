@@ -100,7 +100,7 @@ TBitmap ReadPpm(const std::string& file)
     if (pos > data.size() || data.size() - pos < need)
         throw std::runtime_error(file + ": PPM data is truncated");
 
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     const uint8_t* p = data.data() + pos;
     auto sample = [&]() -> uint8_t {
         unsigned v = *p++;
@@ -135,7 +135,7 @@ TBitmap Stretch(TBitmap&& src, int w, int h)
 {
     if (src.Width() == w && src.Height() == h)
         return std::move(src);
-    TBitmap dst(w, h, pf24bit);
+    TBitmap dst(w, h, TPixelFormat::Bits24);
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src.ScanLine(int(int64_t(y) * src.Height() / h));
         uint8_t* d = dst.ScanLine(y);
@@ -175,7 +175,7 @@ int WriteWithinSize(const char* command, const std::string& file, const std::vec
                      sized.Width, sized.Height);
         return 1;
     }
-    TGIFFileStream stream(file, fmCreateSafe);
+    TGIFFileStream stream(file, TFileMode::CreateSafe);
     stream.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
     stream.Commit();
     std::printf(
@@ -204,14 +204,15 @@ int CmdEncode(const std::vector<std::string>& args)
         CliSwitchInt("--optimize", options.OptimizeForSize, options.OptimizeTolerance, 0,
                      kMaxOptimizeTolerance),
         CliSwitch("--best-colors", options.BestColors),
-        TCliFlag{"--dither", false, [&](const std::string&) { options.BestColorsDither = dtFloydSteinberg; }},
+        TCliFlag{"--dither", false,
+                 [&](const std::string&) { options.BestColorsDither = TDitherMethod::FloydSteinberg; }},
         CliByteSize("--max-size", maxBytes),
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.size() < 2)
         throw TCliUsageError("need OUT.gif and at least one IN.ppm");
     // Dithering belongs to the best-colour reduction: without it the flag would do nothing.
-    if (options.BestColorsDither != dtNearest && !options.BestColors)
+    if (options.BestColorsDither != TDitherMethod::Nearest && !options.BestColors)
         throw TCliUsageError("--dither needs --best-colors");
     try {
         if (!options.OptimizeForSize && maxBytes == 0) {
@@ -240,7 +241,7 @@ int CmdEncode(const std::vector<std::string>& args)
             frames.push_back(ReadFrame(files[i], size));
         if (maxBytes > 0)
             return WriteWithinSize("encode", files.front(), frames, options, maxBytes);
-        TGIFFileStream stream(files.front(), fmCreateSafe);
+        TGIFFileStream stream(files.front(), TFileMode::CreateSafe);
         BuildAnimation(frames, size.Width, size.Height, options, stream);
         stream.Commit();
         return 0;

@@ -21,40 +21,40 @@
 namespace {
 
 // "RRGGBB" in hex digits, as a colour with red in the lowest byte.
-TColor ParseBackground(const std::string& Text)
+TColor ParseBackground(const std::string& text)
 {
-    if (Text.size() != 6 || Text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw TCliUsageError("--background wants RRGGBB in hex digits, not '" + Text + "'");
-    const unsigned long rgb = std::stoul(Text, nullptr, 16);
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw TCliUsageError("--background wants RRGGBB in hex digits, not '" + text + "'");
+    const unsigned long rgb = std::stoul(text, nullptr, 16);
     return RGB2Color(TGIFColor{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
 }
 
-// Rgb is the caller's, so that one buffer serves every frame.
-void WriteScreenPPM(const std::filesystem::path& Path, const TBitmap& Screen, std::vector<uint8_t>& Rgb)
+// rgb is the caller's, so that one buffer serves every frame.
+void WriteScreenPPM(const std::filesystem::path& path, const TBitmap& screen, std::vector<uint8_t>& rgb)
 {
-    const size_t width = size_t(Screen.Width());
-    Rgb.resize(width * size_t(Screen.Height()) * 3);
-    uint8_t* out = Rgb.data();
-    for (int y = 0; y < Screen.Height(); ++y) {
-        const uint8_t* row = Screen.ScanLine(y);  // blue, green, red
+    const size_t width = size_t(screen.Width());
+    rgb.resize(width * size_t(screen.Height()) * 3);
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < screen.Height(); ++y) {
+        const uint8_t* row = screen.ScanLine(y);  // blue, green, red
         for (size_t x = 0; x < width; ++x, out += 3) {
             out[0] = row[3 * x + 2];
             out[1] = row[3 * x + 1];
             out[2] = row[3 * x];
         }
     }
-    WritePpm(Path, Screen.Width(), Screen.Height(), Rgb);
+    WritePpm(path, screen.Width(), screen.Height(), rgb);
 }
 
-int CmdFrames(const std::vector<std::string>& Arguments)
+int CmdFrames(const std::vector<std::string>& arguments)
 {
     TColor background = 0;
     const TCliFlag flags[] = {
         CliValue("--background", [&](const std::string& v) { background = ParseBackground(v); })};
-    const std::vector<std::string> Args = ParseCliArgs(Arguments, flags);
-    if (Args.size() != 2)
+    const std::vector<std::string> args = ParseCliArgs(arguments, flags);
+    if (args.size() != 2)
         throw TCliUsageError("want FILE and OUTDIR");
-    const std::string& file = Args[0];
+    const std::string& file = args[0];
     LimitFramesToComposable();
     TGIFImage image;
     // Loaded before OUTDIR is made: a file that cannot be read leaves nothing behind.
@@ -66,13 +66,13 @@ int CmdFrames(const std::vector<std::string>& Arguments)
     std::string playError;
     try {
         CheckComposedScreen(image.GetWidth(), image.GetHeight());
-        const std::filesystem::path dir(Args[1]);
+        const std::filesystem::path dir(args[1]);
         std::filesystem::create_directories(dir);
         // Each screen is written as soon as it is composed: memory holds one screen, not one per frame.
         std::string delays;
         std::vector<uint8_t> rgb;
         size_t count = 0;
-        playError = PlayFirstPass(image, background, GIFImageDefaults.DrawFlags,
+        playError = PlayFirstPass(image, background, kGIFImageDefaults.DrawFlags,
                                   [&](int, const TBitmap& picture, int delayMs) {
                                       char name[32];
                                       std::snprintf(name, sizeof name, "frame-%03zu.ppm", count++);

@@ -13,12 +13,12 @@
 namespace {
 
 // The version as written in the file (the document itself does not keep it).
-std::string FileVersion(const std::string& FileName)
+std::string FileVersion(const std::string& fileName)
 {
     // Never waits on a FIFO or reads a device: loading has refused those already.
     int fd = -1;
     try {
-        fd = OpenRegularFile(FileName, kGifFileLimit);
+        fd = OpenRegularFile(fileName, kGifFileLimit);
     } catch (const EFileReadError&) {
         return "?";
     }
@@ -38,10 +38,10 @@ std::string FileVersion(const std::string& FileName)
     return "?";
 }
 
-const TGIFAppExtNSLoop* FindLoop(const TGIFImage& Image)
+const TGIFAppExtNSLoop* FindLoop(const TGIFImage& image)
 {
-    for (int i = 0; i < Image.Images().Count(); ++i) {
-        const TGIFExtensionList& exts = Image.Images().SubImages(i)->Extensions();
+    for (int i = 0; i < image.Images().Count(); ++i) {
+        const TGIFExtensionList& exts = image.Images().SubImages(i)->Extensions();
         for (int j = 0; j < exts.Count(); ++j)
             if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.Extensions(j)))
                 return loop;
@@ -49,15 +49,15 @@ const TGIFAppExtNSLoop* FindLoop(const TGIFImage& Image)
     return nullptr;
 }
 
-void PrintSummary(const std::string& FileName, TGIFImage& Image)
+void PrintSummary(const std::string& fileName, TGIFImage& image)
 {
-    const TGIFHeader& header = Image.Header();
-    std::printf("file: %s\n", FileName.c_str());
-    std::printf("version: %s\n", FileVersion(FileName).c_str());
+    const TGIFHeader& header = image.Header();
+    std::printf("file: %s\n", fileName.c_str());
+    std::printf("version: %s\n", FileVersion(fileName).c_str());
     std::printf("logical screen: %d x %d, background index %d, aspect ratio %d\n", header.Width(),
                 header.Height(), header.BackgroundColorIndex(), header.AspectRatio());
     std::printf("global color table: %d entries\n", header.ColorMap().Count());
-    if (const TGIFAppExtNSLoop* loop = FindLoop(Image)) {
+    if (const TGIFAppExtNSLoop* loop = FindLoop(image)) {
         if (loop->LoopCount() == 0)
             std::printf("loop count: 0 (forever)\n");
         else
@@ -65,10 +65,10 @@ void PrintSummary(const std::string& FileName, TGIFImage& Image)
     } else {
         std::printf("loop count: none (plays once)\n");
     }
-    const int count = Image.Images().Count();
+    const int count = image.Images().Count();
     std::printf("frames: %d\n", count);
     for (int i = 0; i < count; ++i) {
-        TGIFSubImage* frame = Image.Images().SubImages(i);
+        TGIFSubImage* frame = image.Images().SubImages(i);
         std::printf("frame %d:", i);
         if (frame->Width() == 0 || frame->Height() == 0) {  // read without pixels: the descriptor tells
             std::printf(" no image (%d extensions)\n", frame->Extensions().Count());
@@ -90,17 +90,17 @@ void PrintSummary(const std::string& FileName, TGIFImage& Image)
     }
 }
 
-int CmdInfo(const std::vector<std::string>& Arguments)
+int CmdInfo(const std::vector<std::string>& arguments)
 {
-    const std::vector<std::string> Args = ParseCliArgs(Arguments, {});
-    if (Args.size() != 1)
+    const std::vector<std::string> args = ParseCliArgs(arguments, {});
+    if (args.size() != 1)
         throw TCliUsageError("want one FILE");
     TGIFImage image;
     image.DecodePixels = false;  // a summary needs no pixels
-    const std::string error = LoadReportingWarnings(image, Args[0]);
-    PrintSummary(Args[0], image);
+    const std::string error = LoadReportingWarnings(image, args[0]);
+    PrintSummary(args[0], image);
     if (!error.empty()) {
-        std::fprintf(stderr, "error: %s\n", DescribeLoadError(Args[0], error).c_str());
+        std::fprintf(stderr, "error: %s\n", DescribeLoadError(args[0], error).c_str());
         return 1;
     }
     return 0;

@@ -59,7 +59,7 @@ TShownTake ShownTake(const std::string& path)
     } catch (const GIFException&) {
     }
     ComposeScreens(doc, [&](int index, std::vector<TColor>& pixels) {
-        TBitmap picture(width, height, pf24bit);
+        TBitmap picture(width, height, TPixelFormat::Bits24);
         for (int y = 0; y < height; ++y) {
             uint8_t* row = picture.ScanLine(y);
             for (int x = 0; x < width; ++x) {
@@ -199,7 +199,7 @@ int CmdOptimize(const std::vector<std::string>& args)
                         sized.Choice.Tolerance, sized.Choice.Colors, sized.Width, sized.Height);
         }
 #endif
-        TGIFFileStream stream(files[1], fmCreateSafe);
+        TGIFFileStream stream(files[1], TFileMode::CreateSafe);
         stream.WriteBuffer(bytes.data(), bytes.size());
         stream.Commit();
         std::printf("%s: %d frames, %ju -> %ju bytes\n", files[1].c_str(), frames, inputSize,

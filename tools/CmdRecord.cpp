@@ -250,7 +250,7 @@ int CmdRecord(const std::vector<std::string>& args)
         CliSwitch("--best-colors", opt.Animation.BestColors),
         CliByteSize("--max-size", opt.MaxBytes),
         TCliFlag{"--dither", false,
-                 [&](const std::string&) { opt.Animation.BestColorsDither = dtFloydSteinberg; }},
+                 [&](const std::string&) { opt.Animation.BestColorsDither = TDitherMethod::FloydSteinberg; }},
     };
     const std::vector<std::string> files = ParseCliArgs(args, flags);
     if (files.empty())
@@ -258,7 +258,7 @@ int CmdRecord(const std::vector<std::string>& args)
     if (files.size() > 1)
         throw TCliUsageError("only one output file");
     // Dithering belongs to the best-colour reduction: without it the flag would do nothing.
-    if (opt.Animation.BestColorsDither != dtNearest && !opt.Animation.BestColors)
+    if (opt.Animation.BestColorsDither != TDitherMethod::Nearest && !opt.Animation.BestColors)
         throw TCliUsageError("--dither needs --best-colors");
     const std::string& out = files.front();
     opt.FileName = QString::fromLocal8Bit(out.c_str());

@@ -30,7 +30,7 @@ using TClock = std::chrono::steady_clock;
 // few pixels, so a frame has a handful of greys.
 TBitmap BallPicture(int t, int w, int h)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     const double radius = h / 12.0;
     const double phase = t * 0.11;
     const double cx = radius + (w - 2 * radius) * (0.5 + 0.5 * std::sin(phase));

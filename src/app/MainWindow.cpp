@@ -108,11 +108,11 @@ void TMainWindow::ReplaceMissingCamera()
 {
     const int number = FCamIndex + 1;
     if (FCamNames.size() > 1) {
-        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::CamGoneChoose), {number}),
+        ShowMessageBox(this, Str(TStrId::ErrCap), Format(Str(TStrId::CamGoneChoose), {number}),
                        TMsgIcon::Warning);
         SetCam(ChooseCamera(0));
     } else {
-        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::CamGoneOther), {number, FCamNames[0]}),
+        ShowMessageBox(this, Str(TStrId::ErrCap), Format(Str(TStrId::CamGoneOther), {number, FCamNames[0]}),
                        TMsgIcon::Warning);
         SetCam(0);
     }
@@ -174,7 +174,7 @@ bool TMainWindow::FormClose()
     TAnimationSettings settings = AnimationSettings();
     const QStringList refused = KeepStoredValuesForInvalidTexts(settings);
     for (const QString& text : refused)
-        ShowMessageBox(this, Str(TStrId::ErrCap), FormatW(Str(TStrId::ValueNotStored), {text}),
+        ShowMessageBox(this, Str(TStrId::ErrCap), Format(Str(TStrId::ValueNotStored), {text}),
                        TMsgIcon::Warning);
     try {
         WriteAnimationSettings(settings);

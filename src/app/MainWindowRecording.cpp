@@ -25,11 +25,11 @@ namespace {
 // Text to number with the user's decimal separator; false when it is not a number.
 bool ReadFloat(const QString& text, double& value)
 {
-    return TryStrToFloatW(text, &value);
+    return TryStrToFloat(text, &value);
 }
 bool ReadInt(const QString& text, int& value)
 {
-    return TryStrToIntW(text, &value);
+    return TryStrToInt(text, &value);
 }
 }  // namespace
 
@@ -41,11 +41,11 @@ void TMainWindow::SetGifSaveLocation()
     QString folder = FSaveInAppDir ? AppGalleryPath() : FGalleryPath;
     // A configured folder gets one level; the default gallery its whole path (on a fresh
     // account the pictures folder itself may be missing). Failure shows when writing.
-    if (!FileExistsW(folder))
+    if (!FileExists(folder))
         FSaveInAppDir ? QDir().mkpath(folder) : QDir().mkdir(folder);
     for (qint64 i = 0;; ++i) {
         QString candidate = folder + QStringLiteral("ANIMATION_%1.GIF").arg(i);
-        if (!FileExistsW(candidate)) {
+        if (!FileExists(candidate)) {
             edtPath->setText(candidate);
             return;
         }
@@ -91,7 +91,8 @@ void TMainWindow::actRecExecute()
     opt.Animation.OptimizeForSize = FOutput.OptimizeForSize;
     opt.Animation.OptimizeTolerance = FOutput.OptimizeTolerance;
     opt.Animation.BestColors = FOutput.BestColors;
-    opt.Animation.BestColorsDither = FOutput.BestColorsDither ? dtFloydSteinberg : dtNearest;
+    opt.Animation.BestColorsDither =
+        FOutput.BestColorsDither ? TDitherMethod::FloydSteinberg : TDitherMethod::Nearest;
     opt.MaxBytes = FOutput.MaxFileSizeMB > 0 ? std::llround(FOutput.MaxFileSizeMB * double(kMegaByte)) : 0;
     FMaxBytes = opt.MaxBytes;
     estimatePanel->hide();

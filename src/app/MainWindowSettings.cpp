@@ -122,13 +122,13 @@ QStringList TMainWindow::KeepStoredValuesForInvalidTexts(TAnimationSettings& set
     const TAnimationSettings stored = ReadMainSettings().Animation;
     QStringList refused;
     double speed = 0;
-    if (!TryStrToFloatW(settings.FrameRateText, &speed)) {
+    if (!TryStrToFloat(settings.FrameRateText, &speed)) {
         refused << settings.FrameRateText;
         settings.FrameRateText = stored.FrameRateText;
     }
     const auto keepWholeNumber = [&refused](QString& text, const QString& storedText) {
         int value = 0;
-        if (!TryStrToIntW(text, &value)) {
+        if (!TryStrToInt(text, &value)) {
             refused << text;
             text = storedText;
         }
@@ -276,8 +276,8 @@ void TMainWindow::OpenCamera(bool reopen)
     format.Rate = FIdleSpeed;
     const QSize size = FCamera->OpenCamera(reopen, FCamIndex, format);
     SetCapWindow(size.width(), size.height());
-    setWindowTitle(FormatW(QStringLiteral("%s v%s (%dx%d)"),
-                           {QStringLiteral("Orvantek Pictova"), GetAppVer(), size.width(), size.height()}));
+    setWindowTitle(Format(QStringLiteral("%s v%s (%dx%d)"),
+                          {QStringLiteral("Orvantek Pictova"), GetAppVer(), size.width(), size.height()}));
     ShowCameraPanel();
     if (FShowVidSet)
         ShowVideoSettingsWithCamera();
@@ -304,7 +304,7 @@ void TMainWindow::ShowVideoSettingsWithCamera()
 void TMainWindow::ShowCameraPanel()
 {
     const QString name = FCamIndex >= 0 && FCamIndex < FCamNames.size() ? FCamNames[FCamIndex] : QString();
-    QString text = FormatW(Str(TStrId::CameraName), {name});
+    QString text = Format(Str(TStrId::CameraName), {name});
     if (const auto mode = FCamera->Mode())
         text += QStringLiteral(" (%1)").arg(CameraModeText(*mode));
     cameraPanel->setText(text);

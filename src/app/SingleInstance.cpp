@@ -22,9 +22,9 @@
 
 namespace {
 
-const QByteArray KActivate = "ACTIVATE\n";
-const QByteArray KRecord = "RECORD\n";
-const QByteArray KAck = "OK\n";
+const QByteArray kActivate = "ACTIVATE\n";
+const QByteArray kRecord = "RECORD\n";
+const QByteArray kAck = "OK\n";
 
 struct TInstanceState {
     bool Taken = false;
@@ -136,10 +136,10 @@ void StartServer()
                 if (!sock->canReadLine())
                     return;
                 const QByteArray line = sock->readLine();
-                if (line == KActivate || line == KRecord) {
-                    sock->write(KAck);
+                if (line == kActivate || line == kRecord) {
+                    sock->write(kAck);
                     sock->flush();
-                    OnActivationRequest(line == KRecord);
+                    OnActivationRequest(line == kRecord);
                 }
                 sock->disconnectFromServer();
             });
@@ -152,7 +152,7 @@ void StartServer()
 
 QString DefaultAppTitle(const QString& exePath)
 {
-    QString name = ExtractFileNameW(exePath);
+    QString name = ExtractFileName(exePath);
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);
@@ -167,7 +167,7 @@ bool TakeFirstInstanceLock(const QString& title)
     if (s.Taken)
         return s.First;
     s.Taken = true;
-    QString t = title.isEmpty() ? DefaultAppTitle(ParamStrW(0)) : title;
+    QString t = title.isEmpty() ? DefaultAppTitle(ParamStr(0)) : title;
     t.replace(u'/', u'_');
     s.Path = RuntimeDir() + QStringLiteral("/PREVINST:") + t;
     s.Socket = SocketPathFor(s.Path);
@@ -202,14 +202,14 @@ bool ActivateFirstInstance(TInstanceRequest request)
             return false;
         QThread::msleep(50);
     }
-    sock.write(request == TInstanceRequest::Record ? KRecord : KActivate);
+    sock.write(request == TInstanceRequest::Record ? kRecord : kActivate);
     if (!sock.waitForBytesWritten(3000))
         return false;
     while (!sock.canReadLine()) {
         if (!sock.waitForReadyRead(5000))
             return false;
     }
-    const bool ok = sock.readLine() == KAck;
+    const bool ok = sock.readLine() == kAck;
     sock.disconnectFromServer();
     return ok;
 }

@@ -17,7 +17,7 @@ class QWidget;
 QString DefaultAppTitle(const QString& exePath);
 
 // Takes the lock (once; later calls return the first outcome). `title`
-// defaults to DefaultAppTitle(ParamStrW(0)). Returns IsFirstInstance().
+// defaults to DefaultAppTitle(ParamStr(0)). Returns IsFirstInstance().
 bool TakeFirstInstanceLock(const QString& title = {});
 
 // True when this process holds the lock. False when another process holds

@@ -49,10 +49,10 @@ void MakePrivateFolder(const QString& folder)
 
 TAppLayout AppLayout()
 {
-    const QString programFolder = AppDirW();
+    const QString programFolder = AppDir();
     if (QFileInfo(programFolder + QStringLiteral("Lang")).isDir())
         return TAppLayout::Portable;
-    if (QFileInfo::exists(ChangeFileExtW(ParamStrW(0), QStringLiteral(".ini"))))
+    if (QFileInfo::exists(ChangeFileExt(ParamStr(0), QStringLiteral(".ini"))))
         return TAppLayout::Portable;
     return TAppLayout::Installed;
 }
@@ -60,7 +60,7 @@ TAppLayout AppLayout()
 QString ConfigFolder()
 {
     if (AppLayout() == TAppLayout::Portable)
-        return AppDirW();
+        return AppDir();
     const QString folder = XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + kProgramName + u'/';
     MakePrivateFolder(folder);
     return folder;
@@ -69,14 +69,14 @@ QString ConfigFolder()
 QString ConfigFilePath()
 {
     if (AppLayout() == TAppLayout::Portable)
-        return ChangeFileExtW(ParamStrW(0), QStringLiteral(".ini"));
+        return ChangeFileExt(ParamStr(0), QStringLiteral(".ini"));
     return ConfigFolder() + kProgramName + QStringLiteral(".ini");
 }
 
 QString DefaultGalleryFolder()
 {
     if (AppLayout() == TAppLayout::Portable)
-        return AppDirW() + QStringLiteral("Gallery/");
+        return AppDir() + QStringLiteral("Gallery/");
     // The user's pictures folder as user-dirs.dirs names it (what xdg-user-dir PICTURES
     // reads), ~/Pictures when it names none.
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -88,14 +88,14 @@ QString DefaultGalleryFolder()
 QString LogFolder()
 {
     if (AppLayout() == TAppLayout::Portable)
-        return AppDirW();
+        return AppDir();
     return XdgBase("XDG_STATE_HOME", QStringLiteral(".local/state")) + kProgramName + u'/';
 }
 
 QString LanguageFolder()
 {
     if (AppLayout() == TAppLayout::Portable)
-        return AppDirW() + QStringLiteral("Lang/");
-    return WithSlash(QDir::cleanPath(AppDirW() + QStringLiteral(PICTOVA_DATA_FROM_BIN)))
+        return AppDir() + QStringLiteral("Lang/");
+    return WithSlash(QDir::cleanPath(AppDir() + QStringLiteral(PICTOVA_DATA_FROM_BIN)))
            + QStringLiteral("Lang/");
 }

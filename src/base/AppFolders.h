@@ -24,14 +24,14 @@
 
 enum class TAppLayout { Portable, Installed };
 
-// Decided from the executable's folder (ParamStrW(0), so tests can point it elsewhere).
+// Decided from the executable's folder (ParamStr(0), so tests can point it elsewhere).
 TAppLayout AppLayout();
 
 // The folder of the configuration and the mail texts. In the installed layout it is
 // created (mode 0700) when missing, so that the first write finds it.
 QString ConfigFolder();
 
-// The configuration file: ChangeFileExtW(ParamStrW(0), ".ini") when portable,
+// The configuration file: ChangeFileExt(ParamStr(0), ".ini") when portable,
 // ConfigFolder() + "pictova.ini" when installed.
 QString ConfigFilePath();
 

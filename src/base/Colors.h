@@ -7,8 +7,8 @@
 // set names a system colour (0x80000000 | index), resolved when painting.
 using TColor = uint32_t;
 
-inline constexpr TColor GradientDark = 0x00ECCE94;   // red 148, green 206, blue 236
-inline constexpr TColor GradientLight = 0x00FCE6D4;  // red 212, green 230, blue 252
+inline constexpr TColor kGradientDark = 0x00ECCE94;   // red 148, green 206, blue 236
+inline constexpr TColor kGradientLight = 0x00FCE6D4;  // red 212, green 230, blue 252
 
 // One channel of a colour: shift 0 for red, 8 for green, 16 for blue.
 inline int ColorChannel(TColor color, int shift)

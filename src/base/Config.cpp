@@ -63,7 +63,7 @@ QString AppGalleryPath()
 QString ReadLanguageName()
 {
     const TIniFile ini(ConfigFileName());
-    return ReadStr(ini, ConfigKeys::Language, QStringLiteral("Indonesia"));
+    return ReadStr(ini, ConfigKeys::kLanguage, QStringLiteral("Indonesia"));
 }
 
 // How the animation file is written: read and written with the main window's and the
@@ -72,23 +72,23 @@ static TOutputSettings ReadOutputKeys(const TIniFile& ini)
 {
     using namespace ConfigKeys;
     TOutputSettings s;
-    s.OptimizeForSize = ReadBool(ini, OptimizeForSize, false);
-    s.OptimizeTolerance = std::clamp(ReadInt(ini, OptimizeTolerance, 0), 0, kMaxOutputTolerance);
-    s.BestColors = ReadBool(ini, BestColors, false);
-    s.BestColorsDither = ReadBool(ini, BestColorsDither, false);
-    const double maxMB = ReadFloat(ini, MaxFileSizeMB, 0);
-    s.MaxFileSizeMB = std::isfinite(maxMB) && maxMB >= kMinFileSizeMB ? std::min(maxMB, kMaxFileSizeMB) : 0;
+    s.OptimizeForSize = ReadBool(ini, kOptimizeForSize, false);
+    s.OptimizeTolerance = std::clamp(ReadInt(ini, kOptimizeTolerance, 0), 0, kMaxOutputTolerance);
+    s.BestColors = ReadBool(ini, kBestColors, false);
+    s.BestColorsDither = ReadBool(ini, kBestColorsDither, false);
+    const double maxMB = ReadFloat(ini, ConfigKeys::kMaxFileSizeMB, 0);
+    s.MaxFileSizeMB = std::isfinite(maxMB) && maxMB >= kMinFileSizeMB ? std::min(maxMB, ::kMaxFileSizeMB) : 0;
     return s;
 }
 
 static void WriteOutputKeys(TIniFile& ini, const TOutputSettings& s)
 {
     using namespace ConfigKeys;
-    WriteBool(ini, OptimizeForSize, s.OptimizeForSize);
-    WriteInt(ini, OptimizeTolerance, s.OptimizeTolerance);
-    WriteBool(ini, BestColors, s.BestColors);
-    WriteBool(ini, BestColorsDither, s.BestColorsDither);
-    WriteFloat(ini, MaxFileSizeMB, s.MaxFileSizeMB);
+    WriteBool(ini, kOptimizeForSize, s.OptimizeForSize);
+    WriteInt(ini, kOptimizeTolerance, s.OptimizeTolerance);
+    WriteBool(ini, kBestColors, s.BestColors);
+    WriteBool(ini, kBestColorsDither, s.BestColorsDither);
+    WriteFloat(ini, ConfigKeys::kMaxFileSizeMB, s.MaxFileSizeMB);
 }
 
 TMainSettings ReadMainSettings()
@@ -96,27 +96,27 @@ TMainSettings ReadMainSettings()
     using namespace ConfigKeys;
     const TIniFile ini(ConfigFileName());
     TMainSettings s;
-    s.CamIndex = ReadInt(ini, CameraIndex, -1);
+    s.CamIndex = ReadInt(ini, kCameraIndex, -1);
     s.Output = ReadOutputKeys(ini);
-    s.CapWidth = ReadInt(ini, VideoWidth, 0);
-    s.CapHeight = ReadInt(ini, VideoHeight, 0);
-    s.IdleSpeed = ReadInt(ini, IdleSpeed, -1);
-    s.ShowVidSet = ReadBool(ini, ShowVideoConfig, true);
-    s.GalleryPath = ReadStr(ini, CustomGalleryPath, AppGalleryPath());
-    s.SaveInAppDir = ReadBool(ini, SaveInAppDir, true);
+    s.CapWidth = ReadInt(ini, kVideoWidth, 0);
+    s.CapHeight = ReadInt(ini, kVideoHeight, 0);
+    s.IdleSpeed = ReadInt(ini, kIdleSpeed, -1);
+    s.ShowVidSet = ReadBool(ini, kShowVideoConfig, true);
+    s.GalleryPath = ReadStr(ini, kCustomGalleryPath, AppGalleryPath());
+    s.SaveInAppDir = ReadBool(ini, kSaveInAppDir, true);
 
     TAnimationSettings& a = s.Animation;
-    a.FrameRateText = FloatToStrW(ReadFloat(ini, CaptureFrameRate, 5));
-    a.EnableFrameLimit = ReadBool(ini, EnableFrameLimit, false);
-    a.FrameLimitRate = ReadInt(ini, FrameLimitRate, 15);
-    a.ResizeAnimation = ReadBool(ini, ResizeAnimation, false);
-    a.ResizeWidthText = QString::number(ReadInt(ini, ResizeWidth, 128));
-    a.ResizeHeightText = QString::number(ReadInt(ini, ResizeHeight, 128));
-    a.UseCompression = ReadBool(ini, UseCompression, true);
-    a.UnlimitedLoop = ReadBool(ini, UnlimitedAnimationLoop, true);
-    a.HighQuality = ReadBool(ini, HighQuality, false);
-    a.AddReversalFrame = ReadBool(ini, AddReversalFrame, false);
-    a.PreviewAfterCapture = ReadBool(ini, PreviewAfterCapture, false);
+    a.FrameRateText = FloatToStr(ReadFloat(ini, kCaptureFrameRate, 5));
+    a.EnableFrameLimit = ReadBool(ini, kEnableFrameLimit, false);
+    a.FrameLimitRate = ReadInt(ini, kFrameLimitRate, 15);
+    a.ResizeAnimation = ReadBool(ini, kResizeAnimation, false);
+    a.ResizeWidthText = QString::number(ReadInt(ini, kResizeWidth, 128));
+    a.ResizeHeightText = QString::number(ReadInt(ini, kResizeHeight, 128));
+    a.UseCompression = ReadBool(ini, kUseCompression, true);
+    a.UnlimitedLoop = ReadBool(ini, kUnlimitedAnimationLoop, true);
+    a.HighQuality = ReadBool(ini, kHighQuality, false);
+    a.AddReversalFrame = ReadBool(ini, kAddReversalFrame, false);
+    a.PreviewAfterCapture = ReadBool(ini, kPreviewAfterCapture, false);
 
     // Corrections for use; the file keeps what it says.
     if (s.CapWidth == 0 || s.CapHeight == 0) {
@@ -138,23 +138,23 @@ void WriteAnimationSettings(const TAnimationSettings& a)
 {
     using namespace ConfigKeys;
     TIniFile ini(ConfigFileName());
-    WriteFloat(ini, CaptureFrameRate, StrToFloatW(a.FrameRateText));
-    WriteBool(ini, EnableFrameLimit, a.EnableFrameLimit);
-    WriteInt(ini, FrameLimitRate, a.FrameLimitRate);
-    WriteBool(ini, ResizeAnimation, a.ResizeAnimation);
-    WriteInt(ini, ResizeWidth, StrToIntW(a.ResizeWidthText));
-    WriteInt(ini, ResizeHeight, StrToIntW(a.ResizeHeightText));
-    WriteBool(ini, UseCompression, a.UseCompression);
-    WriteBool(ini, UnlimitedAnimationLoop, a.UnlimitedLoop);
-    WriteBool(ini, HighQuality, a.HighQuality);
-    WriteBool(ini, AddReversalFrame, a.AddReversalFrame);
-    WriteBool(ini, PreviewAfterCapture, a.PreviewAfterCapture);
+    WriteFloat(ini, kCaptureFrameRate, StrToFloat(a.FrameRateText));
+    WriteBool(ini, kEnableFrameLimit, a.EnableFrameLimit);
+    WriteInt(ini, kFrameLimitRate, a.FrameLimitRate);
+    WriteBool(ini, kResizeAnimation, a.ResizeAnimation);
+    WriteInt(ini, kResizeWidth, StrToInt(a.ResizeWidthText));
+    WriteInt(ini, kResizeHeight, StrToInt(a.ResizeHeightText));
+    WriteBool(ini, kUseCompression, a.UseCompression);
+    WriteBool(ini, kUnlimitedAnimationLoop, a.UnlimitedLoop);
+    WriteBool(ini, kHighQuality, a.HighQuality);
+    WriteBool(ini, kAddReversalFrame, a.AddReversalFrame);
+    WriteBool(ini, kPreviewAfterCapture, a.PreviewAfterCapture);
 }
 
 void WriteCameraIndex(int index)
 {
     TIniFile ini(ConfigFileName());
-    WriteInt(ini, ConfigKeys::CameraIndex, index);
+    WriteInt(ini, ConfigKeys::kCameraIndex, index);
 }
 
 TDialogSettings ReadDialogSettings()
@@ -162,14 +162,14 @@ TDialogSettings ReadDialogSettings()
     using namespace ConfigKeys;
     const TIniFile ini(ConfigFileName());
     TDialogSettings s;
-    s.CamIndex = ReadInt(ini, CameraIndex, 0);
-    s.Width = ReadInt(ini, VideoWidth, 0);
-    s.Height = ReadInt(ini, VideoHeight, 0);
-    s.ShowVidSet = ReadBool(ini, ShowVideoConfig, true);
-    s.IdleSpeed = ReadInt(ini, IdleSpeed, -1);
-    s.GalleryPath = ReadStr(ini, CustomGalleryPath, AppGalleryPath());
-    s.SaveInAppDir = ReadBool(ini, SaveInAppDir, true);
-    s.Language = ReadStr(ini, Language, QString());
+    s.CamIndex = ReadInt(ini, kCameraIndex, 0);
+    s.Width = ReadInt(ini, kVideoWidth, 0);
+    s.Height = ReadInt(ini, kVideoHeight, 0);
+    s.ShowVidSet = ReadBool(ini, kShowVideoConfig, true);
+    s.IdleSpeed = ReadInt(ini, kIdleSpeed, -1);
+    s.GalleryPath = ReadStr(ini, kCustomGalleryPath, AppGalleryPath());
+    s.SaveInAppDir = ReadBool(ini, kSaveInAppDir, true);
+    s.Language = ReadStr(ini, kLanguage, QString());
     s.Output = ReadOutputKeys(ini);
     return s;
 }
@@ -189,13 +189,13 @@ void WriteDialogSettings(const TDialogSettings& s)
 {
     using namespace ConfigKeys;
     TIniFile ini(ConfigFileName());
-    WriteInt(ini, CameraIndex, s.CamIndex);
-    WriteInt(ini, VideoWidth, s.Width);
-    WriteInt(ini, VideoHeight, s.Height);
-    WriteBool(ini, ShowVideoConfig, s.ShowVidSet);
-    WriteInt(ini, IdleSpeed, s.IdleSpeed);
-    WriteStr(ini, CustomGalleryPath, s.GalleryPath);
-    WriteBool(ini, SaveInAppDir, s.SaveInAppDir);
-    WriteStr(ini, Language, s.Language);
+    WriteInt(ini, kCameraIndex, s.CamIndex);
+    WriteInt(ini, kVideoWidth, s.Width);
+    WriteInt(ini, kVideoHeight, s.Height);
+    WriteBool(ini, kShowVideoConfig, s.ShowVidSet);
+    WriteInt(ini, kIdleSpeed, s.IdleSpeed);
+    WriteStr(ini, kCustomGalleryPath, s.GalleryPath);
+    WriteBool(ini, kSaveInAppDir, s.SaveInAppDir);
+    WriteStr(ini, kLanguage, s.Language);
     WriteOutputKeys(ini, s.Output);
 }

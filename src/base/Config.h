@@ -46,30 +46,32 @@ struct TConfigKey {
 };
 
 namespace ConfigKeys {
-inline constexpr TConfigKey CameraIndex{"Camera", "Index", TConfigType::Integer};
-inline constexpr TConfigKey VideoWidth{"Video", "Width", TConfigType::Integer};
-inline constexpr TConfigKey VideoHeight{"Video", "Height", TConfigType::Integer};
-inline constexpr TConfigKey IdleSpeed{"Video", "IdleSpeed", TConfigType::Integer};
-inline constexpr TConfigKey ShowVideoConfig{"Video", "ShowVideoConfigurationOnStartup", TConfigType::Boolean};
-inline constexpr TConfigKey CustomGalleryPath{"Gallery", "CustomGalleryPath", TConfigType::String};
-inline constexpr TConfigKey SaveInAppDir{"Gallery", "SaveInAppDir", TConfigType::Boolean};
-inline constexpr TConfigKey Language{"General", "Language", TConfigType::String};
-inline constexpr TConfigKey CaptureFrameRate{"General", "CaptureFrameRate", TConfigType::Float};
-inline constexpr TConfigKey EnableFrameLimit{"General", "EnableFrameLimit", TConfigType::Boolean};
-inline constexpr TConfigKey FrameLimitRate{"General", "FrameLimitRate", TConfigType::Integer};
-inline constexpr TConfigKey ResizeAnimation{"General", "ResizeAnimation", TConfigType::Boolean};
-inline constexpr TConfigKey ResizeWidth{"General", "ResizeWidth", TConfigType::Integer};
-inline constexpr TConfigKey ResizeHeight{"General", "ResizeHeight", TConfigType::Integer};
-inline constexpr TConfigKey UseCompression{"General", "UseCompression", TConfigType::Boolean};
-inline constexpr TConfigKey UnlimitedAnimationLoop{"General", "UnlimitedAnimationLoop", TConfigType::Boolean};
-inline constexpr TConfigKey HighQuality{"General", "HighQuality", TConfigType::Boolean};
-inline constexpr TConfigKey AddReversalFrame{"General", "AddReversalFrame", TConfigType::Boolean};
-inline constexpr TConfigKey PreviewAfterCapture{"General", "PreviewAfterCapture", TConfigType::Boolean};
-inline constexpr TConfigKey OptimizeForSize{"Animation", "OptimizeForSize", TConfigType::Boolean};
-inline constexpr TConfigKey OptimizeTolerance{"Animation", "OptimizeTolerance", TConfigType::Integer};
-inline constexpr TConfigKey BestColors{"Animation", "BestColors", TConfigType::Boolean};
-inline constexpr TConfigKey BestColorsDither{"Animation", "BestColorsDither", TConfigType::Boolean};
-inline constexpr TConfigKey MaxFileSizeMB{"Animation", "MaxFileSizeMB", TConfigType::Float};
+inline constexpr TConfigKey kCameraIndex{"Camera", "Index", TConfigType::Integer};
+inline constexpr TConfigKey kVideoWidth{"Video", "Width", TConfigType::Integer};
+inline constexpr TConfigKey kVideoHeight{"Video", "Height", TConfigType::Integer};
+inline constexpr TConfigKey kIdleSpeed{"Video", "IdleSpeed", TConfigType::Integer};
+inline constexpr TConfigKey kShowVideoConfig{"Video", "ShowVideoConfigurationOnStartup",
+                                             TConfigType::Boolean};
+inline constexpr TConfigKey kCustomGalleryPath{"Gallery", "CustomGalleryPath", TConfigType::String};
+inline constexpr TConfigKey kSaveInAppDir{"Gallery", "SaveInAppDir", TConfigType::Boolean};
+inline constexpr TConfigKey kLanguage{"General", "Language", TConfigType::String};
+inline constexpr TConfigKey kCaptureFrameRate{"General", "CaptureFrameRate", TConfigType::Float};
+inline constexpr TConfigKey kEnableFrameLimit{"General", "EnableFrameLimit", TConfigType::Boolean};
+inline constexpr TConfigKey kFrameLimitRate{"General", "FrameLimitRate", TConfigType::Integer};
+inline constexpr TConfigKey kResizeAnimation{"General", "ResizeAnimation", TConfigType::Boolean};
+inline constexpr TConfigKey kResizeWidth{"General", "ResizeWidth", TConfigType::Integer};
+inline constexpr TConfigKey kResizeHeight{"General", "ResizeHeight", TConfigType::Integer};
+inline constexpr TConfigKey kUseCompression{"General", "UseCompression", TConfigType::Boolean};
+inline constexpr TConfigKey kUnlimitedAnimationLoop{"General", "UnlimitedAnimationLoop",
+                                                    TConfigType::Boolean};
+inline constexpr TConfigKey kHighQuality{"General", "HighQuality", TConfigType::Boolean};
+inline constexpr TConfigKey kAddReversalFrame{"General", "AddReversalFrame", TConfigType::Boolean};
+inline constexpr TConfigKey kPreviewAfterCapture{"General", "PreviewAfterCapture", TConfigType::Boolean};
+inline constexpr TConfigKey kOptimizeForSize{"Animation", "OptimizeForSize", TConfigType::Boolean};
+inline constexpr TConfigKey kOptimizeTolerance{"Animation", "OptimizeTolerance", TConfigType::Integer};
+inline constexpr TConfigKey kBestColors{"Animation", "BestColors", TConfigType::Boolean};
+inline constexpr TConfigKey kBestColorsDither{"Animation", "BestColorsDither", TConfigType::Boolean};
+inline constexpr TConfigKey kMaxFileSizeMB{"Animation", "MaxFileSizeMB", TConfigType::Float};
 }  // namespace ConfigKeys
 
 // The configuration file of the layout in use (AppFolders.h): "<program folder>/<executable

@@ -19,7 +19,8 @@ enum class TEncoding { Utf8, Utf16LE, Utf16BE };
 // A parsed view of one line. Positions count code units (bytes of UTF-8, 16-bit units of
 // UTF-16) of the line's raw text.
 struct TLineInfo {
-    enum { Other, Section, Entry } Kind = Other;
+    enum class TKind { Other, Section, Entry };
+    TKind Kind = TKind::Other;
     QString Name;             // section or key name, trimmed
     qsizetype ValueFrom = 0;  // entry value, trimmed and unquoted: decoded when asked for
     qsizetype ValueTo = 0;
@@ -153,7 +154,7 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
         const qsizetype close = FindUnit(line, enc, u']', from + 1, to);
         qsizetype nameFrom = from + 1, nameTo = close < 0 ? to : close;
         TrimUnits(line, enc, nameFrom, nameTo);
-        info.Kind = TLineInfo::Section;
+        info.Kind = TLineInfo::TKind::Section;
         info.Name = Decode(line, enc, nameFrom, nameTo);
         return info;
     }
@@ -171,21 +172,21 @@ TLineInfo Parse(const QByteArray& line, TEncoding enc)
             --valueTo;
         }
     }
-    info.Kind = TLineInfo::Entry;
+    info.Kind = TLineInfo::TKind::Entry;
     info.Name = Decode(line, enc, nameFrom, nameTo);
     info.ValueFrom = valueFrom;
     info.ValueTo = valueTo;
     return info;
 }
 
-// The value of an entry line, at most MaxValueLength characters: only the start of a
+// The value of an entry line, at most kMaxValueLength characters: only the start of a
 // long value is decoded (a UTF-8 character takes at most 3 bytes per UTF-16 unit).
 QString EntryValue(const TRawLine& line, TEncoding enc)
 {
     const qsizetype units =
-        enc == TEncoding::Utf8 ? 3 * (TIniFile::MaxValueLength + 1) : TIniFile::MaxValueLength;
+        enc == TEncoding::Utf8 ? 3 * (TIniFile::kMaxValueLength + 1) : TIniFile::kMaxValueLength;
     const qsizetype to = std::min(line.Info.ValueTo, line.Info.ValueFrom + units);
-    return Decode(line.Text, enc, line.Info.ValueFrom, to).left(TIniFile::MaxValueLength);
+    return Decode(line.Text, enc, line.Info.ValueFrom, to).left(TIniFile::kMaxValueLength);
 }
 
 TRawLine MakeLine(const QString& text, const QByteArray& end, TEncoding enc)
@@ -288,7 +289,7 @@ TSectionSpan FindSection(const TRawFile& f, const QString& section)
     const qsizetype n = static_cast<qsizetype>(f.Lines.size());
     for (qsizetype i = 0; i < n; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind != TLineInfo::Section)
+        if (info.Kind != TLineInfo::TKind::Section)
             continue;
         if (span.Header >= 0) {
             span.End = i;
@@ -307,7 +308,7 @@ qsizetype FindKey(const TRawFile& f, const TSectionSpan& span, const QString& id
     const QString wanted = TrimBlanks(ident);
     for (qsizetype i = span.Header + 1; i < span.End; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind == TLineInfo::Entry && SameName(info.Name, wanted))
+        if (info.Kind == TLineInfo::TKind::Entry && SameName(info.Name, wanted))
             return i;
     }
     return -1;
@@ -356,7 +357,7 @@ TStamp StampOf(const struct stat& st)
 
 void SaveFile(const QString& fileName, const TRawFile& f)
 {
-    if (!WriteFileWholeW(fileName, Join(f)).isEmpty())
+    if (!ReplaceFileContent(fileName, Join(f)).isEmpty())
         Fail(fileName);
 }
 
@@ -367,16 +368,16 @@ void CheckNames(const QString& fileName, const QString& section, const QString& 
     const QString key = TrimBlanks(ident);
     if (sec.isEmpty() || hasBreak(section) || section.contains(u']'))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section})
+            Format(QStringLiteral("Unable to write to %s: invalid section name \"%s\""), {fileName, section})
                 .toStdString());
     if (key.isEmpty() || hasBreak(ident) || ident.contains(u'=') || key.startsWith(u'['))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident})
+            Format(QStringLiteral("Unable to write to %s: invalid key name \"%s\""), {fileName, ident})
                 .toStdString());
     if (value && hasBreak(*value))
         throw EIniFileException(
-            FormatW(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"),
-                    {fileName, ident})
+            Format(QStringLiteral("Unable to write to %s: the value of \"%s\" holds a line break"),
+                   {fileName, ident})
                 .toStdString());
 }
 
@@ -447,14 +448,14 @@ void TIniFile::Save(const std::shared_ptr<TContent>& content)
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
     const auto v = Lookup(Content(), section, ident);
-    return v ? *v : def.left(MaxValueLength);
+    return v ? *v : def.left(kMaxValueLength);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int def) const
 {
     const auto v = Lookup(Content(), section, ident);
     int result = def;
-    if (!v || !TryStrToIntW(*v, &result))
+    if (!v || !TryStrToInt(*v, &result))
         return def;
     return result;
 }
@@ -468,7 +469,7 @@ double TIniFile::ReadFloat(const QString& section, const QString& ident, double 
 {
     const auto v = Lookup(Content(), section, ident);
     double result = def;
-    if (!v || !TryStrToFloatW(*v, &result))
+    if (!v || !TryStrToFloat(*v, &result))
         return def;
     return result;
 }
@@ -519,7 +520,7 @@ void TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
 
 void TIniFile::WriteFloat(const QString& section, const QString& ident, double value)
 {
-    WriteString(section, ident, FloatToStrW(value));
+    WriteString(section, ident, FloatToStr(value));
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -541,7 +542,7 @@ QStringList TIniFile::ReadSection(const QString& section) const
         return keys;
     for (qsizetype i = span.Header + 1; i < span.End; ++i) {
         const TLineInfo& info = f.Lines[i].Info;
-        if (info.Kind == TLineInfo::Entry && !info.Name.isEmpty())
+        if (info.Kind == TLineInfo::TKind::Entry && !info.Name.isEmpty())
             keys.append(info.Name);
     }
     return keys;

@@ -64,7 +64,7 @@ public:
     // Removes one key; nothing happens when it is missing.
     void DeleteKey(const QString& section, const QString& ident);
 
-    static constexpr int MaxValueLength = 2047;
+    static constexpr int kMaxValueLength = 2047;
 
 private:
     struct TContent;

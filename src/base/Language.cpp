@@ -36,12 +36,13 @@ TLanguageNotice LoadLanguage(const QString& name)
     try {
         r = LoadLanguageFrom(LangDir(), name);
     } catch (const ELanguageFileError& e) {
-        return {TLanguageNotice::Unreadable, Str(TStrId::ErrCap), LanguageUnreadableText(e.Path, e.Reason)};
+        return {TLanguageNotice::TKind::Unreadable, Str(TStrId::ErrCap),
+                LanguageUnreadableText(e.Path, e.Reason)};
     }
-    if (r.Status != TLanguageLoadResult::Loaded)
-        return {TLanguageNotice::NotFound, Str(TStrId::ErrCap), LanguageNotFoundText(r.Path)};
+    if (r.Status != TLanguageLoadResult::TStatus::Loaded)
+        return {TLanguageNotice::TKind::NotFound, Str(TStrId::ErrCap), LanguageNotFoundText(r.Path)};
     if (!r.Missing.isEmpty())
-        return {TLanguageNotice::MissingKeys, Str(TStrId::MissingKeysCap),
+        return {TLanguageNotice::TKind::MissingKeys, Str(TStrId::MissingKeysCap),
                 LanguageMissingKeysText(name, r.Missing)};
     return {};
 }
@@ -73,8 +74,8 @@ QStringList GetLangFiles()
 QString StrFormat(TStrId id, std::initializer_list<TFormatArg> args)
 {
     try {
-        return FormatW(Str(id), args);
+        return Format(Str(id), args);
     } catch (const std::exception&) {
-        return FormatW(StrDefault(id), args);
+        return Format(StrDefault(id), args);
     }
 }

@@ -12,8 +12,8 @@
 
 // What loading a language has to tell the user; showing it is the windows' job.
 struct TLanguageNotice {
-    enum TKind { None, NotFound, MissingKeys, Unreadable };
-    TKind Kind = None;
+    enum class TKind { None, NotFound, MissingKeys, Unreadable };
+    TKind Kind = TKind::None;
     QString Caption;
     QString Text;
 };
@@ -48,7 +48,7 @@ QString LanguageNotFoundText(const QString& path);
 QString LanguageMissingKeysText(const QString& name, const QStringList& missingKeys);
 QString LanguageUnreadableText(const QString& path, const QString& reason);
 
-// An entry of the UI string table with its placeholders filled (FormatW). A
+// An entry of the UI string table with its placeholders filled (Format). A
 // translation whose placeholders do not fit the arguments falls back to the
 // built-in English text rather than failing the caller.
 QString StrFormat(TStrId id, std::initializer_list<TFormatArg> args = {});

@@ -12,7 +12,7 @@
 namespace {
 
 // Static initialisation runs on the thread that starts the program.
-const std::thread::id KStartThread = std::this_thread::get_id();
+const std::thread::id kStartThread = std::this_thread::get_id();
 
 struct TSyncCall {
     const std::function<void()>* Fn = nullptr;
@@ -39,7 +39,7 @@ bool IsMainThread()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         return QThread::currentThread() == app->thread();
-    return std::this_thread::get_id() == KStartThread;
+    return std::this_thread::get_id() == kStartThread;
 }
 
 void Synchronize(const std::function<void()>& fn)

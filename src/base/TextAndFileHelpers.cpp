@@ -37,7 +37,7 @@ QChar& DecimalOverride()
 
 }  // namespace
 
-int LastDelimiterW(const QString& delimiters, const QString& s)
+int LastDelimiter(const QString& delimiters, const QString& s)
 {
     for (qsizetype i = s.size() - 1; i >= 0; --i) {
         const QChar c = s[i];
@@ -47,25 +47,25 @@ int LastDelimiterW(const QString& delimiters, const QString& s)
     return 0;
 }
 
-QString ExtractFileNameW(const QString& path)
+QString ExtractFileName(const QString& path)
 {
-    return path.mid(LastDelimiterW(QStringLiteral("/\\"), path));
+    return path.mid(LastDelimiter(QStringLiteral("/\\"), path));
 }
 
-QString ExtractFilePathW(const QString& path)
+QString ExtractFilePath(const QString& path)
 {
-    return path.left(LastDelimiterW(QStringLiteral("/\\:"), path));
+    return path.left(LastDelimiter(QStringLiteral("/\\:"), path));
 }
 
-QString ChangeFileExtW(const QString& name, const QString& ext)
+QString ChangeFileExt(const QString& name, const QString& ext)
 {
-    const int i = LastDelimiterW(QStringLiteral("./\\:"), name);
+    const int i = LastDelimiter(QStringLiteral("./\\:"), name);
     if (i == 0 || name[i - 1] != u'.')
         return name + ext;
     return name.left(i - 1) + ext;
 }
 
-// ---------------------------------------------------------------- FormatW
+// ---------------------------------------------------------------- Format
 
 namespace {
 
@@ -85,7 +85,7 @@ QString Justify(const QString& s, bool left, int width)
 
 }  // namespace
 
-QString FormatW(const QString& fmt, std::initializer_list<TFormatArg> args)
+QString Format(const QString& fmt, std::initializer_list<TFormatArg> args)
 {
     QString out;
     out.reserve(fmt.size() + 16);
@@ -156,7 +156,7 @@ QString FormatW(const QString& fmt, std::initializer_list<TFormatArg> args)
 
 // ---------------------------------------------------------------- files
 
-int32_t FileAgeW(const QString& fileName)
+int32_t FileAge(const QString& fileName)
 {
     if (fileName.isEmpty())
         return -1;
@@ -176,7 +176,7 @@ int32_t FileAgeW(const QString& fileName)
     return static_cast<int32_t>((date << 16) | time);
 }
 
-bool FileExistsW(const QString& fileName)
+bool FileExists(const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
@@ -190,7 +190,7 @@ bool FileExistsW(const QString& fileName)
 
 // ---------------------------------------------------------------- program
 
-QString ParamStrW(int index)
+QString ParamStr(int index)
 {
     if (index == 0) {
         {
@@ -220,15 +220,15 @@ QString ParamStrW(int index)
     return {};
 }
 
-void SetExeFileNameW(const QString& path)
+void SetExeFileName(const QString& path)
 {
     QMutexLocker guard(&StateLock());
     ExeOverride() = path;
 }
 
-QString AppDirW()
+QString AppDir()
 {
-    return ExtractFilePathW(ParamStrW(0));
+    return ExtractFilePath(ParamStr(0));
 }
 
 // ---------------------------------------------------------------- numbers
@@ -250,7 +250,7 @@ void SetDecimalSeparator(QChar sep)
     DecimalOverride() = sep;
 }
 
-QString FloatToStrW(double value)
+QString FloatToStr(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -274,7 +274,7 @@ QString FloatToStrW(double value)
     return s.replace(u'.', DecimalSeparator());
 }
 
-bool TryStrToFloatW(const QString& s, double* value)
+bool TryStrToFloat(const QString& s, double* value)
 {
     const QString t = s.trimmed();
     if (t.isEmpty())
@@ -320,15 +320,15 @@ EConvertError ConvertError(TStrId message, const QString& text)
 
 }  // namespace
 
-double StrToFloatW(const QString& s)
+double StrToFloat(const QString& s)
 {
     double v = 0;
-    if (!TryStrToFloatW(s, &v))
+    if (!TryStrToFloat(s, &v))
         throw ConvertError(TStrId::ErrNotFloat, s);
     return v;
 }
 
-bool TryStrToIntW(const QString& s, int* value)
+bool TryStrToInt(const QString& s, int* value)
 {
     const QString t = s.trimmed();
     if (t.isEmpty())
@@ -380,15 +380,15 @@ bool TryStrToIntW(const QString& s, int* value)
     return true;
 }
 
-int StrToIntW(const QString& s)
+int StrToInt(const QString& s)
 {
     int v = 0;
-    if (!TryStrToIntW(s, &v))
+    if (!TryStrToInt(s, &v))
         throw ConvertError(TStrId::ErrNotInteger, s);
     return v;
 }
 
-QString WriteFileWholeW(const QString& fileName, const QByteArray& bytes, bool* creating)
+QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes, bool* creating)
 {
     if (creating)
         *creating = false;

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-// Raised by FormatW and the string-to-number conversions on bad input.
+// Raised by Format and the string-to-number conversions on bad input.
 class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -18,22 +18,22 @@ public:
 
 // 1-based index of the last character of `s` that is one of `delimiters`
 // (NUL characters in `s` never count); 0 if there is none.
-int LastDelimiterW(const QString& delimiters, const QString& s);
+int LastDelimiter(const QString& delimiters, const QString& s);
 
 // Part after the last "/" or "\"; the whole path when it has neither.
 //   "/a/b.gif" -> "b.gif", "C:\a\b.gif" -> "b.gif", "b.gif" -> "b.gif"
-QString ExtractFileNameW(const QString& path);
+QString ExtractFileName(const QString& path);
 
 // Part up to and including the last "/", "\" or ":"; empty when there is
 // none.  "/a/b.gif" -> "/a/", "C:b.gif" -> "C:", "b.gif" -> ""
-QString ExtractFilePathW(const QString& path);
+QString ExtractFilePath(const QString& path);
 
 // When the last of ".", "/", "\", ":" in `name` is a ".", replaces the text
 // from that "." on by `ext`; otherwise appends `ext`. An empty `ext` removes
 // the extension.  ("prog", ".ini") -> "prog.ini", ("Lang.ini", "") -> "Lang"
-QString ChangeFileExtW(const QString& name, const QString& ext);
+QString ChangeFileExt(const QString& name, const QString& ext);
 
-// One argument of FormatW: a text or an integer.
+// One argument of Format: a text or an integer.
 class TFormatArg {
 public:
     TFormatArg(const QString& s)
@@ -83,55 +83,55 @@ private:
 // placeholder that does not match its argument, a missing argument or an
 // unknown placeholder raises EConvertError (so a broken translation is an
 // error, never a silently wrong text). Extra arguments are ignored.
-QString FormatW(const QString& fmt, std::initializer_list<TFormatArg> args = {});
+QString Format(const QString& fmt, std::initializer_list<TFormatArg> args = {});
 
 // Last-write time of the file as a packed local date (upper 16 bits) and
 // time (lower 16 bits) in the FAT layout; -1 when nothing exists under the
 // name, when it is a folder, or when the time does not fit the layout
 // (before 1980 or after 2107). No wildcard matching: the name is exact.
-int32_t FileAgeW(const QString& fileName);
+int32_t FileAge(const QString& fileName);
 
 // True for an existing entry that is not a folder (also when its time does
-// not fit FileAgeW's layout, and for a symbolic link whose target is gone, so
+// not fit FileAge's layout, and for a symbolic link whose target is gone, so
 // an output name is never thought free while something occupies it).
-bool FileExistsW(const QString& fileName);
+bool FileExists(const QString& fileName);
 
-// Index 0: the full path of the running executable (see SetExeFileNameW);
+// Index 0: the full path of the running executable (see SetExeFileName);
 // 1 and up: that command-line argument, empty when there are fewer.
-QString ParamStrW(int index);
+QString ParamStr(int index);
 
-// Makes ParamStrW(0), and so the program folder and the configuration file,
+// Makes ParamStr(0), and so the program folder and the configuration file,
 // refer to `path` instead of the running executable. For tests and for tools
 // that run the program's logic from another binary. An empty path restores
 // the real executable.
-void SetExeFileNameW(const QString& path);
+void SetExeFileName(const QString& path);
 
-// The program folder, with its trailing "/": ExtractFilePathW(ParamStrW(0)).
-QString AppDirW();
+// The program folder, with its trailing "/": ExtractFilePath(ParamStr(0)).
+QString AppDir();
 
 // The user's decimal separator (from the system locale unless overridden),
-// used by FloatToStrW / StrToFloatW and so by the configuration file.
+// used by FloatToStr / StrToFloat and so by the configuration file.
 QChar DecimalSeparator();
 void SetDecimalSeparator(QChar sep);  // QChar() restores the locale's
 
 // Shortest general form with up to 15 significant digits and the user's
 // decimal separator: 5 -> "5", 7.5 -> "7.5" (or "7,5"), 1e20 -> "1E20".
-QString FloatToStrW(double value);
+QString FloatToStr(double value);
 
 // Reads a decimal number written with the user's decimal separator
 // (surrounding blanks allowed, exponent allowed, no thousands separators).
-// TryStrToFloatW returns false on bad input; StrToFloatW raises
+// TryStrToFloat returns false on bad input; StrToFloat raises
 // EConvertError ErrNotFloat "'%s' is not a valid floating point value" (in
 // the current language).
-bool TryStrToFloatW(const QString& s, double* value);
-double StrToFloatW(const QString& s);
+bool TryStrToFloat(const QString& s, double* value);
+double StrToFloat(const QString& s);
 
 // Reads a 32-bit integer: optional sign and decimal digits, or "0x"/"0X" or
 // "$" followed by hexadecimal digits (up to 8, taken as the 32-bit pattern).
-// Surrounding blanks are allowed. StrToIntW raises EConvertError
+// Surrounding blanks are allowed. StrToInt raises EConvertError
 // ErrNotInteger "'%s' is not a valid integer value".
-bool TryStrToIntW(const QString& s, int* value);
-int StrToIntW(const QString& s);
+bool TryStrToInt(const QString& s, int* value);
+int StrToInt(const QString& s);
 
 // Writes `bytes` as the whole new content of `fileName` through the program's one
 // safe-replace path (ReplacingFile.h): an unnamed file beside it, renamed over it when
@@ -139,4 +139,4 @@ int StrToIntW(const QString& s);
 // reason ("No space left on device", "File too large", "Is a directory", ...); the old file
 // is then untouched and nothing is left beside it. `creating` (optional) tells whether no new
 // file could be made at all (a missing or read-only folder).
-QString WriteFileWholeW(const QString& fileName, const QByteArray& bytes, bool* creating = nullptr);
+QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes, bool* creating = nullptr);

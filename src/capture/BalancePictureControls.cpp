@@ -55,7 +55,7 @@ public:
         const TBalanceScale* s = BalanceScale(property);
         if (!s)
             return false;
-        range = {s->Min, s->Max, 1, s->Default, VideoPropFlagsManual};
+        range = {s->Min, s->Max, 1, s->Default, kVideoPropFlagsManual};
         return true;
     }
 
@@ -67,7 +67,7 @@ public:
         double setting = s->Neutral;
         g_object_get(FBalance, s->Name, &setting, nullptr);
         value = static_cast<std::int32_t>(std::lround((setting - s->Neutral) * s->Scale)) + s->Default;
-        flags = VideoPropFlagsManual;
+        flags = kVideoPropFlagsManual;
         return true;
     }
 
@@ -76,7 +76,7 @@ public:
     bool Set(TVideoProperty property, std::int32_t value, std::int32_t flags) override
     {
         const TBalanceScale* s = BalanceScale(property);
-        if (!s || flags != VideoPropFlagsManual || value < s->Min || value > s->Max)
+        if (!s || flags != kVideoPropFlagsManual || value < s->Min || value > s->Max)
             return false;
         const double setting = s->Neutral + (value - s->Default) / s->Scale;
         g_object_set(FBalance, s->Name, setting, nullptr);

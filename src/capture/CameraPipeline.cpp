@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int DefaultPreviewRate = 50;
+constexpr int kDefaultPreviewRate = 50;
 // How long Play waits for an asynchronous state change before calling it a failure.
-constexpr GstClockTime StateChangeLimit = 10 * GST_SECOND;
+constexpr GstClockTime kStateChangeLimit = 10 * GST_SECOND;
 
 // Links without caps checks (see MakeGraph).
 bool LinkUnchecked(GstElement* from, GstElement* to)
@@ -36,7 +36,7 @@ GstElement* MakeElement(const char* factory, const char* name)
 
 int EffectivePreviewRate(int rate)
 {
-    return rate > 0 ? rate : DefaultPreviewRate;
+    return rate > 0 ? rate : kDefaultPreviewRate;
 }
 
 TCameraPipeline::TCameraPipeline(const TDeviceList& devices)
@@ -301,7 +301,7 @@ void TCameraPipeline::Play()
         return;  // nothing bound: nothing to run
     GstStateChangeReturn result = gst_element_set_state(FPipeline, GST_STATE_PLAYING);
     if (result == GST_STATE_CHANGE_ASYNC)
-        result = gst_element_get_state(FPipeline, nullptr, nullptr, StateChangeLimit);
+        result = gst_element_get_state(FPipeline, nullptr, nullptr, kStateChangeLimit);
     if (result == GST_STATE_CHANGE_FAILURE || result == GST_STATE_CHANGE_ASYNC) {
         gst_element_set_state(FPipeline, GST_STATE_READY);
         FPlaying = false;

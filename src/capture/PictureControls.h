@@ -27,11 +27,11 @@ enum class TVideoProperty : int {
     BacklightCompensation = 8,
     Gain = 9,
 };
-constexpr int VideoPropertyCount = 10;
+constexpr int kVideoPropertyCount = 10;
 
 // Control flags.
-constexpr std::int32_t VideoPropFlagsAuto = 1;    // the source adjusts the property by itself
-constexpr std::int32_t VideoPropFlagsManual = 2;  // the source uses the value the program sets
+constexpr std::int32_t kVideoPropFlagsAuto = 1;    // the source adjusts the property by itself
+constexpr std::int32_t kVideoPropFlagsManual = 2;  // the source uses the value the program sets
 
 struct TVideoPropRange {
     std::int32_t Min = 0;

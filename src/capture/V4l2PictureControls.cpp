@@ -85,7 +85,7 @@ public:
             range.Max = 1;
             range.Default = query.default_value ? 0 : 1;
         }
-        range.Caps = VideoPropFlagsManual | (HasAutoControl(map) ? VideoPropFlagsAuto : 0);
+        range.Caps = kVideoPropFlagsManual | (HasAutoControl(map) ? kVideoPropFlagsAuto : 0);
         return true;
     }
 
@@ -104,16 +104,16 @@ public:
             current = query.default_value;
         }
         value = map.Inverted ? (current ? 0 : 1) : current;
-        flags = isAuto ? VideoPropFlagsAuto : VideoPropFlagsManual;
+        flags = isAuto ? kVideoPropFlagsAuto : kVideoPropFlagsManual;
         return true;
     }
 
     bool Set(TVideoProperty property, std::int32_t value, std::int32_t flags) override
     {
         const TV4l2Mapping map = V4l2Mapping(property);
-        if (flags == VideoPropFlagsAuto)
+        if (flags == kVideoPropFlagsAuto)
             return HasAutoControl(map) && WriteControl(map.AutoControl, 1);
-        if (flags != VideoPropFlagsManual)
+        if (flags != kVideoPropFlagsManual)
             return false;
         // The driver would clamp an integer outside the range; refuse it instead, so the
         // window never shows a value the device does not have.

@@ -72,8 +72,8 @@ constexpr int kNameAttempts = 100;
 
 }  // namespace
 
-TReplacingFile::TReplacingFile(std::string Target)
-    : FTarget(std::move(Target))
+TReplacingFile::TReplacingFile(std::string target)
+    : FTarget(std::move(target))
     , FFolder(FolderOf(FTarget))
 {
     struct stat st {};
@@ -105,25 +105,25 @@ TReplacingFile::~TReplacingFile()
         ::unlink(FNamedTemp.c_str());
 }
 
-void TReplacingFile::Fail(const char* What, int Error) const
+void TReplacingFile::Fail(const char* what, int error) const
 {
-    throw TFileWriteError(std::string(What) + " \"" + FTarget + "\": " + std::strerror(Error), Error,
+    throw TFileWriteError(std::string(what) + " \"" + FTarget + "\": " + std::strerror(error), error,
                           FFd < 0 && FNamedTemp.empty());
 }
 
-void TReplacingFile::Write(const void* Buffer, size_t Count)
+void TReplacingFile::Write(const void* buffer, size_t count)
 {
     if (FFd < 0)
         Fail("Cannot write file", EBADF);
-    const char* at = static_cast<const char*>(Buffer);
-    while (Count > 0) {
-        const ssize_t done = ::write(FFd, at, Count);
+    const char* at = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t done = ::write(FFd, at, count);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
             Fail("Cannot write file", done < 0 ? errno : EIO);
         at += done;
-        Count -= size_t(done);
+        count -= size_t(done);
     }
 }
 
@@ -161,23 +161,23 @@ void TReplacingFile::Commit()
     FNamedTemp.clear();
 }
 
-void ReplaceFileWhole(const std::string& Target, const void* First, size_t FirstSize, const void* Second,
-                      size_t SecondSize)
+void ReplaceFileWhole(const std::string& target, const void* first, size_t firstSize, const void* second,
+                      size_t secondSize)
 {
-    TReplacingFile file(Target);
-    file.Write(First, FirstSize);
-    if (SecondSize)
-        file.Write(Second, SecondSize);
+    TReplacingFile file(target);
+    file.Write(first, firstSize);
+    if (secondSize)
+        file.Write(second, secondSize);
     file.Commit();
 }
 
-int OpenScratchFile(const std::string& Folder)
+int OpenScratchFile(const std::string& folder)
 {
-    const int fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || !NoUnnamedFiles(errno))
         return fd;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = RandomNameBeside(Folder + "/.scratch");
+        const std::string name = RandomNameBeside(folder + "/.scratch");
         const int named = ::open(name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
         if (named >= 0) {
             ::unlink(name.c_str());

@@ -31,21 +31,21 @@ private:
 class TReplacingFile {
 public:
     // Throws TFileWriteError when no new file can be made beside Target (a missing or
-    // read-only folder) or when Target is a folder.
-    explicit TReplacingFile(std::string Target);
+    // read-only folder) or when target is a folder.
+    explicit TReplacingFile(std::string target);
     ~TReplacingFile();  // uncommitted: the new bytes are dropped, the target untouched
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
-    // Writes all of Count bytes or throws TFileWriteError with the system's reason.
-    void Write(const void* Buffer, size_t Count);
+    // Writes all of count bytes or throws TFileWriteError with the system's reason.
+    void Write(const void* buffer, size_t count);
     // Makes the bytes durable and puts them in place of the target.
     void Commit();
 
     int Handle() const { return FFd; }
     const std::string& Target() const { return FTarget; }
-    // Throws TFileWriteError "<What> "<Target>": <reason of Error>".
-    [[noreturn]] void Fail(const char* What, int Error) const;
+    // Throws TFileWriteError "<what> "<Target>": <reason of error>".
+    [[noreturn]] void Fail(const char* what, int error) const;
 
 private:
     std::string FTarget;
@@ -54,14 +54,14 @@ private:
     int FFd = -1;
 };
 
-// Writes the bytes of First then Second to Target through TReplacingFile.
-void ReplaceFileWhole(const std::string& Target, const void* First, size_t FirstSize,
-                      const void* Second = nullptr, size_t SecondSize = 0);
+// Writes the bytes of first then second to target through TReplacingFile.
+void ReplaceFileWhole(const std::string& target, const void* first, size_t firstSize,
+                      const void* second = nullptr, size_t secondSize = 0);
 
-// A read-write scratch file in Folder that has no name (O_TMPFILE), or whose random name is
+// A read-write scratch file in folder that has no name (O_TMPFILE), or whose random name is
 // removed at once where the file system has no unnamed files: it goes with its descriptor,
 // even when the process is killed. Returns the descriptor, or -1 with errno set.
-int OpenScratchFile(const std::string& Folder);
+int OpenScratchFile(const std::string& folder);
 
 // Ignores SIGXFSZ, so that a file-size limit (ulimit -f) fails the write with "File too
 // large", which is reported, instead of ending the process with the file half written.

@@ -19,9 +19,9 @@ constexpr uint16_t kSmallLong = 0xFFFE;  // more candidates than a short list ho
 
 }  // namespace
 
-TNearestColor::TNearestColor(const std::vector<TGIFColor>& Entries)
+TNearestColor::TNearestColor(const std::vector<TGIFColor>& entries)
 {
-    Reset(Entries);
+    Reset(entries);
 }
 
 void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
@@ -51,28 +51,28 @@ void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
     FShortLists.clear();
 }
 
-int TNearestColor::CellOf(int Shift, int Red, int Green, int Blue)
+int TNearestColor::CellOf(int shift, int red, int green, int blue)
 {
-    const int bits = 8 - Shift;
-    return ((Red >> Shift) << (2 * bits)) | ((Green >> Shift) << bits) | (Blue >> Shift);
+    const int bits = 8 - shift;
+    return ((red >> shift) << (2 * bits)) | ((green >> shift) << bits) | (blue >> shift);
 }
 
-// Lists, of the entries From[0..Count), those that can be nearest to some colour in the cell.
+// Lists, of the entries from[0..Count), those that can be nearest to some colour in the cell.
 // Every colour in the cell is within an entry's farthest-point distance of it, so its nearest
-// entry is not farther from the cell than the smallest such distance; From holds every entry
-// that can be nearest there, so the bound taken over From alone is just as safe.
-void TNearestColor::ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count)
+// entry is not farther from the cell than the smallest such distance; from holds every entry
+// that can be nearest there, so the bound taken over from alone is just as safe.
+void TNearestColor::ListCandidates(TLevel& level, int cell, const uint8_t* from, int count)
 {
-    const int size = 1 << Level.Shift, bits = 8 - Level.Shift, mask = (1 << bits) - 1;
-    const int lo[3] = {(Cell >> (2 * bits)) * size, ((Cell >> bits) & mask) * size, (Cell & mask) * size};
+    const int size = 1 << level.Shift, bits = 8 - level.Shift, mask = (1 << bits) - 1;
+    const int lo[3] = {(cell >> (2 * bits)) * size, ((cell >> bits) & mask) * size, (cell & mask) * size};
     int nearestTo[256], farthest[256];  // only the first Count are used; most lists are short
-    std::fill_n(nearestTo, Count, 0);
-    std::fill_n(farthest, Count, 0);
+    std::fill_n(nearestTo, count, 0);
+    std::fill_n(farthest, count, 0);
     for (int c = 0; c < 3; ++c) {
         const int* value = FChannel[size_t(c)].data();
         const int low = lo[c], high = lo[c] + size - 1;
-        for (int k = 0; k < Count; ++k) {
-            const int v = value[From[k]];
+        for (int k = 0; k < count; ++k) {
+            const int v = value[from[k]];
             const int d = std::max(0, std::max(low - v, v - high));
             const int f = std::max(std::abs(v - low), std::abs(v - high));
             nearestTo[k] += d * d;
@@ -80,22 +80,22 @@ void TNearestColor::ListCandidates(TLevel& Level, int Cell, const uint8_t* From,
         }
     }
     int bound = INT_MAX;
-    for (int k = 0; k < Count; ++k)
+    for (int k = 0; k < count; ++k)
         bound = std::min(bound, farthest[k]);
     // Kept nearest first (index order among equals), so a search can stop at the first
     // entry whose distance to the cell is beyond the best distance found.
     uint32_t kept[256];  // distance << 8 | index: sorting them sorts by distance, then index
     int n = 0;
-    for (int k = 0; k < Count; ++k)
+    for (int k = 0; k < count; ++k)
         if (nearestTo[k] <= bound)
-            kept[n++] = uint32_t(nearestTo[k]) << 8 | From[k];
+            kept[n++] = uint32_t(nearestTo[k]) << 8 | from[k];
     std::sort(kept, kept + n);
-    Level.First[size_t(Cell)] = int(Level.Candidates.size());
+    level.First[size_t(cell)] = int(level.Candidates.size());
     for (int k = 0; k < n; ++k) {
-        Level.Candidates.push_back(uint8_t(kept[k]));
-        Level.Reach.push_back(int(kept[k] >> 8));
+        level.Candidates.push_back(uint8_t(kept[k]));
+        level.Reach.push_back(int(kept[k] >> 8));
     }
-    Level.Count[size_t(Cell)] = uint8_t(n - 1);
+    level.Count[size_t(cell)] = uint8_t(n - 1);
 }
 
 // The cell of 8 levels that holds the colour, its candidates listed.
@@ -117,9 +117,9 @@ int TNearestColor::ListedCell(int red, int green, int blue)
     return cell;
 }
 
-int TNearestColor::Search(int Red, int Green, int Blue)
+int TNearestColor::Search(int red, int green, int blue)
 {
-    const int cell = ListedCell(Red, Green, Blue);
+    const int cell = ListedCell(red, green, blue);
     const size_t first = size_t(FCells.First[size_t(cell)]);
     const uint8_t* candidate = FCells.Candidates.data() + first;
     const int* reach = FCells.Reach.data() + first;
@@ -127,7 +127,7 @@ int TNearestColor::Search(int Red, int Green, int Blue)
     int best = INT_MAX, bestIndex = 0;
     for (int k = 0; k < count && reach[k] <= best; ++k) {
         const TGIFColor& e = FEntries[candidate[k]];
-        const int dr = e.Red - Red, dg = e.Green - Green, db = e.Blue - Blue;
+        const int dr = e.Red - red, dg = e.Green - green, db = e.Blue - blue;
         const int d = dr * dr + dg * dg + db * db;
         if (d < best || (d == best && candidate[k] < bestIndex)) {  // the first of equals wins
             best = d;
@@ -137,16 +137,16 @@ int TNearestColor::Search(int Red, int Green, int Blue)
     return bestIndex;
 }
 
-int TNearestColor::Nearest(int Red, int Green, int Blue)
+int TNearestColor::Nearest(int red, int green, int blue)
 {
     if (FEntries.empty())
         return -1;
     // White's key equals an empty slot's, so it is never remembered.
-    const uint32_t key = uint32_t(Red) << 16 | uint32_t(Green) << 8 | uint32_t(Blue);
+    const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
     uint32_t& slot = FMemo[(key * 2654435761u) >> (32 - kMemoBits)];
     if ((slot & 0xFFFFFFu) == key && key != 0xFFFFFFu)
         return int(slot >> 24);
-    const int index = Search(Red, Green, Blue);
+    const int index = Search(red, green, blue);
     slot = key | uint32_t(index) << 24;
     return index;
 }
@@ -224,14 +224,14 @@ int TNearestColor::NearestInPicture(int red, int green, int blue)
 
 namespace {
 
-// The picture itself when it is 24-bit, else a 24-bit copy made in Copy.
-const TBitmap& TrueColorOf(const TBitmap& Bitmap, TBitmap& Copy)
+// The picture itself when it is 24-bit, else a 24-bit copy made in copy.
+const TBitmap& TrueColorOf(const TBitmap& bitmap, TBitmap& copy)
 {
-    if (Bitmap.PixelFormat() == pf24bit)
-        return Bitmap;
-    Copy = Bitmap;
-    Copy.SetPixelFormat(pf24bit);
-    return Copy;
+    if (bitmap.PixelFormat() == TPixelFormat::Bits24)
+        return bitmap;
+    copy = bitmap;
+    copy.SetPixelFormat(TPixelFormat::Bits24);
+    return copy;
 }
 
 }  // namespace
@@ -431,23 +431,23 @@ std::vector<TGIFColor> PaletteOf(const TBitmap& picture)
 
 }  // namespace
 
-HPalette BestColorsPalette(const TBitmap& Bitmap)
+TSharedPalette BestColorsPalette(const TBitmap& bitmap)
 {
     TBitmap copy;
-    const TBitmap& picture = TrueColorOf(Bitmap, copy);
+    const TBitmap& picture = TrueColorOf(bitmap, copy);
     return MakePalette(PaletteOf(picture));
 }
 
-std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette)
+std::unique_ptr<TBitmap> MapToPalette(const TBitmap& bitmap, const TSharedPalette& palette)
 {
     TBitmap copy;
-    const TBitmap* source = &TrueColorOf(Bitmap, copy);
-    std::vector<TGIFColor> table = Palette->Entries();
+    const TBitmap* source = &TrueColorOf(bitmap, copy);
+    std::vector<TGIFColor> table = palette->Entries();
     table.resize(256);  // black after the palette, as every reduced picture has
     // Kept per thread: its tables' fresh pages for every frame cost more than filling them.
     thread_local TNearestColor nearest;
-    nearest.Reset(Palette->Entries());
-    auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), pf8bit);
+    nearest.Reset(palette->Entries());
+    auto result = std::make_unique<TBitmap>(source->Width(), source->Height(), TPixelFormat::Bits8);
     result->SetPalette(MakePalette(std::move(table)));
     for (int y = 0; y < source->Height(); ++y) {
         const uint8_t* src = source->ScanLine(y);
@@ -466,15 +466,15 @@ std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Pal
     return result;
 }
 
-double ReductionError(const TBitmap& Picture, const TBitmap& Reduced)
+double ReductionError(const TBitmap& picture, const TBitmap& reduced)
 {
     TBitmap copy;
-    const TBitmap* source = &TrueColorOf(Picture, copy);
-    const TPalette& palette = *Reduced.Palette();
+    const TBitmap* source = &TrueColorOf(picture, copy);
+    const TPalette& palette = *reduced.Palette();
     double sum = 0;
     for (int y = 0; y < source->Height(); ++y) {
         const uint8_t* src = source->ScanLine(y);
-        const uint8_t* idx = Reduced.ScanLine(y);
+        const uint8_t* idx = reduced.ScanLine(y);
         int64_t row = 0;
         for (int x = 0; x < source->Width(); ++x, src += 3) {
             const TGIFColor& c = palette[idx[x]];
@@ -486,10 +486,10 @@ double ReductionError(const TBitmap& Picture, const TBitmap& Reduced)
     return sum / (3.0 * double(source->Width()) * double(source->Height()));
 }
 
-std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& Bitmap, TDitherMethod Dither)
+std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap, TDitherMethod dither)
 {
-    const HPalette palette = BestColorsPalette(Bitmap);
-    if (Dither != dtNearest)
-        return ReduceColorsOf(Bitmap, rdCustomPalette, Dither, palette, 8);
-    return MapToPalette(Bitmap, palette);
+    const TSharedPalette palette = BestColorsPalette(bitmap);
+    if (dither != TDitherMethod::Nearest)
+        return ReduceColorsOf(bitmap, TReductionMethod::CustomPalette, dither, palette, 8);
+    return MapToPalette(bitmap, palette);
 }

@@ -11,18 +11,19 @@
 #include "GIFImage.h"
 
 // The best-colours palette of a picture (any pixel format; the bitmap is not changed).
-HPalette BestColorsPalette(const TBitmap& Bitmap);
+TSharedPalette BestColorsPalette(const TBitmap& bitmap);
 
 // The picture reduced to an 8-bit bitmap with a 256-entry table (the best-colours palette, then
-// black). dtNearest maps exactly; another method diffuses the error with that ditherer.
-std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& Bitmap, TDitherMethod Dither = dtNearest);
+// black). TDitherMethod::Nearest maps exactly; another method diffuses the error with that ditherer.
+std::unique_ptr<TBitmap> ReduceBestColors(const TBitmap& bitmap,
+                                          TDitherMethod dither = TDitherMethod::Nearest);
 
-// Maps a picture to the exact nearest entries of Palette: an 8-bit bitmap whose 256-entry
+// Maps a picture to the exact nearest entries of palette: an 8-bit bitmap whose 256-entry
 // table is the palette, then black.
-std::unique_ptr<TBitmap> MapToPalette(const TBitmap& Bitmap, const HPalette& Palette);
+std::unique_ptr<TBitmap> MapToPalette(const TBitmap& bitmap, const TSharedPalette& palette);
 
 // Mean squared error per channel between a picture and its reduced (8-bit) rendering.
-double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
+double ReductionError(const TBitmap& picture, const TBitmap& reduced);
 
 // Exact nearest palette entry, fast. Answers are remembered per exact colour in a small
 // table. A colour that is not there falls into a cell of 8 x 8 x 8 levels; the first query in
@@ -34,10 +35,10 @@ double ReductionError(const TBitmap& Picture, const TBitmap& Reduced);
 class TNearestColor {
 public:
     TNearestColor() = default;  // no entries: Reset gives them
-    explicit TNearestColor(const std::vector<TGIFColor>& Entries);
+    explicit TNearestColor(const std::vector<TGIFColor>& entries);
     // Starts over with other entries, keeping the tables' memory.
     void Reset(const std::vector<TGIFColor>& entries);
-    int Nearest(int Red, int Green, int Blue);
+    int Nearest(int red, int green, int blue);
     // Nearest for the pixels of whole pictures: also remembers, per cell of 4 levels a side,
     // the entry that is nearest to every colour in it when one is, else the few entries that
     // can be, so a pixel of a noisy picture is answered by a look-up and eight distances.
@@ -52,9 +53,9 @@ private:
         std::vector<uint8_t> Candidates;  // entry indices, nearest to the cell first
         std::vector<int> Reach;           // each candidate's squared distance to the cell
     };
-    static int CellOf(int Shift, int Red, int Green, int Blue);
-    void ListCandidates(TLevel& Level, int Cell, const uint8_t* From, int Count);
-    int Search(int Red, int Green, int Blue);
+    static int CellOf(int shift, int red, int green, int blue);
+    void ListCandidates(TLevel& level, int cell, const uint8_t* from, int count);
+    int Search(int red, int green, int blue);
     int ListedCell(int red, int green, int blue);
     uint16_t ListSmallCell(int red, int green, int blue);
 

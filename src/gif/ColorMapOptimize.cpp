@@ -101,19 +101,19 @@ std::vector<TGIFSubImage*> TGIFColorMap::ColoredFrames()
     return frames;
 }
 
-int TGIFColorMap::BuildHistogram(TColormapHistogram& Histogram)
+int TGIFColorMap::BuildHistogram(TColormapHistogram& histogram)
 {
     for (int i = 0; i < FCount; ++i)
-        Histogram[size_t(i)] = {0, i};
+        histogram[size_t(i)] = {0, i};
     for (TGIFSubImage* frame : ColoredFrames())
-        CountPixels(*frame, Histogram, FCount);
+        CountPixels(*frame, histogram, FCount);
     return FCount;
 }
 
-void TGIFColorMap::MapImages(TColormapReverse& Map)
+void TGIFColorMap::MapImages(TColormapReverse& map)
 {
     for (TGIFSubImage* frame : ColoredFrames())
-        RemapFrame(*frame, Map);
+        RemapFrame(*frame, map);
 }
 
 bool TGIFColorMap::Optimize()

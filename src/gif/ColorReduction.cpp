@@ -13,7 +13,8 @@ TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format)
     : FBitmap(bitmap)
     , FFormat(format)
 {
-    if (format != pf1bit && format != pf4bit && format != pf8bit && format != pf24bit)
+    if (format != TPixelFormat::Bits1 && format != TPixelFormat::Bits4 && format != TPixelFormat::Bits8
+        && format != TPixelFormat::Bits24)
         throw GIFException("Unsupported PixelFormat");
     if (bitmap.PixelFormat() != format)
         bitmap.SetPixelFormat(format);
@@ -21,17 +22,18 @@ TDIBReader::TDIBReader(TBitmap& bitmap, TPixelFormat format)
 
 // ---- TDIBWriter ---------------------------------------------------------------
 
-TDIBWriter::TDIBWriter(TBitmap& target, const HPalette& palette, int width, int height, TPixelFormat format)
+TDIBWriter::TDIBWriter(TBitmap& target, const TSharedPalette& palette, int width, int height,
+                       TPixelFormat format)
     : FTarget(target)
     , FPalette(palette)
     , FWidth(width)
     , FHeight(height)
     , FFormat(format)
 {
-    if (format != pf8bit && format != pf24bit)
+    if (format != TPixelFormat::Bits8 && format != TPixelFormat::Bits24)
         throw GIFException("Unsupported PixelFormat");
     if (width <= 0 || height <= 0)
-        throw GIFException(GIFMsg::ImageDimensions);
+        throw GIFException(GIFMsg::kImageDimensions);
 }
 
 TDIBWriter::~TDIBWriter()
@@ -65,7 +67,7 @@ void TDIBWriter::Finish()
     FFinished = true;
     if (!FBuffer)
         FBuffer = std::make_unique<TBitmap>(FWidth, FHeight, FFormat);
-    if (FFormat == pf8bit) {
+    if (FFormat == TPixelFormat::Bits8) {
         std::vector<TGIFColor> table(256);
         if (FPalette)
             for (int i = 0; i < FPalette->Count() && i < 256; ++i)
@@ -80,8 +82,8 @@ void TDIBWriter::Finish()
 
 // ---- Octree palette -------------------------------------------------------------
 
-HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int colors, int colorBits,
-                                                  bool windows)
+TSharedPalette CreateOptimizedPaletteFromReader(const TDIBReader& reader, int colors, int colorBits,
+                                                bool windows)
 {
     std::vector<TGIFColor> entries(256);
     int wanted = colors;
@@ -107,10 +109,11 @@ HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int 
     return MakePalette(std::move(entries));
 }
 
-HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits, bool windows)
+TSharedPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits,
+                                                      bool windows)
 {
-    TDIBReader reader(bitmap, pf24bit);
-    return doCreateOptimizedPaletteFromSingleBitmap(reader, colors, colorBits, windows);
+    TDIBReader reader(bitmap, TPixelFormat::Bits24);
+    return CreateOptimizedPaletteFromReader(reader, colors, colorBits, windows);
 }
 
 // ---- ReduceColors -------------------------------------------------------------
@@ -120,11 +123,11 @@ namespace {
 // The undithered mapping of the common recording case without a call per
 // pixel: the same serpentine order as the plain ditherer (the lookup's cells
 // are claimed by the first colour that misses, so the order matters).
-void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HPalette& palette,
+void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const TSharedPalette& palette,
                     TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
-    TDIBWriter writer(result, palette, width, height, pf8bit);
+    TDIBWriter writer(result, palette, width, height, TPixelFormat::Bits8);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = reader.GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
@@ -140,46 +143,45 @@ void MapNearestFast(const TDIBReader& reader, TFastColorLookup& lookup, const HP
 }
 
 // The palette a reduction maps to: a fixed one, the octree's for this picture, or the caller's.
-HPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction, const HPalette& customPalette,
-                          int quantizeBits)
+TSharedPalette ReductionPalette(TDIBReader& reader, TReductionMethod reduction,
+                                const TSharedPalette& customPalette, int quantizeBits)
 {
     switch (reduction) {
-    case rdSystem20:
+    case TReductionMethod::System20:
         return MakePalette(SystemPalette20());
-    case rdHalftone:
+    case TReductionMethod::Halftone:
         return MakePalette(WindowsHalftonePalette());
-    case rdGray4:
+    case TReductionMethod::Gray4:
         return MakePalette(WindowsGrayScalePalette());
-    case rdBlackWhite:
+    case TReductionMethod::BlackWhite:
         return MakePalette(MonochromePalette());
-    case rdGray256:
+    case TReductionMethod::Gray256:
         return MakePalette(GrayScalePalette());
-    case rdWeb216:
+    case TReductionMethod::Web216:
         return MakePalette(WebPalette());
-    case rdOctree:
-        return doCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(quantizeBits, 0, 8), 8,
-                                                        false);
-    case rdOctreeSystem:
-        return doCreateOptimizedPaletteFromSingleBitmap(reader, 256, 8, true);
-    case rdCustomPalette:
+    case TReductionMethod::Octree:
+        return CreateOptimizedPaletteFromReader(reader, 1 << std::clamp(quantizeBits, 0, 8), 8, false);
+    case TReductionMethod::OctreeSystem:
+        return CreateOptimizedPaletteFromReader(reader, 256, 8, true);
+    case TReductionMethod::CustomPalette:
         return customPalette ? MakePalette(customPalette->Entries()) : MakePalette({});
     default:
-        return HPalette();
+        return TSharedPalette();
     }
 }
 
 // Colour -> index for that palette: arithmetic for the regular palettes, a cached search for
 // the octree's, a full search for the rest.
-std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const HPalette& palette)
+std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const TSharedPalette& palette)
 {
     switch (reduction) {
-    case rdBlackWhite:
+    case TReductionMethod::BlackWhite:
         return std::make_unique<TMonochromeLookup>();
-    case rdGray256:
+    case TReductionMethod::Gray256:
         return std::make_unique<TGrayScaleLookup>();
-    case rdWeb216:
+    case TReductionMethod::Web216:
         return std::make_unique<TNetscapeColorLookup>();
-    case rdOctree:
+    case TReductionMethod::Octree:
         return std::make_unique<TFastColorLookup>(palette->Entries());
     default:
         return std::make_unique<TSlowColorLookup>(palette->Entries());
@@ -187,10 +189,11 @@ std::unique_ptr<TColorLookup> ReductionLookup(TReductionMethod reduction, const 
 }
 
 // Every pixel through the ditherer, in the order it asks for them.
-void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const HPalette& palette, TBitmap& result)
+void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const TSharedPalette& palette,
+                 TBitmap& result)
 {
     const int width = reader.Width(), height = reader.Height();
-    TDIBWriter writer(result, palette, width, height, pf8bit);
+    TDIBWriter writer(result, palette, width, height, TPixelFormat::Bits8);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = reader.GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
@@ -206,17 +209,17 @@ void MapDithered(const TDIBReader& reader, TDitherEngine& ditherer, const HPalet
 
 // The work of ReduceColors on a bitmap already held at 24 bits: palette, lookup, mapping.
 std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, TDitherMethod dither,
-                                  const HPalette& customPalette, int quantizeBits)
+                                  const TSharedPalette& customPalette, int quantizeBits)
 {
     auto result = std::make_unique<TBitmap>();
-    TDIBReader reader(source, pf24bit);
-    if (reduction > rdCustomPalette)
+    TDIBReader reader(source, TPixelFormat::Bits24);
+    if (reduction > TReductionMethod::CustomPalette)
         return result;
-    const HPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
+    const TSharedPalette palette = ReductionPalette(reader, reduction, customPalette, quantizeBits);
     const std::unique_ptr<TColorLookup> lookup = ReductionLookup(reduction, palette);
     if (lookup->Colors() == 0)
         return result;
-    if (reduction == rdOctree && dither == dtNearest) {
+    if (reduction == TReductionMethod::Octree && dither == TDitherMethod::Nearest) {
         MapNearestFast(reader, static_cast<TFastColorLookup&>(*lookup), palette, *result);
         return result;
     }
@@ -229,20 +232,21 @@ std::unique_ptr<TBitmap> Reduce24(TBitmap& source, TReductionMethod reduction, T
 }  // namespace
 
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
-                                      const HPalette& customPalette, int quantizeBits)
+                                      const TSharedPalette& customPalette, int quantizeBits)
 {
-    if (reduction == rdTrueColor) {
+    if (reduction == TReductionMethod::TrueColor) {
         auto result = std::make_unique<TBitmap>(bitmap);
-        result->SetPixelFormat(pf24bit);
+        result->SetPixelFormat(TPixelFormat::Bits24);
         return result;
     }
     return Reduce24(bitmap, reduction, dither, customPalette, quantizeBits);
 }
 
 std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod reduction,
-                                        TDitherMethod dither, const HPalette& customPalette, int quantizeBits)
+                                        TDitherMethod dither, const TSharedPalette& customPalette,
+                                        int quantizeBits)
 {
-    if (reduction != rdTrueColor && bitmap.PixelFormat() == pf24bit) {
+    if (reduction != TReductionMethod::TrueColor && bitmap.PixelFormat() == TPixelFormat::Bits24) {
         // Reading at 24 bits changes nothing, so the caller's bitmap is safe.
         return Reduce24(const_cast<TBitmap&>(bitmap), reduction, dither, customPalette, quantizeBits);
     }

@@ -32,7 +32,7 @@ class TDIBWriter {
 public:
     // "Unsupported PixelFormat" for formats other than 8 and 24 bits,
     // "Invalid image dimensions" for a zero width or height.
-    TDIBWriter(TBitmap& target, const HPalette& palette, int width, int height, TPixelFormat format);
+    TDIBWriter(TBitmap& target, const TSharedPalette& palette, int width, int height, TPixelFormat format);
     ~TDIBWriter();
     TDIBWriter(const TDIBWriter&) = delete;
     TDIBWriter& operator=(const TDIBWriter&) = delete;
@@ -44,7 +44,7 @@ public:
 
 private:
     TBitmap& FTarget;
-    HPalette FPalette;
+    TSharedPalette FPalette;
     int FWidth, FHeight;
     TPixelFormat FFormat;
     std::unique_ptr<TBitmap> FBuffer;  // made on first GetScanline
@@ -52,20 +52,21 @@ private:
 };
 
 // Reduces a bitmap (converted to 24 bits in place) to an 8-bit indexed bitmap
-// with a 256-entry table, or returns a 24-bit copy for rdTrueColor. A method
+// with a 256-entry table, or returns a 24-bit copy for TReductionMethod::TrueColor. A method
 // above 9, a lookup without colours or a dither method above 6 give an empty
 // bitmap (reading rows from it fails with "Scan line index out of range").
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, TReductionMethod reduction, TDitherMethod dither,
-                                      const HPalette& customPalette, int quantizeBits);
+                                      const TSharedPalette& customPalette, int quantizeBits);
 // The same for a bitmap that must not change: a 24-bit source is read as it is,
 // another format is converted on a private copy.
 std::unique_ptr<TBitmap> ReduceColorsOf(const TBitmap& bitmap, TReductionMethod reduction,
-                                        TDitherMethod dither, const HPalette& customPalette,
+                                        TDitherMethod dither, const TSharedPalette& customPalette,
                                         int quantizeBits);
 
 // Octree palette of a picture: `colors` entries (all black beyond what the
 // picture yields), or 256 with the 20 system colours at 0-9 and 246-255 and
 // 236 octree colours from entry 10 on.
-HPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits, bool windows);
-HPalette doCreateOptimizedPaletteFromSingleBitmap(const TDIBReader& reader, int colors, int colorBits,
-                                                  bool windows);
+TSharedPalette CreateOptimizedPaletteFromSingleBitmap(TBitmap& bitmap, int colors, int colorBits,
+                                                      bool windows);
+TSharedPalette CreateOptimizedPaletteFromReader(const TDIBReader& reader, int colors, int colorBits,
+                                                bool windows);

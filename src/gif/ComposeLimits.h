@@ -13,28 +13,28 @@ inline constexpr uint64_t kMaxComposedPixels = uint64_t(1) << 24;  // 16,777,216
 
 inline constexpr const char* kNotEnoughMemoryToCompose = "Not enough memory to compose the frames";
 
-inline bool ComposedScreenFits(int Width, int Height)
+inline bool ComposedScreenFits(int width, int height)
 {
-    return Width >= 0 && Height >= 0 && uint64_t(Width) * uint64_t(Height) <= kMaxComposedPixels;
+    return width >= 0 && height >= 0 && uint64_t(width) * uint64_t(height) <= kMaxComposedPixels;
 }
 
-// Whether a frame of Width x Height can be written and composed again: each side 1..65535 (the
+// Whether a frame of width x height can be written and composed again: each side 1..65535 (the
 // format's 16 bits) and at most kMaxComposedPixels in all. Recording and encoding refuse larger
 // frames up front, so the program never writes a file it would refuse to play.
-inline bool FrameSizeFits(int Width, int Height)
+inline bool FrameSizeFits(int width, int height)
 {
-    return Width >= 1 && Height >= 1 && Width <= 65535 && Height <= 65535
-           && ComposedScreenFits(Width, Height);
+    return width >= 1 && height >= 1 && width <= 65535 && height <= 65535
+           && ComposedScreenFits(width, height);
 }
 
 inline constexpr const char* kFrameSizeRule =
     "each side from 1 to 65535 pixels and at most 16777216 pixels in all (16 megapixels, e.g. 4096 x 4096)";
 
 // Raises GIFException naming the screen's size and the limit when it is too large to compose.
-inline void CheckComposedScreen(int Width, int Height)
+inline void CheckComposedScreen(int width, int height)
 {
-    if (!ComposedScreenFits(Width, Height))
-        throw GIFException("Logical screen " + std::to_string(Width) + " x " + std::to_string(Height)
+    if (!ComposedScreenFits(width, height))
+        throw GIFException("Logical screen " + std::to_string(width) + " x " + std::to_string(height)
                            + " is too large to compose: at most 16777216 pixels (16 megapixels, e.g. "
                              "4096 x 4096)");
 }

@@ -17,7 +17,7 @@ namespace {
 TDisposalMethod DisposalOf(const TGIFSubImage& frame)
 {
     const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
-    return gce ? gce->GetDisposal() : dmNone;
+    return gce ? gce->GetDisposal() : TDisposalMethod::None;
 }
 
 // What a frame's indices show: its table's colours (indices beyond the table show black, as
@@ -83,40 +83,40 @@ int DelayOf(const TGIFSubImage& frame)
 
 }  // namespace
 
-TScreenComposer::TScreenComposer(int Width, int Height)
-    : FWidth((CheckComposedScreen(Width, Height), Width))
-    , FHeight(Height)
-    , FScreen(size_t(Width) * size_t(Height), kNoColor)
+TScreenComposer::TScreenComposer(int width, int height)
+    : FWidth((CheckComposedScreen(width, height), width))
+    , FHeight(height)
+    , FScreen(size_t(width) * size_t(height), kNoColor)
 {
 }
 
-void TScreenComposer::Add(TGIFSubImage& Frame, const std::function<void(std::vector<TColor>& Pixels)>& Screen)
+void TScreenComposer::Add(TGIFSubImage& frame, const std::function<void(std::vector<TColor>& pixels)>& screen)
 {
-    if (Frame.GetEmpty())
+    if (frame.GetEmpty())
         return;
-    const TDisposalMethod disposal = DisposalOf(Frame);
-    if (disposal == dmPrevious)
+    const TDisposalMethod disposal = DisposalOf(frame);
+    if (disposal == TDisposalMethod::Previous)
         FBefore.assign(FScreen.begin(), FScreen.end());
-    DrawFrame(Frame, FScreen, FShown, FWidth, FHeight);
-    Screen(FShown);
-    if (disposal == dmBackground)
-        ClearArea(Frame, FScreen, FWidth, FHeight);
-    else if (disposal == dmPrevious)
+    DrawFrame(frame, FScreen, FShown, FWidth, FHeight);
+    screen(FShown);
+    if (disposal == TDisposalMethod::Background)
+        ClearArea(frame, FScreen, FWidth, FHeight);
+    else if (disposal == TDisposalMethod::Previous)
         FScreen.swap(FBefore);
 }
 
-void ComposeScreens(TGIFImage& Doc, const std::function<void(int Index, std::vector<TColor>& Pixels)>& Screen)
+void ComposeScreens(TGIFImage& doc, const std::function<void(int index, std::vector<TColor>& pixels)>& screen)
 {
-    TScreenComposer composer(Doc.GetWidth(), Doc.GetHeight());
-    const int shown = ShownFrames(Doc);
+    TScreenComposer composer(doc.GetWidth(), doc.GetHeight());
+    const int shown = ShownFrames(doc);
     for (int i = 0; i < shown; ++i)
-        composer.Add(*Doc.Images().SubImages(i), [&](std::vector<TColor>& pixels) { Screen(i, pixels); });
+        composer.Add(*doc.Images().SubImages(i), [&](std::vector<TColor>& pixels) { screen(i, pixels); });
 }
 
-int ShownFrames(const TGIFImage& Doc)
+int ShownFrames(const TGIFImage& doc)
 {
     int shown = 0;
-    while (shown < Doc.Images().Count() && !Doc.Images().SubImages(shown)->GetEmpty())
+    while (shown < doc.Images().Count() && !doc.Images().SubImages(shown)->GetEmpty())
         ++shown;
     return shown;
 }
@@ -141,11 +141,11 @@ void Compose(TGIFSubImage& frame, const std::vector<TColor>& before, std::vector
     picture = before;
     DrawOnto(frame, picture, width, height);
     const TDisposalMethod disposal = DisposalOf(frame);
-    if (disposal == dmPrevious) {
+    if (disposal == TDisposalMethod::Previous) {
         after = before;
     } else {
         after = picture;
-        if (disposal == dmBackground)
+        if (disposal == TDisposalMethod::Background)
             ClearArea(frame, after, width, height);
     }
 }
@@ -544,16 +544,16 @@ private:
 
 namespace {
 
-int OptimizeCoded(TGIFImage& Source, TGIFImage& Target, int Tolerance, const std::vector<TCodedImage>& Coded)
+int OptimizeCoded(TGIFImage& source, TGIFImage& target, int tolerance, const std::vector<TCodedImage>& coded)
 {
-    Target.Clear();
-    CheckComposedScreen(Source.GetWidth(), Source.GetHeight());
+    target.Clear();
+    CheckComposedScreen(source.GetWidth(), source.GetHeight());
     TGIFImage ours;
     bool oursWhole = true;
     try {
-        TFrameOptimizer optimizer(ours, Source.GetWidth(), Source.GetHeight(), Tolerance);
-        ComposeScreens(Source, [&](int index, std::vector<TColor>& pixels) {
-            optimizer.Add(pixels, DelayOf(*Source.Images().SubImages(index)));
+        TFrameOptimizer optimizer(ours, source.GetWidth(), source.GetHeight(), tolerance);
+        ComposeScreens(source, [&](int index, std::vector<TColor>& pixels) {
+            optimizer.Add(pixels, DelayOf(*source.Images().SubImages(index)));
         });
         optimizer.Finish();
     } catch (const GIFException& e) {
@@ -563,48 +563,48 @@ int OptimizeCoded(TGIFImage& Source, TGIFImage& Target, int Tolerance, const std
             throw;
         oursWhole = false;
     }
-    TSmallerFrames(Source, ours, Target, oursWhole, Tolerance == 0, Coded).Assemble();
-    return ShownFrames(Source);
+    TSmallerFrames(source, ours, target, oursWhole, tolerance == 0, coded).Assemble();
+    return ShownFrames(source);
 }
 
 }  // namespace
 
-int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance)
+int OptimizeDocument(TGIFImage& source, TGIFImage& target, int tolerance)
 {
-    return OptimizeCoded(Source, Target, Tolerance, {});
+    return OptimizeCoded(source, target, tolerance, {});
 }
 
 // The whole file is read first: each frame's own coding is compared with ours, and a frame may
 // be kept as it was read.
-int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning,
-                 const std::function<void(int Index, TGIFSubImage& Frame)>& FrameFinal)
+int OptimizeFile(const std::string& fileName, TGIFImage& target, int tolerance, const TGIFWarning& warning,
+                 const std::function<void(int index, TGIFSubImage& frame)>& frameFinal)
 {
     TGIFImage source;
     int warnings = 0;
     source.OnWarning = [&](const void* sender, int severity, const std::string& message) {
         ++warnings;
-        if (Warning)
-            Warning(sender, severity, message);
+        if (warning)
+            warning(sender, severity, message);
     };
-    source.LoadFromFile(FileName);
+    source.LoadFromFile(fileName);
     CheckComposedScreen(source.GetWidth(), source.GetHeight());
     // A file read without a fault: its frames may be kept as coded there.
     std::vector<TCodedImage> coded;
     if (warnings == 0)
-        coded = CodedImages(ReadWholeFile(FileName));
+        coded = CodedImages(ReadWholeFile(fileName));
     int frames = 0;
     try {
-        frames = OptimizeCoded(source, Target, Tolerance, coded);
+        frames = OptimizeCoded(source, target, tolerance, coded);
     } catch (const std::bad_alloc&) {
         throw GIFException(kNotEnoughMemoryToCompose);
     }
     // Frames with tables of their own are handed over (as the optimiser reports them): the
     // caller may code them now.
     bool ownTables = false;
-    for (int i = 0; i < Target.Images().Count(); ++i)
-        ownTables = ownTables || Target.Images().SubImages(i)->ColorMap().Count() > 0;
-    for (int i = 0; FrameFinal && ownTables && i < Target.Images().Count(); ++i)
-        if (!Target.Images().SubImages(i)->GetEmpty())
-            FrameFinal(i, *Target.Images().SubImages(i));
+    for (int i = 0; i < target.Images().Count(); ++i)
+        ownTables = ownTables || target.Images().SubImages(i)->ColorMap().Count() > 0;
+    for (int i = 0; frameFinal && ownTables && i < target.Images().Count(); ++i)
+        if (!target.Images().SubImages(i)->GetEmpty())
+            frameFinal(i, *target.Images().SubImages(i));
     return frames;
 }

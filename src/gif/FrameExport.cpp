@@ -19,7 +19,7 @@ int MulDivRound(int a, int b, int c)
 // A 1-bit mask bitmap, set bits = transparent pixels.
 std::unique_ptr<TBitmap> NewMask(int width, int height)
 {
-    auto mask = std::make_unique<TBitmap>(width, height, pf1bit);
+    auto mask = std::make_unique<TBitmap>(width, height, TPixelFormat::Bits1);
     mask->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
     return mask;
 }
@@ -33,17 +33,17 @@ void SetMaskBit(TBitmap& mask, int x, int y)
 // when at least one pixel really is transparent.
 class TMaskCollector {
 public:
-    TMaskCollector(bool Due, int TransparentIndex, int Width, int Height)
-        : FIndex(Due ? TransparentIndex : -1)
-        , FMask(Due ? NewMask(Width, Height) : nullptr)
+    TMaskCollector(bool due, int transparentIndex, int width, int height)
+        : FIndex(due ? transparentIndex : -1)
+        , FMask(due ? NewMask(width, height) : nullptr)
     {
     }
     bool Active() const { return FMask != nullptr; }
-    bool IsTransparent(uint8_t Index) const { return FMask && Index == FIndex; }
+    bool IsTransparent(uint8_t index) const { return FMask && index == FIndex; }
     int Index() const { return FIndex; }
-    void Mark(int X, int Y)
+    void Mark(int x, int y)
     {
-        SetMaskBit(*FMask, X, Y);
+        SetMaskBit(*FMask, x, y);
         FAny = true;
     }
     std::unique_ptr<TBitmap> Take() { return FAny ? std::move(FMask) : nullptr; }
@@ -62,25 +62,25 @@ TBitmap* TGIFSubImage::GetBitmap()
         return FBitmap.get();
     if (GetEmpty())
         return nullptr;
-    FImage->Progress(this, psStarting, 0, false, GIFMsg::Rendering);
+    FImage->Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kRendering);
     TBitmap* rendered;
     try {
         rendered = FImage->DoDither() ? DoGetDitherBitmap() : DoGetBitmap();
     } catch (...) {
-        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Rendering);
+        FImage->Progress(this, TProgressStage::Ending, 0, FImage->PaletteReplaced, GIFMsg::kRendering);
         throw;
     }
     FBitmap.reset(rendered);
-    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Rendering);
+    FImage->Progress(this, TProgressStage::Ending, 100, FImage->PaletteReplaced, GIFMsg::kRendering);
     if (FImage->PaletteReplaced)
         FImage->Changed(this);
     return FBitmap.get();
 }
 
-void TGIFSubImage::AssignTo(TBitmap& Dest)
+void TGIFSubImage::AssignTo(TBitmap& dest)
 {
     TBitmap* bitmap = GetBitmap();
-    Dest = bitmap ? *bitmap : TBitmap();
+    dest = bitmap ? *bitmap : TBitmap();
 }
 
 void TGIFSubImage::FreeBitmap()
@@ -105,11 +105,11 @@ bool TGIFSubImage::HasMask()
 
 namespace {
 // A frame without pixels renders as a blank bitmap of its size with its own palette.
-TBitmap* EmptyRendering(int Width, int Height, const HPalette& Palette)
+TBitmap* EmptyRendering(int width, int height, const TSharedPalette& palette)
 {
     auto result = std::make_unique<TBitmap>();
-    result->SetSize(Width, Height);
-    result->SetPalette(Palette ? MakePalette(Palette->Entries()) : nullptr);
+    result->SetSize(width, height);
+    result->SetPalette(palette ? MakePalette(palette->Entries()) : nullptr);
     return result.release();
 }
 }  // namespace
@@ -120,13 +120,13 @@ TBitmap* TGIFSubImage::DoGetBitmap()
     if (GetEmpty())
         return EmptyRendering(w, h, GetPalette());
     auto result = std::make_unique<TBitmap>();
-    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    TDIBWriter writer(*result, GetPalette(), w, h, TPixelFormat::Bits8);
     const bool buildMask = FNeedMask && FTransparent && FGCE;
     TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
     FNeedMask = false;
     for (int y = 0; y < h; ++y) {
         if ((y & 31) == 0)
-            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+            FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kRendering);
         const uint8_t* src = GetScanline(y);
         std::memcpy(writer.GetScanline(y), src, size_t(w));
         if (!mask.Active())
@@ -147,7 +147,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap()
     if (GetEmpty())
         return EmptyRendering(w, h, GetPalette());
     auto result = std::make_unique<TBitmap>();
-    TDIBWriter writer(*result, GetPalette(), w, h, pf8bit);
+    TDIBWriter writer(*result, GetPalette(), w, h, TPixelFormat::Bits8);
     const bool buildMask = FNeedMask && FTransparent && FGCE;
     TMaskCollector mask(buildMask, buildMask ? FGCE->GetTransparentColorIndex() : -1, w, h);
     FNeedMask = false;
@@ -176,7 +176,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap()
     TFloydSteinbergDitherer ditherer(w, &lookup);
     for (int y = 0; y < h; ++y) {
         if ((y & 31) == 0)
-            FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Rendering);
+            FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kRendering);
         const uint8_t* src = GetScanline(y);
         uint8_t* dst = writer.GetScanline(y);
         if (mask.Active())
@@ -200,7 +200,7 @@ TBitmap* TGIFSubImage::DoGetDitherBitmap()
     return result.release();
 }
 
-HPalette TGIFSubImage::GetPalette()
+TSharedPalette TGIFSubImage::GetPalette()
 {
     if (FBitmap && FBitmap->Palette())
         return FBitmap->Palette();
@@ -218,7 +218,7 @@ HPalette TGIFSubImage::GetPalette()
 
 namespace {
 // A cached rendering stays only while its palette is the one being set.
-bool SamePalette(const HPalette& a, const HPalette& b)
+bool SamePalette(const TSharedPalette& a, const TSharedPalette& b)
 {
     return a == b || (a && b && *a == *b);
 }
@@ -226,11 +226,11 @@ bool SamePalette(const HPalette& a, const HPalette& b)
 
 // A table's Changed sets none: that drops the cached palette object and any
 // cached rendering with a palette of its own, which no longer matches.
-void TGIFSubImage::SetPalette(HPalette Value)
+void TGIFSubImage::SetPalette(TSharedPalette value)
 {
-    if (Value != FPalette)
-        FPalette = Value;
-    if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
+    if (value != FPalette)
+        FPalette = value;
+    if (FBitmap && !SamePalette(FBitmap->Palette(), value)) {
         FBitmap.reset();
         FImage->PaletteReplaced = true;
         FImage->Changed(this);
@@ -250,8 +250,8 @@ TBitmap* TGIFImage::GetBitmap()
             FBitmap = std::make_unique<TBitmap>(frame ? *frame : TBitmap());
         } else {
             // The first frame at its place on the logical screen, without transparency.
-            auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
-            HPalette pal = GetPalette();
+            auto composite = std::make_unique<TBitmap>(GetWidth(), GetHeight(), TPixelFormat::Bits24);
+            TSharedPalette pal = GetPalette();
             composite->SetPalette(pal ? MakePalette(pal->Entries()) : nullptr);
             if (const TBitmap* frame = first->GetBitmap()) {
                 for (int y = 0; y < frame->Height(); ++y)
@@ -264,7 +264,7 @@ TBitmap* TGIFImage::GetBitmap()
     return FBitmap.get();
 }
 
-HPalette TGIFImage::GetPalette()
+TSharedPalette TGIFImage::GetPalette()
 {
     if (FBitmap && FBitmap->Palette())
         return FBitmap->Palette();
@@ -279,10 +279,10 @@ HPalette TGIFImage::GetPalette()
             return nullptr;
         // A first frame without a table asks back here: stop that loop.
         if (FInGetPalette)
-            throw GIFException(GIFMsg::NoColorTable);
+            throw GIFException(GIFMsg::kNoColorTable);
         FInGetPalette = true;
         try {
-            HPalette pal = Images().SubImages(0)->GetPalette();
+            TSharedPalette pal = Images().SubImages(0)->GetPalette();
             FInGetPalette = false;
             return pal;
         } catch (...) {
@@ -294,11 +294,11 @@ HPalette TGIFImage::GetPalette()
     return FGlobalPalette;
 }
 
-void TGIFImage::SetPalette(HPalette Value)
+void TGIFImage::SetPalette(TSharedPalette value)
 {
-    if (Value != FGlobalPalette)
-        FGlobalPalette = Value;
-    if (FBitmap && !SamePalette(FBitmap->Palette(), Value)) {
+    if (value != FGlobalPalette)
+        FGlobalPalette = value;
+    if (FBitmap && !SamePalette(FBitmap->Palette(), value)) {
         FBitmap.reset();
         PaletteReplaced = true;
         Changed(this);

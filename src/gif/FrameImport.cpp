@@ -41,29 +41,29 @@ private:
 
 // Marks the pixels set in a monochrome mask transparent through a new table
 // entry. A full (or empty) table cannot take one more colour: no transparency.
-void ApplyMask(TGIFSubImage& Frame, const TBitmap& Mask)
+void ApplyMask(TGIFSubImage& frame, const TBitmap& mask)
 {
-    Frame.ColorMap().Optimize();
-    const int count = Frame.ColorMap().Count();
+    frame.ColorMap().Optimize();
+    const int count = frame.ColorMap().Count();
     if (count < 1 || count > 255)
         return;
-    const int index = Frame.ColorMap().Add(0);
+    const int index = frame.ColorMap().Add(0);
     bool changed = false;
-    const int w = std::min(Frame.Width(), Mask.Width()), h = std::min(Frame.Height(), Mask.Height());
+    const int w = std::min(frame.Width(), mask.Width()), h = std::min(frame.Height(), mask.Height());
     for (int y = 0; y < h; ++y) {
-        uint8_t* row = Frame.GetScanline(y);
+        uint8_t* row = frame.GetScanline(y);
         for (int x = 0; x < w; ++x)
-            if (Mask.GetIndex(x, y) != 0) {
+            if (mask.GetIndex(x, y) != 0) {
                 row[x] = uint8_t(index);
                 changed = true;
             }
     }
     if (!changed) {
-        Frame.ColorMap().Delete(index);
+        frame.ColorMap().Delete(index);
         return;
     }
-    auto* gce = new TGIFGraphicControlExtension(&Frame);
-    Frame.Extensions().Add(gce);  // owned by the list from here on
+    auto* gce = new TGIFGraphicControlExtension(&frame);
+    frame.Extensions().Add(gce);  // owned by the list from here on
     gce->SetTransparent(true);
     gce->SetTransparentColorIndex(index);
 }
@@ -75,53 +75,53 @@ void TGIFSubImage::Assign(std::nullptr_t)
     Clear();
 }
 
-void TGIFSubImage::Assign(const TBitmap* Source)
+void TGIFSubImage::Assign(const TBitmap* source)
 {
     Clear();
-    if (!Source || Source->Empty())
+    if (!source || source->Empty())
         return;
-    SetWidth(Source->Width());
-    SetHeight(Source->Height());
+    SetWidth(source->Width());
+    SetHeight(source->Height());
 
     // The picture becomes CachedBitmap only once its table is imported: every
     // table change drops a cached rendering whose palette differs.
     std::unique_ptr<TBitmap> bitmap;
-    if (IsIndexedFormat(Source->PixelFormat())) {
-        bitmap = std::make_unique<TBitmap>(*Source);
+    if (IsIndexedFormat(source->PixelFormat())) {
+        bitmap = std::make_unique<TBitmap>(*source);
     } else {
-        bitmap = ReduceColorsOf(*Source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
+        bitmap = ReduceColorsOf(*source, FImage->ReductionMethod, FImage->DitherMethod, nullptr,
                                 FImage->QuantizeBits);
     }
     NewImage();
 
-    FImage->Progress(this, psStarting, 0, false, GIFMsg::Converting);
+    FImage->Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kConverting);
     try {
         TPixelFormat format = bitmap->PixelFormat();
         if (!IsIndexedFormat(format))
-            format = pf24bit;
+            format = TPixelFormat::Bits24;
         TDIBReader reader(*bitmap, format);
         const int w = Width(), h = Height();
-        if (format == pf8bit) {
+        if (format == TPixelFormat::Bits8) {
             ColorMap().ImportDIBColors(*bitmap);
-        } else if (format != pf24bit) {
+        } else if (format != TPixelFormat::Bits24) {
             ColorMap().ImportPalette(bitmap->Palette());
         }
         TColorCache cache;
         for (int y = 0; y < h; ++y) {
             if ((y & 31) == 0)
-                FImage->Progress(this, psRunning, y * 100 / h, false, GIFMsg::Converting);
+                FImage->Progress(this, TProgressStage::Running, y * 100 / h, false, GIFMsg::kConverting);
             const uint8_t* src = reader.GetScanline(y);
             uint8_t* dst = GetScanline(y);
             switch (format) {
-            case pf1bit:
+            case TPixelFormat::Bits1:
                 for (int x = 0; x < w; ++x)
                     dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
                 break;
-            case pf4bit:
+            case TPixelFormat::Bits4:
                 for (int x = 0; x < w; ++x)
                     dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
                 break;
-            case pf8bit:
+            case TPixelFormat::Bits8:
                 std::memcpy(dst, src, size_t(w));
                 break;
             default:
@@ -133,45 +133,45 @@ void TGIFSubImage::Assign(const TBitmap* Source)
             }
         }
         FBitmap = std::move(bitmap);
-        if (Source->Transparent())
-            ApplyMask(*this, Source->MaskBitmap());
+        if (source->Transparent())
+            ApplyMask(*this, source->MaskBitmap());
     } catch (...) {
-        FImage->Progress(this, psEnding, 0, FImage->PaletteReplaced, GIFMsg::Converting);
+        FImage->Progress(this, TProgressStage::Ending, 0, FImage->PaletteReplaced, GIFMsg::kConverting);
         throw;
     }
-    FImage->Progress(this, psEnding, 100, FImage->PaletteReplaced, GIFMsg::Converting);
+    FImage->Progress(this, TProgressStage::Ending, 100, FImage->PaletteReplaced, GIFMsg::kConverting);
 }
 
-void TGIFSubImage::Assign(const TGIFSubImage* Source)
+void TGIFSubImage::Assign(const TGIFSubImage* source)
 {
     Clear();
-    if (!Source || Source->GetEmpty())
+    if (!source || source->GetEmpty())
         return;
-    FImageDescriptor = Source->ImageDescriptor();
-    FTransparent = Source->Transparent();
-    FData = Source->FData;
-    ColorMap().Assign(Source->ColorMap());
-    if (Source->Extensions().Count() > 0) {
+    FImageDescriptor = source->ImageDescriptor();
+    FTransparent = source->Transparent();
+    FData = source->FData;
+    ColorMap().Assign(source->ColorMap());
+    if (source->Extensions().Count() > 0) {
         // The reader recreates the extensions on this frame from their bytes.
         TGIFMemoryStream stream;
-        for (int i = 0; i < Source->Extensions().Count(); ++i)
-            Source->Extensions().Extensions(i)->SaveToStream(stream);
+        for (int i = 0; i < source->Extensions().Count(); ++i)
+            source->Extensions().Extensions(i)->SaveToStream(stream);
         stream.SetPosition(0);
         Extensions().LoadFromStream(stream, this);
     }
-    if (Source->CachedBitmap())
-        FBitmap = std::make_unique<TBitmap>(*Source->CachedBitmap());
+    if (source->CachedBitmap())
+        FBitmap = std::make_unique<TBitmap>(*source->CachedBitmap());
 }
 
-int TGIFImage::Add(const TBitmap& Bitmap)
+int TGIFImage::Add(const TBitmap& bitmap)
 {
     auto frame = std::make_unique<TGIFSubImage>(this);
-    frame->Assign(&Bitmap);
+    frame->Assign(&bitmap);
     return Add(frame.release());
 }
 
-void TGIFColorMap::ImportDIBColors(const TBitmap& Bitmap)
+void TGIFColorMap::ImportDIBColors(const TBitmap& bitmap)
 {
     // Our bitmaps keep their colour table as the palette, up to 256 entries.
-    ImportPalette(Bitmap.Palette());
+    ImportPalette(bitmap.Palette());
 }

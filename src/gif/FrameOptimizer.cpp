@@ -50,10 +50,10 @@ private:
 
 }  // namespace
 
-int TFrameOptimizer::BitsFor(int Count)
+int TFrameOptimizer::BitsFor(int count)
 {
     int bits = 1;
-    while ((1 << bits) < Count)
+    while ((1 << bits) < count)
         ++bits;
     return bits;
 }
@@ -69,42 +69,42 @@ void TFrameOptimizer::FillTable(TGIFColorMap& map, const std::vector<TColor>& co
     map.ImportColorTable(quads.data(), int(colors.size()));
 }
 
-TFrameOptimizer::TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance)
-    : FDoc(Doc)
-    , FWidth(Width)
-    , FHeight(Height)
-    , FTolerance(Tolerance)
+TFrameOptimizer::TFrameOptimizer(TGIFImage& doc, int width, int height, int tolerance)
+    : FDoc(doc)
+    , FWidth(width)
+    , FHeight(height)
+    , FTolerance(tolerance)
     , FNeeded(std::make_unique<TColorSet>())
     , FFitting(std::make_unique<TColorSet>())
     , FPlannedColors(std::make_unique<TColorSet>())
 {
-    if (Width < 1 || Height < 1 || Width > 65535 || Height > 65535)
-        throw GIFException(GIFMsg::ImageDimensions);
-    if (Tolerance < 0 || Tolerance > kMaxOptimizeTolerance)
+    if (width < 1 || height < 1 || width > 65535 || height > 65535)
+        throw GIFException(GIFMsg::kImageDimensions);
+    if (tolerance < 0 || tolerance > kMaxOptimizeTolerance)
         throw std::invalid_argument("Tolerance must be from 0 to 32");
-    FDoc.SetWidth(Width);
-    FDoc.SetHeight(Height);
-    FShown.assign(size_t(Width) * size_t(Height), kNoColor);
-    if (Tolerance == 0 && std::thread::hardware_concurrency() > 1)
+    FDoc.SetWidth(width);
+    FDoc.SetHeight(height);
+    FShown.assign(size_t(width) * size_t(height), kNoColor);
+    if (tolerance == 0 && std::thread::hardware_concurrency() > 1)
         FWorker = std::make_unique<TFrameWorker>();
 }
 
 TFrameOptimizer::~TFrameOptimizer() = default;
 
-void TFrameOptimizer::Add(std::vector<TColor>& Screen, int Delay)
+void TFrameOptimizer::Add(std::vector<TColor>& screen, int delay)
 {
-    if (Screen.size() != FShown.size())
+    if (screen.size() != FShown.size())
         throw std::invalid_argument("Every frame must have the animation's size");
     if (FHasPending && FWorker) {
-        PlanAhead(Screen, Delay);
+        PlanAhead(screen, delay);
         return;
     }
     if (FHasPending)
-        Emit(FPending, &Screen, FPendingDelay);
-    FPending.swap(Screen);
-    if (Screen.size() != FShown.size())
-        Screen.resize(FShown.size());
-    FPendingDelay = Delay;
+        Emit(FPending, &screen, FPendingDelay);
+    FPending.swap(screen);
+    if (screen.size() != FShown.size())
+        screen.resize(FShown.size());
+    FPendingDelay = delay;
     FHasPending = true;
 }
 
@@ -135,12 +135,12 @@ void TFrameOptimizer::Finish()
 // frame's plan needs only the screens around it, and the worker plans the pending frame while
 // this thread writes the frame planned before and the caller composes the next screen.
 // FShown is then the screen shown before the frame being planned.
-void TFrameOptimizer::PlanAhead(std::vector<TColor>& Next, int Delay)
+void TFrameOptimizer::PlanAhead(std::vector<TColor>& next, int delay)
 {
     const bool previous = TakePlan();
     FPlanned.swap(FPending);  // the pending frame is planned now, against FShown
-    FPending.swap(Next);      // and the new screen is pending
-    const int plannedDelay = std::exchange(FPendingDelay, Delay);
+    FPending.swap(next);      // and the new screen is pending
+    const int plannedDelay = std::exchange(FPendingDelay, delay);
     const int slot = FPlanSlot;
     FWorker->Start(
         [this, slot, plannedDelay] { PlanFrame(FShown, FPlanned, &FPending, plannedDelay, FPlans[slot]); });
@@ -148,9 +148,9 @@ void TFrameOptimizer::PlanAhead(std::vector<TColor>& Next, int Delay)
     FPlanSlot ^= 1;
     if (previous)
         WritePlan(FPlans[slot ^ 1]);
-    Next.swap(FSpare);  // the screen shown before the frame written: free now
-    if (Next.size() != FPending.size())
-        Next.resize(FPending.size());
+    next.swap(FSpare);  // the screen shown before the frame written: free now
+    if (next.size() != FPending.size())
+        next.resize(FPending.size());
 }
 
 // Waits for the frame being planned. Its screen then is what a viewer shows before the next
@@ -176,13 +176,13 @@ bool TFrameOptimizer::TakePlan()
     return true;
 }
 
-TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& Shown,
-                                                        const std::vector<TColor>& Target) const
+TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor>& shown,
+                                                        const std::vector<TColor>& target) const
 {
     TRectArea area{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y) {
-        const TColor* t = Target.data() + size_t(y) * size_t(FWidth);
-        const TColor* s = Shown.data() + size_t(y) * size_t(FWidth);
+        const TColor* t = target.data() + size_t(y) * size_t(FWidth);
+        const TColor* s = shown.data() + size_t(y) * size_t(FWidth);
         if (std::memcmp(t, s, size_t(FWidth) * sizeof(TColor)) == 0)
             continue;
         int first = 0, last = FWidth - 1;
@@ -202,26 +202,26 @@ TFrameOptimizer::TRectArea TFrameOptimizer::ChangedArea(const std::vector<TColor
 
 // Pixels that show a colour after this frame but nothing in the next one: only restoring this
 // frame's area to the background can take them away, so the area must cover them.
-bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
-                                    TRectArea& Area) const
+bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& target, const std::vector<TColor>& next,
+                                    TRectArea& area) const
 {
     // Only kNoColor has bits in the top byte: ORs over the screen, four at a time, tell
     // whether the next screen shows nothing anywhere.
     TColor any[4] = {0, 0, 0, 0};
-    const size_t count = Next.size();
+    const size_t count = next.size();
     size_t i = 0;
     for (; i + 4 <= count; i += 4)
         for (size_t k = 0; k < 4; ++k)
-            any[k] |= Next[i + k];
+            any[k] |= next[i + k];
     for (; i < count; ++i)
-        any[0] |= Next[i];
+        any[0] |= next[i];
     if (((any[0] | any[1] | any[2] | any[3]) & kNoColor) == 0)
         return false;
     TRectArea clear{FWidth, FHeight, 0, 0};
     for (int y = 0; y < FHeight; ++y)
         for (int x = 0; x < FWidth; ++x) {
             const size_t p = size_t(y) * size_t(FWidth) + size_t(x);
-            if (Next[p] == kNoColor && Target[p] != kNoColor) {
+            if (next[p] == kNoColor && target[p] != kNoColor) {
                 clear.Left = std::min(clear.Left, x);
                 clear.Right = std::max(clear.Right, x + 1);
                 clear.Top = std::min(clear.Top, y);
@@ -230,11 +230,11 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
         }
     if (clear.Empty())
         return false;
-    if (Area.Empty()) {
-        Area = clear;
+    if (area.Empty()) {
+        area = clear;
     } else {
-        Area = {std::min(Area.Left, clear.Left), std::min(Area.Top, clear.Top),
-                std::max(Area.Right, clear.Right), std::max(Area.Bottom, clear.Bottom)};
+        area = {std::min(area.Left, clear.Left), std::min(area.Top, clear.Top),
+                std::max(area.Right, clear.Right), std::max(area.Bottom, clear.Bottom)};
     }
     return true;
 }
@@ -242,37 +242,37 @@ bool TFrameOptimizer::NeedsClearing(const std::vector<TColor>& Target, const std
 // A frame that the next one mostly takes back (a flash, a pop-up) is best restored to what was
 // shown before it: then the next frame redraws only what differs from that. It may not be where
 // the next screen shows nothing that was shown before (no frame can clear a pixel).
-// Cleared: the area restored to the background otherwise (the next frame redraws what it needs
+// cleared: the area restored to the background otherwise (the next frame redraws what it needs
 // there), or none.
-bool TFrameOptimizer::RestorePays(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                                  const std::vector<TColor>& Next, const TRectArea* Cleared) const
+bool TFrameOptimizer::RestorePays(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                                  const std::vector<TColor>& next, const TRectArea* cleared) const
 {
     // Nor may it bring back "nothing" where the frame drew: a viewer may tell the screen never
     // drawn on (its background colour) from an area restored to the background (clear).
-    for (size_t p = 0; p < Next.size(); ++p)
-        if ((Next[p] == kNoColor && Shown[p] != kNoColor) || (Shown[p] == kNoColor && Target[p] != kNoColor))
+    for (size_t p = 0; p < next.size(); ++p)
+        if ((next[p] == kNoColor && shown[p] != kNoColor) || (shown[p] == kNoColor && target[p] != kNoColor))
             return false;
     const auto pixels = [](const TRectArea& area) {
         return area.Empty() ? size_t(0) : size_t(area.Right - area.Left) * size_t(area.Bottom - area.Top);
     };
-    TRectArea kept = ChangedArea(Target, Next);
-    if (Cleared && kept.Empty())
-        kept = *Cleared;
-    else if (Cleared)
-        kept = {std::min(kept.Left, Cleared->Left), std::min(kept.Top, Cleared->Top),
-                std::max(kept.Right, Cleared->Right), std::max(kept.Bottom, Cleared->Bottom)};
-    return pixels(ChangedArea(Shown, Next)) < pixels(kept);
+    TRectArea kept = ChangedArea(target, next);
+    if (cleared && kept.Empty())
+        kept = *cleared;
+    else if (cleared)
+        kept = {std::min(kept.Left, cleared->Left), std::min(kept.Top, cleared->Top),
+                std::max(kept.Right, cleared->Right), std::max(kept.Bottom, cleared->Bottom)};
+    return pixels(ChangedArea(shown, next)) < pixels(kept);
 }
 
-// Every pixel of Area with its own colour, as ChooseSymbols writes an opaque frame.
-void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                                 const TRectArea& Area, std::vector<TColor>& Symbols) const
+// Every pixel of area with its own colour, as ChooseSymbols writes an opaque frame.
+void TFrameOptimizer::CopyWanted(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                                 const TRectArea& area, std::vector<TColor>& symbols) const
 {
-    const int width = Area.Right - Area.Left;
-    TColor* out = Symbols.data();
-    for (int y = Area.Top; y < Area.Bottom; ++y, out += width) {
-        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
-        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+    const int width = area.Right - area.Left;
+    TColor* out = symbols.data();
+    for (int y = area.Top; y < area.Bottom; ++y, out += width) {
+        const TColor* wantedRow = target.data() + size_t(y) * size_t(FWidth) + size_t(area.Left);
+        const TColor* shownRow = shown.data() + size_t(y) * size_t(FWidth) + size_t(area.Left);
         for (int x = 0; x < width; ++x)
             if (wantedRow[x] == kNoColor && shownRow[x] != kNoColor)
                 throw std::logic_error("A frame would clear pixels that no disposal clears");
@@ -280,24 +280,24 @@ void TFrameOptimizer::CopyWanted(const std::vector<TColor>& Shown, const std::ve
     }
 }
 
-// One symbol per pixel of Area: a colour to write, or kNoColor for "transparent, keep what is
+// One symbol per pixel of area: a colour to write, or kNoColor for "transparent, keep what is
 // shown". A run goes on with the colour before as long as that is what the pixel should show
 // (within the tolerance); unchanged pixels are transparent when they carry on a transparent
 // run, start one of a few pixels at least that holds more than one colour, or have a colour
 // that no changed pixel needs (it would only widen the table). A lone unchanged
 // pixel amid changed ones (noise) keeps its colour, as does a run of one colour: there the
-// transparent index would only break the coder's strings, not make them longer. Opaque writes
-// every pixel's own colour. Returns false, and leaves Symbols unfinished, when the symbols
+// transparent index would only break the coder's strings, not make them longer. opaque writes
+// every pixel's own colour. Returns false, and leaves symbols unfinished, when the symbols
 // cannot fit one table: without a tolerance every changed pixel keeps its colour, so once the
 // changed pixels need 256 colours the first transparent symbol makes one too many.
-bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                                    const TRectArea& Area, bool Opaque, std::vector<TColor>& Symbols)
+bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                                    const TRectArea& area, bool opaque, std::vector<TColor>& symbols)
 {
     constexpr int kMinTransparentRun = 4;
-    const int width = Area.Right - Area.Left;
-    Symbols.resize(size_t(width) * size_t(Area.Bottom - Area.Top));
-    if (Opaque) {
-        CopyWanted(Shown, Target, Area, Symbols);
+    const int width = area.Right - area.Left;
+    symbols.resize(size_t(width) * size_t(area.Bottom - area.Top));
+    if (opaque) {
+        CopyWanted(shown, target, area, symbols);
         return true;
     }
     std::vector<int> unchangedRun(size_t(width) + 1, 0), sameRun(size_t(width) + 1, 0);
@@ -306,24 +306,24 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std:
     TColorSet& needed = *FNeeded;
     needed.Clear();
     size_t unchanged = 0;
-    for (int y = Area.Top; y < Area.Bottom && needed.Size() < 256; ++y) {
-        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth);
-        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth);
-        for (int x = Area.Left; x < Area.Right; ++x) {
+    for (int y = area.Top; y < area.Bottom && needed.Size() < 256; ++y) {
+        const TColor* wantedRow = target.data() + size_t(y) * size_t(FWidth);
+        const TColor* shownRow = shown.data() + size_t(y) * size_t(FWidth);
+        for (int x = area.Left; x < area.Right; ++x) {
             const bool same = Same(shownRow[x], wantedRow[x]);
             needed.Add(wantedRow[x], (wantedRow[x] != kNoColor) & !same);
             unchanged += same;
         }
     }
     const bool full = FTolerance == 0 && needed.Size() >= 256;
-    if (FTolerance == 0 && !full && !TransparencyCanPay(unchanged, needed.Size(), Target, Area))
+    if (FTolerance == 0 && !full && !TransparencyCanPay(unchanged, needed.Size(), target, area))
         return false;
-    TColor* out = Symbols.data();
+    TColor* out = symbols.data();
     TColor previous = kNoColor;
     bool started = false;
-    for (int y = Area.Top; y < Area.Bottom; ++y) {
-        const TColor* wantedRow = Target.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
-        const TColor* shownRow = Shown.data() + size_t(y) * size_t(FWidth) + size_t(Area.Left);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const TColor* wantedRow = target.data() + size_t(y) * size_t(FWidth) + size_t(area.Left);
+        const TColor* shownRow = shown.data() + size_t(y) * size_t(FWidth) + size_t(area.Left);
         // Runs counted from the right, without branches (see below).
         unchangedRun[size_t(width) - 1] = Same(shownRow[width - 1], wantedRow[width - 1]);
         sameRun[size_t(width) - 1] = 1;
@@ -361,33 +361,33 @@ bool TFrameOptimizer::ChooseSymbols(const std::vector<TColor>& Shown, const std:
 
 // Each symbol as a number in the frame's own list of colours (-1: transparent), in order of
 // first use, and whether they fit one table.
-void TFrameOptimizer::IndexSymbols(TFramePlan& Plan) const
+void TFrameOptimizer::IndexSymbols(TFramePlan& plan) const
 {
     TColorIndex index;
-    Plan.Transparent = 0;
-    Plan.Ids.resize(Plan.Symbols.size());
-    Plan.Fits = true;
-    for (size_t i = 0; i < Plan.Symbols.size(); ++i) {
-        if (Plan.Symbols[i] == kNoColor) {
-            ++Plan.Transparent;
-            Plan.Ids[i] = -1;
-        } else if ((Plan.Ids[i] = int16_t(index.Find(Plan.Symbols[i]))) < 0) {
-            Plan.Fits = false;
+    plan.Transparent = 0;
+    plan.Ids.resize(plan.Symbols.size());
+    plan.Fits = true;
+    for (size_t i = 0; i < plan.Symbols.size(); ++i) {
+        if (plan.Symbols[i] == kNoColor) {
+            ++plan.Transparent;
+            plan.Ids[i] = -1;
+        } else if ((plan.Ids[i] = int16_t(index.Find(plan.Symbols[i]))) < 0) {
+            plan.Fits = false;
             break;
         }
     }
-    Plan.Colors = index.Colors();
-    Plan.Fits = Plan.Fits && Plan.Colors.size() + (Plan.Transparent > 0 ? 1 : 0) <= 256;
+    plan.Colors = index.Colors();
+    plan.Fits = plan.Fits && plan.Colors.size() + (plan.Transparent > 0 ? 1 : 0) <= 256;
 }
 
 // Builds the frame's table and indices; none when the colours do not fit one table.
-TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
+TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& plan)
 {
-    if (!Plan.Fits)
+    if (!plan.Fits)
         return nullptr;
-    const TRectArea& Area = Plan.Area;
-    const bool transparent = Plan.Transparent > 0;
-    std::vector<TColor> colors = Plan.Colors;
+    const TRectArea& area = plan.Area;
+    const bool transparent = plan.Transparent > 0;
+    std::vector<TColor> colors = plan.Colors;
 
     // The first frame's colours become the global table, with a spare entry for transparency.
     std::vector<int> toTable(colors.size());
@@ -433,13 +433,13 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
     }
 
     auto frame = std::make_unique<TGIFSubImage>(&FDoc);
-    frame->SetBounds(Area.Left, Area.Top, Area.Right - Area.Left, Area.Bottom - Area.Top);
+    frame->SetBounds(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
     if (local)
         FillTable(frame->ColorMap(), colors);
     frame->NewImage();
     uint8_t* out = frame->Data();
-    for (size_t i = 0; i < Plan.Ids.size(); ++i)
-        out[i] = uint8_t(Plan.Ids[i] < 0 ? transparentIndex : toTable[size_t(Plan.Ids[i])]);
+    for (size_t i = 0; i < plan.Ids.size(); ++i)
+        out[i] = uint8_t(plan.Ids[i] < 0 ? transparentIndex : toTable[size_t(plan.Ids[i])]);
     TGIFSubImage* result = frame.get();
     FDoc.Add(frame.release());
     if (transparent) {
@@ -450,34 +450,34 @@ TGIFSubImage* TFrameOptimizer::WriteFrame(const TFramePlan& Plan)
     return result;
 }
 
-// The frame after Shown that shows Target: its rectangle, disposal and symbols. Symbols with
+// The frame after shown that shows target: its rectangle, disposal and symbols. Symbols with
 // transparency that do not fit one table give way to the opaque ones.
-void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                                const std::vector<TColor>* Next, int Delay, TFramePlan& Plan)
+void TFrameOptimizer::PlanFrame(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                                const std::vector<TColor>* next, int delay, TFramePlan& plan)
 {
-    Plan.Delay = Delay;
+    plan.Delay = delay;
     FAreaColors = -1;
-    Plan.Area = ChangedArea(Shown, Target);
-    TRectArea cleared = Plan.Area;
-    const bool clear = Next && NeedsClearing(Target, *Next, cleared);
-    Plan.Restore =
-        Next && !Plan.Area.Empty() && RestorePays(Shown, Target, *Next, clear ? &cleared : nullptr);
-    Plan.Clear = clear && !Plan.Restore;
-    if (Plan.Clear)
-        Plan.Area = cleared;
-    if (Plan.Area.Empty())
-        Plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
+    plan.Area = ChangedArea(shown, target);
+    TRectArea cleared = plan.Area;
+    const bool clear = next && NeedsClearing(target, *next, cleared);
+    plan.Restore =
+        next && !plan.Area.Empty() && RestorePays(shown, target, *next, clear ? &cleared : nullptr);
+    plan.Clear = clear && !plan.Restore;
+    if (plan.Clear)
+        plan.Area = cleared;
+    if (plan.Area.Empty())
+        plan.Area = {0, 0, 1, 1};  // nothing changed: one transparent pixel keeps the frame and its delay
     bool opaque =
-        !ChooseSymbols(Shown, Target, Plan.Area, false, Plan.Symbols) || !TransparencyPays(Plan, Target);
+        !ChooseSymbols(shown, target, plan.Area, false, plan.Symbols) || !TransparencyPays(plan, target);
     if (!opaque) {
-        IndexSymbols(Plan);
-        opaque = !Plan.Fits;
+        IndexSymbols(plan);
+        opaque = !plan.Fits;
     }
     if (opaque) {
-        ChooseSymbols(Shown, Target, Plan.Area, true, Plan.Symbols);
-        IndexSymbols(Plan);
+        ChooseSymbols(shown, target, plan.Area, true, plan.Symbols);
+        IndexSymbols(plan);
     }
-    MeasurePlan(Plan);
+    MeasurePlan(plan);
 }
 
 // Without a tolerance the transparent symbols are some of the unchanged pixels, and the
@@ -485,26 +485,26 @@ void TFrameOptimizer::PlanFrame(const std::vector<TColor>& Shown, const std::vec
 // TransparencyPays asks for stay the same, and the changed pixels' colours with the
 // transparent entry need codes as wide as the opaque frame's, TransparencyPays would refuse
 // the symbols: they are not worked out at all (the noisy frames of a camera recording).
-bool TFrameOptimizer::TransparencyCanPay(size_t Unchanged, size_t NeededColors,
-                                         const std::vector<TColor>& Target, const TRectArea& Area)
+bool TFrameOptimizer::TransparencyCanPay(size_t unchanged, size_t neededColors,
+                                         const std::vector<TColor>& target, const TRectArea& area)
 {
-    const size_t pixels = size_t(Area.Right - Area.Left) * size_t(Area.Bottom - Area.Top);
-    if (Unchanged * 100 >= pixels * kFewPercent)
+    const size_t pixels = size_t(area.Right - area.Left) * size_t(area.Bottom - area.Top);
+    if (unchanged * 100 >= pixels * kFewPercent)
         return true;
-    return BitsFor(int(NeededColors) + 1) < BitsFor(int(CountColors(Target, Area)));
+    return BitsFor(int(neededColors) + 1) < BitsFor(int(CountColors(target, area)));
 }
 
-// The colours of Target within Area (the frame being planned); 257 for more than 256. Counted
+// The colours of target within Area (the frame being planned); 257 for more than 256. Counted
 // once a frame: the first question and TransparencyPays may both ask.
-size_t TFrameOptimizer::CountColors(const std::vector<TColor>& Target, const TRectArea& Area)
+size_t TFrameOptimizer::CountColors(const std::vector<TColor>& target, const TRectArea& area)
 {
     if (FAreaColors >= 0)
         return size_t(FAreaColors);
     TColorSet& colors = *FFitting;
     colors.Clear();
-    for (int y = Area.Top; y < Area.Bottom; ++y) {
-        const TColor* row = Target.data() + size_t(y) * size_t(FWidth);
-        for (int x = Area.Left; x < Area.Right; ++x)
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const TColor* row = target.data() + size_t(y) * size_t(FWidth);
+        for (int x = area.Left; x < area.Right; ++x)
             colors.Add(row[x], true);
     }
     FAreaColors = colors.Overflow() ? 257 : int(colors.Size());
@@ -515,40 +515,42 @@ size_t TFrameOptimizer::CountColors(const std::vector<TColor>& Target, const TRe
 // coder's strings: on the benchmark's noisy frames, with 2 % of the pixels transparent, each
 // frame came out some 700 bytes larger than written opaque. Below 5 % the opaque frame is
 // taken, unless it needs wider codes (the transparent pixels spared colours).
-bool TFrameOptimizer::TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target)
+bool TFrameOptimizer::TransparencyPays(const TFramePlan& plan, const std::vector<TColor>& target)
 {
     size_t transparent = 0;
-    for (TColor symbol : Plan.Symbols)
+    for (TColor symbol : plan.Symbols)
         transparent += symbol == kNoColor;
-    if (transparent * 100 >= Plan.Symbols.size() * kFewPercent)
+    if (transparent * 100 >= plan.Symbols.size() * kFewPercent)
         return true;
     // The colours with the transparent entry, and those every pixel needs without it.
     TColorSet& colors = *FFitting;
     colors.Clear();
-    for (TColor symbol : Plan.Symbols)
+    for (TColor symbol : plan.Symbols)
         colors.Add(symbol, symbol != kNoColor);
     const size_t withTransparency = colors.Overflow() ? 257 : colors.Size() + 1;
-    return BitsFor(int(withTransparency)) < BitsFor(int(CountColors(Target, Plan.Area)));
+    return BitsFor(int(withTransparency)) < BitsFor(int(CountColors(target, plan.Area)));
 }
 
-void TFrameOptimizer::WritePlan(const TFramePlan& Plan)
+void TFrameOptimizer::WritePlan(const TFramePlan& plan)
 {
-    TGIFSubImage* frame = WriteFrame(Plan);
+    TGIFSubImage* frame = WriteFrame(plan);
     if (!frame)
         throw GIFException(kTooManyColors);
     TGIFGraphicControlExtension& gce = ControlOf(*frame);
-    gce.SetDelay(Plan.Delay);
-    gce.SetDisposal(Plan.Clear ? dmBackground : Plan.Restore ? dmPrevious : dmNoDisposal);
-    FCodedSizes.push_back(Plan.CodedSizes);
-    ReportFinalFrames(Plan);
+    gce.SetDelay(plan.Delay);
+    gce.SetDisposal(plan.Clear     ? TDisposalMethod::Background
+                    : plan.Restore ? TDisposalMethod::Previous
+                                   : TDisposalMethod::NoDisposal);
+    FCodedSizes.push_back(plan.CodedSizes);
+    ReportFinalFrames(plan);
 }
 
 // The frames share one table at the end only while all their colours and the transparent
 // entry fit one; once the colours written reach 256 (MeasurePlan tells), every frame written
 // is final.
-void TFrameOptimizer::ReportFinalFrames(const TFramePlan& Plan)
+void TFrameOptimizer::ReportFinalFrames(const TFramePlan& plan)
 {
-    FTablesFinal = FTablesFinal || Plan.TablesFinal;
+    FTablesFinal = FTablesFinal || plan.TablesFinal;
     if (!OnFrameFinal || !FTablesFinal)
         return;
     for (; FReported < FDoc.Images().Count(); ++FReported)
@@ -557,10 +559,10 @@ void TFrameOptimizer::ReportFinalFrames(const TFramePlan& Plan)
 
 // One frame after the other on this thread: with a tolerance what is shown depends on the
 // symbols written.
-void TFrameOptimizer::Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay)
+void TFrameOptimizer::Emit(const std::vector<TColor>& target, const std::vector<TColor>* next, int delay)
 {
     TFramePlan& plan = FPlans[0];
-    PlanFrame(FShown, Target, Next, Delay, plan);
+    PlanFrame(FShown, target, next, delay, plan);
     WritePlan(plan);
     if (plan.Restore)
         return;  // the viewer shows FShown again

@@ -39,16 +39,16 @@ class TFrameWorker;
 
 class TFrameOptimizer {
 public:
-    // Doc receives the frames (and a global table); its logical screen is set to W x H.
+    // doc receives the frames (and a global table); its logical screen is set to W x H.
     // "Invalid image dimensions" for a size outside 1..65535, std::invalid_argument for a
     // tolerance outside 0..32.
-    TFrameOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance);
+    TFrameOptimizer(TGIFImage& doc, int width, int height, int tolerance);
     ~TFrameOptimizer();
 
-    // Screen holds Width x Height colours, row by row. The frame before it is written now.
-    // The pixels are taken; Screen is left holding a buffer of the same size (contents
+    // screen holds Width x Height colours, row by row. The frame before it is written now.
+    // The pixels are taken; screen is left holding a buffer of the same size (contents
     // unspecified) to fill with the next frame, so no frame allocates.
-    void Add(std::vector<TColor>& Screen, int Delay);
+    void Add(std::vector<TColor>& screen, int delay);
     // Writes the last frame; then, when every colour of the animation fits one table beside a
     // transparent entry, all frames take that table.
     void Finish();
@@ -62,7 +62,7 @@ public:
     // and release its pixels. Frames are final as soon as their colours cannot share one
     // table (see Finish), so in a rich animation nearly every frame is reported while the
     // next ones are still being worked out.
-    std::function<void(int Index, TGIFSubImage& Frame)> OnFrameFinal;
+    std::function<void(int index, TGIFSubImage& frame)> OnFrameFinal;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -90,53 +90,53 @@ private:
         bool TablesFinal = false;  // MeasurePlan: the colours planned so far cannot share one table
     };
 
-    void PlanFrame(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                   const std::vector<TColor>* Next, int Delay, TFramePlan& Plan);
-    void IndexSymbols(TFramePlan& Plan) const;
-    void MeasurePlan(TFramePlan& Plan);       // SharedTable.cpp
+    void PlanFrame(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                   const std::vector<TColor>* next, int delay, TFramePlan& plan);
+    void IndexSymbols(TFramePlan& plan) const;
+    void MeasurePlan(TFramePlan& plan);       // SharedTable.cpp
     static constexpr size_t kFewPercent = 5;  // fewer transparent symbols do not pay
-    bool TransparencyPays(const TFramePlan& Plan, const std::vector<TColor>& Target);
-    bool TransparencyCanPay(size_t Unchanged, size_t NeededColors, const std::vector<TColor>& Target,
-                            const TRectArea& Area);
-    size_t CountColors(const std::vector<TColor>& Target, const TRectArea& Area);
-    void WritePlan(const TFramePlan& Plan);
-    void ReportFinalFrames(const TFramePlan& Plan);
-    void Emit(const std::vector<TColor>& Target, const std::vector<TColor>* Next, int Delay);
-    void PlanAhead(std::vector<TColor>& Next, int Delay);
+    bool TransparencyPays(const TFramePlan& plan, const std::vector<TColor>& target);
+    bool TransparencyCanPay(size_t unchanged, size_t neededColors, const std::vector<TColor>& target,
+                            const TRectArea& area);
+    size_t CountColors(const std::vector<TColor>& target, const TRectArea& area);
+    void WritePlan(const TFramePlan& plan);
+    void ReportFinalFrames(const TFramePlan& plan);
+    void Emit(const std::vector<TColor>& target, const std::vector<TColor>* next, int delay);
+    void PlanAhead(std::vector<TColor>& next, int delay);
     bool TakePlan();
-    // Whether a pixel showing Shown may stay as it is where Wanted is due. Worked out without
+    // Whether a pixel showing shown may stay as it is where wanted is due. Worked out without
     // branches: on a noisy picture the answer changes from pixel to pixel.
-    bool Same(TColor Shown, TColor Wanted) const
+    bool Same(TColor shown, TColor wanted) const
     {
         const auto distance = [&](int shift) {
-            return std::abs(int((Shown >> shift) & 0xFF) - int((Wanted >> shift) & 0xFF));
+            return std::abs(int((shown >> shift) & 0xFF) - int((wanted >> shift) & 0xFF));
         };
-        const bool bothColors = ((Shown | Wanted) & kNoColor) == 0;
+        const bool bothColors = ((shown | wanted) & kNoColor) == 0;
         const int farthest = std::max(distance(0), std::max(distance(8), distance(16)));
-        return (Shown == Wanted) | (bothColors & (farthest <= FTolerance));
+        return (shown == wanted) | (bothColors & (farthest <= FTolerance));
     }
-    TRectArea ChangedArea(const std::vector<TColor>& Shown, const std::vector<TColor>& Target) const;
-    bool NeedsClearing(const std::vector<TColor>& Target, const std::vector<TColor>& Next,
-                       TRectArea& Area) const;
-    bool RestorePays(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                     const std::vector<TColor>& Next, const TRectArea* Cleared) const;
-    void CopyWanted(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                    const TRectArea& Area, std::vector<TColor>& Symbols) const;
-    bool ChooseSymbols(const std::vector<TColor>& Shown, const std::vector<TColor>& Target,
-                       const TRectArea& Area, bool Opaque, std::vector<TColor>& Symbols);
-    TGIFSubImage* WriteFrame(const TFramePlan& Plan);
+    TRectArea ChangedArea(const std::vector<TColor>& shown, const std::vector<TColor>& target) const;
+    bool NeedsClearing(const std::vector<TColor>& target, const std::vector<TColor>& next,
+                       TRectArea& area) const;
+    bool RestorePays(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                     const std::vector<TColor>& next, const TRectArea* cleared) const;
+    void CopyWanted(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                    const TRectArea& area, std::vector<TColor>& symbols) const;
+    bool ChooseSymbols(const std::vector<TColor>& shown, const std::vector<TColor>& target,
+                       const TRectArea& area, bool opaque, std::vector<TColor>& symbols);
+    TGIFSubImage* WriteFrame(const TFramePlan& plan);
     // One table for every frame, and its phases (SharedTable.cpp).
     struct TColorUse;
     struct TSharedLayout;
     void ShareOneTable();
-    bool CountTableColors(TColorUse& Use) const;
-    TSavings MeasureSavings(const TColorUse& Use) const;
-    static std::unordered_map<TColor, int> GroupLevels(const TColorUse& Use, const TSavings& Saving);
-    static TSharedLayout LayOutTable(const TColorUse& Use, std::unordered_map<TColor, int>& Levels);
-    static void RemapToTable(TGIFSubImage& Frame, const std::vector<TColor>& Colors,
-                             const TSharedLayout& Layout, const std::array<double, 9>& Saving);
-    static int BitsFor(int Count);  // bits for indices 0..Count-1, at least 1
-    static void FillTable(TGIFColorMap& Map, const std::vector<TColor>& Colors);
+    bool CountTableColors(TColorUse& use) const;
+    TSavings MeasureSavings(const TColorUse& use) const;
+    static std::unordered_map<TColor, int> GroupLevels(const TColorUse& use, const TSavings& saving);
+    static TSharedLayout LayOutTable(const TColorUse& use, std::unordered_map<TColor, int>& levels);
+    static void RemapToTable(TGIFSubImage& frame, const std::vector<TColor>& colors,
+                             const TSharedLayout& layout, const std::array<double, 9>& saving);
+    static int BitsFor(int count);  // bits for indices 0..Count-1, at least 1
+    static void FillTable(TGIFColorMap& map, const std::vector<TColor>& colors);
 
     TGIFImage& FDoc;
     int FWidth, FHeight, FTolerance;
@@ -170,38 +170,38 @@ private:
 // screen of Width x Height; frames are clipped to it.
 class TScreenComposer {
 public:
-    TScreenComposer(int Width, int Height);
-    // Draws Frame and calls Screen with the picture shown, unless the frame has no image.
-    // Screen may take the pixels (TFrameOptimizer::Add does).
-    void Add(TGIFSubImage& Frame, const std::function<void(std::vector<TColor>& Pixels)>& Screen);
+    TScreenComposer(int width, int height);
+    // Draws frame and calls screen with the picture shown, unless the frame has no image.
+    // screen may take the pixels (TFrameOptimizer::Add does).
+    void Add(TGIFSubImage& frame, const std::function<void(std::vector<TColor>& pixels)>& screen);
 
 private:
     int FWidth, FHeight;
     std::vector<TColor> FScreen, FBefore, FShown;  // kept from frame to frame: no allocation per frame
 };
 
-// The pictures a viewer shows, frame by frame, for the first pass of Doc: each a screen of
-// Doc's logical size (kNoColor where nothing is shown), disposal 0/1 and 4..7 keep the
+// The pictures a viewer shows, frame by frame, for the first pass of doc: each a screen of
+// doc's logical size (kNoColor where nothing is shown), disposal 0/1 and 4..7 keep the
 // picture, 2 clears the frame's area to nothing, 3 restores what was there before it.
 // Calls Screen(index, pixels) for each frame that has an image.
-void ComposeScreens(TGIFImage& Doc,
-                    const std::function<void(int Index, std::vector<TColor>& Pixels)>& Screen);
+void ComposeScreens(TGIFImage& doc,
+                    const std::function<void(int index, std::vector<TColor>& pixels)>& screen);
 
 // The frames a viewer shows: those before the first frame without an image.
-int ShownFrames(const TGIFImage& Doc);
+int ShownFrames(const TGIFImage& doc);
 
-// Rewrites Source as an optimised document in Target: the frames a viewer shows, composed to
+// Rewrites source as an optimised document in target: the frames a viewer shows, composed to
 // the same pictures, with their delays and user-input flags; comments, application blocks
 // (the loop block included) and plain-text blocks byte for byte and where they stood; the
 // logical screen, its background colour and aspect ratio. Without a tolerance a frame whose
 // new coding is not smaller keeps its own (table, control block, disposal).
 // Returns the number of frames written.
-int OptimizeDocument(TGIFImage& Source, TGIFImage& Target, int Tolerance);
+int OptimizeDocument(TGIFImage& source, TGIFImage& target, int tolerance);
 
 // The same for a file, optimised while it is read: memory for a few screens instead of every
-// frame decoded. Load errors are thrown as the reader throws them; Warning hears the reader's
-// warnings. FrameFinal, when given, becomes the optimiser's OnFrameFinal; a file read a second
+// frame decoded. Load errors are thrown as the reader throws them; warning hears the reader's
+// warnings. frameFinal, when given, becomes the optimiser's OnFrameFinal; a file read a second
 // time (see DocumentOptimize.cpp) is optimised without it, so frames reported before hold their
-// pixels again in Target. Returns the number of frames written.
-int OptimizeFile(const std::string& FileName, TGIFImage& Target, int Tolerance, const TGIFWarning& Warning,
-                 const std::function<void(int Index, TGIFSubImage& Frame)>& FrameFinal = nullptr);
+// pixels again in target. Returns the number of frames written.
+int OptimizeFile(const std::string& fileName, TGIFImage& target, int tolerance, const TGIFWarning& warning,
+                 const std::function<void(int index, TGIFSubImage& frame)>& frameFinal = nullptr);

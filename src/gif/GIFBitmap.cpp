@@ -4,92 +4,92 @@
 #include <algorithm>
 #include <cstring>
 
-TPalette::TPalette(std::vector<TGIFColor> Entries)
+TPalette::TPalette(std::vector<TGIFColor> entries)
 {
-    SetEntries(std::move(Entries));
+    SetEntries(std::move(entries));
 }
 
-void TPalette::SetEntries(std::vector<TGIFColor> Entries)
+void TPalette::SetEntries(std::vector<TGIFColor> entries)
 {
-    if (Entries.size() > 256)
-        Entries.resize(256);
-    FEntries = std::move(Entries);
+    if (entries.size() > 256)
+        entries.resize(256);
+    FEntries = std::move(entries);
 }
 
-int TPalette::NearestIndex(const TGIFColor& Color) const
+int TPalette::NearestIndex(const TGIFColor& color) const
 {
-    int Best = -1;
-    int BestDistance = 0x7FFFFFFF;
+    int best = -1;
+    int bestDistance = 0x7FFFFFFF;
     for (int i = 0; i < Count(); ++i) {
-        const TGIFColor& E = FEntries[size_t(i)];
-        const int dr = E.Red - Color.Red, dg = E.Green - Color.Green, db = E.Blue - Color.Blue;
-        const int Distance = dr * dr + dg * dg + db * db;
-        if (Distance < BestDistance) {
-            BestDistance = Distance;
-            Best = i;
-            if (Distance == 0)
+        const TGIFColor& e = FEntries[size_t(i)];
+        const int dr = e.Red - color.Red, dg = e.Green - color.Green, db = e.Blue - color.Blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+            if (distance == 0)
                 break;
         }
     }
-    return Best;
+    return best;
 }
 
-HPalette MakePalette(std::vector<TGIFColor> Entries)
+TSharedPalette MakePalette(std::vector<TGIFColor> entries)
 {
-    return std::make_shared<TPalette>(std::move(Entries));
+    return std::make_shared<TPalette>(std::move(entries));
 }
 
-int BitsPerPixelOf(TPixelFormat Format)
+int BitsPerPixelOf(TPixelFormat format)
 {
-    switch (Format) {
-    case pf1bit:
+    switch (format) {
+    case TPixelFormat::Bits1:
         return 1;
-    case pf4bit:
+    case TPixelFormat::Bits4:
         return 4;
-    case pf8bit:
+    case TPixelFormat::Bits8:
         return 8;
-    case pf15bit:
+    case TPixelFormat::Bits15:
         return 15;
-    case pf16bit:
+    case TPixelFormat::Bits16:
         return 16;
-    case pf24bit:
+    case TPixelFormat::Bits24:
         return 24;
-    case pf32bit:
-    case pfDevice:
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
         return 32;
     }
     return 32;
 }
 
-bool IsIndexedFormat(TPixelFormat Format)
+bool IsIndexedFormat(TPixelFormat format)
 {
-    return Format == pf1bit || Format == pf4bit || Format == pf8bit;
+    return format == TPixelFormat::Bits1 || format == TPixelFormat::Bits4 || format == TPixelFormat::Bits8;
 }
 
-int StrideOf(int Width, TPixelFormat Format)
+int StrideOf(int width, TPixelFormat format)
 {
-    const int Bits = Format == pf15bit ? 16 : BitsPerPixelOf(Format);
-    return int(((int64_t(Width) * Bits + 31) / 32) * 4);
+    const int bits = format == TPixelFormat::Bits15 ? 16 : BitsPerPixelOf(format);
+    return int(((int64_t(width) * bits + 31) / 32) * 4);
 }
 
 namespace {
 // Palettes an indexed bitmap gets when converted without one.
-HPalette DefaultPalette(TPixelFormat Format)
+TSharedPalette DefaultPalette(TPixelFormat format)
 {
-    std::vector<TGIFColor> E;
-    if (Format == pf1bit) {
-        E = {{0, 0, 0}, {255, 255, 255}};
-    } else if (Format == pf4bit) {
-        E = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    std::vector<TGIFColor> e;
+    if (format == TPixelFormat::Bits1) {
+        e = {{0, 0, 0}, {255, 255, 255}};
+    } else if (format == TPixelFormat::Bits4) {
+        e = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
              {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
              {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     } else {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    E.push_back({uint8_t(51 * r), uint8_t(51 * g), uint8_t(51 * b)});
+                    e.push_back({uint8_t(51 * r), uint8_t(51 * g), uint8_t(51 * b)});
     }
-    return MakePalette(std::move(E));
+    return MakePalette(std::move(e));
 }
 
 uint8_t Expand5(int v)
@@ -102,31 +102,31 @@ uint8_t Expand6(int v)
 }
 }  // namespace
 
-TBitmap::TBitmap(int Width, int Height, TPixelFormat Format)
-    : FFormat(Format)
+TBitmap::TBitmap(int width, int height, TPixelFormat format)
+    : FFormat(format)
 {
-    SetSize(Width, Height);
+    SetSize(width, height);
 }
 
-TBitmap::TBitmap(const TBitmap& Other)
-    : FWidth(Other.FWidth)
-    , FHeight(Other.FHeight)
-    , FFormat(Other.FFormat)
-    , FStride(Other.FStride)
-    , FPixels(Other.FPixels)
-    , FPalette(Other.FPalette ? std::make_shared<TPalette>(*Other.FPalette) : nullptr)
-    , FTransparent(Other.FTransparent)
-    , FHasTransparentColor(Other.FHasTransparentColor)
-    , FTransparentColor(Other.FTransparentColor)
-    , FMask(Other.FMask ? std::make_unique<TBitmap>(*Other.FMask) : nullptr)
+TBitmap::TBitmap(const TBitmap& other)
+    : FWidth(other.FWidth)
+    , FHeight(other.FHeight)
+    , FFormat(other.FFormat)
+    , FStride(other.FStride)
+    , FPixels(other.FPixels)
+    , FPalette(other.FPalette ? std::make_shared<TPalette>(*other.FPalette) : nullptr)
+    , FTransparent(other.FTransparent)
+    , FHasTransparentColor(other.FHasTransparentColor)
+    , FTransparentColor(other.FTransparentColor)
+    , FMask(other.FMask ? std::make_unique<TBitmap>(*other.FMask) : nullptr)
 {
 }
 
-TBitmap& TBitmap::operator=(const TBitmap& Other)
+TBitmap& TBitmap::operator=(const TBitmap& other)
 {
-    if (this != &Other) {
-        TBitmap Copy(Other);
-        *this = std::move(Copy);
+    if (this != &other) {
+        TBitmap copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
@@ -137,195 +137,195 @@ void TBitmap::Allocate()
     FPixels.assign(size_t(FStride) * size_t(FHeight), 0);
 }
 
-void TBitmap::SetSize(int Width, int Height)
+void TBitmap::SetSize(int width, int height)
 {
     // Sizes a GIF can hold; beyond them a size is a fault, not a picture.
-    if (Width < 0 || Height < 0 || Width > 0xFFFF || Height > 0xFFFF)
-        throw GIFException(GIFMsg::ImageDimensions);
-    if (Width == FWidth && Height == FHeight && !FPixels.empty())
+    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF)
+        throw GIFException(GIFMsg::kImageDimensions);
+    if (width == FWidth && height == FHeight && !FPixels.empty())
         return;
-    std::vector<uint8_t> Old = std::move(FPixels);
-    const int OldStride = FStride, OldHeight = FHeight;
-    FWidth = Width;
-    FHeight = Height;
+    std::vector<uint8_t> old = std::move(FPixels);
+    const int oldStride = FStride, oldHeight = FHeight;
+    FWidth = width;
+    FHeight = height;
     Allocate();
-    const int Rows = std::min(OldHeight, Height);
-    const int Bytes = std::min(OldStride, FStride);
-    for (int y = 0; y < Rows && Bytes > 0; ++y)
-        std::memcpy(FPixels.data() + size_t(y) * FStride, Old.data() + size_t(y) * OldStride, size_t(Bytes));
+    const int rows = std::min(oldHeight, height);
+    const int bytes = std::min(oldStride, FStride);
+    for (int y = 0; y < rows && bytes > 0; ++y)
+        std::memcpy(FPixels.data() + size_t(y) * FStride, old.data() + size_t(y) * oldStride, size_t(bytes));
     if (IsIndexedFormat(FFormat) && !FPalette)
         FPalette = DefaultPalette(FFormat);
     FMask.reset();
 }
 
-uint8_t* TBitmap::ScanLine(int Y)
+uint8_t* TBitmap::ScanLine(int y)
 {
-    if (Y < 0 || Y >= FHeight)
-        throw std::out_of_range(GIFMsg::ScanLineRange);
-    return FPixels.data() + size_t(Y) * size_t(FStride);
+    if (y < 0 || y >= FHeight)
+        throw std::out_of_range(GIFMsg::kScanLineRange);
+    return FPixels.data() + size_t(y) * size_t(FStride);
 }
 
-const uint8_t* TBitmap::ScanLine(int Y) const
+const uint8_t* TBitmap::ScanLine(int y) const
 {
-    if (Y < 0 || Y >= FHeight)
-        throw std::out_of_range(GIFMsg::ScanLineRange);
-    return FPixels.data() + size_t(Y) * size_t(FStride);
+    if (y < 0 || y >= FHeight)
+        throw std::out_of_range(GIFMsg::kScanLineRange);
+    return FPixels.data() + size_t(y) * size_t(FStride);
 }
 
-int TBitmap::GetIndex(int X, int Y) const
+int TBitmap::GetIndex(int x, int y) const
 {
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+    if (x < 0 || x >= FWidth || y < 0 || y >= FHeight)
         return 0;
-    const uint8_t* Row = ScanLine(Y);
+    const uint8_t* row = ScanLine(y);
     switch (FFormat) {
-    case pf1bit:
-        return (Row[X >> 3] >> (7 - (X & 7))) & 1;
-    case pf4bit:
-        return (X & 1) ? (Row[X >> 1] & 0x0F) : (Row[X >> 1] >> 4);
-    case pf8bit:
-        return Row[X];
+    case TPixelFormat::Bits1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case TPixelFormat::Bits4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case TPixelFormat::Bits8:
+        return row[x];
     default:
         return 0;
     }
 }
 
-void TBitmap::SetIndex(int X, int Y, int Index)
+void TBitmap::SetIndex(int x, int y, int index)
 {
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+    if (x < 0 || x >= FWidth || y < 0 || y >= FHeight)
         return;
-    uint8_t* Row = ScanLine(Y);
+    uint8_t* row = ScanLine(y);
     switch (FFormat) {
-    case pf1bit: {
-        const uint8_t Bit = uint8_t(0x80 >> (X & 7));
-        Row[X >> 3] = uint8_t((Index & 1) ? (Row[X >> 3] | Bit) : (Row[X >> 3] & ~Bit));
+    case TPixelFormat::Bits1: {
+        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+        row[x >> 3] = uint8_t((index & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
         break;
     }
-    case pf4bit:
-        Row[X >> 1] = (X & 1) ? uint8_t((Row[X >> 1] & 0xF0) | (Index & 0x0F))
-                              : uint8_t((Row[X >> 1] & 0x0F) | ((Index & 0x0F) << 4));
+    case TPixelFormat::Bits4:
+        row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F))
+                              : uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
         break;
-    case pf8bit:
-        Row[X] = uint8_t(Index);
+    case TPixelFormat::Bits8:
+        row[x] = uint8_t(index);
         break;
     default:
         break;
     }
 }
 
-TGIFColor TBitmap::ReadColor(const uint8_t* Row, int X) const
+TGIFColor TBitmap::ReadColor(const uint8_t* row, int x) const
 {
     switch (FFormat) {
-    case pf1bit:
-    case pf4bit:
-    case pf8bit: {
-        const int I = IsIndexedFormat(FFormat) ? GetIndex(X, int((Row - FPixels.data()) / FStride)) : 0;
-        return (FPalette && I < FPalette->Count()) ? (*FPalette)[I] : TGIFColor{};
+    case TPixelFormat::Bits1:
+    case TPixelFormat::Bits4:
+    case TPixelFormat::Bits8: {
+        const int i = IsIndexedFormat(FFormat) ? GetIndex(x, int((row - FPixels.data()) / FStride)) : 0;
+        return (FPalette && i < FPalette->Count()) ? (*FPalette)[i] : TGIFColor{};
     }
-    case pf15bit: {
-        const int v = Row[2 * X] | (Row[2 * X + 1] << 8);
+    case TPixelFormat::Bits15: {
+        const int v = row[2 * x] | (row[2 * x + 1] << 8);
         return {Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31)};
     }
-    case pf16bit: {
-        const int v = Row[2 * X] | (Row[2 * X + 1] << 8);
+    case TPixelFormat::Bits16: {
+        const int v = row[2 * x] | (row[2 * x + 1] << 8);
         return {Expand5((v >> 11) & 31), Expand6((v >> 5) & 63), Expand5(v & 31)};
     }
-    case pf24bit:
-        return {Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]};
-    case pf32bit:
-    case pfDevice:
-        return {Row[4 * X + 2], Row[4 * X + 1], Row[4 * X]};
+    case TPixelFormat::Bits24:
+        return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
+        return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     }
     return {};
 }
 
 // Index is used by indexed formats; -1 asks for the nearest palette entry.
-void TBitmap::WriteColor(uint8_t* Row, int X, const TGIFColor& C, int Index)
+void TBitmap::WriteColor(uint8_t* row, int x, const TGIFColor& c, int index)
 {
     switch (FFormat) {
-    case pf1bit:
-    case pf4bit:
-    case pf8bit: {
-        if (Index < 0)
-            Index = FPalette ? std::max(0, FPalette->NearestIndex(C)) : 0;
-        SetIndex(X, int((Row - FPixels.data()) / FStride), Index);
+    case TPixelFormat::Bits1:
+    case TPixelFormat::Bits4:
+    case TPixelFormat::Bits8: {
+        if (index < 0)
+            index = FPalette ? std::max(0, FPalette->NearestIndex(c)) : 0;
+        SetIndex(x, int((row - FPixels.data()) / FStride), index);
         break;
     }
-    case pf15bit: {
-        const int v = ((C.Red >> 3) << 10) | ((C.Green >> 3) << 5) | (C.Blue >> 3);
-        Row[2 * X] = uint8_t(v);
-        Row[2 * X + 1] = uint8_t(v >> 8);
+    case TPixelFormat::Bits15: {
+        const int v = ((c.Red >> 3) << 10) | ((c.Green >> 3) << 5) | (c.Blue >> 3);
+        row[2 * x] = uint8_t(v);
+        row[2 * x + 1] = uint8_t(v >> 8);
         break;
     }
-    case pf16bit: {
-        const int v = ((C.Red >> 3) << 11) | ((C.Green >> 2) << 5) | (C.Blue >> 3);
-        Row[2 * X] = uint8_t(v);
-        Row[2 * X + 1] = uint8_t(v >> 8);
+    case TPixelFormat::Bits16: {
+        const int v = ((c.Red >> 3) << 11) | ((c.Green >> 2) << 5) | (c.Blue >> 3);
+        row[2 * x] = uint8_t(v);
+        row[2 * x + 1] = uint8_t(v >> 8);
         break;
     }
-    case pf24bit:
-        Row[3 * X] = C.Blue;
-        Row[3 * X + 1] = C.Green;
-        Row[3 * X + 2] = C.Red;
+    case TPixelFormat::Bits24:
+        row[3 * x] = c.Blue;
+        row[3 * x + 1] = c.Green;
+        row[3 * x + 2] = c.Red;
         break;
-    case pf32bit:
-    case pfDevice:
-        Row[4 * X] = C.Blue;
-        Row[4 * X + 1] = C.Green;
-        Row[4 * X + 2] = C.Red;
-        Row[4 * X + 3] = 0;
+    case TPixelFormat::Bits32:
+    case TPixelFormat::Device:
+        row[4 * x] = c.Blue;
+        row[4 * x + 1] = c.Green;
+        row[4 * x + 2] = c.Red;
+        row[4 * x + 3] = 0;
         break;
     }
 }
 
-TColor TBitmap::GetPixel(int X, int Y) const
+TColor TBitmap::GetPixel(int x, int y) const
 {
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+    if (x < 0 || x >= FWidth || y < 0 || y >= FHeight)
         return 0;
-    return RGB2Color(ReadColor(ScanLine(Y), X));
+    return RGB2Color(ReadColor(ScanLine(y), x));
 }
 
-void TBitmap::SetPixel(int X, int Y, TColor Color)
+void TBitmap::SetPixel(int x, int y, TColor color)
 {
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+    if (x < 0 || x >= FWidth || y < 0 || y >= FHeight)
         return;
-    WriteColor(ScanLine(Y), X, Color2RGB(Color), -1);
+    WriteColor(ScanLine(y), x, Color2RGB(color), -1);
 }
 
-void TBitmap::SetPixelFormat(TPixelFormat Format)
+void TBitmap::SetPixelFormat(TPixelFormat format)
 {
-    if (Format == FFormat)
+    if (format == FFormat)
         return;
-    TBitmap Source(std::move(*this));
-    FWidth = Source.FWidth;
-    FHeight = Source.FHeight;
-    FFormat = Format;
-    FTransparent = Source.FTransparent;
-    FHasTransparentColor = Source.FHasTransparentColor;
-    FTransparentColor = Source.FTransparentColor;
-    FMask = std::move(Source.FMask);
-    const bool KeepIndices = IsIndexedFormat(Format) && IsIndexedFormat(Source.FFormat) && Source.FPalette;
-    FPalette = IsIndexedFormat(Format) ? (Source.FPalette ? Source.FPalette : DefaultPalette(Format))
-                                       : Source.FPalette;
+    TBitmap source(std::move(*this));
+    FWidth = source.FWidth;
+    FHeight = source.FHeight;
+    FFormat = format;
+    FTransparent = source.FTransparent;
+    FHasTransparentColor = source.FHasTransparentColor;
+    FTransparentColor = source.FTransparentColor;
+    FMask = std::move(source.FMask);
+    const bool keepIndices = IsIndexedFormat(format) && IsIndexedFormat(source.FFormat) && source.FPalette;
+    FPalette = IsIndexedFormat(format) ? (source.FPalette ? source.FPalette : DefaultPalette(format))
+                                       : source.FPalette;
     Allocate();
-    const int Limit = IsIndexedFormat(Format) ? 1 << BitsPerPixelOf(Format) : 0;
+    const int limit = IsIndexedFormat(format) ? 1 << BitsPerPixelOf(format) : 0;
     // Only entries that the narrower format can address are candidates.
-    TPalette Usable;
-    if (IsIndexedFormat(Format))
-        Usable.SetEntries(std::vector<TGIFColor>(
-            FPalette->Entries().begin(), FPalette->Entries().begin() + std::min(Limit, FPalette->Count())));
+    TPalette usable;
+    if (IsIndexedFormat(format))
+        usable.SetEntries(std::vector<TGIFColor>(
+            FPalette->Entries().begin(), FPalette->Entries().begin() + std::min(limit, FPalette->Count())));
     for (int y = 0; y < FHeight; ++y) {
-        const uint8_t* In = Source.ScanLine(y);
-        uint8_t* Out = ScanLine(y);
+        const uint8_t* in = source.ScanLine(y);
+        uint8_t* out = ScanLine(y);
         for (int x = 0; x < FWidth; ++x) {
-            int Index = -1;
-            if (KeepIndices) {
-                Index = Source.GetIndex(x, y);
-                if (Index >= Limit)
-                    Index = -1;
+            int index = -1;
+            if (keepIndices) {
+                index = source.GetIndex(x, y);
+                if (index >= limit)
+                    index = -1;
             }
-            if (Index < 0 && IsIndexedFormat(Format))
-                Index = std::max(0, Usable.NearestIndex(Source.ReadColor(In, x)));
-            WriteColor(Out, x, Source.ReadColor(In, x), Index);
+            if (index < 0 && IsIndexedFormat(format))
+                index = std::max(0, usable.NearestIndex(source.ReadColor(in, x)));
+            WriteColor(out, x, source.ReadColor(in, x), index);
         }
     }
 }
@@ -337,39 +337,39 @@ TColor TBitmap::TransparentColor() const
     return FHeight > 0 && FWidth > 0 ? GetPixel(0, FHeight - 1) : 0;
 }
 
-void TBitmap::SetMask(const TBitmap& Mask)
+void TBitmap::SetMask(const TBitmap& mask)
 {
-    auto M = std::make_unique<TBitmap>(FWidth, FHeight, pf1bit);
-    M->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
+    auto m = std::make_unique<TBitmap>(FWidth, FHeight, TPixelFormat::Bits1);
+    m->SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
     for (int y = 0; y < FHeight; ++y)
         for (int x = 0; x < FWidth; ++x) {
-            const bool Set = IsIndexedFormat(Mask.PixelFormat()) ? Mask.GetIndex(x, y) != 0
-                                                                 : (Mask.GetPixel(x, y) & 0xFFFFFF) != 0;
-            M->SetIndex(x, y, Set ? 1 : 0);
+            const bool set = IsIndexedFormat(mask.PixelFormat()) ? mask.GetIndex(x, y) != 0
+                                                                 : (mask.GetPixel(x, y) & 0xFFFFFF) != 0;
+            m->SetIndex(x, y, set ? 1 : 0);
         }
-    FMask = std::move(M);
+    FMask = std::move(m);
 }
 
 TBitmap TBitmap::MaskBitmap() const
 {
     if (FMask)
         return *FMask;
-    TBitmap M(FWidth, FHeight, pf1bit);
-    M.SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
-    const TColor Key = TransparentColor() & 0xFFFFFF;
+    TBitmap m(FWidth, FHeight, TPixelFormat::Bits1);
+    m.SetPalette(MakePalette({{0, 0, 0}, {255, 255, 255}}));
+    const TColor key = TransparentColor() & 0xFFFFFF;
     for (int y = 0; y < FHeight; ++y)
         for (int x = 0; x < FWidth; ++x)
-            if ((GetPixel(x, y) & 0xFFFFFF) == Key)
-                M.SetIndex(x, y, 1);
-    return M;
+            if ((GetPixel(x, y) & 0xFFFFFF) == key)
+                m.SetIndex(x, y, 1);
+    return m;
 }
 
-bool TBitmap::operator==(const TBitmap& Other) const
+bool TBitmap::operator==(const TBitmap& other) const
 {
-    if (FWidth != Other.FWidth || FHeight != Other.FHeight || FFormat != Other.FFormat)
+    if (FWidth != other.FWidth || FHeight != other.FHeight || FFormat != other.FFormat)
         return false;
-    const bool PalA = FPalette && FPalette->Count() > 0, PalB = Other.FPalette && Other.FPalette->Count() > 0;
-    if (PalA != PalB || (PalA && !(*FPalette == *Other.FPalette)))
+    const bool palA = FPalette && FPalette->Count() > 0, palB = other.FPalette && other.FPalette->Count() > 0;
+    if (palA != palB || (palA && !(*FPalette == *other.FPalette)))
         return false;
-    return FPixels == Other.FPixels;
+    return FPixels == other.FPixels;
 }

@@ -5,23 +5,23 @@
 
 #include "GIFTypes.h"
 
-inline uint8_t* PutLE16(uint8_t* P, uint16_t V)
+inline uint8_t* PutLE16(uint8_t* p, uint16_t v)
 {
-    P[0] = uint8_t(V);
-    P[1] = uint8_t(V >> 8);
-    return P + 2;
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    return p + 2;
 }
 
-inline uint8_t* PutLE32(uint8_t* P, uint32_t V)
+inline uint8_t* PutLE32(uint8_t* p, uint32_t v)
 {
-    return PutLE16(PutLE16(P, uint16_t(V)), uint16_t(V >> 16));
+    return PutLE16(PutLE16(p, uint16_t(v)), uint16_t(v >> 16));
 }
 
-inline uint16_t GetLE16(const uint8_t* P)
+inline uint16_t GetLE16(const uint8_t* p)
 {
-    return uint16_t(P[0] | (P[1] << 8));
+    return uint16_t(p[0] | (p[1] << 8));
 }
-inline uint32_t GetLE32(const uint8_t* P)
+inline uint32_t GetLE32(const uint8_t* p)
 {
-    return GetLE16(P) | (uint32_t(GetLE16(P + 2)) << 16);
+    return GetLE16(p) | (uint32_t(GetLE16(p + 2)) << 16);
 }

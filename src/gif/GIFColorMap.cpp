@@ -5,24 +5,24 @@
 
 #include "GIFImage.h"
 
-TGIFColorMap::TGIFColorMap(TGIFHeader* Header)
-    : FHeader(Header)
+TGIFColorMap::TGIFColorMap(TGIFHeader* header)
+    : FHeader(header)
 {
 }
 
-TGIFColorMap::TGIFColorMap(TGIFSubImage* SubImage)
-    : FSubImage(SubImage)
+TGIFColorMap::TGIFColorMap(TGIFSubImage* subImage)
+    : FSubImage(subImage)
 {
 }
 
-void TGIFColorMap::Assign(const TGIFColorMap& Source)
+void TGIFColorMap::Assign(const TGIFColorMap& source)
 {
-    if (&Source == this)
+    if (&source == this)
         return;
-    FColors = Source.FColors;
-    FCount = Source.FCount;
-    FCapacity = Source.FCapacity;
-    FOptimized = Source.FOptimized;
+    FColors = source.FColors;
+    FCount = source.FCount;
+    FCapacity = source.FCapacity;
+    FOptimized = source.FOptimized;
     Changed();
 }
 
@@ -35,22 +35,22 @@ void TGIFColorMap::Clear()
 }
 
 // Grows in steps: 16 entries, then multiples of 32, never beyond 256.
-void TGIFColorMap::SetCapacity(int Size)
+void TGIFColorMap::SetCapacity(int size)
 {
-    if (Size < FCapacity)
+    if (size < FCapacity)
         return;
-    int NewCapacity = Size <= 16 ? 16 : ((Size + 31) / 32) * 32;
-    NewCapacity = std::min(NewCapacity, MaxColors);
-    FColors.resize(size_t(NewCapacity));
-    FCapacity = NewCapacity;
+    int newCapacity = size <= 16 ? 16 : ((size + 31) / 32) * 32;
+    newCapacity = std::min(newCapacity, kMaxColors);
+    FColors.resize(size_t(newCapacity));
+    FCapacity = newCapacity;
 }
 
-int TGIFColorMap::Add(TColor Color)
+int TGIFColorMap::Add(TColor color)
 {
-    if (FCount >= MaxColors)
-        throw GIFException(GIFMsg::TooManyColors);
+    if (FCount >= kMaxColors)
+        throw GIFException(GIFMsg::kTooManyColors);
     SetCapacity(FCount + 1);
-    FColors[size_t(FCount)] = Color2RGB(Color);
+    FColors[size_t(FCount)] = Color2RGB(color);
     ++FCount;
     FOptimized = false;
     Changed();
@@ -59,54 +59,54 @@ int TGIFColorMap::Add(TColor Color)
 
 // A sorted table holds the most used colours first, so the first match is the best one; an
 // unsorted table is searched from the end, where the newest entries are.
-int TGIFColorMap::IndexOf(TColor Color) const
+int TGIFColorMap::IndexOf(TColor color) const
 {
-    const TGIFColor C = Color2RGB(Color);
+    const TGIFColor c = Color2RGB(color);
     if (FOptimized) {
         for (int i = 0; i < FCount; ++i)
-            if (FColors[size_t(i)] == C)
+            if (FColors[size_t(i)] == c)
                 return i;
     } else {
         for (int i = FCount - 1; i >= 0; --i)
-            if (FColors[size_t(i)] == C)
+            if (FColors[size_t(i)] == c)
                 return i;
     }
     return -1;
 }
 
-int TGIFColorMap::AddUnique(TColor Color)
+int TGIFColorMap::AddUnique(TColor color)
 {
-    const int Index = IndexOf(Color);
-    return Index >= 0 ? Index : Add(Color);
+    const int index = IndexOf(color);
+    return index >= 0 ? index : Add(color);
 }
 
-void TGIFColorMap::Delete(int Index)
+void TGIFColorMap::Delete(int index)
 {
-    if (Index < 0 || Index >= FCount)
-        throw GIFException(GIFMsg::BadColorIndex);
-    FColors.erase(FColors.begin() + Index);
+    if (index < 0 || index >= FCount)
+        throw GIFException(GIFMsg::kBadColorIndex);
+    FColors.erase(FColors.begin() + index);
     FColors.push_back(TGIFColor{});  // capacity stays
     --FCount;
     FOptimized = false;
     Changed();
 }
 
-TColor TGIFColorMap::GetColor(int Index)
+TColor TGIFColorMap::GetColor(int index)
 {
-    if (Index < 0 || Index >= FCount) {
-        Warning(1, GIFMsg::BadColorIndex);
+    if (index < 0 || index >= FCount) {
+        Warning(1, GIFMsg::kBadColorIndex);
         if (FCount == 0)
-            throw GIFException(GIFMsg::EmptyColorMap);
-        Index = 0;
+            throw GIFException(GIFMsg::kEmptyColorMap);
+        index = 0;
     }
-    return RGB2Color(FColors[size_t(Index)]);
+    return RGB2Color(FColors[size_t(index)]);
 }
 
-void TGIFColorMap::SetColor(int Index, TColor Color)
+void TGIFColorMap::SetColor(int index, TColor color)
 {
-    if (Index < 0 || Index >= FCount)
-        throw GIFException(GIFMsg::BadColorIndex);
-    FColors[size_t(Index)] = Color2RGB(Color);
+    if (index < 0 || index >= FCount)
+        throw GIFException(GIFMsg::kBadColorIndex);
+    FColors[size_t(index)] = Color2RGB(color);
     Changed();
 }
 
@@ -114,52 +114,52 @@ int TGIFColorMap::GetBitsPerPixel() const
 {
     if (FCount == 0)
         return 0;
-    int Bits = 1;
-    while ((1 << Bits) < FCount)
-        ++Bits;
-    return Bits;
+    int bits = 1;
+    while ((1 << bits) < FCount)
+        ++bits;
+    return bits;
 }
 
-void TGIFColorMap::ImportPalette(const HPalette& Palette)
+void TGIFColorMap::ImportPalette(const TSharedPalette& palette)
 {
     Clear();
-    const int Count = Palette ? std::min(Palette->Count(), MaxColors) : 0;
-    if (Count == 0)
+    const int count = palette ? std::min(palette->Count(), kMaxColors) : 0;
+    if (count == 0)
         return;
-    SetCapacity(Count);
-    for (int i = 0; i < Count; ++i)
-        FColors[size_t(i)] = (*Palette)[i];
-    FCount = Count;
+    SetCapacity(count);
+    for (int i = 0; i < count; ++i)
+        FColors[size_t(i)] = (*palette)[i];
+    FCount = count;
     Changed();
 }
 
-void TGIFColorMap::ImportColorTable(const void* ColorTable, int Count)
+void TGIFColorMap::ImportColorTable(const void* colorTable, int count)
 {
     Clear();
-    Count = std::min(Count, MaxColors);
-    if (Count <= 0 || !ColorTable)
+    count = std::min(count, kMaxColors);
+    if (count <= 0 || !colorTable)
         return;
-    const auto* Quad = static_cast<const uint8_t*>(ColorTable);
-    SetCapacity(Count);
-    for (int i = 0; i < Count; ++i, Quad += 4)
-        FColors[size_t(i)] = TGIFColor{Quad[2], Quad[1], Quad[0]};
-    FCount = Count;
+    const auto* quad = static_cast<const uint8_t*>(colorTable);
+    SetCapacity(count);
+    for (int i = 0; i < count; ++i, quad += 4)
+        FColors[size_t(i)] = TGIFColor{quad[2], quad[1], quad[0]};
+    FCount = count;
     Changed();
 }
 
-HPalette TGIFColorMap::ExportPalette() const
+TSharedPalette TGIFColorMap::ExportPalette() const
 {
     if (FCount == 0)
         return nullptr;
     return MakePalette(std::vector<TGIFColor>(FColors.begin(), FColors.begin() + FCount));
 }
 
-void TGIFColorMap::Warning(int Severity, const std::string& Message)
+void TGIFColorMap::Warning(int severity, const std::string& message)
 {
     if (FHeader)
-        FHeader->Warning(this, Severity, Message);
+        FHeader->Warning(this, severity, message);
     else
-        FSubImage->Warning(this, Severity, Message);
+        FSubImage->Warning(this, severity, message);
 }
 
 // A new global table changes every frame drawn through it: the document's palette goes; a local

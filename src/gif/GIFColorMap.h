@@ -22,46 +22,46 @@ using TColormapReverse = std::array<uint8_t, 256>;
 
 class TGIFColorMap {
 public:
-    static constexpr int MaxColors = 256;
+    static constexpr int kMaxColors = 256;
 
-    explicit TGIFColorMap(TGIFHeader* Header);      // the global table
-    explicit TGIFColorMap(TGIFSubImage* SubImage);  // a frame's local table
+    explicit TGIFColorMap(TGIFHeader* header);      // the global table
+    explicit TGIFColorMap(TGIFSubImage* subImage);  // a frame's local table
     TGIFColorMap(const TGIFColorMap&) = delete;
     TGIFColorMap& operator=(const TGIFColorMap&) = delete;
 
-    void Assign(const TGIFColorMap& Source);
+    void Assign(const TGIFColorMap& source);
     void Clear();
-    int Add(TColor Color);
-    int AddUnique(TColor Color);
-    int IndexOf(TColor Color) const;
-    void Delete(int Index);
-    TColor GetColor(int Index);
-    void SetColor(int Index, TColor Color);  // "Invalid color index" (error) out of range
-    void SetCapacity(int Size);
+    int Add(TColor color);
+    int AddUnique(TColor color);
+    int IndexOf(TColor color) const;
+    void Delete(int index);
+    TColor GetColor(int index);
+    void SetColor(int index, TColor color);  // "Invalid color index" (error) out of range
+    void SetCapacity(int size);
     int GetBitsPerPixel() const;
 
-    void ImportPalette(const HPalette& Palette);
-    // Count 4-byte entries stored blue, green, red, unused.
-    void ImportColorTable(const void* ColorTable, int Count);
+    void ImportPalette(const TSharedPalette& palette);
+    // count 4-byte entries stored blue, green, red, unused.
+    void ImportColorTable(const void* colorTable, int count);
     // The colour table of an indexed bitmap.
-    void ImportDIBColors(const TBitmap& Bitmap);
-    HPalette ExportPalette() const;
+    void ImportDIBColors(const TBitmap& bitmap);
+    TSharedPalette ExportPalette() const;
 
-    void SaveToStream(TGIFStream& Stream);  // padded with black to 2^bits entries
-    void LoadFromStream(TGIFStream& Stream, int Count);
+    void SaveToStream(TGIFStream& stream);  // padded with black to 2^bits entries
+    void LoadFromStream(TGIFStream& stream, int count);
 
     int Count() const { return FCount; }
     int Capacity() const { return FCapacity; }
     const TGIFColor* Data() const { return FColors.data(); }
-    const TGIFColor& Entry(int Index) const { return FColors.at(size_t(Index)); }
+    const TGIFColor& Entry(int index) const { return FColors.at(size_t(index)); }
     bool Sorted() const { return FOptimized; }
-    void SetSorted(bool Value) { FOptimized = Value; }
+    void SetSorted(bool value) { FOptimized = value; }
 
-    void Warning(int Severity, const std::string& Message);
+    void Warning(int severity, const std::string& message);
     // Counts how often the frames this table colours use each entry; returns the entry count.
-    int BuildHistogram(TColormapHistogram& Histogram);
+    int BuildHistogram(TColormapHistogram& histogram);
     // Renumbers the pixels (and transparent index) of the frames this table colours.
-    void MapImages(TColormapReverse& Map);
+    void MapImages(TColormapReverse& map);
     // Sorts the entries by use and drops the unused ones; false when there is nothing to sort
     // (fewer than two entries, or a global table of a document without frames).
     bool Optimize();

@@ -9,20 +9,20 @@ namespace {
 // so that the picture control showing it repaints.
 class TCompositeCanvas : public TBitmapCanvas {
 public:
-    TCompositeCanvas(TBitmap& Bitmap, TGIFImage& Image)
-        : TBitmapCanvas(Bitmap)
-        , FImage(Image)
+    TCompositeCanvas(TBitmap& bitmap, TGIFImage& image)
+        : TBitmapCanvas(bitmap)
+        , FImage(image)
     {
     }
     using TBitmapCanvas::StretchDraw;
-    void StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea) override
+    void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea) override
     {
-        TBitmapCanvas::StretchDraw(Dest, Source, SourceArea);
+        TBitmapCanvas::StretchDraw(dest, source, sourceArea);
         FImage.Changed(&FImage);
     }
-    void MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask) override
+    void MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask) override
     {
-        TBitmapCanvas::MaskedStretchDraw(Dest, Source, Mask);
+        TBitmapCanvas::MaskedStretchDraw(dest, source, mask);
         FImage.Changed(&FImage);
     }
 
@@ -38,31 +38,31 @@ void TGIFImage::ReleaseEndedPainters()
                   [](const std::unique_ptr<TOwnedPainter>& p) { return p->Painter->Finished(); });
 }
 
-TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** Slot, TPainterCanvas& Canvas, TDrawFlags Flags,
-                                      const TRect& Rect)
+TGIFPainter* TGIFImage::InternalPaint(TGIFPainter** slot, TPainterCanvas& canvas, TDrawFlags flags,
+                                      const TRect& rect)
 {
-    if (GetEmpty() || Rect.Width() <= 0 || Rect.Height() <= 0) {
-        if (Slot)
-            *Slot = nullptr;
+    if (GetEmpty() || rect.Width() <= 0 || rect.Height() <= 0) {
+        if (slot)
+            *slot = nullptr;
         return nullptr;
     }
     if (Images().Count() == 1)
-        Flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
+        flags &= TDrawFlags(~(DrawFlag(TDrawFlag::Threaded) | DrawFlag(TDrawFlag::Animate)));
     if (!FDefaultSynchronizer)
         FDefaultSynchronizer = std::make_unique<TImmediateSynchronizer>();
     auto owned = std::make_unique<TOwnedPainter>();
     owned->Clock = PainterClockFactory ? PainterClockFactory() : std::make_unique<TSystemClock>();
     TPainterSynchronizer& sync = PainterSynchronizer ? *PainterSynchronizer : *FDefaultSynchronizer;
-    owned->Painter = std::make_unique<TGIFPainter>(this, Flags, Rect, &Canvas, Slot, *owned->Clock, sync);
+    owned->Painter = std::make_unique<TGIFPainter>(this, flags, rect, &canvas, slot, *owned->Clock, sync);
     TGIFPainter* painter = owned->Painter.get();
     FOwnedPainters.push_back(std::move(owned));
-    if (HasDrawFlag(Flags, dfThreaded))
+    if (HasDrawFlag(flags, TDrawFlag::Threaded))
         return painter;
     painter->Execute();  // cleans up and clears the slot at its end
     return nullptr;
 }
 
-void TGIFImage::Draw(TPainterCanvas& Canvas, const TRect& Rect)
+void TGIFImage::Draw(TPainterCanvas& canvas, const TRect& rect)
 {
     if (FInDraw || GetEmpty())
         return;
@@ -73,33 +73,34 @@ void TGIFImage::Draw(TPainterCanvas& Canvas, const TRect& Rect)
     } clearInDraw{FInDraw};
     ReleaseEndedPainters();
 
-    const bool masked = HasDrawFlag(FDrawOptions, dfMasked), tiled = HasDrawFlag(FDrawOptions, dfTile);
-    const bool paintDirect = HasDrawFlag(FDrawOptions, dfPaintDirect);
-    if (Images().Count() == 1 || !HasDrawFlag(FDrawOptions, dfAnimate)) {
+    const bool masked = HasDrawFlag(FDrawOptions, TDrawFlag::Masked),
+               tiled = HasDrawFlag(FDrawOptions, TDrawFlag::Tile);
+    const bool paintDirect = HasDrawFlag(FDrawOptions, TDrawFlag::PaintDirect);
+    if (Images().Count() == 1 || !HasDrawFlag(FDrawOptions, TDrawFlag::Animate)) {
         const int shown = ShownFrame >= 0 && ShownFrame < Images().Count() ? ShownFrame : 0;
-        DrawSubImage(*Images().SubImages(shown), Canvas, Rect, masked, tiled);
+        DrawSubImage(*Images().SubImages(shown), canvas, rect, masked, tiled);
         return;
     }
     // A repaint while a painter plays: only the composed picture is stretched again.
     if (FBitmap && !paintDirect) {
-        DrawTile(Canvas, Rect, *FBitmap, GetWidth(), GetHeight(), tiled);
+        DrawTile(canvas, rect, *FBitmap, GetWidth(), GetHeight(), tiled);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(FPainters->Lock());
-        if (FPainter && FPainter->Canvas() == &Canvas && FPainter->Rect() == Rect)
+        if (FPainter && FPainter->Canvas() == &canvas && FPainter->Rect() == rect)
             return;  // already playing there
     }
     StopDraw();
 
-    TPainterCanvas* target = &Canvas;
-    TRect targetRect = Rect;
+    TPainterCanvas* target = &canvas;
+    TRect targetRect = rect;
     if (!paintDirect) {
         // What the canvas shows under Rect is the picture beneath transparent pixels.
-        FBitmap = std::make_unique<TBitmap>(GetWidth(), GetHeight(), pf24bit);
+        FBitmap = std::make_unique<TBitmap>(GetWidth(), GetHeight(), TPixelFormat::Bits24);
         FBitmap->SetPalette(GetPalette());
         targetRect = TRect{0, 0, GetWidth(), GetHeight()};
-        TBitmapCanvas(*FBitmap).StretchDraw(targetRect, Canvas.CopyArea(Rect));
+        TBitmapCanvas(*FBitmap).StretchDraw(targetRect, canvas.CopyArea(rect));
         FCompositeCanvas = std::make_unique<TCompositeCanvas>(*FBitmap, *this);
         target = FCompositeCanvas.get();
     }
@@ -123,5 +124,5 @@ void TGIFImage::Draw(TPainterCanvas& Canvas, const TRect& Rect)
         painter->RunPendingStepsAndPause();
     }
     if (const TBitmap* composite = GetBitmap())
-        DrawTile(Canvas, Rect, *composite, GetWidth(), GetHeight(), tiled);
+        DrawTile(canvas, rect, *composite, GetWidth(), GetHeight(), tiled);
 }

@@ -22,13 +22,13 @@ TSubBlockWriter::~TSubBlockWriter()
     }
 }
 
-size_t TSubBlockWriter::Write(const void* Buffer, size_t Count)
+size_t TSubBlockWriter::Write(const void* buffer, size_t count)
 {
-    const auto* P = static_cast<const uint8_t*>(Buffer);
-    for (size_t i = 0; i < Count; ++i)
-        WriteByte(P[i]);
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    for (size_t i = 0; i < count; ++i)
+        WriteByte(p[i]);
     FOutputDirty = true;
-    return Count;
+    return count;
 }
 
 void TSubBlockWriter::FlushBuffer()
@@ -46,18 +46,18 @@ void TSubBlockWriter::FlushBuffer()
 //  +------------------+-------------+------+
 //  | minimum code size | sub-blocks  | 0x00 |
 //  +------------------+-------------+------+
-void TGIFEncoder::Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, const uint8_t* Data,
-                           bool Interlace, int Width, int Height)
+void TGIFEncoder::Compress(TGIFStream& stream, int bitsPerPixel, int maxColor, const uint8_t* data,
+                           bool interlace, int width, int height)
 {
-    FStream = &Stream;
-    FMaxColor = MaxColor;
-    FData = Data;
-    FInterlace = Interlace;
-    FWidth = Width;
-    FHeight = Height;
-    FBitsPerPixel = BitsPerPixel < 2 ? 2 : BitsPerPixel;
+    FStream = &stream;
+    FMaxColor = maxColor;
+    FData = data;
+    FInterlace = interlace;
+    FWidth = width;
+    FHeight = height;
+    FBitsPerPixel = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     FInitialBitsPerCode = FBitsPerPixel + 1;
-    Stream.WriteByte(uint8_t(FBitsPerPixel));
+    stream.WriteByte(uint8_t(FBitsPerPixel));
 
     FBitsPerCode = FInitialBitsPerCode;
     FMaxCode = (1 << FBitsPerCode) - 1;
@@ -66,70 +66,70 @@ void TGIFEncoder::Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, c
     FBaseCode = FClearCode + 2;
     FOutputBucket = 0;
     FOutputBits = 0;
-    FPixelsLeft = Interlace ? Width : int64_t(Width) * Height;
+    FPixelsLeft = interlace ? width : int64_t(width) * height;
     FRow = 0;
     FPass = 0;
     FDone = false;
     {
-        TSubBlockWriter Writer(Stream);
-        FWriter = &Writer;
-        if (Data && Width > 0 && Height > 0)
+        TSubBlockWriter writer(stream);
+        FWriter = &writer;
+        if (data && width > 0 && height > 0)
             DoCompress();
         Output(FEOFCode);
         FWriter = nullptr;
     }
-    Stream.WriteByte(0);
+    stream.WriteByte(0);
 }
 
-void TGIFEncoder::Output(int Value)
+void TGIFEncoder::Output(int value)
 {
-    PutBits(Value, FBitsPerCode);
+    PutBits(value, FBitsPerCode);
 }
 
 void TGIFEncoder::ColorError()
 {
-    throw GIFException(GIFMsg::UnknownColor);
+    throw GIFException(GIFMsg::kUnknownColor);
 }
 
 // A maximum over the stretch (vectorised by the compiler) spares the per-pixel test.
-const uint8_t* TGIFEncoder::FirstInvalid(const uint8_t* First, const uint8_t* Last) const
+const uint8_t* TGIFEncoder::FirstInvalid(const uint8_t* first, const uint8_t* last) const
 {
     if (FMaxColor > 255)
-        return Last;
-    uint8_t Max = 0;
-    for (const uint8_t* P = First; P < Last; ++P)
-        Max = *P > Max ? *P : Max;
-    if (Max < FMaxColor)
-        return Last;
-    while (First < Last && *First < FMaxColor)
-        ++First;
-    return First;
+        return last;
+    uint8_t max = 0;
+    for (const uint8_t* p = first; p < last; ++p)
+        max = *p > max ? *p : max;
+    if (max < FMaxColor)
+        return last;
+    while (first < last && *first < FMaxColor)
+        ++first;
+    return first;
 }
 
 // Interlaced frames are visited in the four passes (every 8th row from 0, every 8th from 4,
 // every 4th from 2, every 2nd from 1). A pass that has no row inside the frame is skipped, so
 // frames of 1 to 4 rows lose no rows.
-bool TGIFEncoder::NextSegment(const uint8_t*& First, const uint8_t*& Last)
+bool TGIFEncoder::NextSegment(const uint8_t*& first, const uint8_t*& last)
 {
     if (FDone)
         return false;
     if (!FInterlace) {
-        First = FData;
-        Last = FData + FPixelsLeft;
+        first = FData;
+        last = FData + FPixelsLeft;
         FDone = true;
         return true;
     }
-    static constexpr int Start[4] = {0, 4, 2, 1};
-    static constexpr int Step[4] = {8, 8, 4, 2};
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    static constexpr int kStep[4] = {8, 8, 4, 2};
     while (FRow >= FHeight) {
         if (++FPass > 3) {
             FDone = true;
             return false;
         }
-        FRow = Start[FPass];
+        FRow = kStart[FPass];
     }
-    First = FData + size_t(FRow) * size_t(FWidth);
-    Last = First + FWidth;
-    FRow += Step[FPass];
+    first = FData + size_t(FRow) * size_t(FWidth);
+    last = first + FWidth;
+    FRow += kStep[FPass];
     return true;
 }

@@ -14,16 +14,16 @@
 // once; a partial one when the writer is flushed or destroyed. No empty block is ever written.
 class TSubBlockWriter : public TGIFStream {
 public:
-    explicit TSubBlockWriter(TGIFStream& Stream)
-        : FStream(Stream)
+    explicit TSubBlockWriter(TGIFStream& stream)
+        : FStream(stream)
     {
     }
     ~TSubBlockWriter() override;
-    size_t Write(const void* Buffer, size_t Count) override;
-    void WriteByte(uint8_t Value)
+    size_t Write(const void* buffer, size_t count) override;
+    void WriteByte(uint8_t value)
     {
         FOutputDirty = true;
-        FBuffer[size_t(FBufferCount++)] = Value;
+        FBuffer[size_t(FBufferCount++)] = value;
         if (FBufferCount == 256)
             FlushBuffer();
     }
@@ -38,68 +38,68 @@ private:
 
 // Open-addressing string table with linear probing: 16384 slots, at most 4094 live codes
 // between clears, so never more than a quarter full and misses end after few probes.
-// A string is known by an id: the slot that holds it, or RootId + pixel for a single pixel.
+// A string is known by an id: the slot that holds it, or kRootId + pixel for a single pixel.
 // Entries never move between clears, so the id is stable. A slot holds key << 12 | code with
 // key = prefix id << 8 | pixel (all ones marks an empty slot). The next lookup's slot follows
 // from the id alone, not from the loaded entry, so the processor can start the next lookup
 // before the current one returns; the load only confirms the predicted hit.
 class THashTable {
 public:
-    static constexpr int HashSize = 16384;
-    static constexpr uint32_t RootId = HashSize;
-    static constexpr uint64_t Empty = 0xFFFFFFFFFFFFFFFFull;
-    static uint32_t Slot(uint32_t Id, uint32_t Pixel)
+    static constexpr int kHashSize = 16384;
+    static constexpr uint32_t kRootId = kHashSize;
+    static constexpr uint64_t kEmpty = 0xFFFFFFFFFFFFFFFFull;
+    static uint32_t Slot(uint32_t id, uint32_t pixel)
     {
-        return (Id * 0x9E3779B1u + Pixel * 0x85EBCA77u) >> 18;
+        return (id * 0x9E3779B1u + pixel * 0x85EBCA77u) >> 18;
     }
-    void Clear() { FTable.fill(Empty); }
+    void Clear() { FTable.fill(kEmpty); }
     // Finds key starting at slot h: returns the slot contents, with h left at the match or at
     // the empty slot where the key belongs.
-    uint64_t Find(uint32_t Key, uint32_t& h) const
+    uint64_t Find(uint32_t key, uint32_t& h) const
     {
-        for (;; h = (h + 1) & (HashSize - 1)) {
-            const uint64_t Entry = FTable[h];
-            if ((Entry >> 12) == Key || Entry == Empty)
-                return Entry;
+        for (;; h = (h + 1) & (kHashSize - 1)) {
+            const uint64_t entry = FTable[h];
+            if ((entry >> 12) == key || entry == kEmpty)
+                return entry;
         }
     }
-    void InsertAt(uint32_t h, uint32_t Key, uint32_t Code) { FTable[h] = (uint64_t(Key) << 12) | Code; }
+    void InsertAt(uint32_t h, uint32_t key, uint32_t code) { FTable[h] = (uint64_t(key) << 12) | code; }
 
 private:
-    std::array<uint64_t, HashSize> FTable;
+    std::array<uint64_t, kHashSize> FTable;
 };
 
 class TGIFEncoder {
 public:
     virtual ~TGIFEncoder() = default;
     // Writes the minimum code size, the data sub-blocks and the terminator for one frame.
-    // A pixel at or beyond MaxColor raises "Color not in color table".
-    void Compress(TGIFStream& Stream, int BitsPerPixel, int MaxColor, const uint8_t* Data, bool Interlace,
-                  int Width, int Height);
+    // A pixel at or beyond maxColor raises "Color not in color table".
+    void Compress(TGIFStream& stream, int bitsPerPixel, int maxColor, const uint8_t* data, bool interlace,
+                  int width, int height);
 
 protected:
-    virtual void Output(int Value);
+    virtual void Output(int value);
     virtual void Clear() = 0;
     virtual void DoCompress() = 0;
 
     // The next stretch of pixels that lie one after another in scan order: the whole buffer, or
     // one row at a time when interlaced. False when the image is done.
-    bool NextSegment(const uint8_t*& First, const uint8_t*& Last);
+    bool NextSegment(const uint8_t*& first, const uint8_t*& last);
     [[noreturn]] static void ColorError();
-    // First pixel in [First, Last) at or beyond the colour count, or Last.
-    const uint8_t* FirstInvalid(const uint8_t* First, const uint8_t* Last) const;
+    // first pixel in [first, last) at or beyond the colour count, or last.
+    const uint8_t* FirstInvalid(const uint8_t* first, const uint8_t* last) const;
     // Codes go out least significant bit first; the end code also pushes out the last partial
     // byte. The bucket holds fewer than 8 pending bits between calls, higher bits are zero.
-    void PutBits(int Value, int Width)
+    void PutBits(int value, int width)
     {
-        FOutputBucket |= uint32_t(Value) << FOutputBits;
-        FOutputBits += Width;
+        FOutputBucket |= uint32_t(value) << FOutputBits;
+        FOutputBits += width;
         while (FOutputBits >= 8) {
             FWriter->WriteByte(uint8_t(FOutputBucket));
             FOutputBucket >>= 8;
             FOutputBits -= 8;
         }
-        if (Value == FEOFCode && FOutputBits > 0) {
+        if (value == FEOFCode && FOutputBits > 0) {
             FWriter->WriteByte(uint8_t(FOutputBucket));
             FOutputBucket = 0;
             FOutputBits = 0;
@@ -127,13 +127,13 @@ protected:
 
 class TLZWEncoder : public TGIFEncoder {
 protected:
-    void Output(int Value) override { Emit(Value); }
+    void Output(int value) override { Emit(value); }
     // Writes a code at the current width, then adjusts the width. The test uses NextCode before
     // the insertion that follows the output, so the code written while NextCode equals 2^width
     // still goes out at the old width, as decoders expect.
-    void Emit(int Value)
+    void Emit(int value)
     {
-        PutBits(Value, FBitsPerCode);
+        PutBits(value, FBitsPerCode);
         if (FClearFlag) {
             FBitsPerCode = FInitialBitsPerCode;
             FMaxCode = (1 << FBitsPerCode) - 1;
@@ -158,17 +158,17 @@ protected:
     void DoCompress() override;
 
 private:
-    void OutputPlain(int Value);
-    void Flush(int64_t Count);
-    void FlushFromClear(int64_t Count);
-    void FlushClearOrRepeat(int64_t Count);
-    void FlushWithTable(int64_t Count);
+    void OutputPlain(int value);
+    void Flush(int64_t count);
+    void FlushFromClear(int64_t count);
+    void FlushClearOrRepeat(int64_t count);
+    void FlushWithTable(int64_t count);
     void ResetOutClear();
-    void WriteRun(int64_t Length) { OutputPlain(FBaseCode + int(Length) - 2); }
+    void WriteRun(int64_t length) { OutputPlain(FBaseCode + int(length) - 2); }
 
 public:
-    static int64_t ComputeTriangleCount(int64_t Count, int64_t NRepCodes);
-    static int64_t IntSqrt(int64_t X);
+    static int64_t ComputeTriangleCount(int64_t count, int64_t nRepCodes);
+    static int64_t IntSqrt(int64_t x);
 
 private:
     int FRunPixel = -1;  // current pixel

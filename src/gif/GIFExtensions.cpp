@@ -9,32 +9,32 @@
 
 namespace {
 template <class T>
-TGIFExtension* CreateExtension(TGIFSubImage* SubImage)
+TGIFExtension* CreateExtension(TGIFSubImage* subImage)
 {
-    return new T(SubImage);
+    return new T(subImage);
 }
 }  // namespace
 
 // An application extension is only known after its identifier is read; until then (and when
 // nothing claims the identifier) it is kept as unknown data.
-const TGIFExtensionClassRec TGIFGraphicControlExtension::ClassRec = {
+const TGIFExtensionClassRec TGIFGraphicControlExtension::kClassRec = {
     "TGIFGraphicControlExtension", &CreateExtension<TGIFGraphicControlExtension>,
     &TGIFExtension::FindSubExtension};
-const TGIFExtensionClassRec TGIFCommentExtension::ClassRec = {
+const TGIFExtensionClassRec TGIFCommentExtension::kClassRec = {
     "TGIFCommentExtension", &CreateExtension<TGIFCommentExtension>, &TGIFExtension::FindSubExtension};
-const TGIFExtensionClassRec TGIFTextExtension::ClassRec = {
+const TGIFExtensionClassRec TGIFTextExtension::kClassRec = {
     "TGIFTextExtension", &CreateExtension<TGIFTextExtension>, &TGIFExtension::FindSubExtension};
-const TGIFExtensionClassRec TGIFApplicationExtension::ClassRec = {
+const TGIFExtensionClassRec TGIFApplicationExtension::kClassRec = {
     "TGIFApplicationExtension", &CreateExtension<TGIFUnknownAppExtension>,
     &TGIFApplicationExtension::FindSubExtension};
-const TGIFExtensionClassRec TGIFAppExtNSLoop::ClassRec = {
+const TGIFExtensionClassRec TGIFAppExtNSLoop::kClassRec = {
     "TGIFAppExtNSLoop", &CreateExtension<TGIFAppExtNSLoop>, &TGIFExtension::FindSubExtension};
-const TGIFExtensionClassRec TGIFUnknownAppExtension::ClassRec = {
+const TGIFExtensionClassRec TGIFUnknownAppExtension::kClassRec = {
     "TGIFUnknownAppExtension", &CreateExtension<TGIFUnknownAppExtension>, &TGIFExtension::FindSubExtension};
 
-TGIFExtension::TGIFExtension(TGIFSubImage* SubImage)
-    : TGIFItem(SubImage ? SubImage->Image() : nullptr)
-    , FSubImage(SubImage)
+TGIFExtension::TGIFExtension(TGIFSubImage* subImage)
+    : TGIFItem(subImage ? subImage->Image() : nullptr)
+    , FSubImage(subImage)
 {
 }
 
@@ -46,8 +46,8 @@ TGIFExtension::~TGIFExtension()
 
 // --- graphic control ---------------------------------------------------------------------------
 
-TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* SubImage)
-    : TGIFExtension(SubImage)
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* subImage)
+    : TGIFExtension(subImage)
 {
     if (FSubImage && !FSubImage->FGCE)
         FSubImage->FGCE = this;
@@ -69,49 +69,50 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension()
 // "do not dispose", so every frame is still shown.
 TDisposalMethod TGIFGraphicControlExtension::GetDisposal() const
 {
-    const int Bits = GetDisposalBits();
-    return Bits <= dmPrevious ? TDisposalMethod(Bits) : dmNoDisposal;
+    const int bits = GetDisposalBits();
+    return bits <= static_cast<int>(TDisposalMethod::Previous) ? TDisposalMethod(bits)
+                                                               : TDisposalMethod::NoDisposal;
 }
 
-void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value)
+void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod value)
 {
-    SetDisposalBits(int(Value));
+    SetDisposalBits(int(value));
 }
 
-void TGIFGraphicControlExtension::SetDisposalBits(int Value)
+void TGIFGraphicControlExtension::SetDisposalBits(int value)
 {
-    FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & ~0x1C) | ((Value & 0x07) << 2));
+    FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & ~0x1C) | ((value & 0x07) << 2));
 }
 
-void TGIFGraphicControlExtension::SetUserInput(bool Value)
-{
-    FGCExtension.PackedFields =
-        uint8_t(Value ? (FGCExtension.PackedFields | 0x02) : (FGCExtension.PackedFields & ~0x02));
-}
-
-void TGIFGraphicControlExtension::SetTransparent(bool Value)
+void TGIFGraphicControlExtension::SetUserInput(bool value)
 {
     FGCExtension.PackedFields =
-        uint8_t(Value ? (FGCExtension.PackedFields | 0x01) : (FGCExtension.PackedFields & ~0x01));
+        uint8_t(value ? (FGCExtension.PackedFields | 0x02) : (FGCExtension.PackedFields & ~0x02));
+}
+
+void TGIFGraphicControlExtension::SetTransparent(bool value)
+{
+    FGCExtension.PackedFields =
+        uint8_t(value ? (FGCExtension.PackedFields | 0x01) : (FGCExtension.PackedFields & ~0x01));
     if (FSubImage)
-        FSubImage->FTransparent = Value;
+        FSubImage->FTransparent = value;
 }
 
-void TGIFGraphicControlExtension::SetTransparentColorIndex(int Value)
+void TGIFGraphicControlExtension::SetTransparentColorIndex(int value)
 {
-    const TGIFColorMap* Map = FSubImage ? FSubImage->GetActiveColorMap() : nullptr;
-    const bool Invalid = Value < 0 || Value > 255 || (Map && Map->Count() > 0 && Value >= Map->Count());
-    if (Invalid) {
-        Warning(this, 1, GIFMsg::BadColorIndex);
-        Value = 0;
+    const TGIFColorMap* map = FSubImage ? FSubImage->GetActiveColorMap() : nullptr;
+    const bool invalid = value < 0 || value > 255 || (map && map->Count() > 0 && value >= map->Count());
+    if (invalid) {
+        Warning(this, 1, GIFMsg::kBadColorIndex);
+        value = 0;
     }
-    FGCExtension.TransparentColorIndex = uint8_t(Value);
+    FGCExtension.TransparentColorIndex = uint8_t(value);
 }
 
 TColor TGIFGraphicControlExtension::GetTransparentColor()
 {
     if (!FSubImage)
-        throw GIFException(GIFMsg::EmptyColorMap);
+        throw GIFException(GIFMsg::kEmptyColorMap);
     return FSubImage->GetActiveColorMap()->GetColor(FGCExtension.TransparentColorIndex);
 }
 
@@ -119,68 +120,68 @@ TColor TGIFGraphicControlExtension::GetTransparentColor()
 
 std::string TGIFApplicationExtension::Identifier() const
 {
-    std::string S(FIdent.Identifier.begin(), FIdent.Identifier.end());
-    S.append(FIdent.Authentication.begin(), FIdent.Authentication.end());
-    return S;
+    std::string s(FIdent.Identifier.begin(), FIdent.Identifier.end());
+    s.append(FIdent.Authentication.begin(), FIdent.Authentication.end());
+    return s;
 }
 
-void TGIFApplicationExtension::SetIdentifier(const std::string& Ident11)
+void TGIFApplicationExtension::SetIdentifier(const std::string& ident11)
 {
-    std::array<uint8_t, 11> All{};
-    std::memcpy(All.data(), Ident11.data(), std::min<size_t>(11, Ident11.size()));
-    std::copy(All.begin(), All.begin() + 8, FIdent.Identifier.begin());
-    std::copy(All.begin() + 8, All.end(), FIdent.Authentication.begin());
+    std::array<uint8_t, 11> all{};
+    std::memcpy(all.data(), ident11.data(), std::min<size_t>(11, ident11.size()));
+    std::copy(all.begin(), all.begin() + 8, FIdent.Identifier.begin());
+    std::copy(all.begin() + 8, all.end(), FIdent.Authentication.begin());
 }
 
-TGIFGraphicControlExtension& ControlOf(TGIFSubImage& Frame)
+TGIFGraphicControlExtension& ControlOf(TGIFSubImage& frame)
 {
-    if (TGIFGraphicControlExtension* gce = Frame.GraphicControlExtension())
+    if (TGIFGraphicControlExtension* gce = frame.GraphicControlExtension())
         return *gce;
-    auto* gce = new TGIFGraphicControlExtension(&Frame);
-    Frame.Extensions().Add(gce);  // owned by the list from here on
+    auto* gce = new TGIFGraphicControlExtension(&frame);
+    frame.Extensions().Add(gce);  // owned by the list from here on
     return *gce;
 }
 
-void AddLoopBlock(TGIFSubImage& Frame, int LoopCount)
+void AddLoopBlock(TGIFSubImage& frame, int loopCount)
 {
-    auto* loop = new TGIFAppExtNSLoop(&Frame);
-    Frame.Extensions().Add(loop);
-    loop->SetLoopCount(LoopCount);
+    auto* loop = new TGIFAppExtNSLoop(&frame);
+    frame.Extensions().Add(loop);
+    loop->SetLoopCount(loopCount);
 }
 
-TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* SubImage)
-    : TGIFApplicationExtension(SubImage)
+TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* subImage)
+    : TGIFApplicationExtension(subImage)
 {
     SetIdentifier("NETSCAPE2.0");
 }
 
 // --- registries ------------------------------------------------------------------------------
 
-void TExtensionList::Add(uint8_t Label, TGIFExtensionClass Class)
+void TExtensionList::Add(uint8_t label, TGIFExtensionClass extensionClass)
 {
-    FItems.emplace_back(Label, Class);
+    FItems.emplace_back(label, extensionClass);
 }
 
-TGIFExtensionClass TExtensionList::FindExt(uint8_t Label) const
+TGIFExtensionClass TExtensionList::FindExt(uint8_t label) const
 {
     for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-        if (it->first == Label)
+        if (it->first == label)
             return it->second;
     return nullptr;
 }
 
-void TAppExtensionList::Add(const std::string& Ident11, TGIFExtensionClass Class)
+void TAppExtensionList::Add(const std::string& ident11, TGIFExtensionClass extensionClass)
 {
     std::array<uint8_t, 11> key{};
-    std::memcpy(key.data(), Ident11.data(), std::min<size_t>(Ident11.size(), key.size()));
-    FItems.emplace_back(key, Class);
+    std::memcpy(key.data(), ident11.data(), std::min<size_t>(ident11.size(), key.size()));
+    FItems.emplace_back(key, extensionClass);
 }
 
-TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& Ident) const
+TGIFExtensionClass TAppExtensionList::FindExt(const TGIFApplicationRec& ident) const
 {
     std::array<uint8_t, 11> key{};
-    std::memcpy(key.data(), Ident.Identifier.data(), 8);
-    std::memcpy(key.data() + 8, Ident.Authentication.data(), 3);
+    std::memcpy(key.data(), ident.Identifier.data(), 8);
+    std::memcpy(key.data() + 8, ident.Authentication.data(), 3);
     for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
         if (it->first == key)
             return it->second;
@@ -191,10 +192,10 @@ TExtensionList& GetExtensionList()
 {
     static TExtensionList list = [] {
         TExtensionList l;
-        l.Add(bsPlainTextExtension, &TGIFTextExtension::ClassRec);
-        l.Add(bsGraphicControlExtension, &TGIFGraphicControlExtension::ClassRec);
-        l.Add(bsCommentExtension, &TGIFCommentExtension::ClassRec);
-        l.Add(bsApplicationExtension, &TGIFApplicationExtension::ClassRec);
+        l.Add(kPlainTextLabel, &TGIFTextExtension::kClassRec);
+        l.Add(kGraphicControlLabel, &TGIFGraphicControlExtension::kClassRec);
+        l.Add(kCommentLabel, &TGIFCommentExtension::kClassRec);
+        l.Add(kApplicationLabel, &TGIFApplicationExtension::kClassRec);
         return l;
     }();
     return list;
@@ -204,8 +205,8 @@ TAppExtensionList& GetAppExtensionList()
 {
     static TAppExtensionList list = [] {
         TAppExtensionList l;
-        l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::ClassRec);
-        l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::ClassRec);
+        l.Add("NETSCAPE2.0", &TGIFAppExtNSLoop::kClassRec);
+        l.Add("ANIMEXTS1.0", &TGIFAppExtNSLoop::kClassRec);
         return l;
     }();
     return list;

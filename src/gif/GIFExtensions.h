@@ -13,8 +13,8 @@
 #include "GIFSubImage.h"
 
 // Disposal methods of the graphic control extension (bits 2..4). The field holds 0..7; the
-// undefined values 4..7 are kept as read (GetDisposalBits) and behave like dmNoDisposal.
-enum TDisposalMethod { dmNone = 0, dmNoDisposal = 1, dmBackground = 2, dmPrevious = 3 };
+// undefined values 4..7 are kept as read (GetDisposalBits) and behave like TDisposalMethod::NoDisposal.
+enum class TDisposalMethod { None = 0, NoDisposal = 1, Background = 2, Previous = 3 };
 
 class TGIFExtension;
 struct TGIFExtensionClassRec;
@@ -22,26 +22,26 @@ struct TGIFExtensionClassRec;
 using TGIFExtensionClass = const TGIFExtensionClassRec*;
 struct TGIFExtensionClassRec {
     const char* ClassName;
-    TGIFExtension* (*Create)(TGIFSubImage* SubImage);
+    TGIFExtension* (*Create)(TGIFSubImage* subImage);
     // May name a more specific class after looking past the label; the stream position is kept.
-    TGIFExtensionClass (*FindSubExtension)(TGIFExtensionClass Self, TGIFStream& Stream);
+    TGIFExtensionClass (*FindSubExtension)(TGIFExtensionClass self, TGIFStream& stream);
 };
 
 class TGIFExtension : public TGIFItem {
 public:
-    explicit TGIFExtension(TGIFSubImage* SubImage);
+    explicit TGIFExtension(TGIFSubImage* subImage);
     ~TGIFExtension() override;  // takes itself out of its frame's extension list
 
     virtual uint8_t GetExtensionType() const = 0;
     virtual TGIFExtensionClass ClassType() const = 0;
-    TGIFVersion GetVersion() const override { return gv89a; }
-    void SaveToStream(TGIFStream& Stream) override;  // introducer and label
-    void LoadFromStream(TGIFStream& Stream) override;
-    void DoReadFromStream(TGIFStream& Stream);  // reads and checks introducer and label
+    TGIFVersion GetVersion() const override { return TGIFVersion::GIF89a; }
+    void SaveToStream(TGIFStream& stream) override;  // introducer and label
+    void LoadFromStream(TGIFStream& stream) override;
+    void DoReadFromStream(TGIFStream& stream);  // reads and checks introducer and label
 
     // The class for the extension whose label is at the stream position, or none.
-    static TGIFExtensionClass FindExtension(TGIFStream& Stream);
-    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
+    static TGIFExtensionClass FindExtension(TGIFStream& stream);
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass self, TGIFStream& stream);
 
     TGIFSubImage* SubImage() const { return FSubImage; }
 
@@ -51,26 +51,26 @@ protected:
 
 class TGIFGraphicControlExtension : public TGIFExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
-    explicit TGIFGraphicControlExtension(TGIFSubImage* SubImage);
+    static const TGIFExtensionClassRec kClassRec;
+    explicit TGIFGraphicControlExtension(TGIFSubImage* subImage);
     ~TGIFGraphicControlExtension() override;
-    uint8_t GetExtensionType() const override { return bsGraphicControlExtension; }
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    uint8_t GetExtensionType() const override { return kGraphicControlLabel; }
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
 
     int GetDelay() const { return FGCExtension.DelayTime; }
-    void SetDelay(int Value) { FGCExtension.DelayTime = uint16_t(Value); }
-    TDisposalMethod GetDisposal() const;  // what to do: 4..7 give dmNoDisposal
-    void SetDisposal(TDisposalMethod Value);
+    void SetDelay(int value) { FGCExtension.DelayTime = uint16_t(value); }
+    TDisposalMethod GetDisposal() const;  // what to do: 4..7 give TDisposalMethod::NoDisposal
+    void SetDisposal(TDisposalMethod value);
     int GetDisposalBits() const { return (FGCExtension.PackedFields >> 2) & 0x07; }  // as in the file
-    void SetDisposalBits(int Value);                                                 // 0..7
+    void SetDisposalBits(int value);                                                 // 0..7
     bool GetUserInput() const { return (FGCExtension.PackedFields & 0x02) != 0; }
-    void SetUserInput(bool Value);
+    void SetUserInput(bool value);
     bool GetTransparent() const { return (FGCExtension.PackedFields & 0x01) != 0; }
-    void SetTransparent(bool Value);
+    void SetTransparent(bool value);
     int GetTransparentColorIndex() const { return FGCExtension.TransparentColorIndex; }
-    void SetTransparentColorIndex(int Value);
+    void SetTransparentColorIndex(int value);
     TColor GetTransparentColor();
 
     TGraphicControlBlock& ControlBlock() { return FGCExtension; }
@@ -82,12 +82,12 @@ private:
 
 class TGIFCommentExtension : public TGIFExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
+    static const TGIFExtensionClassRec kClassRec;
     using TGIFExtension::TGIFExtension;
-    uint8_t GetExtensionType() const override { return bsCommentExtension; }
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    uint8_t GetExtensionType() const override { return kCommentLabel; }
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
     std::vector<std::string>& Text() { return FText; }
     const std::vector<std::string>& Text() const { return FText; }
 
@@ -97,12 +97,12 @@ private:
 
 class TGIFTextExtension : public TGIFExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
+    static const TGIFExtensionClassRec kClassRec;
     using TGIFExtension::TGIFExtension;
-    uint8_t GetExtensionType() const override { return bsPlainTextExtension; }
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    uint8_t GetExtensionType() const override { return kPlainTextLabel; }
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
     std::vector<std::string>& Text() { return FText; }
     const std::vector<std::string>& Text() const { return FText; }
     TPlainTextBlock& PlainTextBlock() { return FPlainTextExtension; }
@@ -115,21 +115,21 @@ private:
 
 class TGIFApplicationExtension : public TGIFExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
+    static const TGIFExtensionClassRec kClassRec;
     using TGIFExtension::TGIFExtension;
-    uint8_t GetExtensionType() const override { return bsApplicationExtension; }
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveToStream(TGIFStream& Stream) override;  // header, identifier, SaveData
-    void LoadFromStream(TGIFStream& Stream) override;
-    virtual void SaveData(TGIFStream& Stream) = 0;
-    virtual void LoadData(TGIFStream& Stream) = 0;
+    uint8_t GetExtensionType() const override { return kApplicationLabel; }
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveToStream(TGIFStream& stream) override;  // header, identifier, SaveData
+    void LoadFromStream(TGIFStream& stream) override;
+    virtual void SaveData(TGIFStream& stream) = 0;
+    virtual void LoadData(TGIFStream& stream) = 0;
     // Reads the identifier after the label and looks it up in the application registry.
-    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream);
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass self, TGIFStream& stream);
 
     TGIFApplicationRec& AppIdent() { return FIdent; }
     const TGIFApplicationRec& AppIdent() const { return FIdent; }
     std::string Identifier() const;                  // the 11 bytes as text
-    void SetIdentifier(const std::string& Ident11);  // first 11 bytes, zero-padded
+    void SetIdentifier(const std::string& ident11);  // first 11 bytes, zero-padded
     // Bytes of a header block longer than 11 (at most 244), written back after the identifier.
     std::vector<uint8_t>& HeaderTail() { return FHeaderTail; }
     const std::vector<uint8_t>& HeaderTail() const { return FHeaderTail; }
@@ -141,15 +141,15 @@ protected:
 
 class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
-    explicit TGIFAppExtNSLoop(TGIFSubImage* SubImage);
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveData(TGIFStream& Stream) override;
-    void LoadData(TGIFStream& Stream) override;
+    static const TGIFExtensionClassRec kClassRec;
+    explicit TGIFAppExtNSLoop(TGIFSubImage* subImage);
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveData(TGIFStream& stream) override;
+    void LoadData(TGIFStream& stream) override;
     int LoopCount() const { return FLoops; }
-    void SetLoopCount(int Value) { FLoops = uint16_t(Value); }
+    void SetLoopCount(int value) { FLoops = uint16_t(value); }
     uint32_t BufferHint() const { return FBufferSize; }
-    void SetBufferHint(uint32_t Value) { FBufferSize = Value; }
+    void SetBufferHint(uint32_t value) { FBufferSize = value; }
 
 private:
     uint16_t FLoops = 0;
@@ -158,20 +158,20 @@ private:
 
 // The frame's graphic control extension; one is added (no delay, no disposal, opaque) when it
 // has none.
-TGIFGraphicControlExtension& ControlOf(TGIFSubImage& Frame);
-// Adds a NETSCAPE2.0 looping block to Frame: play LoopCount times more, 0 for ever.
-void AddLoopBlock(TGIFSubImage& Frame, int LoopCount);
+TGIFGraphicControlExtension& ControlOf(TGIFSubImage& frame);
+// Adds a NETSCAPE2.0 looping block to frame: play loopCount times more, 0 for ever.
+void AddLoopBlock(TGIFSubImage& frame, int loopCount);
 
 // One data sub-block: a size byte and that many bytes.
 class TGIFBlock {
 public:
     TGIFBlock() = default;
-    explicit TGIFBlock(std::vector<uint8_t> Bytes)
-        : FData(std::move(Bytes))
+    explicit TGIFBlock(std::vector<uint8_t> bytes)
+        : FData(std::move(bytes))
     {
     }
-    void SaveToStream(TGIFStream& Stream) const;
-    void LoadFromStream(TGIFStream& Stream);
+    void SaveToStream(TGIFStream& stream) const;
+    void LoadFromStream(TGIFStream& stream);
     const std::vector<uint8_t>& Data() const { return FData; }
     std::vector<uint8_t>& Data() { return FData; }
     int Size() const { return int(FData.size()); }
@@ -182,11 +182,11 @@ private:
 
 class TGIFUnknownAppExtension : public TGIFApplicationExtension {
 public:
-    static const TGIFExtensionClassRec ClassRec;
+    static const TGIFExtensionClassRec kClassRec;
     using TGIFApplicationExtension::TGIFApplicationExtension;
-    TGIFExtensionClass ClassType() const override { return &ClassRec; }
-    void SaveData(TGIFStream& Stream) override;
-    void LoadData(TGIFStream& Stream) override;
+    TGIFExtensionClass ClassType() const override { return &kClassRec; }
+    void SaveData(TGIFStream& stream) override;
+    void LoadData(TGIFStream& stream) override;
     std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() { return FBlocks; }
     const std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() const { return FBlocks; }
 
@@ -198,8 +198,8 @@ private:
 // from the last entry added backwards, so a later entry for the same key wins.
 class TExtensionList {
 public:
-    void Add(uint8_t Label, TGIFExtensionClass Class);
-    TGIFExtensionClass FindExt(uint8_t Label) const;
+    void Add(uint8_t label, TGIFExtensionClass extensionClass);
+    TGIFExtensionClass FindExt(uint8_t label) const;
 
 private:
     std::vector<std::pair<uint8_t, TGIFExtensionClass>> FItems;
@@ -207,8 +207,8 @@ private:
 
 class TAppExtensionList {
 public:
-    void Add(const std::string& Ident11, TGIFExtensionClass Class);
-    TGIFExtensionClass FindExt(const TGIFApplicationRec& Ident) const;
+    void Add(const std::string& ident11, TGIFExtensionClass extensionClass);
+    TGIFExtensionClass FindExt(const TGIFApplicationRec& ident) const;
 
 private:
     std::vector<std::pair<std::array<uint8_t, 11>, TGIFExtensionClass>> FItems;

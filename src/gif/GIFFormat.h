@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-enum TGIFVersion { gvUnknown = 0, gv87a = 1, gv89a = 2 };
+enum class TGIFVersion { Unknown = 0, GIF87a = 1, GIF89a = 2 };
 
 struct TLogicalScreenDescriptor {  // 7 bytes
     uint16_t ScreenWidth = 0;
@@ -50,20 +50,20 @@ struct TGIFApplicationRec {  // 11 bytes after the block size 0x0B
 };
 
 // Packed-field bits.
-constexpr uint8_t idLocalColorTable = 0x80;
-constexpr uint8_t idInterlaced = 0x40;
-constexpr uint8_t idSort = 0x20;
-constexpr uint8_t idColorTableSize = 0x07;
-constexpr uint8_t lsdGlobalColorTable = 0x80;
-constexpr uint8_t lsdColorResolution = 0x70;
-constexpr uint8_t lsdSort = 0x08;
-constexpr uint8_t lsdColorTableSize = 0x07;
+constexpr uint8_t kImageLocalColorTable = 0x80;
+constexpr uint8_t kImageInterlaced = 0x40;
+constexpr uint8_t kImageSorted = 0x20;
+constexpr uint8_t kImageColorTableSize = 0x07;
+constexpr uint8_t kScreenGlobalColorTable = 0x80;
+constexpr uint8_t kScreenColorResolution = 0x70;
+constexpr uint8_t kScreenSorted = 0x08;
+constexpr uint8_t kScreenColorTableSize = 0x07;
 
 // Block introducers and labels.
-constexpr uint8_t bsExtensionIntroducer = 0x21;
-constexpr uint8_t bsImageDescriptor = 0x2C;
-constexpr uint8_t bsTrailer = 0x3B;
-constexpr uint8_t bsPlainTextExtension = 0x01;
-constexpr uint8_t bsGraphicControlExtension = 0xF9;
-constexpr uint8_t bsCommentExtension = 0xFE;
-constexpr uint8_t bsApplicationExtension = 0xFF;
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kPlainTextLabel = 0x01;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kCommentLabel = 0xFE;
+constexpr uint8_t kApplicationLabel = 0xFF;

@@ -4,26 +4,26 @@
 
 #include "GIFImage.h"
 
-TGIFHeader::TGIFHeader(TGIFImage* Image)
-    : TGIFItem(Image)
+TGIFHeader::TGIFHeader(TGIFImage* image)
+    : TGIFItem(image)
     , FColorMap(std::make_unique<TGIFColorMap>(this))
 {
 }
 
 TGIFHeader::~TGIFHeader() = default;
 
-void TGIFHeader::Assign(const TGIFHeader& Source)
+void TGIFHeader::Assign(const TGIFHeader& source)
 {
-    if (&Source == this)
+    if (&source == this)
         return;
-    FColorMap->Assign(Source.ColorMap());
-    FLogicalScreenDescriptor = Source.FLogicalScreenDescriptor;
+    FColorMap->Assign(source.ColorMap());
+    FLogicalScreenDescriptor = source.FLogicalScreenDescriptor;
 }
 
-void TGIFHeader::Assign(const TGIFColorMap& Source)
+void TGIFHeader::Assign(const TGIFColorMap& source)
 {
     Clear();
-    FColorMap->Assign(Source);
+    FColorMap->Assign(source);
 }
 
 void TGIFHeader::Clear()
@@ -34,7 +34,8 @@ void TGIFHeader::Clear()
 
 TGIFVersion TGIFHeader::GetVersion() const
 {
-    return (FColorMap->Sorted() || FLogicalScreenDescriptor.AspectRatio != 0) ? gv89a : gv87a;
+    return (FColorMap->Sorted() || FLogicalScreenDescriptor.AspectRatio != 0) ? TGIFVersion::GIF89a
+                                                                              : TGIFVersion::GIF87a;
 }
 
 TColor TGIFHeader::GetBackgroundColor()

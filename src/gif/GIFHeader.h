@@ -8,17 +8,17 @@
 
 class TGIFHeader : public TGIFItem {
 public:
-    explicit TGIFHeader(TGIFImage* Image);
+    explicit TGIFHeader(TGIFImage* image);
     ~TGIFHeader() override;
 
-    void Assign(const TGIFHeader& Source);
-    void Assign(const TGIFColorMap& Source);
+    void Assign(const TGIFHeader& source);
+    void Assign(const TGIFColorMap& source);
     void Clear();
     void Prepare();
     TGIFVersion GetVersion() const override;
     TColor GetBackgroundColor();
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
 
     TLogicalScreenDescriptor& ScreenDescriptor() { return FLogicalScreenDescriptor; }
     const TLogicalScreenDescriptor& ScreenDescriptor() const { return FLogicalScreenDescriptor; }
@@ -26,12 +26,12 @@ public:
     const TGIFColorMap& ColorMap() const { return *FColorMap; }
     int Width() const { return FLogicalScreenDescriptor.ScreenWidth; }
     int Height() const { return FLogicalScreenDescriptor.ScreenHeight; }
-    void SetWidth(int Value) { FLogicalScreenDescriptor.ScreenWidth = uint16_t(Value); }
-    void SetHeight(int Value) { FLogicalScreenDescriptor.ScreenHeight = uint16_t(Value); }
+    void SetWidth(int value) { FLogicalScreenDescriptor.ScreenWidth = uint16_t(value); }
+    void SetHeight(int value) { FLogicalScreenDescriptor.ScreenHeight = uint16_t(value); }
     uint8_t BackgroundColorIndex() const { return FLogicalScreenDescriptor.BackgroundColorIndex; }
-    void SetBackgroundColorIndex(uint8_t Value) { FLogicalScreenDescriptor.BackgroundColorIndex = Value; }
+    void SetBackgroundColorIndex(uint8_t value) { FLogicalScreenDescriptor.BackgroundColorIndex = value; }
     uint8_t AspectRatio() const { return FLogicalScreenDescriptor.AspectRatio; }
-    void SetAspectRatio(uint8_t Value) { FLogicalScreenDescriptor.AspectRatio = Value; }
+    void SetAspectRatio(uint8_t value) { FLogicalScreenDescriptor.AspectRatio = value; }
 
 private:
     TLogicalScreenDescriptor FLogicalScreenDescriptor;
@@ -41,6 +41,6 @@ private:
 class TGIFTrailer : public TGIFItem {
 public:
     using TGIFItem::TGIFItem;
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
 };

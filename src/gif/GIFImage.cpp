@@ -7,21 +7,21 @@
 #include "GIFPainter.h"
 
 bool AutoDitherNeeded = false;  // true-colour screens are the rule here
-const TGIFImageDefaults GIFImageDefaults{};
+const TGIFImageDefaults kGIFImageDefaults{};
 
 TGIFImage::TGIFImage()
     : FImages(std::make_unique<TGIFImageList>(this))
     , FHeader(std::make_unique<TGIFHeader>(this))
     , FPainters(std::make_unique<TGIFPainterList>())
-    , FDrawOptions(GIFImageDefaults.DrawFlags)
+    , FDrawOptions(kGIFImageDefaults.DrawFlags)
 {
-    ReductionMethod = GIFImageDefaults.ReductionMethod;
-    QuantizeBits = GIFImageDefaults.QuantizeBits;
-    DitherMethod = GIFImageDefaults.DitherMethod;
-    PixelCoding = GIFImageDefaults.PixelCoding;
-    SpeedPercent = GIFImageDefaults.SpeedPercent;
-    ShownFrame = GIFImageDefaults.ShownFrame;
-    PaintBackground = GIFImageDefaults.PaintBackground;
+    ReductionMethod = kGIFImageDefaults.ReductionMethod;
+    QuantizeBits = kGIFImageDefaults.QuantizeBits;
+    DitherMethod = kGIFImageDefaults.DitherMethod;
+    PixelCoding = kGIFImageDefaults.PixelCoding;
+    SpeedPercent = kGIFImageDefaults.SpeedPercent;
+    ShownFrame = kGIFImageDefaults.ShownFrame;
+    PaintBackground = kGIFImageDefaults.PaintBackground;
     Clear();
 }
 
@@ -30,7 +30,7 @@ TGIFImage::~TGIFImage()
     PaintStop();
     {
         // Painters that are still listed (not started, or run in place) forget the document.
-        std::lock_guard<std::mutex> Lock(FPainters->Lock());
+        std::lock_guard<std::mutex> lock(FPainters->Lock());
         for (TGIFPainter* painter : FPainters->Items())
             painter->DetachDocument();
         FPainters->Items().clear();
@@ -103,19 +103,19 @@ void TGIFImage::PaintStop()
     FreeBitmap();
 }
 
-void TGIFImage::SetDrawFlags(TDrawFlags Value)
+void TGIFImage::SetDrawFlags(TDrawFlags value)
 {
-    if (Value == FDrawOptions)
+    if (value == FDrawOptions)
         return;
     StopDraw();
-    FDrawOptions = Value;
+    FDrawOptions = value;
     Changed(this);
 }
 
 bool TGIFImage::DoDither() const
 {
-    return HasDrawFlag(FDrawOptions, dfDither)
-           && (!HasDrawFlag(FDrawOptions, dfDitherOnLowColor) || AutoDitherNeeded);
+    return HasDrawFlag(FDrawOptions, TDrawFlag::Dither)
+           && (!HasDrawFlag(FDrawOptions, TDrawFlag::DitherOnLowColor) || AutoDitherNeeded);
 }
 
 int TGIFImage::GetWidth() const
@@ -127,55 +127,55 @@ int TGIFImage::GetHeight() const
     return FHeader->Height();
 }
 
-void TGIFImage::SetWidth(int Value)
+void TGIFImage::SetWidth(int value)
 {
     for (int i = 0; i < FImages->Count(); ++i) {
-        const TGIFSubImage* F = FImages->SubImages(i);
-        if (F->Left() + F->Width() > Value)
-            throw GIFException(GIFMsg::ImageWidth);
+        const TGIFSubImage* f = FImages->SubImages(i);
+        if (f->Left() + f->Width() > value)
+            throw GIFException(GIFMsg::kImageWidth);
     }
-    if (Value < 0 || Value > 0xFFFF)
-        throw GIFException(GIFMsg::ImageDimensions);
-    if (Value == GetWidth())
+    if (value < 0 || value > 0xFFFF)
+        throw GIFException(GIFMsg::kImageDimensions);
+    if (value == GetWidth())
         return;
-    FHeader->SetWidth(Value);
+    FHeader->SetWidth(value);
     FreeBitmap();  // a painter may be drawing into it
     Changed(this);
 }
 
-void TGIFImage::SetHeight(int Value)
+void TGIFImage::SetHeight(int value)
 {
     for (int i = 0; i < FImages->Count(); ++i) {
-        const TGIFSubImage* F = FImages->SubImages(i);
-        if (F->Top() + F->Height() > Value)
-            throw GIFException(GIFMsg::ImageHeight);
+        const TGIFSubImage* f = FImages->SubImages(i);
+        if (f->Top() + f->Height() > value)
+            throw GIFException(GIFMsg::kImageHeight);
     }
-    if (Value < 0 || Value > 0xFFFF)
-        throw GIFException(GIFMsg::ImageDimensions);
-    if (Value == GetHeight())
+    if (value < 0 || value > 0xFFFF)
+        throw GIFException(GIFMsg::kImageDimensions);
+    if (value == GetHeight())
         return;
-    FHeader->SetHeight(Value);
+    FHeader->SetHeight(value);
     FreeBitmap();
     Changed(this);
 }
 
 // A frame of another document is moved here, with its extensions.
-int TGIFImage::Add(TGIFSubImage* Frame)
+int TGIFImage::Add(TGIFSubImage* frame)
 {
-    if (!Frame)
-        throw GIFException(GIFMsg::UnsupportedClass);
-    if (Frame->FImage != this) {
-        if (Frame->FImage)
-            Frame->FImage->Images().Remove(Frame);
-        Frame->FImage = this;
-        Frame->FExtensions->FImage = this;
-        for (TGIFItem* Ext : Frame->FExtensions->FItems)
-            Ext->FImage = this;
+    if (!frame)
+        throw GIFException(GIFMsg::kUnsupportedClass);
+    if (frame->FImage != this) {
+        if (frame->FImage)
+            frame->FImage->Images().Remove(frame);
+        frame->FImage = this;
+        frame->FExtensions->FImage = this;
+        for (TGIFItem* ext : frame->FExtensions->FItems)
+            ext->FImage = this;
     }
-    const int Index = FImages->IndexOf(Frame) >= 0 ? FImages->IndexOf(Frame) : FImages->Add(Frame);
+    const int index = FImages->IndexOf(frame) >= 0 ? FImages->IndexOf(frame) : FImages->Add(frame);
     FreeBitmap();
     Changed(this);
-    return Index;
+    return index;
 }
 
 void TGIFImage::Assign(std::nullptr_t)
@@ -183,61 +183,62 @@ void TGIFImage::Assign(std::nullptr_t)
     Clear();
 }
 
-void TGIFImage::Assign(const TBitmap* Source)
+void TGIFImage::Assign(const TBitmap* source)
 {
     Clear();
-    if (Source)
-        Add(*Source);
+    if (source)
+        Add(*source);
 }
 
-void TGIFImage::AssignTo(TBitmap& Dest)
+void TGIFImage::AssignTo(TBitmap& dest)
 {
-    const TBitmap* Composite = GetBitmap();
-    Dest = Composite ? *Composite : TBitmap();
+    const TBitmap* composite = GetBitmap();
+    dest = composite ? *composite : TBitmap();
 }
 
 // Copies the other document's content and display settings; the coding settings
 // (QuantizeBits, PixelCoding, SpeedPercent) stay this document's. The source's handlers serve
 // only during the copy.
-void TGIFImage::Assign(const TGIFImage* Source)
+void TGIFImage::Assign(const TGIFImage* source)
 {
-    if (Source == this)
+    if (source == this)
         return;
     Clear();
-    if (!Source)
+    if (!source)
         return;
-    OnProgress = Source->OnProgress;
-    OnWarning = Source->OnWarning;
+    OnProgress = source->OnProgress;
+    OnWarning = source->OnWarning;
     try {
-        Progress(this, psStarting, 0, false, GIFMsg::Copying);
-        FHeader->Assign(Source->Header());
-        PaintBackground = Source->PaintBackground;
-        FDrawOptions = Source->FDrawOptions;
-        ReductionMethod = Source->ReductionMethod;
-        DitherMethod = Source->DitherMethod;
-        ShownFrame = Source->ShownFrame;
-        OnPlayStart = Source->OnPlayStart;
-        OnFramePaint = Source->OnFramePaint;
-        OnFramePainted = Source->OnFramePainted;
-        OnPassStart = Source->OnPassStart;
-        OnPlayEnd = Source->OnPlayEnd;
-        const int Total = Source->Images().Count();
-        for (int i = 0; i < Total; ++i) {
-            auto Frame = std::make_unique<TGIFSubImage>(this);
-            Frame->Assign(Source->Images().SubImages(i));
-            Add(Frame.release());
-            Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Copying);
+        Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kCopying);
+        FHeader->Assign(source->Header());
+        PaintBackground = source->PaintBackground;
+        FDrawOptions = source->FDrawOptions;
+        ReductionMethod = source->ReductionMethod;
+        DitherMethod = source->DitherMethod;
+        ShownFrame = source->ShownFrame;
+        OnPlayStart = source->OnPlayStart;
+        OnFramePaint = source->OnFramePaint;
+        OnFramePainted = source->OnFramePainted;
+        OnPassStart = source->OnPassStart;
+        OnPlayEnd = source->OnPlayEnd;
+        const int total = source->Images().Count();
+        for (int i = 0; i < total; ++i) {
+            auto frame = std::make_unique<TGIFSubImage>(this);
+            frame->Assign(source->Images().SubImages(i));
+            Add(frame.release());
+            Progress(this, TProgressStage::Running, int(int64_t(i + 1) * 100 / total), false,
+                     GIFMsg::kCopying);
         }
         for (int i = 0; i < FImages->Count(); ++i) {
-            const TRect B = FImages->SubImages(i)->GetBounds();
-            if (B.Right > FHeader->Width())
-                FHeader->SetWidth(B.Right);
-            if (B.Bottom > FHeader->Height())
-                FHeader->SetHeight(B.Bottom);
+            const TRect b = FImages->SubImages(i)->GetBounds();
+            if (b.Right > FHeader->Width())
+                FHeader->SetWidth(b.Right);
+            if (b.Bottom > FHeader->Height())
+                FHeader->SetHeight(b.Bottom);
         }
-        Progress(this, psEnding, 100, false, GIFMsg::Copying);
+        Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kCopying);
     } catch (...) {
-        Progress(this, psEnding, 0, false, GIFMsg::Copying);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kCopying);
         OnProgress = nullptr;
         OnWarning = nullptr;
         throw;
@@ -250,27 +251,27 @@ void TGIFImage::Assign(const TGIFImage* Source)
 TGIFVersion TGIFImage::GetVersion() const
 {
     if (FImages->Count() == 0)
-        return gvUnknown;
-    TGIFVersion Version = gv87a;
-    for (int i = 0; i < FImages->Count() && Version != gv89a; ++i)
-        Version = std::max(Version, FImages->SubImages(i)->GetVersion());
-    return Version;
+        return TGIFVersion::Unknown;
+    TGIFVersion version = TGIFVersion::GIF87a;
+    for (int i = 0; i < FImages->Count() && version != TGIFVersion::GIF89a; ++i)
+        version = std::max(version, FImages->SubImages(i)->GetVersion());
+    return version;
 }
 
 int TGIFImage::GetBitsPerPixel() const
 {
-    int Bits = FHeader->ColorMap().GetBitsPerPixel();
+    int bits = FHeader->ColorMap().GetBitsPerPixel();
     for (int i = 0; i < FImages->Count(); ++i)
-        Bits = std::max(Bits, FImages->SubImages(i)->GetBitsPerPixel());
-    return Bits;
+        bits = std::max(bits, FImages->SubImages(i)->GetBitsPerPixel());
+    return bits;
 }
 
 int TGIFImage::GetColorResolution() const
 {
-    int Resolution = FHeader->ColorMap().GetBitsPerPixel() - 1;
+    int resolution = FHeader->ColorMap().GetBitsPerPixel() - 1;
     for (int i = 0; i < FImages->Count(); ++i)
-        Resolution = std::max(Resolution, FImages->SubImages(i)->GetColorResolution());
-    return Resolution;
+        resolution = std::max(resolution, FImages->SubImages(i)->GetColorResolution());
+    return resolution;
 }
 
 TColor TGIFImage::GetBackgroundColor()
@@ -278,21 +279,21 @@ TColor TGIFImage::GetBackgroundColor()
     return FHeader->GetBackgroundColor();
 }
 
-void TGIFImage::Warning(const void* Sender, int Severity, const std::string& Message)
+void TGIFImage::Warning(const void* sender, int severity, const std::string& message)
 {
     if (OnWarning)
-        OnWarning(Sender, Severity, Message);
+        OnWarning(sender, severity, message);
 }
 
-void TGIFImage::Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
-                         const std::string& Message)
+void TGIFImage::Progress(const void* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                         const std::string& message)
 {
     if (OnProgress)
-        OnProgress(Sender, Stage, PercentDone, RedrawNow, Message);
+        OnProgress(sender, stage, percentDone, redrawNow, message);
 }
 
-void TGIFImage::Changed(const void* Sender)
+void TGIFImage::Changed(const void* sender)
 {
     if (OnChange)
-        OnChange(Sender);
+        OnChange(sender);
 }

@@ -37,51 +37,51 @@ class TPainterCanvas;
 class TPainterClock;
 class TPainterSynchronizer;
 
-enum TReductionMethod : uint8_t {
-    rdTrueColor = 0,
-    rdSystem20 = 1,
-    rdHalftone = 2,
-    rdGray4 = 3,
-    rdBlackWhite = 4,
-    rdGray256 = 5,
-    rdWeb216 = 6,
-    rdOctree = 7,
-    rdOctreeSystem = 8,
-    rdCustomPalette = 9
+enum class TReductionMethod : uint8_t {
+    TrueColor = 0,
+    System20 = 1,
+    Halftone = 2,
+    Gray4 = 3,
+    BlackWhite = 4,
+    Gray256 = 5,
+    Web216 = 6,
+    Octree = 7,
+    OctreeSystem = 8,
+    CustomPalette = 9
 };
-enum TDitherMethod : uint8_t {
-    dtNearest = 0,
-    dtFloydSteinberg = 1,
-    dtStucki = 2,
-    dtSierra = 3,
-    dtJarvisJudiceNinke = 4,
-    dtStevensonArce = 5,
-    dtBurkes = 6
+enum class TDitherMethod : uint8_t {
+    Nearest = 0,
+    FloydSteinberg = 1,
+    Stucki = 2,
+    Sierra = 3,
+    JarvisJudiceNinke = 4,
+    StevensonArce = 5,
+    Burkes = 6
 };
-enum TPixelCoding : uint8_t { pcLZW = 0, pcRunLength = 1 };
+enum class TPixelCoding : uint8_t { LZW = 0, RunLength = 1 };
 
 // Draw flags: bit numbers of a 16-bit set.
-enum TDrawFlag {
-    dfThreaded = 0,
-    dfMasked = 1,
-    dfAnimate = 2,
-    dfRepeat = 3,
-    dfRepeatForever = 4,
-    dfCheckTarget = 5,
-    dfPaintDirect = 6,
-    dfClearEachPass = 7,
-    dfTile = 8,
-    dfDither = 9,
-    dfDitherOnLowColor = 10
+enum class TDrawFlag {
+    Threaded = 0,
+    Masked = 1,
+    Animate = 2,
+    Repeat = 3,
+    RepeatForever = 4,
+    CheckTarget = 5,
+    PaintDirect = 6,
+    ClearEachPass = 7,
+    Tile = 8,
+    Dither = 9,
+    DitherOnLowColor = 10
 };
 using TDrawFlags = uint16_t;
-constexpr TDrawFlags DrawFlag(TDrawFlag Flag)
+constexpr TDrawFlags DrawFlag(TDrawFlag flag)
 {
-    return TDrawFlags(1u << Flag);
+    return TDrawFlags(1u << static_cast<unsigned>(flag));
 }
-constexpr bool HasDrawFlag(TDrawFlags Flags, TDrawFlag Flag)
+constexpr bool HasDrawFlag(TDrawFlags flags, TDrawFlag flag)
 {
-    return (Flags & DrawFlag(Flag)) != 0;
+    return (flags & DrawFlag(flag)) != 0;
 }
 
 // True when the screen shows 8 bits per pixel or fewer; set once at start-up.
@@ -117,40 +117,40 @@ public:
     // Size of the logical screen.
     int GetWidth() const;
     int GetHeight() const;
-    void SetWidth(int Value);
-    void SetHeight(int Value);
+    void SetWidth(int value);
+    void SetHeight(int value);
     bool GetEmpty() const { return FImages->Count() == 0; }
-    bool Equals(const TGIFImage* Other) const { return Other == this; }
+    bool Equals(const TGIFImage* other) const { return other == this; }
 
-    int Add(TGIFSubImage* Frame);    // the frame becomes the document's
-    int Add(const TBitmap& Bitmap);  // imported into a new frame
+    int Add(TGIFSubImage* frame);    // the frame becomes the document's
+    int Add(const TBitmap& bitmap);  // imported into a new frame
     void Assign(std::nullptr_t);
-    void Assign(const TGIFImage* Source);
-    void Assign(const TBitmap* Source);
-    void AssignTo(TBitmap& Dest);
+    void Assign(const TGIFImage* source);
+    void Assign(const TBitmap* source);
+    void AssignTo(TBitmap& dest);
 
     TGIFVersion GetVersion() const;
     int GetBitsPerPixel() const;
     int GetColorResolution() const;
     TColor GetBackgroundColor();
 
-    void SaveToStream(TGIFStream& Stream);
-    void SaveToFile(const std::string& FileName);  // whole file or nothing
-    void LoadFromStream(TGIFStream& Stream);
-    void LoadFromFile(const std::string& FileName);
+    void SaveToStream(TGIFStream& stream);
+    void SaveToFile(const std::string& fileName);  // whole file or nothing
+    void LoadFromStream(TGIFStream& stream);
+    void LoadFromFile(const std::string& fileName);
     void FixHeaderWidthHeight();
 
     // Rendering (frame import/export).
     TBitmap* GetBitmap();  // composite of the whole document
-    HPalette GetPalette();
-    void SetPalette(HPalette Value);
+    TSharedPalette GetPalette();
+    void SetPalette(TSharedPalette value);
     bool DoDither() const;  // frames are rendered dithered to the web palette
 
     // Notifications.
-    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-    void Progress(const void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
-                  const std::string& Message);
-    void Changed(const void* Sender);
+    virtual void Warning(const void* sender, int severity, const std::string& message);
+    void Progress(const void* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                  const std::string& message);
+    void Changed(const void* sender);
     TGIFWarning OnWarning;
     TProgressEvent OnProgress;
     TNotifyEvent OnChange;
@@ -158,7 +158,7 @@ public:
     // Called by a load after each frame is read, before the next one. A handler that has used
     // the frame's pixels may release them (FreeImage), so a long file is read in the memory
     // of one frame; the frame itself, its table and extensions stay.
-    std::function<void(TGIFSubImage& Frame)> OnFrameRead;
+    std::function<void(TGIFSubImage& frame)> OnFrameRead;
     // False: a load reads every block and checks the frames against the reader's limits, but
     // decodes no pixel data; frames keep descriptor, tables and extensions, without pixels
     // (a summary of a file needs no pixels, and an LZW bomb then costs nothing).
@@ -166,7 +166,7 @@ public:
 
     // Display (GIFPainter.h).
     TDrawFlags DrawFlags() const { return FDrawOptions; }
-    void SetDrawFlags(TDrawFlags Value);
+    void SetDrawFlags(TDrawFlags value);
     // Stops ActivePainter and waits until it has ended, then releases the composite bitmap.
     void StopDraw();
     // Stops every painter of the document, waits until the threaded ones have ended, then
@@ -176,14 +176,14 @@ public:
     TGIFPainter* ActivePainter() const { return FPainter; }
     // The slot a painter started for the document's own display names itself in.
     TGIFPainter** ActivePainterSlot() { return &FPainter; }
-    // Paints the document on Canvas within Rect: a single frame (or any frame without
-    // dfAnimate) in place; an animation through a painter that composes into the composite
+    // Paints the document on canvas within rect: a single frame (or any frame without
+    // TDrawFlag::Animate) in place; an animation through a painter that composes into the composite
     // bitmap, which later calls only stretch again (see README, "Painter").
-    void Draw(TPainterCanvas& Canvas, const TRect& Rect);
-    // Creates a painter for a target. With dfThreaded it is returned, not yet started; without,
+    void Draw(TPainterCanvas& canvas, const TRect& rect);
+    // Creates a painter for a target. With TDrawFlag::Threaded it is returned, not yet started; without,
     // it plays here and none is returned, as when there is nothing to paint.
-    TGIFPainter* InternalPaint(TGIFPainter** Slot, TPainterCanvas& Canvas, TDrawFlags Flags,
-                               const TRect& Rect);
+    TGIFPainter* InternalPaint(TGIFPainter** slot, TPainterCanvas& canvas, TDrawFlags flags,
+                               const TRect& rect);
     // Where the painters this document starts run their drawing steps (none: at once, on the
     // painter's thread), and where they get their clock (none: a steady clock each).
     TPainterSynchronizer* PainterSynchronizer = nullptr;
@@ -197,10 +197,10 @@ public:
     TGIFColorMap& GlobalColorMap() { return FHeader->ColorMap(); }
 
     // Document properties.
-    TReductionMethod ReductionMethod = rdWeb216;
+    TReductionMethod ReductionMethod = TReductionMethod::Web216;
     int QuantizeBits = 8;
-    TDitherMethod DitherMethod = dtNearest;
-    TPixelCoding PixelCoding = pcLZW;
+    TDitherMethod DitherMethod = TDitherMethod::Nearest;
+    TPixelCoding PixelCoding = TPixelCoding::LZW;
     int SpeedPercent = 100;
     int ShownFrame = -1;
     TColor PaintBackground = 0x1FFFFFFF;
@@ -217,7 +217,7 @@ protected:
     bool FInGetPalette = false;
     std::unique_ptr<TGIFImageList> FImages;
     std::unique_ptr<TGIFHeader> FHeader;
-    HPalette FGlobalPalette;
+    TSharedPalette FGlobalPalette;
     std::unique_ptr<TGIFPainterList> FPainters;
     TDrawFlags FDrawOptions;
     std::unique_ptr<TBitmap> FBitmap;                  // the composite picture of the document
@@ -234,12 +234,12 @@ private:
 // The defaults every new document copies.
 struct TGIFImageDefaults {
     TDrawFlags DrawFlags = 0x068F;
-    TReductionMethod ReductionMethod = rdWeb216;
+    TReductionMethod ReductionMethod = TReductionMethod::Web216;
     int QuantizeBits = 8;
-    TDitherMethod DitherMethod = dtNearest;
-    TPixelCoding PixelCoding = pcLZW;
+    TDitherMethod DitherMethod = TDitherMethod::Nearest;
+    TPixelCoding PixelCoding = TPixelCoding::LZW;
     int SpeedPercent = 100;
     int ShownFrame = -1;
     TColor PaintBackground = 0x1FFFFFFF;
 };
-extern const TGIFImageDefaults GIFImageDefaults;
+extern const TGIFImageDefaults kGIFImageDefaults;

@@ -6,19 +6,19 @@
 
 #include "GIFImage.h"
 
-TGIFItem::TGIFItem(TGIFImage* GIFImage)
-    : FImage(GIFImage)
+TGIFItem::TGIFItem(TGIFImage* gifImage)
+    : FImage(gifImage)
 {
 }
 
-void TGIFItem::Warning(const void* Sender, int Severity, const std::string& Message)
+void TGIFItem::Warning(const void* sender, int severity, const std::string& message)
 {
     if (FImage)
-        FImage->Warning(Sender, Severity, Message);
+        FImage->Warning(sender, severity, message);
 }
 
-TGIFList::TGIFList(TGIFImage* Image)
-    : FImage(Image)
+TGIFList::TGIFList(TGIFImage* image)
+    : FImage(image)
 {
 }
 
@@ -27,25 +27,25 @@ TGIFList::~TGIFList()
     Clear();
 }
 
-int TGIFList::Add(TGIFItem* Item)
+int TGIFList::Add(TGIFItem* item)
 {
-    FItems.push_back(Item);
+    FItems.push_back(item);
     return Count() - 1;
 }
 
-void TGIFList::Insert(int Index, TGIFItem* Item)
+void TGIFList::Insert(int index, TGIFItem* item)
 {
-    if (Index < 0 || Index > Count())
+    if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds");
-    FItems.insert(FItems.begin() + Index, Item);
+    FItems.insert(FItems.begin() + index, item);
 }
 
 // The item leaves the list before it is freed, so its own destructor finds nothing to remove.
-void TGIFList::Delete(int Index)
+void TGIFList::Delete(int index)
 {
-    TGIFItem* Item = FItems.at(size_t(Index));
-    FItems.erase(FItems.begin() + Index);
-    delete Item;
+    TGIFItem* item = FItems.at(size_t(index));
+    FItems.erase(FItems.begin() + index);
+    delete item;
 }
 
 // The items leave the list before any is freed: each destructor's own Remove then finds an empty
@@ -53,38 +53,38 @@ void TGIFList::Delete(int Index)
 // freeing (and every load, which frees what was loaded before) took time quadratic in the count.
 void TGIFList::Clear()
 {
-    std::vector<TGIFItem*> Items;
-    Items.swap(FItems);
-    for (TGIFItem* Item : Items)
-        delete Item;
+    std::vector<TGIFItem*> items;
+    items.swap(FItems);
+    for (TGIFItem* item : items)
+        delete item;
 }
 
-int TGIFList::Remove(TGIFItem* Item)
+int TGIFList::Remove(TGIFItem* item)
 {
-    const int Index = IndexOf(Item);
-    if (Index >= 0)
-        FItems.erase(FItems.begin() + Index);
-    return Index;
+    const int index = IndexOf(item);
+    if (index >= 0)
+        FItems.erase(FItems.begin() + index);
+    return index;
 }
 
-int TGIFList::IndexOf(const TGIFItem* Item) const
+int TGIFList::IndexOf(const TGIFItem* item) const
 {
-    const auto It = std::find(FItems.begin(), FItems.end(), Item);
-    return It == FItems.end() ? -1 : int(It - FItems.begin());
+    const auto it = std::find(FItems.begin(), FItems.end(), item);
+    return it == FItems.end() ? -1 : int(it - FItems.begin());
 }
 
-void TGIFList::Warning(const void* Sender, int Severity, const std::string& Message)
+void TGIFList::Warning(const void* sender, int severity, const std::string& message)
 {
     if (FImage)
-        FImage->Warning(Sender, Severity, Message);
+        FImage->Warning(sender, severity, message);
 }
 
-TGIFSubImage* TGIFImageList::SubImages(int Index) const
+TGIFSubImage* TGIFImageList::SubImages(int index) const
 {
-    return static_cast<TGIFSubImage*>(Items(Index));
+    return static_cast<TGIFSubImage*>(Items(index));
 }
 
-TGIFExtension* TGIFExtensionList::Extensions(int Index) const
+TGIFExtension* TGIFExtensionList::Extensions(int index) const
 {
-    return static_cast<TGIFExtension*>(Items(Index));
+    return static_cast<TGIFExtension*>(Items(index));
 }

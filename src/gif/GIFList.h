@@ -16,18 +16,18 @@ class TGIFExtension;
 
 class TGIFItem {
 public:
-    explicit TGIFItem(TGIFImage* GIFImage);
+    explicit TGIFItem(TGIFImage* gifImage);
     virtual ~TGIFItem() = default;
     TGIFItem(const TGIFItem&) = delete;
     TGIFItem& operator=(const TGIFItem&) = delete;
 
-    virtual TGIFVersion GetVersion() const { return gv87a; }
-    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-    virtual void SaveToStream(TGIFStream& Stream) = 0;
-    virtual void LoadFromStream(TGIFStream& Stream) = 0;
+    virtual TGIFVersion GetVersion() const { return TGIFVersion::GIF87a; }
+    virtual void Warning(const void* sender, int severity, const std::string& message);
+    virtual void SaveToStream(TGIFStream& stream) = 0;
+    virtual void LoadFromStream(TGIFStream& stream) = 0;
     // Written whole or not at all: a temporary file replaces the target when complete.
-    void SaveToFile(const std::string& FileName);
-    void LoadFromFile(const std::string& FileName);
+    void SaveToFile(const std::string& fileName);
+    void LoadFromFile(const std::string& fileName);
 
     TGIFImage* Image() const { return FImage; }
 
@@ -38,22 +38,22 @@ protected:
 
 class TGIFList {
 public:
-    explicit TGIFList(TGIFImage* Image);
+    explicit TGIFList(TGIFImage* image);
     virtual ~TGIFList();
     TGIFList(const TGIFList&) = delete;
     TGIFList& operator=(const TGIFList&) = delete;
 
-    int Add(TGIFItem* Item);  // appends, returns the index
-    void Insert(int Index, TGIFItem* Item);
-    void Delete(int Index);      // takes the item out and frees it
+    int Add(TGIFItem* item);  // appends, returns the index
+    void Insert(int index, TGIFItem* item);
+    void Delete(int index);      // takes the item out and frees it
     void Clear();                // empties the list, then frees the items in order
-    int Remove(TGIFItem* Item);  // takes it out without freeing; returns old index or -1
-    int IndexOf(const TGIFItem* Item) const;
+    int Remove(TGIFItem* item);  // takes it out without freeing; returns old index or -1
+    int IndexOf(const TGIFItem* item) const;
     int Count() const { return int(FItems.size()); }
-    TGIFItem* Items(int Index) const { return FItems.at(size_t(Index)); }
+    TGIFItem* Items(int index) const { return FItems.at(size_t(index)); }
 
-    virtual void Warning(const void* Sender, int Severity, const std::string& Message);
-    virtual void SaveToStream(TGIFStream& Stream);
+    virtual void Warning(const void* sender, int severity, const std::string& message);
+    virtual void SaveToStream(TGIFStream& stream);
 
     TGIFImage* Image() const { return FImage; }
 
@@ -66,14 +66,14 @@ protected:
 class TGIFImageList : public TGIFList {
 public:
     using TGIFList::TGIFList;
-    TGIFSubImage* SubImages(int Index) const;
-    void SaveToStream(TGIFStream& Stream) override;  // adds progress reports
-    void LoadFromStream(TGIFStream& Stream, TGIFImage* Parent);
+    TGIFSubImage* SubImages(int index) const;
+    void SaveToStream(TGIFStream& stream) override;  // adds progress reports
+    void LoadFromStream(TGIFStream& stream, TGIFImage* parent);
 };
 
 class TGIFExtensionList : public TGIFList {
 public:
     using TGIFList::TGIFList;
-    TGIFExtension* Extensions(int Index) const;
-    void LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent);
+    TGIFExtension* Extensions(int index) const;
+    void LoadFromStream(TGIFStream& stream, TGIFSubImage* parent);
 };

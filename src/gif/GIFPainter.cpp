@@ -11,65 +11,65 @@
 namespace {
 
 // a*b/c rounded half away from zero, as a multiply-divide rounds; 64-bit inside.
-int64_t PainterMulDiv(int64_t A, int64_t B, int64_t C)
+int64_t PainterMulDiv(int64_t a, int64_t b, int64_t c)
 {
-    const int64_t product = A * B;
-    const bool negative = (product < 0) != (C < 0);
-    const int64_t magnitude = (std::llabs(product) * 2 + std::llabs(C)) / (2 * std::llabs(C));
+    const int64_t product = a * b;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t magnitude = (std::llabs(product) * 2 + std::llabs(c)) / (2 * std::llabs(c));
     return negative ? -magnitude : magnitude;
 }
 
 // The window colour of a light desktop: what shows when a document names no background.
-constexpr TColor SystemWindowColor = 0xFFFFFF;
-constexpr TColor NoPaintBackground = 0x1FFFFFFF;
+constexpr TColor kSystemWindowColor = 0xFFFFFF;
+constexpr TColor kNoPaintBackground = 0x1FFFFFFF;
 
-bool MaskBitSet(const TBitmap& Mask, int X, int Y)
+bool MaskBitSet(const TBitmap& mask, int x, int y)
 {
-    return (Mask.ScanLine(Y)[X >> 3] & (0x80 >> (X & 7))) != 0;
+    return (mask.ScanLine(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
 }
 
 }  // namespace
 
-void ForEachTile(const TRect& Rect, int TileWidth, int TileHeight,
-                 const std::function<void(int X, int Y)>& Visit)
+void ForEachTile(const TRect& rect, int tileWidth, int tileHeight,
+                 const std::function<void(int x, int y)>& visit)
 {
-    if (TileWidth <= 0 || TileHeight <= 0)
+    if (tileWidth <= 0 || tileHeight <= 0)
         return;
-    for (int y = Rect.Top; y < Rect.Bottom; y += TileHeight)
-        for (int x = Rect.Left; x < Rect.Right; x += TileWidth)
-            Visit(x, y);
+    for (int y = rect.Top; y < rect.Bottom; y += tileHeight)
+        for (int x = rect.Left; x < rect.Right; x += tileWidth)
+            visit(x, y);
 }
 
 // ---- Bitmap canvas ---------------------------------------------------------------------------
 
-TBitmapCanvas::TBitmapCanvas(TBitmap& Bitmap)
-    : FBitmap(Bitmap)
+TBitmapCanvas::TBitmapCanvas(TBitmap& bitmap)
+    : FBitmap(bitmap)
 {
-    if (FBitmap.PixelFormat() != pf24bit)
-        FBitmap.SetPixelFormat(pf24bit);
+    if (FBitmap.PixelFormat() != TPixelFormat::Bits24)
+        FBitmap.SetPixelFormat(TPixelFormat::Bits24);
 }
 
-void TBitmapCanvas::Draw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea,
-                         const TBitmap* Mask)
+void TBitmapCanvas::Draw(const TRect& dest, const TBitmap& source, const TRect& sourceArea,
+                         const TBitmap* mask)
 {
-    const int dw = Dest.Width(), dh = Dest.Height();
-    const int sw = SourceArea.Width(), sh = SourceArea.Height();
+    const int dw = dest.Width(), dh = dest.Height();
+    const int sw = sourceArea.Width(), sh = sourceArea.Height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
         return;
-    const int x0 = std::max(Dest.Left, 0), x1 = std::min(Dest.Right, FBitmap.Width());
-    const int y0 = std::max(Dest.Top, 0), y1 = std::min(Dest.Bottom, FBitmap.Height());
+    const int x0 = std::max(dest.Left, 0), x1 = std::min(dest.Right, FBitmap.Width());
+    const int y0 = std::max(dest.Top, 0), y1 = std::min(dest.Bottom, FBitmap.Height());
     for (int y = y0; y < y1; ++y) {
-        const int sy = SourceArea.Top + int(int64_t(y - Dest.Top) * sh / dh);
-        if (sy < 0 || sy >= Source.Height())
+        const int sy = sourceArea.Top + int(int64_t(y - dest.Top) * sh / dh);
+        if (sy < 0 || sy >= source.Height())
             continue;
         uint8_t* row = FBitmap.ScanLine(y);
         for (int x = x0; x < x1; ++x) {
-            const int sx = SourceArea.Left + int(int64_t(x - Dest.Left) * sw / dw);
-            if (sx < 0 || sx >= Source.Width())
+            const int sx = sourceArea.Left + int(int64_t(x - dest.Left) * sw / dw);
+            if (sx < 0 || sx >= source.Width())
                 continue;
-            if (Mask && MaskBitSet(*Mask, sx, sy))
+            if (mask && MaskBitSet(*mask, sx, sy))
                 continue;
-            const TGIFColor c = Color2RGB(Source.GetPixel(sx, sy));
+            const TGIFColor c = Color2RGB(source.GetPixel(sx, sy));
             row[3 * x] = c.Blue;
             row[3 * x + 1] = c.Green;
             row[3 * x + 2] = c.Red;
@@ -77,23 +77,23 @@ void TBitmapCanvas::Draw(const TRect& Dest, const TBitmap& Source, const TRect& 
     }
 }
 
-void TBitmapCanvas::StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea)
+void TBitmapCanvas::StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea)
 {
-    Draw(Dest, Source, SourceArea, nullptr);
+    Draw(dest, source, sourceArea, nullptr);
 }
 
-void TBitmapCanvas::MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask)
+void TBitmapCanvas::MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask)
 {
-    const bool maskFits =
-        Mask.Width() == Source.Width() && Mask.Height() == Source.Height() && Mask.PixelFormat() == pf1bit;
-    Draw(Dest, Source, TRect{0, 0, Source.Width(), Source.Height()}, maskFits ? &Mask : nullptr);
+    const bool maskFits = mask.Width() == source.Width() && mask.Height() == source.Height()
+                          && mask.PixelFormat() == TPixelFormat::Bits1;
+    Draw(dest, source, TRect{0, 0, source.Width(), source.Height()}, maskFits ? &mask : nullptr);
 }
 
-void TBitmapCanvas::FillRect(const TRect& Area, TColor Color)
+void TBitmapCanvas::FillRect(const TRect& area, TColor color)
 {
-    const TGIFColor c = Color2RGB(Color);
-    const int x0 = std::max(Area.Left, 0), x1 = std::min(Area.Right, FBitmap.Width());
-    const int y0 = std::max(Area.Top, 0), y1 = std::min(Area.Bottom, FBitmap.Height());
+    const TGIFColor c = Color2RGB(color);
+    const int x0 = std::max(area.Left, 0), x1 = std::min(area.Right, FBitmap.Width());
+    const int y0 = std::max(area.Top, 0), y1 = std::min(area.Bottom, FBitmap.Height());
     for (int y = y0; y < y1; ++y) {
         uint8_t* row = FBitmap.ScanLine(y);
         for (int x = x0; x < x1; ++x) {
@@ -104,17 +104,17 @@ void TBitmapCanvas::FillRect(const TRect& Area, TColor Color)
     }
 }
 
-TBitmap TBitmapCanvas::CopyArea(const TRect& Area) const
+TBitmap TBitmapCanvas::CopyArea(const TRect& area) const
 {
-    TBitmap result(std::max(Area.Width(), 0), std::max(Area.Height(), 0), pf24bit);
+    TBitmap result(std::max(area.Width(), 0), std::max(area.Height(), 0), TPixelFormat::Bits24);
     for (int y = 0; y < result.Height(); ++y) {
-        const int sy = Area.Top + y;
+        const int sy = area.Top + y;
         if (sy < 0 || sy >= FBitmap.Height())
             continue;
         const uint8_t* src = static_cast<const TBitmap&>(FBitmap).ScanLine(sy);
         uint8_t* dst = result.ScanLine(y);
         for (int x = 0; x < result.Width(); ++x) {
-            const int sx = Area.Left + x;
+            const int sx = area.Left + x;
             if (sx >= 0 && sx < FBitmap.Width())
                 std::copy_n(src + 3 * sx, 3, dst + 3 * x);
         }
@@ -130,16 +130,16 @@ int64_t TSystemClock::NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool TSystemClock::Wait(int64_t Milliseconds)
+bool TSystemClock::Wait(int64_t milliseconds)
 {
     std::unique_lock<std::mutex> lock(FLock);
     const auto signalled = [this] { return FSignalled; };
     bool woken;
-    if (Milliseconds < 0) {
+    if (milliseconds < 0) {
         FSignal.wait(lock, signalled);
         woken = true;
     } else {
-        woken = FSignal.wait_for(lock, std::chrono::milliseconds(Milliseconds), signalled);
+        woken = FSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), signalled);
     }
     FSignalled = false;
     return woken;
@@ -154,56 +154,56 @@ void TSystemClock::Wake()
     FSignal.notify_all();
 }
 
-bool TFakeClock::Wait(int64_t Milliseconds)
+bool TFakeClock::Wait(int64_t milliseconds)
 {
-    FWaits.push_back(Milliseconds);
+    FWaits.push_back(milliseconds);
     if (FSignalled) {
         FSignalled = false;
         return true;
     }
     // A wait without end on a clock that never waits would hang: it ends as if woken.
-    if (Milliseconds < 0)
+    if (milliseconds < 0)
         return true;
-    FNow += Milliseconds;
+    FNow += milliseconds;
     return false;
 }
 
 // ---- Painter ---------------------------------------------------------------------------------
 
-TGIFPainter::TGIFPainter(TGIFImage* Image, TDrawFlags Flags, const TRect& Rect, TPainterCanvas* Canvas,
-                         TGIFPainter** Slot, TPainterClock& Clock, TPainterSynchronizer& Synchronizer)
-    : FImage(Image)
-    , FCanvas(Canvas)
-    , FRect(Rect)
-    , FDrawFlags(Flags)
-    , FSpeedPercent(Image ? Image->SpeedPercent : 100)
-    , FClock(Clock)
-    , FSync(Synchronizer)
-    , FSlot(Slot)
+TGIFPainter::TGIFPainter(TGIFImage* image, TDrawFlags flags, const TRect& rect, TPainterCanvas* canvas,
+                         TGIFPainter** slot, TPainterClock& clock, TPainterSynchronizer& synchronizer)
+    : FImage(image)
+    , FCanvas(canvas)
+    , FRect(rect)
+    , FDrawFlags(flags)
+    , FSpeedPercent(image ? image->SpeedPercent : 100)
+    , FClock(clock)
+    , FSync(synchronizer)
+    , FSlot(slot)
 {
-    if (!Image)
+    if (!image)
         return;
     {
-        std::lock_guard<std::mutex> lock(Image->Painters().Lock());
-        Image->Painters().Items().push_back(this);
+        std::lock_guard<std::mutex> lock(image->Painters().Lock());
+        image->Painters().Items().push_back(this);
         if (FSlot)
             *FSlot = this;
     }
-    OnPlayStart = Image->OnPlayStart ? [h = Image->OnPlayStart](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnPlayStart = image->OnPlayStart ? [h = image->OnPlayStart](TGIFPainter* p) { h(p); } : TPainterEvent();
     OnFramePaint =
-        Image->OnFramePaint ? [h = Image->OnFramePaint](TGIFPainter* p) { h(p); } : TPainterEvent();
+        image->OnFramePaint ? [h = image->OnFramePaint](TGIFPainter* p) { h(p); } : TPainterEvent();
     OnFramePainted =
-        Image->OnFramePainted ? [h = Image->OnFramePainted](TGIFPainter* p) { h(p); } : TPainterEvent();
-    OnPassStart = Image->OnPassStart ? [h = Image->OnPassStart](TGIFPainter* p) { h(p); } : TPainterEvent();
-    OnPlayEnd = Image->OnPlayEnd ? [h = Image->OnPlayEnd](TGIFPainter* p) { h(p); } : TPainterEvent();
+        image->OnFramePainted ? [h = image->OnFramePainted](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnPassStart = image->OnPassStart ? [h = image->OnPassStart](TGIFPainter* p) { h(p); } : TPainterEvent();
+    OnPlayEnd = image->OnPlayEnd ? [h = image->OnPlayEnd](TGIFPainter* p) { h(p); } : TPainterEvent();
     try {
-        if (Image->PaintBackground != NoPaintBackground)
-            FBackgroundColor = Image->PaintBackground & 0xFFFFFF;
-        else if (Image->GlobalColorMap().Count() > 0)
-            FBackgroundColor = Image->GetBackgroundColor();
+        if (image->PaintBackground != kNoPaintBackground)
+            FBackgroundColor = image->PaintBackground & 0xFFFFFF;
+        else if (image->GlobalColorMap().Count() > 0)
+            FBackgroundColor = image->GetBackgroundColor();
         else
-            FBackgroundColor = SystemWindowColor;
-        CreateBuffers(*Image);
+            FBackgroundColor = kSystemWindowColor;
+        CreateBuffers(*image);
     } catch (...) {
         DoOnTerminate();
         throw;
@@ -221,27 +221,27 @@ TGIFPainter::~TGIFPainter()
 }
 
 // Buffers by the disposal methods the play will meet: restoring to the background needs what
-// lay beneath (with dfMasked); restoring in any way needs a composed picture and a scratch copy.
-void TGIFPainter::CreateBuffers(TGIFImage& Image)
+// lay beneath (with TDrawFlag::Masked); restoring in any way needs a composed picture and a scratch copy.
+void TGIFPainter::CreateBuffers(TGIFImage& image)
 {
-    bool usesBackground = HasDrawFlag(FDrawFlags, dfClearEachPass);
+    bool usesBackground = HasDrawFlag(FDrawFlags, TDrawFlag::ClearEachPass);
     bool usesPrevious = false;
-    for (int i = 0; i < Image.Images().Count(); ++i) {
-        const TGIFGraphicControlExtension* gce = Image.Images().SubImages(i)->GraphicControlExtension();
+    for (int i = 0; i < image.Images().Count(); ++i) {
+        const TGIFGraphicControlExtension* gce = image.Images().SubImages(i)->GraphicControlExtension();
         if (!gce)
             continue;
-        usesBackground |= gce->GetDisposal() == dmBackground;
-        usesPrevious |= gce->GetDisposal() == dmPrevious;
+        usesBackground |= gce->GetDisposal() == TDisposalMethod::Background;
+        usesPrevious |= gce->GetDisposal() == TDisposalMethod::Previous;
     }
     const int w = std::max(FRect.Width(), 0), h = std::max(FRect.Height(), 0);
-    if (usesBackground && HasDrawFlag(FDrawFlags, dfMasked) && FCanvas)
+    if (usesBackground && HasDrawFlag(FDrawFlags, TDrawFlag::Masked) && FCanvas)
         FUnderlayBitmap = std::make_unique<TBitmap>(FCanvas->CopyArea(FRect));
     if (usesBackground || usesPrevious) {
-        FComposeBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        FComposeBitmap = std::make_unique<TBitmap>(w, h, TPixelFormat::Bits24);
         TBitmapCanvas(*FComposeBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
         if (FCanvas)
             *FComposeBitmap = FCanvas->CopyArea(FRect);
-        FScratchBitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        FScratchBitmap = std::make_unique<TBitmap>(w, h, TPixelFormat::Bits24);
         TBitmapCanvas(*FScratchBitmap).FillRect(TRect{0, 0, w, h}, FBackgroundColor);
     }
 }
@@ -326,20 +326,20 @@ void TGIFPainter::Run()
     }
 }
 
-void TGIFPainter::DoSynchronize(const std::function<void()>& Step)
+void TGIFPainter::DoSynchronize(const std::function<void()>& step)
 {
     if (Terminated())
         return;
     if (Threaded())
-        FSync.Synchronize(Step);
+        FSync.Synchronize(step);
     else
-        Step();
+        step();
 }
 
-void TGIFPainter::FireEvent(const TPainterEvent& Event)
+void TGIFPainter::FireEvent(const TPainterEvent& event)
 {
-    if (Event)
-        DoSynchronize([this, &Event] { Event(this); });
+    if (event)
+        DoSynchronize([this, &event] { event(this); });
 }
 
 void TGIFPainter::Play()
@@ -348,9 +348,9 @@ void TGIFPainter::Play()
     if (!image)
         return;
     const bool threaded = Threaded();
-    const bool animate = HasDrawFlag(FDrawFlags, dfAnimate);
-    const bool repeat = animate && HasDrawFlag(FDrawFlags, dfRepeat);
-    const bool forever = HasDrawFlag(FDrawFlags, dfRepeatForever);
+    const bool animate = HasDrawFlag(FDrawFlags, TDrawFlag::Animate);
+    const bool repeat = animate && HasDrawFlag(FDrawFlags, TDrawFlag::Repeat);
+    const bool forever = HasDrawFlag(FDrawFlags, TDrawFlag::RepeatForever);
 
     FActiveFrame = 0;
     FireEvent(OnPlayStart);
@@ -359,7 +359,7 @@ void TGIFPainter::Play()
     int loopPoint = 0;
     bool loopCountTaken = false;
     FNextDelay = threaded ? 0 : 1;
-    FPreviousDisposal = dmNoDisposal;
+    FPreviousDisposal = TDisposalMethod::NoDisposal;
     FWaitReference = FClock.NowMs();
     FPreviousWait = 0;
 
@@ -377,7 +377,7 @@ void TGIFPainter::Play()
             if (Terminated())
                 break;
 
-            FDisposal = dmNoDisposal;
+            FDisposal = TDisposalMethod::NoDisposal;
             for (int i = 0; i < frame.Extensions().Count(); ++i) {
                 TGIFExtension* ext = frame.Extensions().Extensions(i);
                 if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext); loop && !loopCountTaken) {
@@ -399,12 +399,12 @@ void TGIFPainter::Play()
             if (Terminated())
                 break;
 
-            FNextDelay = DefaultFrameDelay;
+            FNextDelay = kDefaultFrameDelay;
             if (const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
                 gce && gce->GetDelay() != 0) {
-                FNextDelay = std::max(gce->GetDelay(), MinFrameDelay);
+                FNextDelay = std::max(gce->GetDelay(), kMinFrameDelay);
                 if (!threaded)
-                    FNextDelay = std::min(FNextDelay, MaxFrameDelay);
+                    FNextDelay = std::min(FNextDelay, kMaxFrameDelay);
             }
 
             const int painted = FActiveFrame;
@@ -425,7 +425,7 @@ void TGIFPainter::Play()
     FireEvent(OnPlayEnd);
 }
 
-void TGIFPainter::WaitBeforeFrame(TGIFSubImage& Frame)
+void TGIFPainter::WaitBeforeFrame(TGIFSubImage& frame)
 {
     const int delay = FNextDelay;
     if (delay < 1) {
@@ -433,16 +433,16 @@ void TGIFPainter::WaitBeforeFrame(TGIFSubImage& Frame)
         return;
     }
     // The bitmap is built before the wait so that the drawing step only composes.
-    Frame.GetBitmap();
-    Frame.HasMask();
+    frame.GetBitmap();
+    frame.HasMask();
     const int64_t now = FClock.NowMs();
     int64_t wait;
     if (FSpeedPercent > 0) {
         const int64_t overrun = (now - FWaitReference - FPreviousWait) / 2;
-        wait = PainterMulDiv(int64_t(delay) * DelayUnitMs - overrun, 100, FSpeedPercent);
+        wait = PainterMulDiv(int64_t(delay) * kDelayUnitMs - overrun, 100, FSpeedPercent);
         FPreviousWait = wait;
     } else {
-        wait = Threaded() ? -1 : int64_t(MaxFrameDelay) * DelayUnitMs;
+        wait = Threaded() ? -1 : int64_t(kMaxFrameDelay) * kDelayUnitMs;
     }
     FWaitReference = now;
 
@@ -467,57 +467,57 @@ void TGIFPainter::WaitBeforeFrame(TGIFSubImage& Frame)
 }
 
 // The frame's rectangle mapped into Rect, as the logical screen maps onto it.
-static TRect ScaleFrameRect(const TGIFSubImage& Frame, const TRect& Rect, int ScreenWidth, int ScreenHeight)
+static TRect ScaleFrameRect(const TGIFSubImage& frame, const TRect& rect, int screenWidth, int screenHeight)
 {
-    if (ScreenWidth <= 0 || ScreenHeight <= 0)
-        return Rect;
-    const int64_t w = Rect.Width(), h = Rect.Height();
-    return TRect{int(Rect.Left + PainterMulDiv(Frame.Left(), w, ScreenWidth)),
-                 int(Rect.Top + PainterMulDiv(Frame.Top(), h, ScreenHeight)),
-                 int(Rect.Left + PainterMulDiv(Frame.Left() + Frame.Width(), w, ScreenWidth)),
-                 int(Rect.Top + PainterMulDiv(Frame.Top() + Frame.Height(), h, ScreenHeight))};
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return rect;
+    const int64_t w = rect.Width(), h = rect.Height();
+    return TRect{int(rect.Left + PainterMulDiv(frame.Left(), w, screenWidth)),
+                 int(rect.Top + PainterMulDiv(frame.Top(), h, screenHeight)),
+                 int(rect.Left + PainterMulDiv(frame.Left() + frame.Width(), w, screenWidth)),
+                 int(rect.Top + PainterMulDiv(frame.Top() + frame.Height(), h, screenHeight))};
 }
 
-void DrawSubImage(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect, bool Masked, bool Tiled)
+void DrawSubImage(TGIFSubImage& frame, TPainterCanvas& canvas, const TRect& rect, bool masked, bool tiled)
 {
-    TGIFImage* image = Frame.Image();
-    const TBitmap* bitmap = Frame.GetBitmap();
+    TGIFImage* image = frame.Image();
+    const TBitmap* bitmap = frame.GetBitmap();
     if (!image || !bitmap)
         return;
-    const TBitmap* mask = Masked && Frame.Transparent() && Frame.HasMask() ? Frame.MaskHandle() : nullptr;
+    const TBitmap* mask = masked && frame.Transparent() && frame.HasMask() ? frame.MaskHandle() : nullptr;
     const int screenW = image->GetWidth(), screenH = image->GetHeight();
     auto put = [&](const TRect& dest) {
         if (mask)
-            Canvas.MaskedStretchDraw(dest, *bitmap, *mask);
+            canvas.MaskedStretchDraw(dest, *bitmap, *mask);
         else
-            Canvas.StretchDraw(dest, *bitmap);
+            canvas.StretchDraw(dest, *bitmap);
     };
-    if (!Tiled) {
-        put(ScaleFrameRect(Frame, Rect, screenW, screenH));
+    if (!tiled) {
+        put(ScaleFrameRect(frame, rect, screenW, screenH));
         return;
     }
-    ForEachTile(Rect, screenW, screenH, [&](int x, int y) {
-        put(TRect{x + Frame.Left(), y + Frame.Top(), x + Frame.Left() + Frame.Width(),
-                  y + Frame.Top() + Frame.Height()});
+    ForEachTile(rect, screenW, screenH, [&](int x, int y) {
+        put(TRect{x + frame.Left(), y + frame.Top(), x + frame.Left() + frame.Width(),
+                  y + frame.Top() + frame.Height()});
     });
 }
 
-void DrawTile(TPainterCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap, int ScreenWidth,
-              int ScreenHeight, bool Tiled)
+void DrawTile(TPainterCanvas& canvas, const TRect& rect, const TBitmap& bitmap, int screenWidth,
+              int screenHeight, bool tiled)
 {
-    if (!Tiled) {
-        Canvas.StretchDraw(Rect, Bitmap);
+    if (!tiled) {
+        canvas.StretchDraw(rect, bitmap);
         return;
     }
-    ForEachTile(Rect, ScreenWidth, ScreenHeight, [&](int x, int y) {
-        Canvas.StretchDraw(TRect{x, y, x + ScreenWidth, y + ScreenHeight}, Bitmap);
+    ForEachTile(rect, screenWidth, screenHeight, [&](int x, int y) {
+        canvas.StretchDraw(TRect{x, y, x + screenWidth, y + screenHeight}, bitmap);
     });
 }
 
-void TGIFPainter::CopyToTarget(const TBitmap& Source)
+void TGIFPainter::CopyToTarget(const TBitmap& source)
 {
     if (FCanvas)
-        FCanvas->StretchDraw(FRect, Source);
+        FCanvas->StretchDraw(FRect, source);
 }
 
 void TGIFPainter::DoPaint()
@@ -534,26 +534,31 @@ void TGIFPainter::DoPaintFrame()
     TGIFImage* image = FImage.load();
     if (!image || !FCanvas)
         return;
-    if (HasDrawFlag(FDrawFlags, dfCheckTarget) && !FCanvas->Valid()) {
+    if (HasDrawFlag(FDrawFlags, TDrawFlag::CheckTarget) && !FCanvas->Valid()) {
         FTerminated.store(true);
         return;
     }
     TGIFSubImage& frame = *image->Images().SubImages(FActiveFrame);
-    if (HasDrawFlag(FDrawFlags, dfClearEachPass) && FActiveFrame == 0)
+    if (HasDrawFlag(FDrawFlags, TDrawFlag::ClearEachPass) && FActiveFrame == 0)
         ClearBackup();
     const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
     // Disposal 4-7 is undefined: such a frame is composed like "do not dispose".
-    const int disposal =
-        FDisposal == dmPrevious ? dmPrevious : (FDisposal == dmBackground ? dmBackground : 1);
-    const int before =
-        FPreviousDisposal == dmPrevious || FPreviousDisposal == dmBackground ? FPreviousDisposal : 1;
-    if (disposal != dmPrevious) {
+    const TDisposalMethod disposal =
+        FDisposal == TDisposalMethod::Previous
+            ? TDisposalMethod::Previous
+            : (FDisposal == TDisposalMethod::Background ? TDisposalMethod::Background
+                                                        : TDisposalMethod::NoDisposal);
+    const TDisposalMethod before =
+        FPreviousDisposal == TDisposalMethod::Previous || FPreviousDisposal == TDisposalMethod::Background
+            ? FPreviousDisposal
+            : TDisposalMethod::NoDisposal;
+    if (disposal != TDisposalMethod::Previous) {
         TBitmapCanvas compose(*FComposeBitmap);
         DrawSubImage(frame, compose, whole, Masked(), Tiled());
         CopyToTarget(*FComposeBitmap);
-        if (disposal == dmBackground)
+        if (disposal == TDisposalMethod::Background)
             ClearBackup();
-    } else if (before == dmNoDisposal) {
+    } else if (before == TDisposalMethod::NoDisposal) {
         // The target already shows the composed picture: draw there, keep ComposeBitmap as it was.
         DrawSubImage(frame, *FCanvas, FRect, Masked(), Tiled());
     } else {
@@ -574,12 +579,12 @@ void TGIFPainter::ClearBackup()
     const TRect whole{0, 0, FComposeBitmap->Width(), FComposeBitmap->Height()};
     TBitmapCanvas compose(*FComposeBitmap);
     auto restore = [&](const TRect& area) {
-        if (HasDrawFlag(FDrawFlags, dfMasked) && FUnderlayBitmap)
+        if (HasDrawFlag(FDrawFlags, TDrawFlag::Masked) && FUnderlayBitmap)
             compose.StretchDraw(area, *FUnderlayBitmap, area);
         else
             compose.FillRect(area, FBackgroundColor);
     };
-    if (!HasDrawFlag(FDrawFlags, dfTile)) {
+    if (!HasDrawFlag(FDrawFlags, TDrawFlag::Tile)) {
         restore(ScaleFrameRect(frame, whole, image->GetWidth(), image->GetHeight()));
         return;
     }
@@ -610,31 +615,32 @@ void TGIFPainter::DoOnTerminate()
 
 // ---- First pass, composed --------------------------------------------------------------------
 
-std::string PlayFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags,
-                          const TComposedFrameSink& Frame)
+std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
+                          const TComposedFrameSink& frame)
 {
-    const int w = Image.GetWidth(), h = Image.GetHeight();
-    if (Image.GetEmpty() || w <= 0 || h <= 0)
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (image.GetEmpty() || w <= 0 || h <= 0)
         return {};
     CheckComposedScreen(w, h);
     std::optional<TBitmap> screen;
     try {
-        screen.emplace(w, h, pf24bit);
+        screen.emplace(w, h, TPixelFormat::Bits24);
     } catch (const std::bad_alloc&) {
         throw GIFException(kNotEnoughMemoryToCompose);
     }
     TBitmapCanvas canvas(*screen);
-    canvas.FillRect(TRect{0, 0, w, h}, Background);
+    canvas.FillRect(TRect{0, 0, w, h}, background);
     TFakeClock clock;
     TImmediateSynchronizer sync;
-    Flags &= TDrawFlags(~(DrawFlag(dfPaintDirect) | DrawFlag(dfTile) | DrawFlag(dfCheckTarget)));
-    if (Image.Images().Count() == 1)
-        Flags &= TDrawFlags(~(DrawFlag(dfThreaded) | DrawFlag(dfAnimate)));
-    const int speed = Image.SpeedPercent > 0 ? Image.SpeedPercent : 100;
-    TGIFPainter painter(&Image, Flags, TRect{0, 0, w, h}, &canvas, nullptr, clock, sync);
+    flags &= TDrawFlags(
+        ~(DrawFlag(TDrawFlag::PaintDirect) | DrawFlag(TDrawFlag::Tile) | DrawFlag(TDrawFlag::CheckTarget)));
+    if (image.Images().Count() == 1)
+        flags &= TDrawFlags(~(DrawFlag(TDrawFlag::Threaded) | DrawFlag(TDrawFlag::Animate)));
+    const int speed = image.SpeedPercent > 0 ? image.SpeedPercent : 100;
+    TGIFPainter painter(&image, flags, TRect{0, 0, w, h}, &canvas, nullptr, clock, sync);
     painter.OnFramePainted = [&](TGIFPainter* p) {
-        const int delay = int(PainterMulDiv(int64_t(p->NextDelay()) * DelayUnitMs, 100, speed));
-        Frame(p->ActiveFrame(), *screen, delay);
+        const int delay = int(PainterMulDiv(int64_t(p->NextDelay()) * kDelayUnitMs, 100, speed));
+        frame(p->ActiveFrame(), *screen, delay);
     };
     painter.OnPassStart = [](TGIFPainter* p) { p->Stop(); };  // a second pass begins
     painter.OnPlayStart = painter.OnFramePaint = painter.OnPlayEnd = nullptr;
@@ -642,12 +648,12 @@ std::string PlayFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags,
     return painter.LastError();
 }
 
-TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags)
+TFirstPass ComposeFirstPass(TGIFImage& image, TColor background, TDrawFlags flags)
 {
     TFirstPass result;
     result.Error =
-        PlayFirstPass(Image, Background, Flags, [&](int Index, const TBitmap& Picture, int DelayMs) {
-            result.Frames.push_back(TComposedFrame{Index, Picture, DelayMs});
+        PlayFirstPass(image, background, flags, [&](int index, const TBitmap& picture, int delayMs) {
+            result.Frames.push_back(TComposedFrame{index, picture, delayMs});
         });
     return result;
 }

@@ -24,35 +24,35 @@
 class TPainterCanvas {
 public:
     virtual ~TPainterCanvas() = default;
-    // Stretches SourceArea of Source onto Dest (nearest pixel).
-    virtual void StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea) = 0;
+    // Stretches sourceArea of source onto Dest (nearest pixel).
+    virtual void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea) = 0;
     // Like StretchDraw of the whole source, but keeps the canvas where Mask (a 1-bit bitmap of the
     // source's size) has a set bit: set bits mark transparent pixels.
-    virtual void MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask) = 0;
-    virtual void FillRect(const TRect& Area, TColor Color) = 0;
+    virtual void MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask) = 0;
+    virtual void FillRect(const TRect& area, TColor color) = 0;
     // A 24-bit copy of what the canvas shows under Area (outside the canvas: black).
-    virtual TBitmap CopyArea(const TRect& Area) const = 0;
-    // False once the surface behind the canvas is gone (checked with dfCheckTarget).
+    virtual TBitmap CopyArea(const TRect& area) const = 0;
+    // False once the surface behind the canvas is gone (checked with TDrawFlag::CheckTarget).
     virtual bool Valid() const { return true; }
-    void StretchDraw(const TRect& Dest, const TBitmap& Source)
+    void StretchDraw(const TRect& dest, const TBitmap& source)
     {
-        StretchDraw(Dest, Source, TRect{0, 0, Source.Width(), Source.Height()});
+        StretchDraw(dest, source, TRect{0, 0, source.Width(), source.Height()});
     }
 };
 
 // A canvas over a 24-bit TBitmap; the painter's own buffers are drawn through it.
 class TBitmapCanvas : public TPainterCanvas {
 public:
-    explicit TBitmapCanvas(TBitmap& Bitmap);
-    void StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea) override;
-    void MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask) override;
-    void FillRect(const TRect& Area, TColor Color) override;
-    TBitmap CopyArea(const TRect& Area) const override;
+    explicit TBitmapCanvas(TBitmap& bitmap);
+    void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea) override;
+    void MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask) override;
+    void FillRect(const TRect& area, TColor color) override;
+    TBitmap CopyArea(const TRect& area) const override;
     using TPainterCanvas::StretchDraw;
     TBitmap& Bitmap() { return FBitmap; }
 
 private:
-    void Draw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea, const TBitmap* Mask);
+    void Draw(const TRect& dest, const TBitmap& source, const TRect& sourceArea, const TBitmap* mask);
     TBitmap& FBitmap;
 };
 
@@ -63,7 +63,7 @@ public:
     virtual int64_t NowMs() = 0;
     // Waits Milliseconds (-1: until woken). True when Wake ended the wait, false on time-out.
     // A Wake with nobody waiting makes the next wait return at once (an auto-reset event).
-    virtual bool Wait(int64_t Milliseconds) = 0;
+    virtual bool Wait(int64_t milliseconds) = 0;
     virtual void Wake() = 0;
     // Gives up the rest of the time slice.
     virtual void YieldSlice() {}
@@ -73,7 +73,7 @@ public:
 class TSystemClock : public TPainterClock {
 public:
     int64_t NowMs() override;
-    bool Wait(int64_t Milliseconds) override;
+    bool Wait(int64_t milliseconds) override;
     void Wake() override;
     void YieldSlice() override { std::this_thread::yield(); }
 
@@ -88,9 +88,9 @@ private:
 class TFakeClock : public TPainterClock {
 public:
     int64_t NowMs() override { return FNow; }
-    bool Wait(int64_t Milliseconds) override;
+    bool Wait(int64_t milliseconds) override;
     void Wake() override { FSignalled = true; }
-    void Advance(int64_t Milliseconds) { FNow += Milliseconds; }
+    void Advance(int64_t milliseconds) { FNow += milliseconds; }
     const std::vector<int64_t>& Waits() const { return FWaits; }
 
 private:
@@ -103,7 +103,7 @@ private:
 class TPainterSynchronizer {
 public:
     virtual ~TPainterSynchronizer() = default;
-    virtual void Synchronize(const std::function<void()>& Step) = 0;
+    virtual void Synchronize(const std::function<void()>& step) = 0;
     // Runs the steps that wait for the drawing thread; called by the drawing thread while it
     // waits for painters to end.
     virtual void RunPending() {}
@@ -112,28 +112,28 @@ public:
 // Runs every step at once, on the calling thread.
 class TImmediateSynchronizer : public TPainterSynchronizer {
 public:
-    void Synchronize(const std::function<void()>& Step) override { Step(); }
+    void Synchronize(const std::function<void()>& step) override { step(); }
 };
 
 // Delays in hundredths of a second, as the graphic control extension gives them.
-constexpr int DefaultFrameDelay = 10;  // no control extension, or delay 0
-constexpr int MinFrameDelay = 3;
-constexpr int MaxFrameDelay = 1000;  // painters without dfThreaded only; also the fallback wait
-constexpr int DelayUnitMs = 12;      // milliseconds per delay unit when waiting
+constexpr int kDefaultFrameDelay = 10;  // no control extension, or delay 0
+constexpr int kMinFrameDelay = 3;
+constexpr int kMaxFrameDelay = 1000;  // painters without TDrawFlag::Threaded only; also the fallback wait
+constexpr int kDelayUnitMs = 12;      // milliseconds per delay unit when waiting
 
-using TPainterEvent = std::function<void(TGIFPainter* Sender)>;
+using TPainterEvent = std::function<void(TGIFPainter* sender)>;
 
 class TGIFPainter {
 public:
-    // Registers itself in the document's painter list and, when Slot is given, names itself
-    // there. Clock and Synchronizer must outlive the painter.
-    TGIFPainter(TGIFImage* Image, TDrawFlags Flags, const TRect& Rect, TPainterCanvas* Canvas,
-                TGIFPainter** Slot, TPainterClock& Clock, TPainterSynchronizer& Synchronizer);
+    // Registers itself in the document's painter list and, when slot is given, names itself
+    // there. clock and synchronizer must outlive the painter.
+    TGIFPainter(TGIFImage* image, TDrawFlags flags, const TRect& rect, TPainterCanvas* canvas,
+                TGIFPainter** slot, TPainterClock& clock, TPainterSynchronizer& synchronizer);
     ~TGIFPainter();  // stops the play, waits for its thread, cleans up
     TGIFPainter(const TGIFPainter&) = delete;
     TGIFPainter& operator=(const TGIFPainter&) = delete;
 
-    // With dfThreaded, starts the play on its own thread; without, plays it here.
+    // With TDrawFlag::Threaded, starts the play on its own thread; without, plays it here.
     void Start();
     // Ends the play as soon as possible; a threaded painter's wait ends at once.
     void Stop();
@@ -156,13 +156,13 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     bool Finished() const { return FFinished.load(); }
     bool RunsOnThread() const { return FRunsOnThread.load(); }
-    bool Threaded() const { return HasDrawFlag(FDrawFlags, dfThreaded); }
+    bool Threaded() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Threaded); }
     TDrawFlags DrawFlags() const { return FDrawFlags; }
     TGIFImage* Image() const { return FImage.load(); }
     TPainterCanvas* Canvas() const { return FCanvas; }
     const TRect& Rect() const { return FRect; }
     int ActiveFrame() const { return FActiveFrame; }
-    void SetActiveFrame(int Value) { FActiveFrame = Value; }
+    void SetActiveFrame(int value) { FActiveFrame = value; }
     bool FirstFramePainted() const { return FFirstFrame.load(); }
     int LoopCount() const { return FLoopCount; }
     // Delay before the next frame, in delay units, once a frame has been painted.
@@ -181,16 +181,16 @@ public:
 private:
     void Run();
     void Play();
-    void WaitBeforeFrame(TGIFSubImage& Frame);
-    void DoSynchronize(const std::function<void()>& Step);
-    void FireEvent(const TPainterEvent& Event);
-    bool Masked() const { return HasDrawFlag(FDrawFlags, dfMasked); }
-    bool Tiled() const { return HasDrawFlag(FDrawFlags, dfTile); }
+    void WaitBeforeFrame(TGIFSubImage& frame);
+    void DoSynchronize(const std::function<void()>& step);
+    void FireEvent(const TPainterEvent& event);
+    bool Masked() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Masked); }
+    bool Tiled() const { return HasDrawFlag(FDrawFlags, TDrawFlag::Tile); }
     void DoPaint();
     void DoPaintFrame();
     void ClearBackup();
-    void CopyToTarget(const TBitmap& Source);
-    void CreateBuffers(TGIFImage& Image);
+    void CopyToTarget(const TBitmap& source);
+    void CreateBuffers(TGIFImage& image);
 
     std::atomic<TGIFImage*> FImage;
     TPainterCanvas* FCanvas;
@@ -203,8 +203,8 @@ private:
 
     int FActiveFrame = -1;
     std::atomic<bool> FFirstFrame{false};
-    int FDisposal = dmNoDisposal;
-    int FPreviousDisposal = dmNoDisposal;
+    TDisposalMethod FDisposal = TDisposalMethod::NoDisposal;
+    TDisposalMethod FPreviousDisposal = TDisposalMethod::NoDisposal;
     int FLoopCount = 1;
     int FNextDelay = 0;
     int64_t FWaitReference = 0;
@@ -221,10 +221,10 @@ private:
     std::thread FThread;
 };
 
-// Tiles of TileWidth x TileHeight from Rect's top left, left to right and top to bottom, while each
-// tile starts inside Rect: Visit gets each tile's top left.
-void ForEachTile(const TRect& Rect, int TileWidth, int TileHeight,
-                 const std::function<void(int X, int Y)>& Visit);
+// Tiles of tileWidth x tileHeight from Rect's top left, left to right and top to bottom, while each
+// tile starts inside Rect: visit gets each tile's top left.
+void ForEachTile(const TRect& rect, int tileWidth, int tileHeight,
+                 const std::function<void(int x, int y)>& visit);
 
 // One composed logical screen of a play, and the wait that follows it.
 struct TComposedFrame {
@@ -240,26 +240,26 @@ struct TFirstPass {
 
 // Called with each composed logical screen of a play as soon as it is painted; Picture is only
 // valid during the call.
-using TComposedFrameSink = std::function<void(int FrameIndex, const TBitmap& Picture, int DelayMs)>;
+using TComposedFrameSink = std::function<void(int frameIndex, const TBitmap& picture, int delayMs)>;
 
-// Plays the first pass of Image as ComposeFirstPass does, handing each screen to Frame instead of
+// Plays the first pass of image as ComposeFirstPass does, handing each screen to frame instead of
 // keeping it, so memory holds one screen whatever the number of frames. Returns what ended the
 // play early (empty when nothing did). A logical screen beyond kMaxComposedPixels raises
 // GIFException before anything is allocated (see ComposeLimits.h).
-std::string PlayFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags,
-                          const TComposedFrameSink& Frame);
+std::string PlayFirstPass(TGIFImage& image, TColor background, TDrawFlags flags,
+                          const TComposedFrameSink& frame);
 
-// Plays the first pass of Image through a painter with Flags (without dfPaintDirect and dfTile),
-// unstretched, over a logical screen filled with Background, on a fake clock: what a picture
-// control of the logical screen's size on that background shows, frame by frame.
-TFirstPass ComposeFirstPass(TGIFImage& Image, TColor Background, TDrawFlags Flags);
+// Plays the first pass of image through a painter with Flags (without TDrawFlag::PaintDirect and
+// TDrawFlag::Tile), unstretched, over a logical screen filled with background, on a fake clock: what a
+// picture control of the logical screen's size on that background shows, frame by frame.
+TFirstPass ComposeFirstPass(TGIFImage& image, TColor background, TDrawFlags flags);
 
-// Draws one frame on Canvas: scaled from the logical screen into Rect, or with Tiled unscaled at
+// Draws one frame on canvas: scaled from the logical screen into rect, or with tiled unscaled at
 // its place in every tile of the logical screen's size; with Masked, through its transparency.
-void DrawSubImage(TGIFSubImage& Frame, TPainterCanvas& Canvas, const TRect& Rect, bool Masked, bool Tiled);
-// Stretches Bitmap onto Rect, or with Tiled repeats it at the logical screen's size.
-void DrawTile(TPainterCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap, int ScreenWidth,
-              int ScreenHeight, bool Tiled);
+void DrawSubImage(TGIFSubImage& frame, TPainterCanvas& canvas, const TRect& rect, bool masked, bool tiled);
+// Stretches Bitmap onto Rect, or with tiled repeats it at the logical screen's size.
+void DrawTile(TPainterCanvas& canvas, const TRect& rect, const TBitmap& bitmap, int screenWidth,
+              int screenHeight, bool tiled);
 
 // A painter the document started, with the clock it waits on.
 struct TGIFImage::TOwnedPainter {

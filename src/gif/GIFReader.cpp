@@ -27,38 +27,38 @@ thread_local uint64_t LoadPixels = 0;
 thread_local bool LoadActive = false;
 
 // One byte, or false at the end of the stream.
-bool ReadByte(TGIFStream& Stream, uint8_t& Value)
+bool ReadByte(TGIFStream& stream, uint8_t& value)
 {
-    return Stream.Read(&Value, 1) == 1;
+    return stream.Read(&value, 1) == 1;
 }
 
 // A single byte whose absence means "nothing more": the end of the stream reads as 0.
-uint8_t ReadByteOrZero(TGIFStream& Stream)
+uint8_t ReadByteOrZero(TGIFStream& stream)
 {
     uint8_t b = 0;
-    return ReadByte(Stream, b) ? b : 0;
+    return ReadByte(stream, b) ? b : 0;
 }
 
-void PutBack(TGIFStream& Stream, int64_t Count = 1)
+void PutBack(TGIFStream& stream, int64_t count = 1)
 {
-    Stream.Seek(-Count, soCurrent);
+    stream.Seek(-count, TSeekOrigin::Current);
 }
 
-// Moves forward by Count bytes, never past the end of the stream.
-void Skip(TGIFStream& Stream, int64_t Count)
+// Moves forward by count bytes, never past the end of the stream.
+void Skip(TGIFStream& stream, int64_t count)
 {
-    if (Count <= 0)
+    if (count <= 0)
         return;
-    const int64_t pos = Stream.Position();
-    Stream.SetPosition(std::min(pos + Count, std::max(pos, Stream.Size())));
+    const int64_t pos = stream.Position();
+    stream.SetPosition(std::min(pos + count, std::max(pos, stream.Size())));
 }
 
 // Back to where a failed load began. A stream that has failed may refuse to seek as well; the
 // error that ended the load is the one the caller must see, so this one is dropped.
-void RewindAfterError(TGIFStream& Stream, int64_t Start)
+void RewindAfterError(TGIFStream& stream, int64_t start)
 {
     try {
-        Stream.SetPosition(Start);
+        stream.SetPosition(start);
     } catch (...) {
     }
 }
@@ -70,16 +70,16 @@ bool IsSignature(const uint8_t* p)
 
 // The rows of an interlaced image, in the order their data arrives: every 8th
 // row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
-void Deinterlace(const uint8_t* Src, uint8_t* Dst, size_t Width, size_t Height)
+void Deinterlace(const uint8_t* src, uint8_t* dst, size_t width, size_t height)
 {
-    if (Width == 0 || Height == 0)
+    if (width == 0 || height == 0)
         return;
     static constexpr size_t kStart[4] = {0, 4, 2, 1};
     static constexpr size_t kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-        for (size_t y = kStart[pass]; y < Height; y += kStep[pass]) {
-            std::memcpy(Dst + y * Width, Src, Width);
-            Src += Width;
+        for (size_t y = kStart[pass]; y < height; y += kStep[pass]) {
+            std::memcpy(dst + y * width, src, width);
+            src += width;
         }
     }
 }
@@ -116,20 +116,20 @@ struct TScratchTrim {
 // on its chain (fewer than 2^w slots exist while codes are w bits wide), plus
 // what the decoder's tolerant path adds. 12-bit codes are the densest, 4099
 // pixels per 12 bits (about 2733 per byte).
-uint64_t MaxPixelsFromData(size_t Bytes)
+uint64_t MaxPixelsFromData(size_t bytes)
 {
-    return (uint64_t(Bytes) * 8 * 4099 + 11) / 12;
+    return (uint64_t(bytes) * 8 * 4099 + 11) / 12;
 }
 
-// Claims the pixel memory of a frame whose compressed data is DataBytes long,
+// Claims the pixel memory of a frame whose compressed data is dataBytes long,
 // against the limits and the load in progress (see TGIFReaderLimits).
-void ClaimPixels(uint64_t Count, size_t DataBytes)
+void ClaimPixels(uint64_t count, size_t dataBytes)
 {
     const TGIFReaderLimits& limits = GIFReaderLimits;
-    const uint64_t total = (LoadActive ? LoadPixels : 0) + Count;
-    if (Count > limits.MaxFramePixels || total > limits.MaxDocumentPixels
-        || (total > limits.FloorPixels && Count > MaxPixelsFromData(DataBytes)))
-        throw GIFException(GIFMsg::FrameTooLarge);
+    const uint64_t total = (LoadActive ? LoadPixels : 0) + count;
+    if (count > limits.MaxFramePixels || total > limits.MaxDocumentPixels
+        || (total > limits.FloorPixels && count > MaxPixelsFromData(dataBytes)))
+        throw GIFException(GIFMsg::kFrameTooLarge);
     if (LoadActive)
         LoadPixels = total;
 }
@@ -141,7 +141,7 @@ void ClaimPixels(uint64_t Count, size_t DataBytes)
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        throw GIFException(GIFMsg::OutOfMemory);
+        throw GIFException(GIFMsg::kOutOfMemory);
     }
 }
 
@@ -151,54 +151,54 @@ struct TSubBlocksRead {
     size_t TruncatedAt = SIZE_MAX;  // where a sub-block cut short by the end of the stream begins
 };
 
-// The frame's data sub-blocks joined into Data; their boundaries mean nothing
+// The frame's data sub-blocks joined into data; their boundaries mean nothing
 // to the bit stream. Each read takes a sub-block and the size byte after it.
-TSubBlocksRead JoinSubBlocks(TGIFStream& Stream, TByteBuffer& Data)
+TSubBlocksRead JoinSubBlocks(TGIFStream& stream, TByteBuffer& data)
 {
     TSubBlocksRead r;
     uint8_t size;
-    if (!ReadByte(Stream, size))
+    if (!ReadByte(stream, size))
         return r;
     for (;;) {
         if (size == 0) {
             r.Terminated = true;
             return r;
         }
-        const size_t old = Data.size();
-        Data.resize(old + size + 1);
-        const size_t got = Stream.Read(Data.data() + old, size + 1u);
+        const size_t old = data.size();
+        data.resize(old + size + 1);
+        const size_t got = stream.Read(data.data() + old, size + 1u);
         if (got < size) {
-            Data.resize(old + got);
+            data.resize(old + got);
             r.TruncatedAt = old;
             return r;
         }
         const bool more = got > size;  // else the stream ends right after the sub-block
-        const uint8_t nextSize = more ? Data[old + size] : 0;
-        Data.resize(old + size);
+        const uint8_t nextSize = more ? data[old + size] : 0;
+        data.resize(old + size);
         if (!more)
             return r;
         size = nextSize;
     }
 }
 
-void ReadCheck(TGIFStream& Stream, void* Buffer, size_t Count)
+void ReadCheck(TGIFStream& stream, void* buffer, size_t count)
 {
-    if (Stream.Read(Buffer, Count) != Count)
-        throw GIFException(GIFMsg::PrematureEnd);
+    if (stream.Read(buffer, count) != count)
+        throw GIFException(GIFMsg::kPrematureEnd);
 }
 
 // Data sub-blocks as text lines, one line per sub-block, each cut at its first 0 byte:
 //   +------+------------------+       +---+
 //   | size | size bytes ...   | ...   | 0 |
 //   +------+------------------+       +---+
-void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines)
+void ReadStrings(TGIFStream& stream, std::vector<std::string>& lines)
 {
-    Lines.clear();
+    lines.clear();
     uint8_t size;
     char buffer[255];
-    while (ReadByte(Stream, size) && size != 0) {
-        ReadCheck(Stream, buffer, size);
-        Lines.emplace_back(buffer, ::strnlen(buffer, size));
+    while (ReadByte(stream, size) && size != 0) {
+        ReadCheck(stream, buffer, size);
+        lines.emplace_back(buffer, ::strnlen(buffer, size));
     }
 }
 
@@ -207,46 +207,46 @@ void ReadStrings(TGIFStream& Stream, std::vector<std::string>& Lines)
 // ---------------------------------------------------------------------------------------------
 // Document.
 
-void TGIFItem::LoadFromFile(const std::string& FileName)
+void TGIFItem::LoadFromFile(const std::string& fileName)
 {
-    TGIFFileStream stream(FileName, fmOpenRead);
+    TGIFFileStream stream(fileName, TFileMode::OpenRead);
     LoadFromStream(stream);
 }
 
-void TGIFImage::LoadFromFile(const std::string& FileName)
+void TGIFImage::LoadFromFile(const std::string& fileName)
 {
-    TGIFFileStream stream(FileName, fmOpenRead);
+    TGIFFileStream stream(fileName, TFileMode::OpenRead);
     LoadFromStream(stream);
 }
 
 // Header, frames, trailer. On an error the stream goes back to where the load
 // began; the frames read completely before it stay.
-void TGIFImage::LoadFromStream(TGIFStream& Stream)
+void TGIFImage::LoadFromStream(TGIFStream& stream)
 {
-    Progress(this, psStarting, 0, false, GIFMsg::Loading);
+    Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kLoading);
     const bool outer = !LoadActive;
     if (outer) {
         LoadActive = true;
         LoadPixels = 0;
     }
-    const int64_t start = Stream.Position();
+    const int64_t start = stream.Position();
     try {
         Clear();
-        FHeader->LoadFromStream(Stream);
-        FImages->LoadFromStream(Stream, this);
+        FHeader->LoadFromStream(stream);
+        FImages->LoadFromStream(stream, this);
         FixHeaderWidthHeight();
         TGIFTrailer trailer(this);
-        trailer.LoadFromStream(Stream);
+        trailer.LoadFromStream(stream);
     } catch (...) {
         if (outer)
             LoadActive = false;
-        RewindAfterError(Stream, start);
-        Progress(this, psEnding, 0, false, GIFMsg::Loading);
+        RewindAfterError(stream, start);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kLoading);
         RethrowAsReaderError();
     }
     if (outer)
         LoadActive = false;
-    Progress(this, psEnding, 100, false, GIFMsg::Loading);
+    Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kLoading);
 }
 
 // The logical screen grows to hold every frame; it never shrinks.
@@ -268,77 +268,77 @@ void TGIFImage::FixHeaderWidthHeight()
 //   | width | height | packed | background | aspect     |   packed: 0x80 table present,
 //   | 16 LE | 16 LE  |        | index      | ratio      |           0x07 size n (2^(n+1))
 //   +-------+--------+--------+------------+------------+
-void TGIFHeader::LoadFromStream(TGIFStream& Stream)
+void TGIFHeader::LoadFromStream(TGIFStream& stream)
 {
-    const int64_t start = Stream.Position();
+    const int64_t start = stream.Position();
     uint8_t sig[6];
-    ReadCheck(Stream, sig, sizeof sig);
+    ReadCheck(stream, sig, sizeof sig);
     if (!IsSignature(sig)) {
-        Stream.SetPosition(start + 4);
-        ReadCheck(Stream, sig, sizeof sig);
+        stream.SetPosition(start + 4);
+        ReadCheck(stream, sig, sizeof sig);
         if (!IsSignature(sig))
-            throw GIFException(GIFMsg::BadSignature);
+            throw GIFException(GIFMsg::kBadSignature);
     }
     uint8_t lsd[7];
-    ReadCheck(Stream, lsd, sizeof lsd);
+    ReadCheck(stream, lsd, sizeof lsd);
     FLogicalScreenDescriptor.ScreenWidth = GetLE16(lsd);
     FLogicalScreenDescriptor.ScreenHeight = GetLE16(lsd + 2);
     FLogicalScreenDescriptor.PackedFields = lsd[4];
     FLogicalScreenDescriptor.BackgroundColorIndex = lsd[5];
     FLogicalScreenDescriptor.AspectRatio = lsd[6];
-    if (lsd[4] & lsdGlobalColorTable)
-        FColorMap->LoadFromStream(Stream, 2 << (lsd[4] & lsdColorTableSize));
+    if (lsd[4] & kScreenGlobalColorTable)
+        FColorMap->LoadFromStream(stream, 2 << (lsd[4] & kScreenColorTableSize));
     else
         FColorMap->Clear();
 }
 
 // Count entries of red, green, blue.
-void TGIFColorMap::LoadFromStream(TGIFStream& Stream, int Count)
+void TGIFColorMap::LoadFromStream(TGIFStream& stream, int count)
 {
     Clear();
-    uint8_t rgb[TGIFColorMap::MaxColors * 3];
-    ReadCheck(Stream, rgb, size_t(Count) * 3);
-    SetCapacity(Count);
-    for (int i = 0; i < Count; ++i)
+    uint8_t rgb[TGIFColorMap::kMaxColors * 3];
+    ReadCheck(stream, rgb, size_t(count) * 3);
+    SetCapacity(count);
+    for (int i = 0; i < count; ++i)
         FColors[size_t(i)] = TGIFColor{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-    FCount = Count;
+    FCount = count;
     Changed();
 }
 
 // A trailer byte ";" should follow the last frame; a missing one is no problem.
-void TGIFTrailer::LoadFromStream(TGIFStream& Stream)
+void TGIFTrailer::LoadFromStream(TGIFStream& stream)
 {
     uint8_t b;
-    if (ReadByte(Stream, b) && b != bsTrailer)
-        Warning(this, kWarn, GIFMsg::BadTrailer);
+    if (ReadByte(stream, b) && b != kTrailer)
+        Warning(this, kWarn, GIFMsg::kBadTrailer);
 }
 
 // Frames until the trailer, the end of the stream or a byte that starts no block.
 // Zero bytes between blocks are passed over.
-void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent)
+void TGIFImageList::LoadFromStream(TGIFStream& stream, TGIFImage* parent)
 {
     for (;;) {
         uint8_t b;
         do {
-            if (!ReadByte(Stream, b))
+            if (!ReadByte(stream, b))
                 return;
         } while (b == 0);
-        PutBack(Stream);
-        if (b == bsTrailer)
+        PutBack(stream);
+        if (b == kTrailer)
             return;
-        if (b != bsExtensionIntroducer && b != bsImageDescriptor) {
-            Warning(this, kWarn, GIFMsg::UnknownBlock);
+        if (b != kExtensionIntroducer && b != kImageSeparator) {
+            Warning(this, kWarn, GIFMsg::kUnknownBlock);
             return;
         }
-        auto frame = std::make_unique<TGIFSubImage>(Parent);
-        frame->LoadFromStream(Stream);
+        auto frame = std::make_unique<TGIFSubImage>(parent);
+        frame->LoadFromStream(stream);
         TGIFSubImage& added = *frame;
         Add(frame.release());
-        if (Parent->OnFrameRead)
-            Parent->OnFrameRead(added);
-        const int64_t size = Stream.Size();
-        Parent->Progress(this, psRunning, size > 0 ? int(Stream.Position() * 100 / size) : 100, false,
-                         GIFMsg::Loading);
+        if (parent->OnFrameRead)
+            parent->OnFrameRead(added);
+        const int64_t size = stream.Size();
+        parent->Progress(this, TProgressStage::Running, size > 0 ? int(stream.Position() * 100 / size) : 100,
+                         false, GIFMsg::kLoading);
     }
 }
 
@@ -351,20 +351,20 @@ void TGIFImageList::LoadFromStream(TGIFStream& Stream, TGIFImage* Parent)
 //   | 2C | left | top | width | height | packed |           0x40 interlaced,
 //   |    | 16LE | 16LE| 16 LE | 16 LE  |        |           0x07 size n (2^(n+1))
 //   +----+------+-----+-------+--------+--------+
-void TGIFSubImage::LoadFromStream(TGIFStream& Stream)
+void TGIFSubImage::LoadFromStream(TGIFStream& stream)
 {
     Clear();
-    FExtensions->LoadFromStream(Stream, this);
+    FExtensions->LoadFromStream(stream, this);
 
     uint8_t b;
-    if (!ReadByte(Stream, b))
+    if (!ReadByte(stream, b))
         return;
-    PutBack(Stream);
-    if (b == bsTrailer || b == 0)
+    PutBack(stream);
+    if (b == kTrailer || b == 0)
         return;  // extensions before the trailer: a frame without image
 
     uint8_t desc[10];
-    ReadCheck(Stream, desc, sizeof desc);
+    ReadCheck(stream, desc, sizeof desc);
     FImageDescriptor.Separator = desc[0];
     FImageDescriptor.Left = GetLE16(desc + 1);
     FImageDescriptor.Top = GetLE16(desc + 3);
@@ -374,18 +374,18 @@ void TGIFSubImage::LoadFromStream(TGIFStream& Stream)
     if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
         FImageDescriptor.Height = uint16_t(FImage->Header().Height());
         FImageDescriptor.Width = uint16_t(FImage->Header().Width());
-        Warning(this, kWarn, GIFMsg::ImageZeroSize);
+        Warning(this, kWarn, GIFMsg::kImageZeroSize);
     }
-    if (desc[9] & idLocalColorTable)
-        FLocalPalette->LoadFromStream(Stream, 2 << (desc[9] & idColorTableSize));
-    Decompress(Stream);
+    if (desc[9] & kImageLocalColorTable)
+        FLocalPalette->LoadFromStream(stream, 2 << (desc[9] & kImageColorTableSize));
+    Decompress(stream);
 }
 
 // Pixel data: the LZW minimum code size, then data sub-blocks up to a 0 byte.
 // The data is read before the frame's pixels are claimed, so that what the
 // data can produce bounds them. Pixels the data does not cover keep the
 // transparent index (or 0).
-void TGIFSubImage::Decompress(TGIFStream& Stream)
+void TGIFSubImage::Decompress(TGIFStream& stream)
 {
     const uint64_t width = FImageDescriptor.Width, height = FImageDescriptor.Height;
     const uint64_t count = width * height;
@@ -394,13 +394,13 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
     TByteBuffer& data = scratch.Data;
     data.clear();
     uint8_t minCodeSize;
-    const bool hasData = ReadByte(Stream, minCodeSize);
-    const TSubBlocksRead blocks = hasData ? JoinSubBlocks(Stream, data) : TSubBlocksRead{};
+    const bool hasData = ReadByte(stream, minCodeSize);
+    const TSubBlocksRead blocks = hasData ? JoinSubBlocks(stream, data) : TSubBlocksRead{};
 
     ClaimPixels(count, data.size());
     if (FImage && !FImage->DecodePixels) {
         if (blocks.TruncatedAt != SIZE_MAX)
-            Warning(this, kWarn, GIFMsg::PrematureEnd);
+            Warning(this, kWarn, GIFMsg::kPrematureEnd);
         return;
     }
     const uint8_t fill = (FTransparent && FGCE) ? uint8_t(FGCE->GetTransparentColorIndex()) : 0;
@@ -411,7 +411,7 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
             scratch.Rows.resize(size_t(count));
     } catch (const std::bad_alloc&) {
         FreeImage();
-        throw GIFException(GIFMsg::OutOfMemory);
+        throw GIFException(GIFMsg::kOutOfMemory);
     }
     if (!hasData) {
         std::fill(FData.begin(), FData.end(), fill);
@@ -431,12 +431,12 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
     }
 
     if (result == TLZWResult::Circular)
-        throw GIFException(GIFMsg::CircularTable);
+        throw GIFException(GIFMsg::kCircularTable);
     if (blocks.TruncatedAt != SIZE_MAX
         && (result == TLZWResult::DataEnded || decoder.BytesUsed() > blocks.TruncatedAt))
-        Warning(this, kWarn, GIFMsg::PrematureEnd);
+        Warning(this, kWarn, GIFMsg::kPrematureEnd);
     if (result == TLZWResult::DataEnded && blocks.Terminated)
-        Warning(this, kWarn, GIFMsg::BitBufferUnderrun);
+        Warning(this, kWarn, GIFMsg::kBitBufferUnderrun);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,54 +444,54 @@ void TGIFSubImage::Decompress(TGIFStream& Stream)
 
 // Extensions until an image descriptor or the trailer. A stray byte ends the
 // list with a warning and is left for the frame to read as its descriptor.
-void TGIFExtensionList::LoadFromStream(TGIFStream& Stream, TGIFSubImage* Parent)
+void TGIFExtensionList::LoadFromStream(TGIFStream& stream, TGIFSubImage* parent)
 {
     uint8_t b;
-    if (!ReadByte(Stream, b))
+    if (!ReadByte(stream, b))
         return;
-    while (b != bsImageDescriptor && b != bsTrailer) {
-        if (b != bsExtensionIntroducer) {
-            Warning(this, kWarn, GIFMsg::BadExtensionIntroducer);
-            PutBack(Stream);
+    while (b != kImageSeparator && b != kTrailer) {
+        if (b != kExtensionIntroducer) {
+            Warning(this, kWarn, GIFMsg::kBadExtensionIntroducer);
+            PutBack(stream);
             return;
         }
-        TGIFExtensionClass cls = TGIFExtension::FindExtension(Stream);
+        TGIFExtensionClass cls = TGIFExtension::FindExtension(stream);
         if (!cls)
-            throw GIFException(GIFMsg::UnknownExtension);
-        PutBack(Stream);
-        std::unique_ptr<TGIFExtension> ext(cls->Create(Parent));
-        ext->LoadFromStream(Stream);
+            throw GIFException(GIFMsg::kUnknownExtension);
+        PutBack(stream);
+        std::unique_ptr<TGIFExtension> ext(cls->Create(parent));
+        ext->LoadFromStream(stream);
         Add(ext.release());
-        if (!ReadByte(Stream, b))
+        if (!ReadByte(stream, b))
             return;
     }
-    PutBack(Stream);
+    PutBack(stream);
 }
 
 // The class for the extension whose label stands at the stream position; the
 // position is the same afterwards.
-TGIFExtensionClass TGIFExtension::FindExtension(TGIFStream& Stream)
+TGIFExtensionClass TGIFExtension::FindExtension(TGIFStream& stream)
 {
-    const int64_t start = Stream.Position();
+    const int64_t start = stream.Position();
     uint8_t label;
     TGIFExtensionClass cls = nullptr;
-    if (ReadByte(Stream, label)) {
+    if (ReadByte(stream, label)) {
         cls = GetExtensionList().FindExt(label);
         // Each class may name a more specific one; stop when it names itself.
         while (cls) {
-            TGIFExtensionClass sub = cls->FindSubExtension(cls, Stream);
+            TGIFExtensionClass sub = cls->FindSubExtension(cls, stream);
             if (sub == cls)
                 break;
             cls = sub;
         }
     }
-    Stream.SetPosition(start);
+    stream.SetPosition(start);
     return cls;
 }
 
-TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream&)
+TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass self, TGIFStream&)
 {
-    return Self;
+    return self;
 }
 
 // Application extension header after the label:
@@ -501,41 +501,41 @@ TGIFExtensionClass TGIFExtension::FindSubExtension(TGIFExtensionClass Self, TGIF
 // The class comes from the application registry; an unregistered identifier,
 // a block of 10 bytes or one longer than 11 is held as an unknown application
 // extension. The stream position is kept, so asking again gives the same answer.
-TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TGIFExtensionClass Self, TGIFStream& Stream)
+TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TGIFExtensionClass self, TGIFStream& stream)
 {
-    const int64_t start = Stream.Position();
-    TGIFExtensionClass result = Self;
+    const int64_t start = stream.Position();
+    TGIFExtensionClass result = self;
     uint8_t size;
     uint8_t ident[11];
-    if (!ReadByte(Stream, size)) {
+    if (!ReadByte(stream, size)) {
         result = nullptr;
     } else if (size == 10) {
-        result = Stream.Read(ident, 10) == 10 ? &TGIFUnknownAppExtension::ClassRec : nullptr;
-    } else if (size >= 11 && Stream.Read(ident, 11) == 11) {
+        result = stream.Read(ident, 10) == 10 ? &TGIFUnknownAppExtension::kClassRec : nullptr;
+    } else if (size >= 11 && stream.Read(ident, 11) == 11) {
         TGIFApplicationRec rec;
         std::memcpy(rec.Identifier.data(), ident, 8);
         std::memcpy(rec.Authentication.data(), ident + 8, 3);
         TGIFExtensionClass found = size == 11 ? GetAppExtensionList().FindExt(rec) : nullptr;
-        result = found ? found : &TGIFUnknownAppExtension::ClassRec;
+        result = found ? found : &TGIFUnknownAppExtension::kClassRec;
     }
-    Stream.SetPosition(start);
+    stream.SetPosition(start);
     return result;
 }
 
 // "!" and the label, which must be this class's own.
-void TGIFExtension::DoReadFromStream(TGIFStream& Stream)
+void TGIFExtension::DoReadFromStream(TGIFStream& stream)
 {
     uint8_t head[2];
-    ReadCheck(Stream, head, sizeof head);
-    if (head[0] != bsExtensionIntroducer)
-        throw GIFException(GIFMsg::BadExtensionIntroducer);
+    ReadCheck(stream, head, sizeof head);
+    if (head[0] != kExtensionIntroducer)
+        throw GIFException(GIFMsg::kBadExtensionIntroducer);
     if (head[1] != GetExtensionType())
-        throw GIFException(GIFMsg::ExtensionLabelMismatch);
+        throw GIFException(GIFMsg::kExtensionLabelMismatch);
 }
 
-void TGIFExtension::LoadFromStream(TGIFStream& Stream)
+void TGIFExtension::LoadFromStream(TGIFStream& stream)
 {
-    DoReadFromStream(Stream);
+    DoReadFromStream(stream);
 }
 
 // Graphic control block after the label:
@@ -544,39 +544,39 @@ void TGIFExtension::LoadFromStream(TGIFStream& Stream)
 //   |    |        | 16 LE | index       |   |           0x1C disposal
 //   +----+--------+-------+-------------+---+
 // A short block keeps the values of a new extension where bytes are missing.
-void TGIFGraphicControlExtension::LoadFromStream(TGIFStream& Stream)
+void TGIFGraphicControlExtension::LoadFromStream(TGIFStream& stream)
 {
-    DoReadFromStream(Stream);
+    DoReadFromStream(stream);
     uint8_t block[6] = {4, 0, 0, 0, 0, 0};
-    const size_t got = Stream.Read(block, sizeof block);
+    const size_t got = stream.Read(block, sizeof block);
     FGCExtension.BlockSize = block[0];
     FGCExtension.PackedFields = block[1];
     FGCExtension.DelayTime = GetLE16(block + 2);
     FGCExtension.TransparentColorIndex = block[4];
     FGCExtension.Terminator = block[5];
     if (got < sizeof block) {
-        Warning(this, kWarn, GIFMsg::PrematureEnd);
+        Warning(this, kWarn, GIFMsg::kPrematureEnd);
         return;
     }
     if (block[1] & 0x01)
         FSubImage->SetTransparent(true);
 }
 
-void TGIFCommentExtension::LoadFromStream(TGIFStream& Stream)
+void TGIFCommentExtension::LoadFromStream(TGIFStream& stream)
 {
-    DoReadFromStream(Stream);
-    ReadStrings(Stream, FText);
+    DoReadFromStream(stream);
+    ReadStrings(stream, FText);
 }
 
 // Plain text block after the label, then the text as data sub-blocks:
 //   +----+------+-----+-------+--------+-------+-------+----+----+
 //   | 0C | left | top | width | height | cellW | cellH | fg | bg |   (16 LE each, bytes)
 //   +----+------+-----+-------+--------+-------+-------+----+----+
-void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
+void TGIFTextExtension::LoadFromStream(TGIFStream& stream)
 {
-    DoReadFromStream(Stream);
+    DoReadFromStream(stream);
     uint8_t block[13];
-    ReadCheck(Stream, block, sizeof block);
+    ReadCheck(stream, block, sizeof block);
     FPlainTextExtension.BlockSize = block[0];
     FPlainTextExtension.Left = GetLE16(block + 1);
     FPlainTextExtension.Top = GetLE16(block + 3);
@@ -586,7 +586,7 @@ void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
     FPlainTextExtension.CellHeight = block[10];
     FPlainTextExtension.TextFGColorIndex = block[11];
     FPlainTextExtension.TextBGColorIndex = block[12];
-    ReadStrings(Stream, FText);
+    ReadStrings(stream, FText);
 }
 
 // Block size, identifier and authentication code, then LoadData. A block of 10
@@ -594,75 +594,75 @@ void TGIFTextExtension::LoadFromStream(TGIFStream& Stream)
 // identifier byte and then again as a size. Bytes of a header longer than 11
 // are kept as its tail, so the block is written back as it came and its data
 // sub-blocks still start where they did.
-void TGIFApplicationExtension::LoadFromStream(TGIFStream& Stream)
+void TGIFApplicationExtension::LoadFromStream(TGIFStream& stream)
 {
-    DoReadFromStream(Stream);
-    const uint8_t size = ReadByteOrZero(Stream);
+    DoReadFromStream(stream);
+    const uint8_t size = ReadByteOrZero(stream);
     if (size == 10)
         FIdent = TGIFApplicationRec{};
     if (size < 11 && size != 10)
-        throw GIFException(GIFMsg::BadAppBlockSize);
+        throw GIFException(GIFMsg::kBadAppBlockSize);
     uint8_t ident[11];
-    ReadCheck(Stream, ident, sizeof ident);
+    ReadCheck(stream, ident, sizeof ident);
     std::memcpy(FIdent.Identifier.data(), ident, 8);
     std::memcpy(FIdent.Authentication.data(), ident + 8, 3);
     FHeaderTail.clear();
     if (size == 10) {
-        PutBack(Stream);
+        PutBack(stream);
     } else if (size > 11) {
         FHeaderTail.resize(size - 11u);
-        ReadCheck(Stream, FHeaderTail.data(), FHeaderTail.size());
+        ReadCheck(stream, FHeaderTail.data(), FHeaderTail.size());
     }
-    LoadData(Stream);
+    LoadData(stream);
 }
 
 // Looping sub-blocks: size, id, then by id & 7:
 //   1: loop count, 16 LE (0 = for ever)      2: buffer size, 32 LE
 // Other ids and what is left of a sub-block are passed over.
-void TGIFAppExtNSLoop::LoadData(TGIFStream& Stream)
+void TGIFAppExtNSLoop::LoadData(TGIFStream& stream)
 {
     for (;;) {
-        const uint8_t size = ReadByteOrZero(Stream);
+        const uint8_t size = ReadByteOrZero(stream);
         if (size == 0)
             return;
-        const uint8_t id = ReadByteOrZero(Stream);
+        const uint8_t id = ReadByteOrZero(stream);
         int left = size - 1;
         uint8_t value[4];
         if ((id & 7) == 1) {
             if (left < 2)
-                throw GIFException(GIFMsg::InvalidData);
-            ReadCheck(Stream, value, 2);
+                throw GIFException(GIFMsg::kInvalidData);
+            ReadCheck(stream, value, 2);
             FLoops = GetLE16(value);
             left -= 2;
         } else if ((id & 7) == 2) {
             if (left < 4)
-                throw GIFException(GIFMsg::InvalidData);
-            ReadCheck(Stream, value, 4);
+                throw GIFException(GIFMsg::kInvalidData);
+            ReadCheck(stream, value, 4);
             FBufferSize = GetLE32(value);
             left -= 4;
         }
-        Skip(Stream, left);
+        Skip(stream, left);
     }
 }
 
 // Data sub-blocks kept as they are, so that writing reproduces them.
-void TGIFUnknownAppExtension::LoadData(TGIFStream& Stream)
+void TGIFUnknownAppExtension::LoadData(TGIFStream& stream)
 {
     FBlocks.clear();
     uint8_t size;
-    while (ReadByte(Stream, size) && size != 0) {
-        PutBack(Stream);
+    while (ReadByte(stream, size) && size != 0) {
+        PutBack(stream);
         auto block = std::make_unique<TGIFBlock>();
-        block->LoadFromStream(Stream);
+        block->LoadFromStream(stream);
         FBlocks.push_back(std::move(block));
     }
 }
 
 // Size byte (0 at the end of the stream) and that many bytes.
-void TGIFBlock::LoadFromStream(TGIFStream& Stream)
+void TGIFBlock::LoadFromStream(TGIFStream& stream)
 {
-    const uint8_t size = ReadByteOrZero(Stream);
+    const uint8_t size = ReadByteOrZero(stream);
     FData.resize(size);
     if (size)
-        ReadCheck(Stream, FData.data(), size);
+        ReadCheck(stream, FData.data(), size);
 }

@@ -4,20 +4,20 @@
 #include <cstdint>
 
 namespace GIFMsg {
-inline constexpr const char* PrematureEnd = "Premature end of data";
-inline constexpr const char* BadSignature = "Invalid GIF signature";
-inline constexpr const char* UnknownExtension = "Unknown extension type";
-inline constexpr const char* BadExtensionIntroducer = "Invalid extension introducer";
-inline constexpr const char* ExtensionLabelMismatch =
+inline constexpr const char* kPrematureEnd = "Premature end of data";
+inline constexpr const char* kBadSignature = "Invalid GIF signature";
+inline constexpr const char* kUnknownExtension = "Unknown extension type";
+inline constexpr const char* kBadExtensionIntroducer = "Invalid extension introducer";
+inline constexpr const char* kExtensionLabelMismatch =
     "Internal error: Extension Instance does not match Extension Label";
-inline constexpr const char* BadAppBlockSize = "Unsupported Application Extension block size";
-inline constexpr const char* InvalidData = "Invalid GIF data";
-inline constexpr const char* CircularTable = "Circular decoder table entry";
-inline constexpr const char* UnknownBlock = "Unknown GIF block type";
-inline constexpr const char* BitBufferUnderrun = "Decoder bit buffer under-run";
-inline constexpr const char* BadTrailer = "Invalid Image trailer";
-inline constexpr const char* FrameTooLarge = "Image too large: frame exceeds the reader's size limit";
-inline constexpr const char* OutOfMemory = "Not enough memory to read the image";
+inline constexpr const char* kBadAppBlockSize = "Unsupported Application Extension block size";
+inline constexpr const char* kInvalidData = "Invalid GIF data";
+inline constexpr const char* kCircularTable = "Circular decoder table entry";
+inline constexpr const char* kUnknownBlock = "Unknown GIF block type";
+inline constexpr const char* kBitBufferUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* kBadTrailer = "Invalid Image trailer";
+inline constexpr const char* kFrameTooLarge = "Image too large: frame exceeds the reader's size limit";
+inline constexpr const char* kOutOfMemory = "Not enough memory to read the image";
 }  // namespace GIFMsg
 
 // Bounds on the pixel memory one load may claim. A descriptor can announce

@@ -11,117 +11,117 @@
 
 size_t TGIFStream::Read(void*, size_t)
 {
-    throw GIFException(GIFMsg::InvalidStream);
+    throw GIFException(GIFMsg::kInvalidStream);
 }
 size_t TGIFStream::Write(const void*, size_t)
 {
-    throw GIFException(GIFMsg::InvalidStream);
+    throw GIFException(GIFMsg::kInvalidStream);
 }
 int64_t TGIFStream::Seek(int64_t, TSeekOrigin)
 {
-    throw GIFException(GIFMsg::InvalidStream);
+    throw GIFException(GIFMsg::kInvalidStream);
 }
 
 int64_t TGIFStream::Size()
 {
-    const int64_t Here = Seek(0, soCurrent);
-    const int64_t End = Seek(0, soEnd);
-    Seek(Here, soBeginning);
-    return End;
+    const int64_t here = Seek(0, TSeekOrigin::Current);
+    const int64_t end = Seek(0, TSeekOrigin::End);
+    Seek(here, TSeekOrigin::Beginning);
+    return end;
 }
 
-void TGIFStream::ReadBuffer(void* Buffer, size_t Count)
+void TGIFStream::ReadBuffer(void* buffer, size_t count)
 {
-    if (Count != 0 && Read(Buffer, Count) != Count)
-        throw std::runtime_error(GIFMsg::StreamRead);
+    if (count != 0 && Read(buffer, count) != count)
+        throw std::runtime_error(GIFMsg::kStreamRead);
 }
 
-void TGIFStream::WriteBuffer(const void* Buffer, size_t Count)
+void TGIFStream::WriteBuffer(const void* buffer, size_t count)
 {
-    if (Count != 0 && Write(Buffer, Count) != Count)
-        throw std::runtime_error(GIFMsg::StreamWrite);
+    if (count != 0 && Write(buffer, count) != count)
+        throw std::runtime_error(GIFMsg::kStreamWrite);
 }
 
 // --- memory -----------------------------------------------------------------------------------
 
-size_t TGIFMemoryStream::Read(void* Buffer, size_t Count)
+size_t TGIFMemoryStream::Read(void* buffer, size_t count)
 {
     if (FPos >= FData.size())
         return 0;
-    const size_t N = std::min(Count, FData.size() - FPos);
-    std::memcpy(Buffer, FData.data() + FPos, N);
-    FPos += N;
-    return N;
+    const size_t n = std::min(count, FData.size() - FPos);
+    std::memcpy(buffer, FData.data() + FPos, n);
+    FPos += n;
+    return n;
 }
 
-size_t TGIFMemoryStream::Write(const void* Buffer, size_t Count)
+size_t TGIFMemoryStream::Write(const void* buffer, size_t count)
 {
-    if (Count == 0)
+    if (count == 0)
         return 0;
-    if (FPos + Count > FData.size())
-        FData.resize(FPos + Count);
-    std::memcpy(FData.data() + FPos, Buffer, Count);
-    FPos += Count;
-    return Count;
+    if (FPos + count > FData.size())
+        FData.resize(FPos + count);
+    std::memcpy(FData.data() + FPos, buffer, count);
+    FPos += count;
+    return count;
 }
 
-int64_t TGIFMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
+int64_t TGIFMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    int64_t Base = 0;
-    if (Origin == soCurrent)
-        Base = int64_t(FPos);
-    if (Origin == soEnd)
-        Base = int64_t(FData.size());
-    const int64_t Target = Base + Offset;
-    if (Target < 0)
+    int64_t base = 0;
+    if (origin == TSeekOrigin::Current)
+        base = int64_t(FPos);
+    if (origin == TSeekOrigin::End)
+        base = int64_t(FData.size());
+    const int64_t target = base + offset;
+    if (target < 0)
         throw std::runtime_error("Invalid stream position");
-    FPos = size_t(Target);
-    return Target;
+    FPos = size_t(target);
+    return target;
 }
 
 // --- file -------------------------------------------------------------------------------------
 
 namespace {
-[[noreturn]] void RaiseFileError(const char* What, const std::string& Name)
+[[noreturn]] void RaiseFileError(const char* what, const std::string& name)
 {
-    throw GIFException(std::string(What) + " \"" + Name + "\": " + std::strerror(errno));
+    throw GIFException(std::string(what) + " \"" + name + "\": " + std::strerror(errno));
 }
 
 }  // namespace
 
-TGIFFileStream::TGIFFileStream(const std::string& FileName, TFileMode Mode)
-    : FFileName(FileName)
+TGIFFileStream::TGIFFileStream(const std::string& fileName, TFileMode mode)
+    : FFileName(fileName)
 {
-    if (Mode == fmOpenRead) {
+    if (mode == TFileMode::OpenRead) {
         // Only a regular file of a bounded size: a FIFO or a device would hang or never end.
-        int Fd = -1;
+        int fd = -1;
         try {
-            Fd = OpenRegularFile(FileName, kGifFileLimit);
-        } catch (const EFileReadError& E) {
-            const char* What = E.Step() == TFileReadStep::Open ? "Cannot open file" : "Cannot read file";
-            throw GIFException(std::string(What) + " \"" + FileName + "\": " + E.Reason());
+            fd = OpenRegularFile(fileName, kGifFileLimit);
+        } catch (const EFileReadError& e) {
+            const char* what = e.Step() == TFileReadStep::Open ? "Cannot open file" : "Cannot read file";
+            throw GIFException(std::string(what) + " \"" + fileName + "\": " + e.Reason());
         }
-        FReadFd = Fd;
+        FReadFd = fd;
         FBufferSize = size_t(1) << 18;
         FReadBuffer.reset(new uint8_t[FBufferSize]);
         return;
-    } else if (Mode == fmCreate) {
-        FFile = std::fopen(FileName.c_str(), "wb");
+    } else if (mode == TFileMode::Create) {
+        FFile = std::fopen(fileName.c_str(), "wb");
         if (!FFile)
-            RaiseFileError("Cannot create file", FileName);
+            RaiseFileError("Cannot create file", fileName);
     } else {
         try {
-            FReplacing = std::make_unique<TReplacingFile>(FileName);
-        } catch (const TFileWriteError& Error) {
-            throw GIFException(Error.what());
+            FReplacing = std::make_unique<TReplacingFile>(fileName);
+        } catch (const TFileWriteError& error) {
+            throw GIFException(error.what());
         }
         // The stream buffers through its own descriptor of the same open file.
-        const int Fd = ::dup(FReplacing->Handle());
-        FFile = Fd < 0 ? nullptr : fdopen(Fd, "wb");
+        const int fd = ::dup(FReplacing->Handle());
+        FFile = fd < 0 ? nullptr : fdopen(fd, "wb");
         if (!FFile) {
-            if (Fd >= 0)
-                ::close(Fd);
-            RaiseFileError("Cannot create file", FileName);
+            if (fd >= 0)
+                ::close(fd);
+            RaiseFileError("Cannot create file", fileName);
         }
     }
     std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
@@ -135,79 +135,83 @@ TGIFFileStream::~TGIFFileStream()
         ::close(FReadFd);
 }
 
-// Bytes at Offset; fewer only at the end of the file. A failing read is an error, not the end:
+// Bytes at offset; fewer only at the end of the file. A failing read is an error, not the end:
 // a failing disk must not read as a short file.
-size_t TGIFFileStream::ReadAt(void* Buffer, size_t Count, int64_t Offset)
+size_t TGIFFileStream::ReadAt(void* buffer, size_t count, int64_t offset)
 {
     for (;;) {
-        const ssize_t Got = ::pread(FReadFd, Buffer, Count, off_t(Offset));
-        if (Got >= 0)
-            return size_t(Got);
+        const ssize_t got = ::pread(FReadFd, buffer, count, off_t(offset));
+        if (got >= 0)
+            return size_t(got);
         if (errno != EINTR)
             RaiseFileError("Cannot read file", FFileName);
     }
 }
 
-size_t TGIFFileStream::Read(void* Buffer, size_t Count)
+size_t TGIFFileStream::Read(void* buffer, size_t count)
 {
     if (FReadFd < 0)
-        throw GIFException(GIFMsg::InvalidStream);
-    auto* To = static_cast<uint8_t*>(Buffer);
-    size_t Done = 0;
-    while (Done < Count) {
-        const int64_t InBuffer = FPosition - FBufferStart;
-        if (InBuffer >= 0 && InBuffer < int64_t(FBufferLength)) {
-            const size_t N = std::min(Count - Done, FBufferLength - size_t(InBuffer));
-            std::memcpy(To + Done, FReadBuffer.get() + InBuffer, N);
-            Done += N;
-            FPosition += int64_t(N);
+        throw GIFException(GIFMsg::kInvalidStream);
+    auto* to = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const int64_t inBuffer = FPosition - FBufferStart;
+        if (inBuffer >= 0 && inBuffer < int64_t(FBufferLength)) {
+            const size_t n = std::min(count - done, FBufferLength - size_t(inBuffer));
+            std::memcpy(to + done, FReadBuffer.get() + inBuffer, n);
+            done += n;
+            FPosition += int64_t(n);
             continue;
         }
-        size_t Got;
-        if (Count - Done >= FBufferSize) {  // a large read goes straight to the caller
-            Got = ReadAt(To + Done, Count - Done, FPosition);
-            Done += Got;
-            FPosition += int64_t(Got);
+        size_t got;
+        if (count - done >= FBufferSize) {  // a large read goes straight to the caller
+            got = ReadAt(to + done, count - done, FPosition);
+            done += got;
+            FPosition += int64_t(got);
         } else {
-            Got = ReadAt(FReadBuffer.get(), FBufferSize, FPosition);
+            got = ReadAt(FReadBuffer.get(), FBufferSize, FPosition);
             FBufferStart = FPosition;
-            FBufferLength = Got;
+            FBufferLength = got;
         }
-        if (Got == 0)
+        if (got == 0)
             break;
     }
-    return Done;
+    return done;
 }
 
-size_t TGIFFileStream::Write(const void* Buffer, size_t Count)
+size_t TGIFFileStream::Write(const void* buffer, size_t count)
 {
     if (!FFile)
-        throw GIFException(GIFMsg::InvalidStream);
+        throw GIFException(GIFMsg::kInvalidStream);
     errno = 0;
-    const size_t Written = std::fwrite(Buffer, 1, Count, FFile);
-    if (Written < Count) {
+    const size_t written = std::fwrite(buffer, 1, count, FFile);
+    if (written < count) {
         if (errno == 0)
             errno = EIO;
         RaiseFileError("Cannot write file", FFileName);
     }
-    return Written;
+    return written;
 }
 
-int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
+int64_t TGIFFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     if (FReadFd >= 0) {
-        const int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
-        if (Base + Offset < 0) {
+        const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                             : origin == TSeekOrigin::Current ? FPosition
+                                                              : Size();
+        if (base + offset < 0) {
             errno = EINVAL;
             RaiseFileError("Cannot seek in file", FFileName);
         }
-        FPosition = Base + Offset;
+        FPosition = base + offset;
         return FPosition;
     }
     if (!FFile)
-        throw GIFException(GIFMsg::InvalidStream);
-    const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-    if (!(Origin == soCurrent && Offset == 0) && fseeko(FFile, off_t(Offset), Whence) != 0)
+        throw GIFException(GIFMsg::kInvalidStream);
+    const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                       : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                        : SEEK_END;
+    if (!(origin == TSeekOrigin::Current && offset == 0) && fseeko(FFile, off_t(offset), whence) != 0)
         RaiseFileError("Cannot seek in file", FFileName);
     return int64_t(ftello(FFile));
 }
@@ -215,10 +219,10 @@ int64_t TGIFFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
 int64_t TGIFFileStream::Size()
 {
     if (FReadFd >= 0) {
-        struct stat Status {};
-        if (::fstat(FReadFd, &Status) != 0)
+        struct stat status {};
+        if (::fstat(FReadFd, &status) != 0)
             RaiseFileError("Cannot read file", FFileName);
-        return int64_t(Status.st_size);
+        return int64_t(status.st_size);
     }
     std::fflush(FFile);
     return TGIFStream::Size();
@@ -229,22 +233,22 @@ void TGIFFileStream::Commit()
     if (!FFile)
         return;
     errno = 0;
-    const bool Flushed = std::fflush(FFile) == 0;
-    int Error = errno;
-    const bool Closed = std::fclose(FFile) == 0;
-    if (Flushed && !Closed)
-        Error = errno;
+    const bool flushed = std::fflush(FFile) == 0;
+    int error = errno;
+    const bool closed = std::fclose(FFile) == 0;
+    if (flushed && !closed)
+        error = errno;
     FFile = nullptr;
-    if (!Flushed || !Closed) {
-        errno = Error ? Error : EIO;
+    if (!flushed || !closed) {
+        errno = error ? error : EIO;
         RaiseFileError("Cannot write file", FFileName);
     }
     if (!FReplacing)
         return;
     try {
         FReplacing->Commit();
-    } catch (const TFileWriteError& Failure) {
-        throw GIFException(Failure.what());
+    } catch (const TFileWriteError& failure) {
+        throw GIFException(failure.what());
     }
     FReplacing.reset();
 }

@@ -6,25 +6,25 @@
 
 namespace {
 // The descriptor holds 16-bit values; anything else would be written truncated.
-void CheckDimension(int Value)
+void CheckDimension(int value)
 {
-    if (Value < 0 || Value > 0xFFFF)
-        throw GIFException(GIFMsg::ImageDimensions);
+    if (value < 0 || value > 0xFFFF)
+        throw GIFException(GIFMsg::kImageDimensions);
 }
 }  // namespace
 
 // Whoever reads the pixels goes by the descriptor; one changed through ImageDescriptor()
 // without the buffer would have them read past its end.
-void CheckPixelBuffer(const TGIFSubImage& Frame)
+void CheckPixelBuffer(const TGIFSubImage& frame)
 {
-    if (Frame.DataSize() != 0 && Frame.DataSize() != size_t(Frame.Width()) * size_t(Frame.Height()))
-        throw GIFException(GIFMsg::PixelDataSize);
+    if (frame.DataSize() != 0 && frame.DataSize() != size_t(frame.Width()) * size_t(frame.Height()))
+        throw GIFException(GIFMsg::kPixelDataSize);
 }
 
-TGIFSubImage::TGIFSubImage(TGIFImage* Image)
-    : TGIFItem(Image)
+TGIFSubImage::TGIFSubImage(TGIFImage* image)
+    : TGIFItem(image)
     , FLocalPalette(std::make_unique<TGIFColorMap>(this))
-    , FExtensions(std::make_unique<TGIFExtensionList>(Image))
+    , FExtensions(std::make_unique<TGIFExtensionList>(image))
 {
 }
 
@@ -40,62 +40,62 @@ TRect TGIFSubImage::GetBounds() const
     return TRect{Left(), Top(), Left() + Width(), Top() + Height()};
 }
 
-void TGIFSubImage::SetLeft(int Value)
+void TGIFSubImage::SetLeft(int value)
 {
-    DoSetBounds(Value, Top(), Width(), Height());
+    DoSetBounds(value, Top(), Width(), Height());
 }
-void TGIFSubImage::SetTop(int Value)
+void TGIFSubImage::SetTop(int value)
 {
-    DoSetBounds(Left(), Value, Width(), Height());
+    DoSetBounds(Left(), value, Width(), Height());
 }
-void TGIFSubImage::SetWidth(int Value)
+void TGIFSubImage::SetWidth(int value)
 {
-    DoSetBounds(Left(), Top(), Value, Height());
+    DoSetBounds(Left(), Top(), value, Height());
 }
-void TGIFSubImage::SetHeight(int Value)
+void TGIFSubImage::SetHeight(int value)
 {
-    DoSetBounds(Left(), Top(), Width(), Value);
+    DoSetBounds(Left(), Top(), Width(), value);
 }
 
 // Refusals come before any change; a frame of a document must fit a screen of 16-bit size.
-void TGIFSubImage::DoSetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+void TGIFSubImage::DoSetBounds(int aLeft, int aTop, int aWidth, int aHeight)
 {
-    for (int V : {ALeft, ATop, AWidth, AHeight})
-        CheckDimension(V);
+    for (int v : {aLeft, aTop, aWidth, aHeight})
+        CheckDimension(v);
     FCodedPixels.clear();
     if (FImage) {
-        CheckDimension(ALeft + AWidth);
-        CheckDimension(ATop + AHeight);
+        CheckDimension(aLeft + aWidth);
+        CheckDimension(aTop + aHeight);
     }
-    const bool SizeChanged = AWidth != Width() || AHeight != Height();
-    FImageDescriptor.Left = uint16_t(ALeft);
-    FImageDescriptor.Top = uint16_t(ATop);
-    FImageDescriptor.Width = uint16_t(AWidth);
-    FImageDescriptor.Height = uint16_t(AHeight);
-    if (SizeChanged) {
+    const bool sizeChanged = aWidth != Width() || aHeight != Height();
+    FImageDescriptor.Left = uint16_t(aLeft);
+    FImageDescriptor.Top = uint16_t(aTop);
+    FImageDescriptor.Width = uint16_t(aWidth);
+    FImageDescriptor.Height = uint16_t(aHeight);
+    if (sizeChanged) {
         FreeBitmap();
         FreeMask();
         NewImage();
     }
     if (!FImage)
         return;
-    bool Warned = false;
-    if (FImage->GetWidth() < ALeft + AWidth) {
+    bool warned = false;
+    if (FImage->GetWidth() < aLeft + aWidth) {
         if (FImage->GetWidth() >= 1) {
-            Warning(this, 1, GIFMsg::ImageWidth);
-            Warned = true;
+            Warning(this, 1, GIFMsg::kImageWidth);
+            warned = true;
         }
-        FImage->SetWidth(ALeft + AWidth);
+        FImage->SetWidth(aLeft + aWidth);
     }
-    if (FImage->GetHeight() < ATop + AHeight) {
+    if (FImage->GetHeight() < aTop + aHeight) {
         if (FImage->GetHeight() > 0) {
-            Warning(this, 1, GIFMsg::ImageHeight);
-            Warned = true;
+            Warning(this, 1, GIFMsg::kImageHeight);
+            warned = true;
         }
-        FImage->SetHeight(ATop + AHeight);
+        FImage->SetHeight(aTop + aHeight);
     }
-    if (Warned)
-        Warning(this, 1, GIFMsg::ImageSize);
+    if (warned)
+        Warning(this, 1, GIFMsg::kImageSize);
 }
 
 bool TGIFSubImage::GetEmpty() const
@@ -106,9 +106,9 @@ bool TGIFSubImage::GetEmpty() const
 void TGIFSubImage::NewImage()
 {
     FreeImage();
-    const size_t Size = size_t(Width()) * size_t(Height());
-    if (Size > 0)
-        FData.assign(Size, 0);
+    const size_t size = size_t(Width()) * size_t(Height());
+    if (size > 0)
+        FData.assign(size, 0);
 }
 
 void TGIFSubImage::FreeImage()
@@ -122,31 +122,31 @@ void TGIFSubImage::NeedImage()
     if (FData.empty())
         NewImage();
     if (FData.empty())
-        throw GIFException(GIFMsg::EmptyImage);
+        throw GIFException(GIFMsg::kEmptyImage);
     CheckPixelBuffer(*this);
 }
 
-uint8_t* TGIFSubImage::GetScanline(int Y)
+uint8_t* TGIFSubImage::GetScanline(int y)
 {
-    if (Y < 0 || Y >= Height())
-        throw GIFException(GIFMsg::BadPixelCoordinates);
+    if (y < 0 || y >= Height())
+        throw GIFException(GIFMsg::kBadPixelCoordinates);
     NeedImage();
-    return FData.data() + size_t(Y) * size_t(Width());
+    return FData.data() + size_t(y) * size_t(Width());
 }
 
-uint8_t TGIFSubImage::GetPixel(int X, int Y)
+uint8_t TGIFSubImage::GetPixel(int x, int y)
 {
-    if (X < 0 || X >= Width() || Y < 0 || Y >= Height())
-        throw GIFException(GIFMsg::BadPixelCoordinates);
-    return GetScanline(Y)[X];
+    if (x < 0 || x >= Width() || y < 0 || y >= Height())
+        throw GIFException(GIFMsg::kBadPixelCoordinates);
+    return GetScanline(y)[x];
 }
 
-void TGIFSubImage::SetInterlaced(bool Value)
+void TGIFSubImage::SetInterlaced(bool value)
 {
-    if (Value)
-        FImageDescriptor.PackedFields |= idInterlaced;
+    if (value)
+        FImageDescriptor.PackedFields |= kImageInterlaced;
     else
-        FImageDescriptor.PackedFields &= uint8_t(~idInterlaced);
+        FImageDescriptor.PackedFields &= uint8_t(~kImageInterlaced);
 }
 
 int TGIFSubImage::GetBitsPerPixel() const
@@ -176,5 +176,5 @@ void TGIFSubImage::Clear()
 
 TGIFVersion TGIFSubImage::GetVersion() const
 {
-    return (FLocalPalette->Sorted() || FExtensions->Count() > 0) ? gv89a : gv87a;
+    return (FLocalPalette->Sorted() || FExtensions->Count() > 0) ? TGIFVersion::GIF89a : TGIFVersion::GIF87a;
 }

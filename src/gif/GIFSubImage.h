@@ -46,7 +46,7 @@ using TByteBuffer = std::vector<uint8_t, TDefaultInitAllocator<uint8_t>>;
 
 class TGIFSubImage : public TGIFItem {
 public:
-    explicit TGIFSubImage(TGIFImage* Image);
+    explicit TGIFSubImage(TGIFImage* image);
     ~TGIFSubImage() override;  // takes itself out of the document's frame list
 
     // Bounds.
@@ -55,52 +55,52 @@ public:
     int Top() const { return FImageDescriptor.Top; }
     int Width() const { return FImageDescriptor.Width; }
     int Height() const { return FImageDescriptor.Height; }
-    void SetLeft(int Value);
-    void SetTop(int Value);
-    void SetWidth(int Value);
-    void SetHeight(int Value);
-    void SetBounds(int Left, int Top, int Width, int Height) { DoSetBounds(Left, Top, Width, Height); }
-    void DoSetBounds(int Left, int Top, int Width, int Height);
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+    void SetBounds(int left, int top, int width, int height) { DoSetBounds(left, top, width, height); }
+    void DoSetBounds(int left, int top, int width, int height);
 
     // Pixels: one colour index per pixel, rows from the top.
     bool GetEmpty() const;
     void NewImage();
     void FreeImage();
     void NeedImage();
-    uint8_t* GetScanline(int Y);
-    uint8_t GetPixel(int X, int Y);
+    uint8_t* GetScanline(int y);
+    uint8_t GetPixel(int x, int y);
     uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
     const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
     size_t DataSize() const { return FData.size(); }
     // The pixels as another writer coded them (minimum code size, data sub-blocks, the 0 that
     // ends them), written as they are instead of being coded again: a file's frame kept as it
     // was read. For pixels that no longer change; new or freed pixels and new bounds drop it.
-    void KeepCodedPixels(std::vector<uint8_t> Coded) { FCodedPixels = std::move(Coded); }
+    void KeepCodedPixels(std::vector<uint8_t> coded) { FCodedPixels = std::move(coded); }
     const std::vector<uint8_t>& CodedPixels() const { return FCodedPixels; }
 
-    bool GetInterlaced() const { return (FImageDescriptor.PackedFields & idInterlaced) != 0; }
-    void SetInterlaced(bool Value);
+    bool GetInterlaced() const { return (FImageDescriptor.PackedFields & kImageInterlaced) != 0; }
+    void SetInterlaced(bool value);
     int GetBitsPerPixel() const;
     int GetColorResolution() const { return GetBitsPerPixel() - 1; }
     TGIFColorMap* GetActiveColorMap();
 
     void Clear();  // empty frame: no pixels, table, extensions or caches; descriptor reset
     void Prepare();
-    void Compress(TGIFStream& Stream);
-    void Decompress(TGIFStream& Stream);
+    void Compress(TGIFStream& stream);
+    void Decompress(TGIFStream& stream);
     TGIFVersion GetVersion() const override;
-    void SaveToStream(TGIFStream& Stream) override;
-    void LoadFromStream(TGIFStream& Stream) override;
+    void SaveToStream(TGIFStream& stream) override;
+    void LoadFromStream(TGIFStream& stream) override;
 
     // Conversion to and from bitmaps.
     void Assign(std::nullptr_t);
-    void Assign(const TGIFSubImage* Source);
-    void Assign(const TBitmap* Source);
-    void AssignTo(TBitmap& Dest);
+    void Assign(const TGIFSubImage* source);
+    void Assign(const TBitmap* source);
+    void AssignTo(TBitmap& dest);
     TBitmap* GetBitmap();
     bool HasMask();
-    HPalette GetPalette();
-    void SetPalette(HPalette Value);
+    TSharedPalette GetPalette();
+    void SetPalette(TSharedPalette value);
     void FreeBitmap();
     void FreeMask();
     TBitmap* DoGetBitmap();
@@ -113,9 +113,9 @@ public:
     TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
     const TImageDescriptor& ImageDescriptor() const { return FImageDescriptor; }
     bool Transparent() const { return FTransparent; }
-    void SetTransparent(bool Value) { FTransparent = Value; }
+    void SetTransparent(bool value) { FTransparent = value; }
     TGIFGraphicControlExtension* GraphicControlExtension() const { return FGCE; }
-    void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
+    void SetGraphicControlExtension(TGIFGraphicControlExtension* value) { FGCE = value; }
     TBitmap* CachedBitmap() const { return FBitmap.get(); }
     TBitmap* MaskHandle() const { return FMask.get(); }
     bool MaskPending() const { return FNeedMask; }
@@ -126,7 +126,7 @@ protected:
     std::unique_ptr<TBitmap> FBitmap;  // the frame rendered, made on first use
     std::unique_ptr<TBitmap> FMask;    // transparency mask, made on first use
     bool FNeedMask = true;             // the mask must be made again
-    HPalette FPalette;
+    TSharedPalette FPalette;
     TByteBuffer FData;  // colour indices, row by row
     std::vector<uint8_t> FCodedPixels;
     std::unique_ptr<TGIFColorMap> FLocalPalette;
@@ -138,4 +138,4 @@ protected:
 
 // "Image dimensions do not match the pixel data" when the frame holds pixels, but not width x
 // height of them (its descriptor was changed through ImageDescriptor()).
-void CheckPixelBuffer(const TGIFSubImage& Frame);
+void CheckPixelBuffer(const TGIFSubImage& frame);

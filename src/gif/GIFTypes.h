@@ -14,39 +14,39 @@
 // Every failure the codec reports with one of its fixed messages.
 class GIFException : public std::runtime_error {
 public:
-    explicit GIFException(const std::string& Message)
-        : std::runtime_error(Message)
+    explicit GIFException(const std::string& message)
+        : std::runtime_error(message)
     {
     }
 };
 
 // The codec's fixed message texts (errors and warnings).
 namespace GIFMsg {
-inline constexpr const char* UnsupportedVersion = "Unsupported GIF version";
-inline constexpr const char* UnsupportedClass = "Object type not supported for operation";
-inline constexpr const char* ImageWidth = "Image width too small for contained frames";
-inline constexpr const char* ImageHeight = "Image height too small for contained frames";
-inline constexpr const char* ImageSize = "Image exceeds Logical Screen size";
-inline constexpr const char* ImageZeroSize =
+inline constexpr const char* kUnsupportedVersion = "Unsupported GIF version";
+inline constexpr const char* kUnsupportedClass = "Object type not supported for operation";
+inline constexpr const char* kImageWidth = "Image width too small for contained frames";
+inline constexpr const char* kImageHeight = "Image height too small for contained frames";
+inline constexpr const char* kImageSize = "Image exceeds Logical Screen size";
+inline constexpr const char* kImageZeroSize =
     "Image has zero width or height: the logical screen's size is used";
-inline constexpr const char* ImageDimensions = "Invalid image dimensions";
-inline constexpr const char* PixelDataSize = "Image dimensions do not match the pixel data";
-inline constexpr const char* EmptyImage = "Image is empty";
-inline constexpr const char* BadPixelCoordinates = "Invalid pixel coordinates";
-inline constexpr const char* BadColorIndex = "Invalid color index";
-inline constexpr const char* EmptyColorMap = "Color table is empty";
-inline constexpr const char* TooManyColors = "Color table overflow";
-inline constexpr const char* UnknownColor = "Color not in color table";
-inline constexpr const char* NoColorTable = "No global or local color table defined";
-inline constexpr const char* InvalidStream = "Invalid stream operation";
-inline constexpr const char* Saving = "Saving...";
-inline constexpr const char* Loading = "Loading...";
-inline constexpr const char* Copying = "Copying...";
-inline constexpr const char* Converting = "Converting...";
-inline constexpr const char* Rendering = "Rendering...";
-inline constexpr const char* StreamRead = "Stream read error";
-inline constexpr const char* StreamWrite = "Stream write error";
-inline constexpr const char* ScanLineRange = "Scan line index out of range";
+inline constexpr const char* kImageDimensions = "Invalid image dimensions";
+inline constexpr const char* kPixelDataSize = "Image dimensions do not match the pixel data";
+inline constexpr const char* kEmptyImage = "Image is empty";
+inline constexpr const char* kBadPixelCoordinates = "Invalid pixel coordinates";
+inline constexpr const char* kBadColorIndex = "Invalid color index";
+inline constexpr const char* kEmptyColorMap = "Color table is empty";
+inline constexpr const char* kTooManyColors = "Color table overflow";
+inline constexpr const char* kUnknownColor = "Color not in color table";
+inline constexpr const char* kNoColorTable = "No global or local color table defined";
+inline constexpr const char* kInvalidStream = "Invalid stream operation";
+inline constexpr const char* kSaving = "Saving...";
+inline constexpr const char* kLoading = "Loading...";
+inline constexpr const char* kCopying = "Copying...";
+inline constexpr const char* kConverting = "Converting...";
+inline constexpr const char* kRendering = "Rendering...";
+inline constexpr const char* kStreamRead = "Stream read error";
+inline constexpr const char* kStreamWrite = "Stream write error";
+inline constexpr const char* kScanLineRange = "Scan line index out of range";
 }  // namespace GIFMsg
 
 // A colour as the rest of the program passes it: red in the lowest byte, then green, then blue.
@@ -60,13 +60,13 @@ struct TGIFColor {
     bool operator==(const TGIFColor&) const = default;
 };
 
-inline TGIFColor Color2RGB(TColor Color)
+inline TGIFColor Color2RGB(TColor color)
 {
-    return TGIFColor{uint8_t(Color & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t((Color >> 16) & 0xFF)};
+    return TGIFColor{uint8_t(color & 0xFF), uint8_t((color >> 8) & 0xFF), uint8_t((color >> 16) & 0xFF)};
 }
-inline TColor RGB2Color(const TGIFColor& Color)
+inline TColor RGB2Color(const TGIFColor& color)
 {
-    return TColor(Color.Red) | (TColor(Color.Green) << 8) | (TColor(Color.Blue) << 16);
+    return TColor(color.Red) | (TColor(color.Green) << 8) | (TColor(color.Blue) << 16);
 }
 
 struct TRect {
@@ -77,49 +77,49 @@ struct TRect {
 };
 
 // Notifications. Sender is the object that reports (document, frame, list, table, painter).
-enum TProgressStage { psStarting, psRunning, psEnding };
-using TProgressEvent = std::function<void(const void* Sender, TProgressStage Stage, int PercentDone,
-                                          bool RedrawNow, const std::string& Message)>;
-using TGIFWarning = std::function<void(const void* Sender, int Severity, const std::string& Message)>;
-using TNotifyEvent = std::function<void(const void* Sender)>;
+enum class TProgressStage { Starting, Running, Ending };
+using TProgressEvent = std::function<void(const void* sender, TProgressStage stage, int percentDone,
+                                          bool redrawNow, const std::string& message)>;
+using TGIFWarning = std::function<void(const void* sender, int severity, const std::string& message)>;
+using TNotifyEvent = std::function<void(const void* sender)>;
 
 // ---------------------------------------------------------------------------------------------
 // Streams. The base refuses every operation ("Invalid stream operation"); a concrete stream
 // replaces what it supports. Sizes and positions are 64-bit.
 
-enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum class TSeekOrigin { Beginning, Current, End };
 
 class TGIFStream {
 public:
     virtual ~TGIFStream() = default;
-    // Reads up to Count bytes, returns how many arrived: fewer only at the end. A stream that
+    // Reads up to count bytes, returns how many arrived: fewer only at the end. A stream that
     // cannot read raises its error instead, so the reader never takes a failure for the end.
-    virtual size_t Read(void* Buffer, size_t Count);
-    // Writes Count bytes, returns how many were written.
-    virtual size_t Write(const void* Buffer, size_t Count);
+    virtual size_t Read(void* buffer, size_t count);
+    // Writes count bytes, returns how many were written.
+    virtual size_t Write(const void* buffer, size_t count);
     // Moves the position; returns the new position.
-    virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin);
     virtual int64_t Size();
 
-    int64_t Position() { return Seek(0, soCurrent); }
-    void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+    int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::Beginning); }
     // Whole-buffer forms: anything short raises "Stream read error" / "Stream write error".
-    void ReadBuffer(void* Buffer, size_t Count);
-    void WriteBuffer(const void* Buffer, size_t Count);
-    void WriteByte(uint8_t Value) { WriteBuffer(&Value, 1); }
+    void ReadBuffer(void* buffer, size_t count);
+    void WriteBuffer(const void* buffer, size_t count);
+    void WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
 };
 
 // A growable in-memory stream; Data() is the whole content.
 class TGIFMemoryStream : public TGIFStream {
 public:
     TGIFMemoryStream() = default;
-    explicit TGIFMemoryStream(std::vector<uint8_t> Content)
-        : FData(std::move(Content))
+    explicit TGIFMemoryStream(std::vector<uint8_t> content)
+        : FData(std::move(content))
     {
     }
-    size_t Read(void* Buffer, size_t Count) override;
-    size_t Write(const void* Buffer, size_t Count) override;
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return int64_t(FData.size()); }
 
     const std::vector<uint8_t>& Data() const { return FData; }
@@ -137,37 +137,37 @@ private:
 
 // A buffered file stream. Errors of the file (open, read, seek, write back) raise GIFException
 // with the file name and the system's reason.
-//  fmOpenRead   opens an existing file for reading;
-//  fmCreate     creates or truncates the file for writing;
-//  fmCreateSafe writes through TReplacingFile (an unnamed file beside the target, which
+//  TFileMode::OpenRead   opens an existing file for reading;
+//  TFileMode::Create     creates or truncates the file for writing;
+//  TFileMode::CreateSafe writes through TReplacingFile (an unnamed file beside the target, which
 //               replaces the target only when Commit() is called): whole or not at all,
 //               and nothing is left behind when the process dies.
 // A short write raises "Cannot write file "NAME": REASON" ("No space left on device",
 // "File too large").
-enum TFileMode { fmOpenRead, fmCreate, fmCreateSafe };
+enum class TFileMode { OpenRead, Create, CreateSafe };
 class TReplacingFile;
 
 class TGIFFileStream : public TGIFStream {
 public:
-    TGIFFileStream(const std::string& FileName, TFileMode Mode);
+    TGIFFileStream(const std::string& fileName, TFileMode mode);
     ~TGIFFileStream() override;  // an uncommitted safe stream removes its temporary file
     TGIFFileStream(const TGIFFileStream&) = delete;
     TGIFFileStream& operator=(const TGIFFileStream&) = delete;
 
-    size_t Read(void* Buffer, size_t Count) override;
-    size_t Write(const void* Buffer, size_t Count) override;
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
-    // Flushes, closes and (fmCreateSafe) renames the temporary file over the target.
+    // Flushes, closes and (TFileMode::CreateSafe) renames the temporary file over the target.
     void Commit();
     const std::string& FileName() const { return FFileName; }
 
 private:
-    size_t ReadAt(void* Buffer, size_t Count, int64_t Offset);
+    size_t ReadAt(void* buffer, size_t count, int64_t offset);
 
     std::FILE* FFile = nullptr;  // writing
     std::string FFileName;
-    std::unique_ptr<TReplacingFile> FReplacing;  // fmCreateSafe until committed
+    std::unique_ptr<TReplacingFile> FReplacing;  // TFileMode::CreateSafe until committed
     // Reading goes through a buffer of its own: stdio would give a reader that steps back a
     // byte at a time a system call for every step.
     int FReadFd = -1;

@@ -24,16 +24,16 @@ namespace {
 //   +------+------------------+       +---+
 //   | size | size bytes ...   | ...   | 0 |
 //   +------+------------------+       +---+
-void WriteStrings(TGIFStream& Stream, const std::vector<std::string>& Lines)
+void WriteStrings(TGIFStream& stream, const std::vector<std::string>& lines)
 {
-    for (const std::string& Line : Lines) {
-        for (size_t Pos = 0; Pos < Line.size(); Pos += 255) {
-            const size_t Piece = std::min<size_t>(255, Line.size() - Pos);
-            Stream.WriteByte(uint8_t(Piece));
-            Stream.WriteBuffer(Line.data() + Pos, Piece);
+    for (const std::string& line : lines) {
+        for (size_t pos = 0; pos < line.size(); pos += 255) {
+            const size_t piece = std::min<size_t>(255, line.size() - pos);
+            stream.WriteByte(uint8_t(piece));
+            stream.WriteBuffer(line.data() + pos, piece);
         }
     }
-    Stream.WriteByte(0);
+    stream.WriteByte(0);
 }
 
 }  // namespace
@@ -42,63 +42,63 @@ void WriteStrings(TGIFStream& Stream, const std::vector<std::string>& Lines)
 // Document.
 
 // Written whole or not at all: a temporary file replaces the target when complete.
-void TGIFItem::SaveToFile(const std::string& FileName)
+void TGIFItem::SaveToFile(const std::string& fileName)
 {
-    TGIFFileStream Stream(FileName, fmCreateSafe);
-    SaveToStream(Stream);
-    Stream.Commit();
+    TGIFFileStream stream(fileName, TFileMode::CreateSafe);
+    SaveToStream(stream);
+    stream.Commit();
 }
 
-void TGIFImage::SaveToFile(const std::string& FileName)
+void TGIFImage::SaveToFile(const std::string& fileName)
 {
-    TGIFFileStream Stream(FileName, fmCreateSafe);
-    SaveToStream(Stream);
-    Stream.Commit();
+    TGIFFileStream stream(fileName, TFileMode::CreateSafe);
+    SaveToStream(stream);
+    stream.Commit();
 }
 
 // Header, frames, trailer:
 //   +--------+------------------------------------------------------+------+
 //   | header | per frame: extensions, descriptor, table, pixel data | 0x3B |
 //   +--------+------------------------------------------------------+------+
-void TGIFImage::SaveToStream(TGIFStream& Stream)
+void TGIFImage::SaveToStream(TGIFStream& stream)
 {
-    Progress(this, psStarting, 0, false, GIFMsg::Saving);
+    Progress(this, TProgressStage::Starting, 0, false, GIFMsg::kSaving);
     try {
-        FHeader->SaveToStream(Stream);
-        FImages->SaveToStream(Stream);
-        TGIFTrailer Trailer(this);
-        Trailer.SaveToStream(Stream);
+        FHeader->SaveToStream(stream);
+        FImages->SaveToStream(stream);
+        TGIFTrailer trailer(this);
+        trailer.SaveToStream(stream);
     } catch (...) {
-        Progress(this, psEnding, 0, false, GIFMsg::Saving);
+        Progress(this, TProgressStage::Ending, 0, false, GIFMsg::kSaving);
         throw;
     }
-    Progress(this, psEnding, 100, false, GIFMsg::Saving);
+    Progress(this, TProgressStage::Ending, 100, false, GIFMsg::kSaving);
 }
 
 // The same bytes as SaveToStream: each frame's bytes depend only on that frame and the finished
 // document, so they can be coded on several threads and written in order.
-void SaveFramesInParallel(TGIFImage& Doc, TGIFStream& Stream, bool Parallel,
-                          const std::vector<std::vector<uint8_t>>& Encoded)
+void SaveFramesInParallel(TGIFImage& doc, TGIFStream& stream, bool parallel,
+                          const std::vector<std::vector<uint8_t>>& encoded)
 {
-    if (Doc.GetVersion() == gvUnknown)
-        throw GIFException(GIFMsg::UnsupportedVersion);
-    Doc.Header().SaveToStream(Stream);
-    const int Count = Doc.Images().Count();
-    auto Saved = [&](int i) {
-        return size_t(i) < Encoded.size() && !Encoded[size_t(i)].empty()
-               && Doc.Images().SubImages(i)->GetEmpty();
+    if (doc.GetVersion() == TGIFVersion::Unknown)
+        throw GIFException(GIFMsg::kUnsupportedVersion);
+    doc.Header().SaveToStream(stream);
+    const int count = doc.Images().Count();
+    auto saved = [&](int i) {
+        return size_t(i) < encoded.size() && !encoded[size_t(i)].empty()
+               && doc.Images().SubImages(i)->GetEmpty();
     };
-    std::vector<TGIFMemoryStream> Parts(static_cast<size_t>(Count));
-    ForEachFrame(Count, Parallel, [&](int i) {
-        if (!Saved(i))
-            Doc.Images().SubImages(i)->SaveToStream(Parts[size_t(i)]);
+    std::vector<TGIFMemoryStream> parts(static_cast<size_t>(count));
+    ForEachFrame(count, parallel, [&](int i) {
+        if (!saved(i))
+            doc.Images().SubImages(i)->SaveToStream(parts[size_t(i)]);
     });
-    for (int i = 0; i < Count; ++i) {
-        const std::vector<uint8_t>& Bytes = Saved(i) ? Encoded[size_t(i)] : Parts[size_t(i)].Data();
-        Stream.WriteBuffer(Bytes.data(), Bytes.size());
+    for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t>& bytes = saved(i) ? encoded[size_t(i)] : parts[size_t(i)].Data();
+        stream.WriteBuffer(bytes.data(), bytes.size());
     }
-    TGIFTrailer Trailer(&Doc);
-    Trailer.SaveToStream(Stream);
+    TGIFTrailer trailer(&doc);
+    trailer.SaveToStream(stream);
 }
 
 // The size and resolution fields describe the largest table in the document when no global
@@ -106,18 +106,18 @@ void SaveFramesInParallel(TGIFImage& Doc, TGIFStream& Stream, bool Parallel,
 // from the file, so anything else would misplace every byte after it).
 void TGIFHeader::Prepare()
 {
-    uint8_t Packed = 0;
+    uint8_t packed = 0;
     if (FColorMap->Count() > 0) {
-        Packed |= lsdGlobalColorTable;
+        packed |= kScreenGlobalColorTable;
         if (FColorMap->Sorted())
-            Packed |= lsdSort;
+            packed |= kScreenSorted;
     }
-    const int Resolution = FImage ? FImage->GetColorResolution() : FColorMap->GetBitsPerPixel() - 1;
-    const int Bits =
+    const int resolution = FImage ? FImage->GetColorResolution() : FColorMap->GetBitsPerPixel() - 1;
+    const int bits =
         FImage && FColorMap->Count() == 0 ? FImage->GetBitsPerPixel() : FColorMap->GetBitsPerPixel();
-    Packed |= uint8_t((Resolution * 16) & lsdColorResolution);
-    Packed |= uint8_t((Bits - 1) & lsdColorTableSize);
-    FLogicalScreenDescriptor.PackedFields = Packed;
+    packed |= uint8_t((resolution * 16) & kScreenColorResolution);
+    packed |= uint8_t((bits - 1) & kScreenColorTableSize);
+    FLogicalScreenDescriptor.PackedFields = packed;
 }
 
 // Signature and logical screen descriptor, then the global colour table when G is set:
@@ -126,62 +126,63 @@ void TGIFHeader::Prepare()
 //   | width | height | packed      | background | aspect |     RRR resolution - 1, S sorted,
 //   | 16 LE | 16 LE  | G RRR S TTT | index      | ratio  |     TTT size n (2^(n+1))
 //   +-------+--------+-------------+------------+--------+
-void TGIFHeader::SaveToStream(TGIFStream& Stream)
+void TGIFHeader::SaveToStream(TGIFStream& stream)
 {
-    const TGIFVersion Version = FImage ? FImage->GetVersion() : gvUnknown;
-    if (Version == gvUnknown)
-        throw GIFException(GIFMsg::UnsupportedVersion);
-    Stream.WriteBuffer(Version == gv87a ? "GIF87a" : "GIF89a", 6);
+    const TGIFVersion version = FImage ? FImage->GetVersion() : TGIFVersion::Unknown;
+    if (version == TGIFVersion::Unknown)
+        throw GIFException(GIFMsg::kUnsupportedVersion);
+    stream.WriteBuffer(version == TGIFVersion::GIF87a ? "GIF87a" : "GIF89a", 6);
     Prepare();
-    uint8_t Bytes[7];
-    uint8_t* P = PutLE16(Bytes, FLogicalScreenDescriptor.ScreenWidth);
-    P = PutLE16(P, FLogicalScreenDescriptor.ScreenHeight);
-    P[0] = FLogicalScreenDescriptor.PackedFields;
-    P[1] = FLogicalScreenDescriptor.BackgroundColorIndex;
-    P[2] = FLogicalScreenDescriptor.AspectRatio;
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    if (FLogicalScreenDescriptor.PackedFields & lsdGlobalColorTable)
-        FColorMap->SaveToStream(Stream);
+    uint8_t bytes[7];
+    uint8_t* p = PutLE16(bytes, FLogicalScreenDescriptor.ScreenWidth);
+    p = PutLE16(p, FLogicalScreenDescriptor.ScreenHeight);
+    p[0] = FLogicalScreenDescriptor.PackedFields;
+    p[1] = FLogicalScreenDescriptor.BackgroundColorIndex;
+    p[2] = FLogicalScreenDescriptor.AspectRatio;
+    stream.WriteBuffer(bytes, sizeof bytes);
+    if (FLogicalScreenDescriptor.PackedFields & kScreenGlobalColorTable)
+        FColorMap->SaveToStream(stream);
 }
 
 // Count entries of red, green, blue, then black up to 2^bits entries:
 //   +-----+-------+------+-----+       +-------+
 //   | red | green | blue | ... | black | 0 0 0 | ...
 //   +-----+-------+------+-----+       +-------+
-void TGIFColorMap::SaveToStream(TGIFStream& Stream)
+void TGIFColorMap::SaveToStream(TGIFStream& stream)
 {
     if (FCount == 0)
         return;
-    const int Padded = 1 << GetBitsPerPixel();
-    std::vector<uint8_t> Bytes(size_t(Padded) * 3, 0);
+    const int padded = 1 << GetBitsPerPixel();
+    std::vector<uint8_t> bytes(size_t(padded) * 3, 0);
     for (int i = 0; i < FCount; ++i) {
-        Bytes[size_t(i) * 3] = FColors[size_t(i)].Red;
-        Bytes[size_t(i) * 3 + 1] = FColors[size_t(i)].Green;
-        Bytes[size_t(i) * 3 + 2] = FColors[size_t(i)].Blue;
+        bytes[size_t(i) * 3] = FColors[size_t(i)].Red;
+        bytes[size_t(i) * 3 + 1] = FColors[size_t(i)].Green;
+        bytes[size_t(i) * 3 + 2] = FColors[size_t(i)].Blue;
     }
-    Stream.WriteBuffer(Bytes.data(), Bytes.size());
+    stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
 // The trailer byte ";".
-void TGIFTrailer::SaveToStream(TGIFStream& Stream)
+void TGIFTrailer::SaveToStream(TGIFStream& stream)
 {
-    Stream.WriteByte(bsTrailer);
+    stream.WriteByte(kTrailer);
 }
 
-void TGIFList::SaveToStream(TGIFStream& Stream)
+void TGIFList::SaveToStream(TGIFStream& stream)
 {
-    for (TGIFItem* Item : FItems)
-        Item->SaveToStream(Stream);
+    for (TGIFItem* item : FItems)
+        item->SaveToStream(stream);
 }
 
 // Frames in list order, with a progress report after each.
-void TGIFImageList::SaveToStream(TGIFStream& Stream)
+void TGIFImageList::SaveToStream(TGIFStream& stream)
 {
-    const int Total = Count();
-    for (int i = 0; i < Total; ++i) {
-        Items(i)->SaveToStream(Stream);
+    const int total = Count();
+    for (int i = 0; i < total; ++i) {
+        Items(i)->SaveToStream(stream);
         if (FImage)
-            FImage->Progress(this, psRunning, int(int64_t(i + 1) * 100 / Total), false, GIFMsg::Saving);
+            FImage->Progress(this, TProgressStage::Running, int(int64_t(i + 1) * 100 / total), false,
+                             GIFMsg::kSaving);
     }
 }
 
@@ -191,14 +192,14 @@ void TGIFImageList::SaveToStream(TGIFStream& Stream)
 // A frame with its own table is always written non-interlaced.
 void TGIFSubImage::Prepare()
 {
-    uint8_t& Packed = FImageDescriptor.PackedFields;
+    uint8_t& packed = FImageDescriptor.PackedFields;
     if (FLocalPalette->Count() > 0) {
-        Packed = idLocalColorTable;
+        packed = kImageLocalColorTable;
         if (FLocalPalette->Sorted())
-            Packed |= idSort;
-        Packed |= uint8_t(GetColorResolution() & idColorTableSize);
+            packed |= kImageSorted;
+        packed |= uint8_t(GetColorResolution() & kImageColorTableSize);
     } else {
-        Packed &= 0x58;
+        packed &= 0x58;
     }
 }
 
@@ -208,61 +209,61 @@ void TGIFSubImage::Prepare()
 //   | 2C | left | top | width | height | packed      |     I interlaced, S sorted,
 //   |    | 16LE | 16LE| 16 LE | 16 LE  | L I S 00 TTT|     TTT size n (2^(n+1))
 //   +----+------+-----+-------+--------+-------------+
-void TGIFSubImage::SaveToStream(TGIFStream& Stream)
+void TGIFSubImage::SaveToStream(TGIFStream& stream)
 {
     CheckPixelBuffer(*this);  // before any of the frame's bytes
-    FExtensions->SaveToStream(Stream);
+    FExtensions->SaveToStream(stream);
     if (GetEmpty())
         return;
     Prepare();
-    uint8_t Bytes[10];
-    Bytes[0] = FImageDescriptor.Separator;
-    uint8_t* P = PutLE16(Bytes + 1, FImageDescriptor.Left);
-    P = PutLE16(P, FImageDescriptor.Top);
-    P = PutLE16(P, FImageDescriptor.Width);
-    P = PutLE16(P, FImageDescriptor.Height);
-    *P = FImageDescriptor.PackedFields;
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    FLocalPalette->SaveToStream(Stream);
-    Compress(Stream);
+    uint8_t bytes[10];
+    bytes[0] = FImageDescriptor.Separator;
+    uint8_t* p = PutLE16(bytes + 1, FImageDescriptor.Left);
+    p = PutLE16(p, FImageDescriptor.Top);
+    p = PutLE16(p, FImageDescriptor.Width);
+    p = PutLE16(p, FImageDescriptor.Height);
+    *p = FImageDescriptor.PackedFields;
+    stream.WriteBuffer(bytes, sizeof bytes);
+    FLocalPalette->SaveToStream(stream);
+    Compress(stream);
 }
 
 // Pixel data: the minimum code size, data sub-blocks of 1..255 bytes, a 0 byte (the encoders,
 // GIFEncoder.h). Without a local table the document's depth decides, and every index below
 // 2^depth is valid; when the indices fit a smaller depth, that depth gives shorter codes.
-void TGIFSubImage::Compress(TGIFStream& Stream)
+void TGIFSubImage::Compress(TGIFStream& stream)
 {
     CheckPixelBuffer(*this);
     if (!FCodedPixels.empty()) {
-        Stream.WriteBuffer(FCodedPixels.data(), FCodedPixels.size());
+        stream.WriteBuffer(FCodedPixels.data(), FCodedPixels.size());
         return;
     }
-    int BitsPerPixel, MaxColor;
+    int bitsPerPixel, maxColor;
     if (FLocalPalette->Count() > 0) {
-        BitsPerPixel = FLocalPalette->GetBitsPerPixel();
-        MaxColor = FLocalPalette->Count();
+        bitsPerPixel = FLocalPalette->GetBitsPerPixel();
+        maxColor = FLocalPalette->Count();
     } else {
-        const TGIFColorMap* Global = FImage ? &FImage->Header().ColorMap() : nullptr;
-        if (Global && Global->Count() > 0 && !FData.empty()) {
-            const int Highest = *std::max_element(FData.begin(), FData.end());
-            int Bits = 1;
-            while ((1 << Bits) <= Highest)
-                ++Bits;
+        const TGIFColorMap* global = FImage ? &FImage->Header().ColorMap() : nullptr;
+        if (global && global->Count() > 0 && !FData.empty()) {
+            const int highest = *std::max_element(FData.begin(), FData.end());
+            int bits = 1;
+            while ((1 << bits) <= highest)
+                ++bits;
             // The document's depth (every table's) is never below the global table's: asking
             // for it, a walk over all frames, is needed only beyond that.
-            BitsPerPixel =
-                Bits <= Global->GetBitsPerPixel() ? Bits : std::min(FImage->GetBitsPerPixel(), Bits);
+            bitsPerPixel =
+                bits <= global->GetBitsPerPixel() ? bits : std::min(FImage->GetBitsPerPixel(), bits);
         } else {
-            BitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
+            bitsPerPixel = FImage ? FImage->GetBitsPerPixel() : 0;
         }
-        MaxColor = 1 << BitsPerPixel;
+        maxColor = 1 << bitsPerPixel;
     }
-    std::unique_ptr<TGIFEncoder> Encoder;
-    if (FImage && FImage->PixelCoding == pcRunLength)
-        Encoder = std::make_unique<TRLEEncoder>();
+    std::unique_ptr<TGIFEncoder> encoder;
+    if (FImage && FImage->PixelCoding == TPixelCoding::RunLength)
+        encoder = std::make_unique<TRLEEncoder>();
     else
-        Encoder = std::make_unique<TLZWEncoder>();
-    Encoder->Compress(Stream, BitsPerPixel, MaxColor, Data(), GetInterlaced(), Width(), Height());
+        encoder = std::make_unique<TLZWEncoder>();
+    encoder->Compress(stream, bitsPerPixel, maxColor, Data(), GetInterlaced(), Width(), Height());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,10 +273,10 @@ void TGIFSubImage::Compress(TGIFStream& Stream)
 //   +----+-------+
 //   | 21 | label |
 //   +----+-------+
-void TGIFExtension::SaveToStream(TGIFStream& Stream)
+void TGIFExtension::SaveToStream(TGIFStream& stream)
 {
-    const uint8_t Bytes[2] = {bsExtensionIntroducer, GetExtensionType()};
-    Stream.WriteBuffer(Bytes, 2);
+    const uint8_t bytes[2] = {kExtensionIntroducer, GetExtensionType()};
+    stream.WriteBuffer(bytes, 2);
 }
 
 // Graphic control block after the label (label F9):
@@ -283,43 +284,43 @@ void TGIFExtension::SaveToStream(TGIFStream& Stream)
 //   | 04 | packed | delay | transparent | 0 |           0x02 user input,
 //   |    |        | 16 LE | index       |   |           0x1C disposal (0..7 as held)
 //   +----+--------+-------+-------------+---+
-void TGIFGraphicControlExtension::SaveToStream(TGIFStream& Stream)
+void TGIFGraphicControlExtension::SaveToStream(TGIFStream& stream)
 {
-    TGIFExtension::SaveToStream(Stream);
-    uint8_t Bytes[6] = {
+    TGIFExtension::SaveToStream(stream);
+    uint8_t bytes[6] = {
         FGCExtension.BlockSize, FGCExtension.PackedFields, 0, 0, FGCExtension.TransparentColorIndex,
         FGCExtension.Terminator};
-    PutLE16(Bytes + 2, FGCExtension.DelayTime);
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
+    PutLE16(bytes + 2, FGCExtension.DelayTime);
+    stream.WriteBuffer(bytes, sizeof bytes);
 }
 
 // Comment (label FE): the text as data sub-blocks (WriteStrings).
-void TGIFCommentExtension::SaveToStream(TGIFStream& Stream)
+void TGIFCommentExtension::SaveToStream(TGIFStream& stream)
 {
-    TGIFExtension::SaveToStream(Stream);
-    WriteStrings(Stream, FText);
+    TGIFExtension::SaveToStream(stream);
+    WriteStrings(stream, FText);
 }
 
 // Plain text block after the label (label 01), then the text as data sub-blocks:
 //   +----+------+-----+-------+--------+-------+-------+----+----+
 //   | 0C | left | top | width | height | cellW | cellH | fg | bg |   (16 LE each, bytes)
 //   +----+------+-----+-------+--------+-------+-------+----+----+
-void TGIFTextExtension::SaveToStream(TGIFStream& Stream)
+void TGIFTextExtension::SaveToStream(TGIFStream& stream)
 {
-    TGIFExtension::SaveToStream(Stream);
-    const TPlainTextBlock& B = FPlainTextExtension;
-    uint8_t Bytes[13];
-    Bytes[0] = B.BlockSize;
-    uint8_t* P = PutLE16(Bytes + 1, B.Left);
-    P = PutLE16(P, B.Top);
-    P = PutLE16(P, B.Width);
-    P = PutLE16(P, B.Height);
-    P[0] = B.CellWidth;
-    P[1] = B.CellHeight;
-    P[2] = B.TextFGColorIndex;
-    P[3] = B.TextBGColorIndex;
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    WriteStrings(Stream, FText);
+    TGIFExtension::SaveToStream(stream);
+    const TPlainTextBlock& b = FPlainTextExtension;
+    uint8_t bytes[13];
+    bytes[0] = b.BlockSize;
+    uint8_t* p = PutLE16(bytes + 1, b.Left);
+    p = PutLE16(p, b.Top);
+    p = PutLE16(p, b.Width);
+    p = PutLE16(p, b.Height);
+    p[0] = b.CellWidth;
+    p[1] = b.CellHeight;
+    p[2] = b.TextFGColorIndex;
+    p[3] = b.TextBGColorIndex;
+    stream.WriteBuffer(bytes, sizeof bytes);
+    WriteStrings(stream, FText);
 }
 
 // Application extension header after the label (label FF), then SaveData:
@@ -327,18 +328,18 @@ void TGIFTextExtension::SaveToStream(TGIFStream& Stream)
 //   | 0B + tail | identifier, 8 bytes | auth code, 3   | header tail |  then data sub-blocks
 //   +-----------+---------------------+----------------+-------------+
 // The tail is what a block read longer than 11 held, so it goes back with the same size byte.
-void TGIFApplicationExtension::SaveToStream(TGIFStream& Stream)
+void TGIFApplicationExtension::SaveToStream(TGIFStream& stream)
 {
     if (FHeaderTail.size() > 255 - 11)
         throw std::length_error("Application header block longer than 255 bytes");
-    TGIFExtension::SaveToStream(Stream);
-    uint8_t Bytes[12];
-    Bytes[0] = uint8_t(11 + FHeaderTail.size());
-    std::memcpy(Bytes + 1, FIdent.Identifier.data(), 8);
-    std::memcpy(Bytes + 9, FIdent.Authentication.data(), 3);
-    Stream.WriteBuffer(Bytes, sizeof Bytes);
-    Stream.WriteBuffer(FHeaderTail.data(), FHeaderTail.size());
-    SaveData(Stream);
+    TGIFExtension::SaveToStream(stream);
+    uint8_t bytes[12];
+    bytes[0] = uint8_t(11 + FHeaderTail.size());
+    std::memcpy(bytes + 1, FIdent.Identifier.data(), 8);
+    std::memcpy(bytes + 9, FIdent.Authentication.data(), 3);
+    stream.WriteBuffer(bytes, sizeof bytes);
+    stream.WriteBuffer(FHeaderTail.data(), FHeaderTail.size());
+    SaveData(stream);
 }
 
 // Looping sub-blocks; the buffer size only when one is set:
@@ -346,37 +347,37 @@ void TGIFApplicationExtension::SaveToStream(TGIFStream& Stream)
 //   | 03 | 01 | loops |   | 05 | 02 | size  |   | 0 |   loops: 0 = for ever
 //   |    |    | 16 LE |   |    |    | 32 LE |   |   |
 //   +----+----+-------+   +----+----+-------+   +---+
-void TGIFAppExtNSLoop::SaveData(TGIFStream& Stream)
+void TGIFAppExtNSLoop::SaveData(TGIFStream& stream)
 {
-    uint8_t Bytes[11];
-    Bytes[0] = 0x03;
-    Bytes[1] = 0x01;
-    uint8_t* P = PutLE16(Bytes + 2, FLoops);
+    uint8_t bytes[11];
+    bytes[0] = 0x03;
+    bytes[1] = 0x01;
+    uint8_t* p = PutLE16(bytes + 2, FLoops);
     if (FBufferSize != 0) {
-        P[0] = 0x05;
-        P[1] = 0x02;
-        P = PutLE32(P + 2, FBufferSize);
+        p[0] = 0x05;
+        p[1] = 0x02;
+        p = PutLE32(p + 2, FBufferSize);
     }
-    *P++ = 0x00;
-    Stream.WriteBuffer(Bytes, size_t(P - Bytes));
+    *p++ = 0x00;
+    stream.WriteBuffer(bytes, size_t(p - bytes));
 }
 
 // The data sub-blocks as they were read, then the terminator.
-void TGIFUnknownAppExtension::SaveData(TGIFStream& Stream)
+void TGIFUnknownAppExtension::SaveData(TGIFStream& stream)
 {
-    for (const auto& Block : FBlocks)
-        Block->SaveToStream(Stream);
-    Stream.WriteByte(0);
+    for (const auto& block : FBlocks)
+        block->SaveToStream(stream);
+    stream.WriteByte(0);
 }
 
 // Size byte (1..255) and that many bytes. An empty block writes nothing: its 0 size byte would
 // end the block sequence early.
-void TGIFBlock::SaveToStream(TGIFStream& Stream) const
+void TGIFBlock::SaveToStream(TGIFStream& stream) const
 {
     if (FData.empty())
         return;
     if (FData.size() > 255)
         throw std::length_error("Data sub-block longer than 255 bytes");
-    Stream.WriteByte(uint8_t(FData.size()));
-    Stream.WriteBuffer(FData.data(), FData.size());
+    stream.WriteByte(uint8_t(FData.size()));
+    stream.WriteBuffer(FData.data(), FData.size());
 }

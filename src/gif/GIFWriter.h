@@ -9,7 +9,7 @@
 class TGIFImage;
 
 // The document's own SaveToStream (same bytes), with the frames coded on a few threads when
-// Parallel. "Unsupported GIF version" for a document without frames. A frame whose pixels
+// parallel. "Unsupported GIF version" for a document without frames. A frame whose pixels
 // were released after it was coded is written from Encoded (its bytes at its index).
-void SaveFramesInParallel(TGIFImage& Doc, TGIFStream& Stream, bool Parallel,
-                          const std::vector<std::vector<uint8_t>>& Encoded = {});
+void SaveFramesInParallel(TGIFImage& doc, TGIFStream& stream, bool parallel,
+                          const std::vector<std::vector<uint8_t>>& encoded = {});

@@ -69,7 +69,7 @@ void TLZWDecoder::SetLiterals(uint32_t clearCode)
         FPrefix[i] = 0;
         FSuffix[i] = static_cast<uint8_t>(i);
     }
-    FHighWater = MaxCodes + 1;  // slots above the old clear code held characters
+    FHighWater = kMaxCodes + 1;  // slots above the old clear code held characters
     FTableClear = clearCode;
 }
 
@@ -81,10 +81,10 @@ struct TLZWDecoder::TBitReader {
     uint64_t Acc = 0;
     uint32_t Bits = 0;
 
-    // False when the data ends before Width more bits.
-    bool Fill(uint32_t Width)
+    // False when the data ends before width more bits.
+    bool Fill(uint32_t width)
     {
-        if (Bits >= Width)
+        if (Bits >= width)
             return true;
         if (End - P >= 8) [[likely]] {
             Acc |= Load64(P) << Bits;
@@ -97,13 +97,13 @@ struct TLZWDecoder::TBitReader {
             Acc |= static_cast<uint64_t>(*P++) << Bits;
             Bits += 8;
         }
-        return Bits >= Width;
+        return Bits >= width;
     }
-    uint32_t Take(uint32_t Width, uint32_t Mask)
+    uint32_t Take(uint32_t width, uint32_t mask)
     {
-        const uint32_t code = static_cast<uint32_t>(Acc) & Mask;
-        Acc >>= Width;
-        Bits -= Width;
+        const uint32_t code = static_cast<uint32_t>(Acc) & mask;
+        Acc >>= width;
+        Bits -= width;
         return code;
     }
 };
@@ -127,7 +127,7 @@ struct TLZWDecoder::TCodeSize {
     void Advance()
     {
         ++Next;
-        if (Next >= Threshold && Threshold < MaxCodes) {
+        if (Next >= Threshold && Threshold < kMaxCodes) {
             Threshold <<= 1;
             ++Width;
             Mask = (1u << Width) - 1;
@@ -260,7 +260,7 @@ void TLZWDecoder::DecodeOne(TState& s, uint8_t* out, size_t count)
         s.Stop = true;
         return;
     }
-    if (s.Codes.Next < MaxCodes) {
+    if (s.Codes.Next < kMaxCodes) {
         const uint32_t slot = s.Codes.Next;
         FStart[slot] = out + s.Prev.Pos;
         FLen[slot] = static_cast<uint16_t>(s.Prev.Len + 1);
@@ -329,9 +329,9 @@ void TLZWDecoder::DecodeRun(TState& s, uint8_t* out, size_t count)
         // TCodeSize::Advance, with one test for the common case
         if (next + 1 < threshold) [[likely]] {
             ++next;
-        } else if (next < MaxCodes) {
+        } else if (next < kMaxCodes) {
             ++next;
-            if (threshold < MaxCodes) {
+            if (threshold < kMaxCodes) {
                 threshold <<= 1;
                 ++width;
                 mask = (1u << width) - 1;
@@ -390,13 +390,13 @@ inline uint32_t TLZWDecoder::WalkTable(uint32_t code, TState& s)
     while (c >= clearCode) {
         FStack[sp++] = FSuffix[c];
         // A chain without a loop visits each slot once at most.
-        if (FPrefix[c] == c || sp > MaxCodes + 2)
+        if (FPrefix[c] == c || sp > kMaxCodes + 2)
             return 0;
         c = FPrefix[c];
     }
     const uint8_t firstChar = FSuffix[c];
     FStack[sp++] = firstChar;
-    if (s.Codes.Next < MaxCodes) {
+    if (s.Codes.Next < kMaxCodes) {
         FPrefix[s.Codes.Next] = static_cast<uint16_t>(s.Prev.Code);
         FSuffix[s.Codes.Next] = firstChar;
         s.Codes.Advance();

@@ -16,7 +16,7 @@ enum class TLZWResult {
 
 class TLZWDecoder {
 public:
-    static constexpr int MaxCodes = 4096;
+    static constexpr int kMaxCodes = 4096;
 
     TLZWDecoder();
 
@@ -55,17 +55,17 @@ private:
     // Fast paths: where each string starts (in the output already written, or in a table of
     // single characters for the literals) and its length. One slot more than codes exist: the
     // loop writes the next free slot before it knows whether the table has room.
-    const uint8_t* FStart[MaxCodes + 1];
-    uint16_t FLen[MaxCodes + 1];
+    const uint8_t* FStart[kMaxCodes + 1];
+    uint16_t FLen[kMaxCodes + 1];
     // Literal table: prefix code and last character of every string. The fast paths write
     // only the prefix; the characters are filled in from the output when a code sends the
     // decoder to the table walk.
-    uint16_t FPrefix[MaxCodes + 1];
-    uint8_t FSuffix[MaxCodes + 1];
+    uint16_t FPrefix[kMaxCodes + 1];
+    uint8_t FSuffix[kMaxCodes + 1];
     // Strings decoded through the literal table are built back to front here.
-    uint8_t FStack[2 * MaxCodes + 8];
-    uint32_t FHighWater = MaxCodes + 1;  // slots at or above the clear code that may hold stale entries
-    uint32_t FTableClear = 0;            // clear code the literals were last set up for
+    uint8_t FStack[2 * kMaxCodes + 8];
+    uint32_t FHighWater = kMaxCodes + 1;  // slots at or above the clear code that may hold stale entries
+    uint32_t FTableClear = 0;             // clear code the literals were last set up for
     size_t FProduced = 0;
     size_t FBytesUsed = 0;
 };

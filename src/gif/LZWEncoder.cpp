@@ -14,41 +14,41 @@ void TLZWEncoder::Clear()
 void TLZWEncoder::DoCompress()
 {
     FHashTable = std::make_unique<THashTable>();
-    THashTable& Table = *FHashTable;
+    THashTable& table = *FHashTable;
     Clear();
-    const uint8_t *First, *Last;
-    int Prefix = -1;  // code of the current string
-    uint32_t Id = 0;  // its id in the table
-    while (NextSegment(First, Last)) {
-        const uint8_t* P = First;  // a local the compiler can keep in a register
-        const uint8_t* Stop = FirstInvalid(P, Last);
-        if (Prefix < 0 && P < Stop) {
-            Prefix = *P++;
-            Id = THashTable::RootId + uint32_t(Prefix);
+    const uint8_t *first, *last;
+    int prefix = -1;  // code of the current string
+    uint32_t id = 0;  // its id in the table
+    while (NextSegment(first, last)) {
+        const uint8_t* p = first;  // a local the compiler can keep in a register
+        const uint8_t* stop = FirstInvalid(p, last);
+        if (prefix < 0 && p < stop) {
+            prefix = *p++;
+            id = THashTable::kRootId + uint32_t(prefix);
         }
-        for (; P < Stop; ++P) {
-            const uint32_t Pixel = *P;
-            const uint32_t Key = (Id << 8) | Pixel;
-            uint32_t h = THashTable::Slot(Id, Pixel);
-            const uint64_t Entry = Table.Find(Key, h);
-            if (Entry != THashTable::Empty) {
-                Prefix = int(Entry & 0xFFF);
-                Id = h;
+        for (; p < stop; ++p) {
+            const uint32_t pixel = *p;
+            const uint32_t key = (id << 8) | pixel;
+            uint32_t h = THashTable::Slot(id, pixel);
+            const uint64_t entry = table.Find(key, h);
+            if (entry != THashTable::kEmpty) {
+                prefix = int(entry & 0xFFF);
+                id = h;
                 continue;
             }
-            Emit(Prefix);
+            Emit(prefix);
             if (FFreeEntry >= 4095) {
                 Clear();
             } else {
-                Table.InsertAt(h, Key, uint32_t(FFreeEntry));
+                table.InsertAt(h, key, uint32_t(FFreeEntry));
                 ++FFreeEntry;
             }
-            Prefix = int(Pixel);
-            Id = THashTable::RootId + Pixel;
+            prefix = int(pixel);
+            id = THashTable::kRootId + pixel;
         }
-        if (Stop != Last)
+        if (stop != last)
             ColorError();
     }
-    Emit(Prefix);
+    Emit(prefix);
     FHashTable.reset();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Octree colour quantizer: keeps at most MaxColors leaves after every pixel by
+// Octree colour quantizer: keeps at most maxColors leaves after every pixel by
 // folding the most recently created node of the deepest reducible level.
 //
 // The nodes live in one pool and refer to each other by index; folded nodes

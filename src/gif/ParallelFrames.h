@@ -3,6 +3,6 @@
 // finished document, so frames can be coded on several threads and written in order.
 #include <functional>
 
-// Runs Job(i) for i in [0, Count) on a few threads (one when not Parallel); the first error
+// Runs Job(i) for i in [0, count) on a few threads (one when not parallel); the first error
 // (in index order) is rethrown once all are done.
-void ForEachFrame(int Count, bool Parallel, const std::function<void(int)>& Job);
+void ForEachFrame(int count, bool parallel, const std::function<void(int)>& job);

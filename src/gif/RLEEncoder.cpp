@@ -4,40 +4,40 @@
 // holds it. Code width, bump point and clear point follow the decoder's table growth.
 #include "GIFEncoder.h"
 
-int64_t TRLEEncoder::IntSqrt(int64_t X)
+int64_t TRLEEncoder::IntSqrt(int64_t x)
 {
-    if (X < 2)
-        return X;
-    int64_t R = 1;
-    for (int64_t V = X; V != 0; V /= 4)
-        R *= 2;
+    if (x < 2)
+        return x;
+    int64_t r = 1;
+    for (int64_t v = x; v != 0; v /= 4)
+        r *= 2;
     for (;;) {
-        const int64_t Next = (X / R + R) / 2;
-        if (Next == R || Next == R + 1)
-            return R;
-        R = Next;
+        const int64_t next = (x / r + r) / 2;
+        if (next == r || next == r + 1)
+            return r;
+        r = next;
     }
 }
 
-// Codes needed to send Count pixels as runs 1, 2, 3, ... starting from a clear, with at most
-// NRepCodes codes between clears.
-int64_t TRLEEncoder::ComputeTriangleCount(int64_t Count, int64_t NRepCodes)
+// Codes needed to send count pixels as runs 1, 2, 3, ... starting from a clear, with at most
+// nRepCodes codes between clears.
+int64_t TRLEEncoder::ComputeTriangleCount(int64_t count, int64_t nRepCodes)
 {
-    int64_t Cost = 0;
-    const int64_t PerRep = NRepCodes * (NRepCodes + 1) / 2;
-    while (Count >= PerRep) {
-        Cost += NRepCodes;
-        Count -= PerRep;
+    int64_t cost = 0;
+    const int64_t perRep = nRepCodes * (nRepCodes + 1) / 2;
+    while (count >= perRep) {
+        cost += nRepCodes;
+        count -= perRep;
     }
-    if (Count > 0) {
-        int64_t N = IntSqrt(Count);
-        while (N * (N + 1) >= 2 * Count)
-            --N;
-        while (N * (N + 1) < 2 * Count)
-            ++N;
-        Cost += N;
+    if (count > 0) {
+        int64_t n = IntSqrt(count);
+        while (n * (n + 1) >= 2 * count)
+            --n;
+        while (n * (n + 1) < 2 * count)
+            ++n;
+        cost += n;
     }
-    return Cost;
+    return cost;
 }
 
 void TRLEEncoder::Clear()
@@ -51,10 +51,10 @@ void TRLEEncoder::Clear()
     FBitsPerCode = FInitialBitsPerCode;
 }
 
-void TRLEEncoder::OutputPlain(int Value)
+void TRLEEncoder::OutputPlain(int value)
 {
     FClearFlag = false;
-    Output(Value);
+    Output(value);
     ++FOutCount;
     if (FOutCount >= FOutBump) {
         FOutBump += 1 << FBitsPerCode;
@@ -71,85 +71,85 @@ void TRLEEncoder::ResetOutClear()
         Clear();
 }
 
-void TRLEEncoder::FlushFromClear(int64_t Count)
+void TRLEEncoder::FlushFromClear(int64_t count)
 {
     FOutClear = FMaxOCodes;
     FRLTablePixel = FRunPixel;
-    int64_t N = 1;
-    while (Count > 0) {
-        if (N == 1) {
+    int64_t n = 1;
+    while (count > 0) {
+        if (n == 1) {
             FRLTableMax = 1;
             OutputPlain(FRunPixel);
-            --Count;
-        } else if (Count >= N) {
-            FRLTableMax = int(N);
-            WriteRun(N);
-            Count -= N;
-        } else if (Count == 1) {
+            --count;
+        } else if (count >= n) {
+            FRLTableMax = int(n);
+            WriteRun(n);
+            count -= n;
+        } else if (count == 1) {
             ++FRLTableMax;
             OutputPlain(FRunPixel);
-            Count = 0;
+            count = 0;
         } else {
             ++FRLTableMax;
-            WriteRun(Count);
-            Count = 0;
+            WriteRun(count);
+            count = 0;
         }
-        N = FOutCount == 0 ? 1 : N + 1;
+        n = FOutCount == 0 ? 1 : n + 1;
     }
     ResetOutClear();
 }
 
-void TRLEEncoder::FlushClearOrRepeat(int64_t Count)
+void TRLEEncoder::FlushClearOrRepeat(int64_t count)
 {
-    const int64_t WithClear = 1 + ComputeTriangleCount(Count, FMaxOCodes);
-    if (WithClear < Count) {
+    const int64_t withClear = 1 + ComputeTriangleCount(count, FMaxOCodes);
+    if (withClear < count) {
         Clear();
-        FlushFromClear(Count);
+        FlushFromClear(count);
     } else {
-        for (; Count > 0; --Count)
+        for (; count > 0; --count)
             OutputPlain(FRunPixel);
     }
 }
 
-void TRLEEncoder::FlushWithTable(int64_t Count)
+void TRLEEncoder::FlushWithTable(int64_t count)
 {
-    int64_t RepMax = Count / FRLTableMax;
-    int64_t Leftover = Count % FRLTableMax;
-    int64_t RepLeft = Leftover ? 1 : 0;
-    if (FOutCount + RepMax + RepLeft > FMaxOCodes) {
-        RepMax = FMaxOCodes - FOutCount;
-        Leftover = Count - RepMax * FRLTableMax;
-        RepLeft = 1 + ComputeTriangleCount(Leftover, FMaxOCodes);
+    int64_t repMax = count / FRLTableMax;
+    int64_t leftover = count % FRLTableMax;
+    int64_t repLeft = leftover ? 1 : 0;
+    if (FOutCount + repMax + repLeft > FMaxOCodes) {
+        repMax = FMaxOCodes - FOutCount;
+        leftover = count - repMax * FRLTableMax;
+        repLeft = 1 + ComputeTriangleCount(leftover, FMaxOCodes);
     }
-    if (1 + ComputeTriangleCount(Count, FMaxOCodes) < RepMax + RepLeft) {
+    if (1 + ComputeTriangleCount(count, FMaxOCodes) < repMax + repLeft) {
         Clear();
-        FlushFromClear(Count);
+        FlushFromClear(count);
         return;
     }
     FOutClear = FMaxOCodes;
-    for (; RepMax > 0; --RepMax)
+    for (; repMax > 0; --repMax)
         WriteRun(FRLTableMax);
-    if (Leftover) {
+    if (leftover) {
         if (FClearFlag)
-            FlushFromClear(Leftover);
-        else if (Leftover == 1)
+            FlushFromClear(leftover);
+        else if (leftover == 1)
             OutputPlain(FRunPixel);
         else
-            WriteRun(Leftover);
+            WriteRun(leftover);
     }
     ResetOutClear();
 }
 
-void TRLEEncoder::Flush(int64_t Count)
+void TRLEEncoder::Flush(int64_t count)
 {
-    if (Count == 1)
+    if (count == 1)
         OutputPlain(FRunPixel);
     else if (FClearFlag)
-        FlushFromClear(Count);
+        FlushFromClear(count);
     else if (FRLTableMax >= 2 && FRLTablePixel == FRunPixel)
-        FlushWithTable(Count);
+        FlushWithTable(count);
     else
-        FlushClearOrRepeat(Count);
+        FlushClearOrRepeat(count);
 }
 
 void TRLEEncoder::DoCompress()
@@ -160,24 +160,24 @@ void TRLEEncoder::DoCompress()
     Clear();
     FRunPixel = -1;
     FRunCount = 0;
-    const uint8_t *First, *Last;
-    while (NextSegment(First, Last)) {
-        const uint8_t* P = First;
-        const uint8_t* Stop = FirstInvalid(P, Last);
-        for (; P < Stop; ++P) {
-            const int Pixel = *P;
-            if (FRunCount > 0 && Pixel != FRunPixel) {
+    const uint8_t *first, *last;
+    while (NextSegment(first, last)) {
+        const uint8_t* p = first;
+        const uint8_t* stop = FirstInvalid(p, last);
+        for (; p < stop; ++p) {
+            const int pixel = *p;
+            if (FRunCount > 0 && pixel != FRunPixel) {
                 Flush(FRunCount);
                 FRunCount = 0;
             }
-            if (Pixel == FRunPixel) {
+            if (pixel == FRunPixel) {
                 ++FRunCount;
             } else {
-                FRunPixel = Pixel;
+                FRunPixel = pixel;
                 FRunCount = 1;
             }
         }
-        if (Stop != Last)
+        if (stop != last)
             ColorError();
     }
     if (FRunCount > 0)

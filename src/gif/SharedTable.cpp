@@ -47,7 +47,7 @@ TCodedSizes CodedSizesOf(TGIFSubImage& frame, int own)
         compact[i] = uint8_t(n);
     }
     return CodedSizes(compact.data(), frame.Width(), frame.Height(), own,
-                      frame.Image() && frame.Image()->PixelCoding == pcRunLength);
+                      frame.Image() && frame.Image()->PixelCoding == TPixelCoding::RunLength);
 }
 
 // Colours as numbers 0..n-1 (n <= 256), a group of them as one bit each.
@@ -219,9 +219,9 @@ private:
 
 constexpr TColor kTransparentKey = kNoColor;  // the transparent entry among the colours
 
-int TransparentIndexOf(const TGIFSubImage& Frame)
+int TransparentIndexOf(const TGIFSubImage& frame)
 {
-    return Frame.Transparent() ? Frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
+    return frame.Transparent() ? frame.GraphicControlExtension()->GetTransparentColorIndex() : -1;
 }
 
 }  // namespace
@@ -264,10 +264,10 @@ void TFrameOptimizer::ShareOneTable()
 
 // Count: the colours of every frame and how often they are used; false when they and the
 // transparent entry do not fit 256 entries.
-bool TFrameOptimizer::CountTableColors(TColorUse& Use) const
+bool TFrameOptimizer::CountTableColors(TColorUse& use) const
 {
     const TGIFImageList& frames = FDoc.Images();
-    Use.FrameColors.resize(size_t(frames.Count()));
+    use.FrameColors.resize(size_t(frames.Count()));
     for (int f = 0; f < frames.Count(); ++f) {
         TGIFSubImage& frame = *frames.SubImages(f);
         const TGIFColorMap& map = *frame.GetActiveColorMap();
@@ -279,22 +279,22 @@ bool TFrameOptimizer::CountTableColors(TColorUse& Use) const
             if (counts[size_t(i)] == 0)
                 continue;
             const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
-            Use.Uses[key] += counts[size_t(i)];
-            Use.FrameColors[size_t(f)].push_back(key);
+            use.Uses[key] += counts[size_t(i)];
+            use.FrameColors[size_t(f)].push_back(key);
         }
-        if (Use.Uses.size() > 256)
+        if (use.Uses.size() > 256)
             return false;
     }
-    return Use.Uses.size() <= 256;
+    return use.Uses.size() <= 256;
 }
 
 // Measure: what each frame saves at each code width below 8, found by coding it (mostly done
 // already, while the frame was planned).
-TSavings TFrameOptimizer::MeasureSavings(const TColorUse& Use) const
+TSavings TFrameOptimizer::MeasureSavings(const TColorUse& use) const
 {
-    TSavings saving(Use.FrameColors.size());
-    for (size_t f = 0; f < Use.FrameColors.size(); ++f) {
-        const int own = std::max(1, BitsFor(int(Use.FrameColors[f].size())));
+    TSavings saving(use.FrameColors.size());
+    for (size_t f = 0; f < use.FrameColors.size(); ++f) {
+        const int own = std::max(1, BitsFor(int(use.FrameColors[f].size())));
         const TCodedSizes sizes = f < FCodedSizes.size() && FCodedSizes[f][8] > 0
                                       ? FCodedSizes[f]
                                       : CodedSizesOf(*FDoc.Images().SubImages(int(f)), own);
@@ -309,10 +309,10 @@ TSavings TFrameOptimizer::MeasureSavings(const TColorUse& Use) const
 // savings added): a long animation repeats a few sets of colours, and the choice looks at
 // each pair of kinds, so it stays as quick for 15,000 frames as for 15. Beyond
 // kMostKinds the kinds that save least are left out of the choice.
-std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& Use, const TSavings& Saving)
+std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& use, const TSavings& saving)
 {
     constexpr size_t kMostKinds = 512;
-    const std::vector<std::vector<TColor>>& frameColors = Use.FrameColors;
+    const std::vector<std::vector<TColor>>& frameColors = use.FrameColors;
     // Colours numbered in order of first use; each frame's colours as a mask.
     std::unordered_map<TColor, size_t> number;
     std::vector<TColor> numbered;
@@ -337,7 +337,7 @@ std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& Us
         }
         for (int bits = 1; bits <= 7; ++bits)
             kindGain[it->second][size_t(bits)] +=
-                std::max(0.0, Saving[f][size_t(bits)] - Saving[f][size_t(bits) + 1]);
+                std::max(0.0, saving[f][size_t(bits)] - saving[f][size_t(bits) + 1]);
     }
     if (kindMasks.size() > kMostKinds) {
         std::vector<size_t> order(kindMasks.size());
@@ -387,12 +387,12 @@ std::unordered_map<TColor, int> TFrameOptimizer::GroupLevels(const TColorUse& Us
 }
 
 // Lay out: the colours by group level, the most used first within a level.
-TFrameOptimizer::TSharedLayout TFrameOptimizer::LayOutTable(const TColorUse& Use,
-                                                            std::unordered_map<TColor, int>& Levels)
+TFrameOptimizer::TSharedLayout TFrameOptimizer::LayOutTable(const TColorUse& use,
+                                                            std::unordered_map<TColor, int>& levels)
 {
     std::vector<std::tuple<int, int64_t, TColor>> order;
-    for (const auto& [color, count] : Use.Uses)
-        order.emplace_back(Levels[color], -count, color);
+    for (const auto& [color, count] : use.Uses)
+        order.emplace_back(levels[color], -count, color);
     std::sort(order.begin(), order.end());
     TSharedLayout layout;
     for (const auto& entry : order) {
@@ -406,60 +406,61 @@ TFrameOptimizer::TSharedLayout TFrameOptimizer::LayOutTable(const TColorUse& Use
 
 // Remap: the frame's indices into the shared table, or into a small table of its own when it
 // would need long codes in the shared one and the bytes that saves outweigh the table.
-void TFrameOptimizer::RemapToTable(TGIFSubImage& Frame, const std::vector<TColor>& Colors,
-                                   const TSharedLayout& Layout, const std::array<double, 9>& Saving)
+void TFrameOptimizer::RemapToTable(TGIFSubImage& frame, const std::vector<TColor>& colors,
+                                   const TSharedLayout& layout, const std::array<double, 9>& saving)
 {
-    const TGIFColorMap& map = *Frame.GetActiveColorMap();
-    const int transparent = TransparentIndexOf(Frame);
+    const TGIFColorMap& map = *frame.GetActiveColorMap();
+    const int transparent = TransparentIndexOf(frame);
     int highest = 0;
-    for (TColor c : Colors)
-        highest = std::max(highest, Layout.Position.at(c));
+    for (TColor c : colors)
+        highest = std::max(highest, layout.Position.at(c));
     const int sharedBits = BitsFor(highest + 1);
-    const int ownBits = BitsFor(int(Colors.size()));
+    const int ownBits = BitsFor(int(colors.size()));
     const bool own = ownBits < sharedBits
-                     && Saving[size_t(ownBits)] - Saving[size_t(sharedBits)] > 3.0 * double(1 << ownBits);
+                     && saving[size_t(ownBits)] - saving[size_t(sharedBits)] > 3.0 * double(1 << ownBits);
     std::unordered_map<TColor, int> ownPosition;
     std::vector<TColor> ownTable;
-    for (TColor c : Colors) {
+    for (TColor c : colors) {
         ownPosition[c] = int(ownTable.size());
         ownTable.push_back(c == kTransparentKey ? 0 : c);
     }
-    const std::unordered_map<TColor, int>& place = own ? ownPosition : Layout.Position;
+    const std::unordered_map<TColor, int>& place = own ? ownPosition : layout.Position;
     std::array<uint8_t, 256> remap{};
     for (int i = 0; i < map.Count(); ++i) {
         const TColor key = i == transparent ? kTransparentKey : RGB2Color(map.Entry(i));
         const auto found = place.find(key);
         remap[size_t(i)] = uint8_t(found == place.end() ? 0 : found->second);
     }
-    for (size_t i = 0; i < Frame.DataSize(); ++i)
-        Frame.Data()[i] = remap[Frame.Data()[i]];
-    Frame.ColorMap().Clear();
+    for (size_t i = 0; i < frame.DataSize(); ++i)
+        frame.Data()[i] = remap[frame.Data()[i]];
+    frame.ColorMap().Clear();
     if (own)
-        FillTable(Frame.ColorMap(), ownTable);
+        FillTable(frame.ColorMap(), ownTable);
     if (transparent >= 0)
-        Frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
-            uint8_t(own ? ownPosition[kTransparentKey] : Layout.TransparentEntry);
+        frame.GraphicControlExtension()->ControlBlock().TransparentColorIndex =
+            uint8_t(own ? ownPosition[kTransparentKey] : layout.TransparentEntry);
 }
 
 // While the colours planned so far may still share one table at the end, the frame's coded
 // sizes at each width are measured here, on the planning thread, for the table's layout. The
 // plan also tells whether, with its colours, sharing one table is out of reach.
-void TFrameOptimizer::MeasurePlan(TFramePlan& Plan)
+void TFrameOptimizer::MeasurePlan(TFramePlan& plan)
 {
-    Plan.CodedSizes = TCodedSizes{};
-    if (!FPlannedColorsFull && Plan.Fits) {
-        for (TColor c : Plan.Colors)
+    plan.CodedSizes = TCodedSizes{};
+    if (!FPlannedColorsFull && plan.Fits) {
+        for (TColor c : plan.Colors)
             FPlannedColors->Add(c, true);
         FPlannedColorsFull = FPlannedColors->Overflow() || FPlannedColors->Size() >= 256;
     }
-    Plan.TablesFinal = FPlannedColorsFull;
-    if (FPlannedColorsFull || !Plan.Fits)
+    plan.TablesFinal = FPlannedColorsFull;
+    if (FPlannedColorsFull || !plan.Fits)
         return;
-    const uint8_t transparentNumber = uint8_t(Plan.Colors.size());
-    FCompact.resize(Plan.Ids.size());
-    for (size_t i = 0; i < Plan.Ids.size(); ++i)
-        FCompact[i] = Plan.Ids[i] < 0 ? transparentNumber : uint8_t(Plan.Ids[i]);
-    const int own = BitsFor(int(Plan.Colors.size()) + (Plan.Transparent > 0 ? 1 : 0));
-    Plan.CodedSizes = CodedSizes(FCompact.data(), Plan.Area.Right - Plan.Area.Left,
-                                 Plan.Area.Bottom - Plan.Area.Top, own, FDoc.PixelCoding == pcRunLength);
+    const uint8_t transparentNumber = uint8_t(plan.Colors.size());
+    FCompact.resize(plan.Ids.size());
+    for (size_t i = 0; i < plan.Ids.size(); ++i)
+        FCompact[i] = plan.Ids[i] < 0 ? transparentNumber : uint8_t(plan.Ids[i]);
+    const int own = BitsFor(int(plan.Colors.size()) + (plan.Transparent > 0 ? 1 : 0));
+    plan.CodedSizes =
+        CodedSizes(FCompact.data(), plan.Area.Right - plan.Area.Left, plan.Area.Bottom - plan.Area.Top, own,
+                   FDoc.PixelCoding == TPixelCoding::RunLength);
 }

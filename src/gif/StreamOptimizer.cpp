@@ -7,11 +7,11 @@
 #include "GIFExtensions.h"
 #include "ParallelFrames.h"
 
-TStreamOptimizer::TStreamOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance,
-                                   const TOptimizeWindow& Window)
-    : FDoc(Doc)
-    , FWindow(Window)
-    , FOptimizer(std::make_unique<TFrameOptimizer>(Doc, Width, Height, Tolerance))
+TStreamOptimizer::TStreamOptimizer(TGIFImage& doc, int width, int height, int tolerance,
+                                   const TOptimizeWindow& window)
+    : FDoc(doc)
+    , FWindow(window)
+    , FOptimizer(std::make_unique<TFrameOptimizer>(doc, width, height, tolerance))
 {
     // Frames are made final in index order.
     FOptimizer->OnFrameFinal = [this](int index, TGIFSubImage&) { FFinal = std::max(FFinal, index + 1); };
@@ -19,11 +19,11 @@ TStreamOptimizer::TStreamOptimizer(TGIFImage& Doc, int Width, int Height, int To
 
 TStreamOptimizer::~TStreamOptimizer() = default;
 
-void TStreamOptimizer::Add(std::vector<TColor>& Screen, int Delay)
+void TStreamOptimizer::Add(std::vector<TColor>& screen, int delay)
 {
     if (FFinished)
         throw std::logic_error("Frames added after the animation was finished");
-    FOptimizer->Add(Screen, Delay);
+    FOptimizer->Add(screen, delay);
     CountNewFrames();
     const int open = FDoc.Images().Count() - FFinal;
     if (open > 0 && (FOpenBytes > FWindow.PixelBytes || open >= FWindow.Frames))
@@ -31,7 +31,7 @@ void TStreamOptimizer::Add(std::vector<TColor>& Screen, int Delay)
     CodeFinalFrames(false);
 }
 
-int TStreamOptimizer::Finish(bool Parallel)
+int TStreamOptimizer::Finish(bool parallel)
 {
     if (FFinished)
         throw std::logic_error("The animation was finished already");
@@ -39,14 +39,14 @@ int TStreamOptimizer::Finish(bool Parallel)
     FOptimizer->Finish();
     CountNewFrames();
     FFinal = FDoc.Images().Count();
-    CodeFinalFrames(Parallel);
+    CodeFinalFrames(parallel);
     return FCoded;
 }
 
 std::vector<uint8_t> TStreamOptimizer::HeaderBytes()
 {
-    if (!FFinished || FDoc.GetVersion() == gvUnknown)
-        throw GIFException(GIFMsg::UnsupportedVersion);
+    if (!FFinished || FDoc.GetVersion() == TGIFVersion::Unknown)
+        throw GIFException(GIFMsg::kUnsupportedVersion);
     TGIFMemoryStream header;
     FDoc.Header().SaveToStream(header);
     return std::move(header.Data());
@@ -60,7 +60,7 @@ void TStreamOptimizer::CountNewFrames()
 }
 
 // The frames made final are coded (their pixel data compressed) and let go, in index order.
-void TStreamOptimizer::CodeFinalFrames(bool Parallel)
+void TStreamOptimizer::CodeFinalFrames(bool parallel)
 {
     const int first = FCoded, count = FFinal - FCoded;
     if (count <= 0)
@@ -68,7 +68,7 @@ void TStreamOptimizer::CodeFinalFrames(bool Parallel)
     if (first == 0 && LoopCount >= 0)
         AddLoopBlock(*FDoc.Images().SubImages(0), LoopCount);
     std::vector<TGIFMemoryStream> coded(static_cast<size_t>(count));
-    ForEachFrame(count, Parallel && count > 1,
+    ForEachFrame(count, parallel && count > 1,
                  [&](int k) { FDoc.Images().SubImages(first + k)->SaveToStream(coded[size_t(k)]); });
     for (int k = 0; k < count; ++k) {
         TGIFSubImage& frame = *FDoc.Images().SubImages(first + k);

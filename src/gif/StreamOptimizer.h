@@ -29,9 +29,9 @@ struct TOptimizeWindow {
 
 class TStreamOptimizer {
 public:
-    // Doc receives the frames (see TFrameOptimizer); it must outlive this object.
-    TStreamOptimizer(TGIFImage& Doc, int Width, int Height, int Tolerance,
-                     const TOptimizeWindow& Window = {});
+    // doc receives the frames (see TFrameOptimizer); it must outlive this object.
+    TStreamOptimizer(TGIFImage& doc, int width, int height, int tolerance,
+                     const TOptimizeWindow& window = {});
     ~TStreamOptimizer();
     TStreamOptimizer(const TStreamOptimizer&) = delete;
     TStreamOptimizer& operator=(const TStreamOptimizer&) = delete;
@@ -41,13 +41,13 @@ public:
     // Called on the thread that calls Add or Finish with each frame's bytes (control block,
     // looping block, descriptor, table, pixel data), in index order; the frame's pixels are
     // released then.
-    std::function<void(int Index, std::vector<uint8_t> Bytes)> OnFrameCoded;
+    std::function<void(int index, std::vector<uint8_t> bytes)> OnFrameCoded;
 
     // As TFrameOptimizer::Add.
-    void Add(std::vector<TColor>& Screen, int Delay);
+    void Add(std::vector<TColor>& screen, int delay);
     // Writes the last frame, settles the table, codes every frame still open (on a few threads
-    // when Parallel). Returns the number of frames.
-    int Finish(bool Parallel);
+    // when parallel). Returns the number of frames.
+    int Finish(bool parallel);
     // The file's header with the global table; once finished.
     std::vector<uint8_t> HeaderBytes();
 
@@ -58,7 +58,7 @@ public:
 
 private:
     void CountNewFrames();
-    void CodeFinalFrames(bool Parallel);
+    void CodeFinalFrames(bool parallel);
 
     TGIFImage& FDoc;
     TOptimizeWindow FWindow;

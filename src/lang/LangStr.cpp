@@ -11,7 +11,7 @@ struct TStrDef {
 };
 
 // Keys and English defaults, in table order (the order of TStrId).
-const TStrDef KStrDefs[KeyedStrCount] = {
+const TStrDef kStrDefs[kKeyedStrCount] = {
     {"ErrCap", u"Error!"},
     {"ConfCap", u"Confirmation"},
     {"SuccCap", u"Success!"},
@@ -124,10 +124,10 @@ const TStrDef KStrDefs[KeyedStrCount] = {
     {"frmSetvd.lblGainDesc.Caption", u"Gain"},
 };
 
-const char16_t* const KMissingKeysCap = u"Error";
+const char16_t* const kMissingKeysCap = u"Error";
 
 // Keys and English defaults of the entries after MissingKeysCap, in TStrId order.
-const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
+const TStrDef kOptionalStrDefs[kStrCount - kFirstOptionalStr] = {
     {"ErrSaveAnim", u"Error while saving the animation: %s"},
     {"ErrNoFrame", u"No frame was captured, nothing was saved."},
     {"ErrDelete", u"File \"%s\" could not be deleted: %s"},
@@ -223,24 +223,24 @@ const TStrDef KOptionalStrDefs[StrCount - FirstOptionalStr] = {
 
 const TStrDef* Def(int i)
 {
-    if (i >= 0 && i < KeyedStrCount)
-        return &KStrDefs[i];
-    if (i >= FirstOptionalStr && i < StrCount)
-        return &KOptionalStrDefs[i - FirstOptionalStr];
+    if (i >= 0 && i < kKeyedStrCount)
+        return &kStrDefs[i];
+    if (i >= kFirstOptionalStr && i < kStrCount)
+        return &kOptionalStrDefs[i - kFirstOptionalStr];
     return nullptr;
 }
 
 struct TStrTable {
     std::mutex Lock;
-    std::array<QString, StrCount> Texts;
+    std::array<QString, kStrCount> Texts;
     TStrTable() { Fill(); }
     void Fill()
     {
-        for (int i = 0; i < KeyedStrCount; ++i)
-            Texts[i] = QString::fromUtf16(KStrDefs[i].Text);
-        Texts[static_cast<int>(TStrId::MissingKeysCap)] = QString::fromUtf16(KMissingKeysCap);
-        for (int i = FirstOptionalStr; i < StrCount; ++i)
-            Texts[i] = QString::fromUtf16(KOptionalStrDefs[i - FirstOptionalStr].Text);
+        for (int i = 0; i < kKeyedStrCount; ++i)
+            Texts[i] = QString::fromUtf16(kStrDefs[i].Text);
+        Texts[static_cast<int>(TStrId::MissingKeysCap)] = QString::fromUtf16(kMissingKeysCap);
+        for (int i = kFirstOptionalStr; i < kStrCount; ++i)
+            Texts[i] = QString::fromUtf16(kOptionalStrDefs[i - kFirstOptionalStr].Text);
     }
 };
 
@@ -253,7 +253,7 @@ TStrTable& Table()
 int Index(TStrId id)
 {
     const int i = static_cast<int>(id);
-    return (i >= 0 && i < StrCount) ? i : -1;
+    return (i >= 0 && i < kStrCount) ? i : -1;
 }
 
 }  // namespace
@@ -280,12 +280,12 @@ QString StrDefault(TStrId id)
     if (i < 0)
         return {};
     const TStrDef* def = Def(i);
-    return def ? QString::fromUtf16(def->Text) : QString::fromUtf16(KMissingKeysCap);
+    return def ? QString::fromUtf16(def->Text) : QString::fromUtf16(kMissingKeysCap);
 }
 
 bool FindStrByKey(const QString& key, TStrId* id)
 {
-    for (int i = 0; i < StrCount; ++i) {
+    for (int i = 0; i < kStrCount; ++i) {
         const TStrDef* def = Def(i);
         if (def && key.compare(QLatin1String(def->Key), Qt::CaseInsensitive) == 0) {
             if (id)

@@ -220,9 +220,9 @@ enum class TStrId : int {
     Count
 };
 
-inline constexpr int KeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
-inline constexpr int FirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
-inline constexpr int StrCount = static_cast<int>(TStrId::Count);  // 139
+inline constexpr int kKeyedStrCount = static_cast<int>(TStrId::MissingKeysCap);  // 107
+inline constexpr int kFirstOptionalStr = static_cast<int>(TStrId::MissingKeysCap) + 1;
+inline constexpr int kStrCount = static_cast<int>(TStrId::Count);  // 139
 
 // Current text of an entry.
 QString Str(TStrId id);

@@ -11,7 +11,7 @@ namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unused
 // positions map to the C1 controls of the same value, as Windows does.
-const char16_t KCp1252High[32] = {
+const char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
@@ -24,7 +24,7 @@ QString DecodeCp1252(const QByteArray& bytes)
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x80 && b <= 0x9F)
-            out.append(QChar(KCp1252High[b - 0x80]));
+            out.append(QChar(kCp1252High[b - 0x80]));
         else
             out.append(QChar(b));
     }
@@ -129,11 +129,11 @@ void StringLoad(const TLanguageLines& lines, TStrId entry, QStringList& missing)
 QStringList ApplyLanguageLines(const TLanguageLines& lines)
 {
     QStringList missing;
-    for (int i = 0; i < KeyedStrCount; ++i)
+    for (int i = 0; i < kKeyedStrCount; ++i)
         StringLoad(lines, static_cast<TStrId>(i), missing);
     // Later entries are taken when the file has them and never listed as missing.
     QStringList ignored;
-    for (int i = FirstOptionalStr; i < StrCount; ++i)
+    for (int i = kFirstOptionalStr; i < kStrCount; ++i)
         StringLoad(lines, static_cast<TStrId>(i), ignored);
     return missing;
 }
@@ -149,11 +149,11 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
     TLanguageLoadResult result;
     result.Path = langDir + name + QLatin1String(".ini");
     if (!IsSafeLanguageName(name)) {
-        result.Status = TLanguageLoadResult::BadName;
+        result.Status = TLanguageLoadResult::TStatus::BadName;
         return result;
     }
     if (!QFileInfo(result.Path).exists()) {
-        result.Status = TLanguageLoadResult::NotFound;
+        result.Status = TLanguageLoadResult::TStatus::NotFound;
         return result;
     }
     // Read once, bounded: a FIFO, a device or a folder in the file's place is refused
@@ -167,7 +167,7 @@ TLanguageLoadResult LoadLanguageFrom(const QString& langDir, const QString& name
     }
     const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(bytes)));
     result.Missing = ApplyLanguageLines(lines);
-    result.Status = TLanguageLoadResult::Loaded;
+    result.Status = TLanguageLoadResult::TStatus::Loaded;
     return result;
 }
 

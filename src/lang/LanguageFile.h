@@ -77,12 +77,12 @@ QStringList ApplyLanguageLines(const TLanguageLines& lines);
 bool IsSafeLanguageName(const QString& name);
 
 struct TLanguageLoadResult {
-    enum TStatus {
+    enum class TStatus {
         Loaded,    // the file was read; Missing lists keys it lacked
         NotFound,  // no file (a folder does not count) at Path
         BadName    // the name would leave the Lang folder; nothing was read
     };
-    TStatus Status = NotFound;
+    TStatus Status = TStatus::NotFound;
     QString Path;         // the file looked for: langDir + name + ".ini"
     QStringList Missing;  // only for Loaded
 };

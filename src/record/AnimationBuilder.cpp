@@ -81,95 +81,95 @@ private:
 
 }  // namespace
 
-int AnimationFrameDelay(double Fps)
+int AnimationFrameDelay(double fps)
 {
-    if (!(Fps > 0) || !std::isfinite(Fps))
+    if (!(fps > 0) || !std::isfinite(fps))
         throw std::invalid_argument("Frames per second must be above 0");
     // The frame interval is a whole number of milliseconds, truncated.
     // The file holds 16 bits: a slower speed than that gets the longest delay.
-    const double interval = std::trunc(1000.0 / Fps);
+    const double interval = std::trunc(1000.0 / fps);
     return interval >= 655360.0 ? 65535 : int(interval) / 10;
 }
 
-void SetUpAnimationDocument(TGIFImage& Doc, int Width, int Height, const TAnimationOptions& Options)
+void SetUpAnimationDocument(TGIFImage& doc, int width, int height, const TAnimationOptions& options)
 {
-    Doc.SetDrawFlags(kRecordingDrawFlags);
-    Doc.SetWidth(Width);
-    Doc.SetHeight(Height);
-    Doc.ReductionMethod = Options.HighQuality ? rdOctreeSystem : rdOctree;
-    Doc.PixelCoding = Options.UseLZW ? pcLZW : pcRunLength;
+    doc.SetDrawFlags(kRecordingDrawFlags);
+    doc.SetWidth(width);
+    doc.SetHeight(height);
+    doc.ReductionMethod = options.HighQuality ? TReductionMethod::OctreeSystem : TReductionMethod::Octree;
+    doc.PixelCoding = options.UseLZW ? TPixelCoding::LZW : TPixelCoding::RunLength;
 }
 
-void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
-                    TGIFStream& Stream, const TAnimationProgress& Progress)
+void BuildAnimation(std::vector<TBitmap>& frames, int width, int height, const TAnimationOptions& options,
+                    TGIFStream& stream, const TAnimationProgress& progress)
 {
-    const int delay = AnimationFrameDelay(Options.Fps);
-    if (Frames.empty())
+    const int delay = AnimationFrameDelay(options.Fps);
+    if (frames.empty())
         throw std::invalid_argument("No frames to write");
-    if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw std::invalid_argument("Invalid animation size");
-    for (const TBitmap& f : Frames)
-        if (f.Width() != Width || f.Height() != Height)
+    for (const TBitmap& f : frames)
+        if (f.Width() != width || f.Height() != height)
             throw std::invalid_argument("Every frame must have the animation's size");
 
-    if (Options.OptimizeForSize) {
-        BuildOptimizedAnimation(Frames, Width, Height, Options, Stream, Progress);
+    if (options.OptimizeForSize) {
+        BuildOptimizedAnimation(frames, width, height, options, stream, progress);
         return;
     }
 
     TGIFImage doc;
-    SetUpAnimationDocument(doc, Width, Height, Options);
+    SetUpAnimationDocument(doc, width, height, options);
 
-    const int n = int(Frames.size());
-    if (Options.Parallel) {
+    const int n = int(frames.size());
+    if (options.Parallel) {
         // Reducing a frame needs nothing of the document but its settings; the
         // reduced 8-bit frame imports exactly as the true-colour one would.
         std::vector<std::unique_ptr<TBitmap>> reduced(static_cast<size_t>(n));
         TOrderedPool pool(n, [&](int i) {
-            reduced[size_t(i)] = ReduceAnimationFrame(Frames[size_t(i)], Options);
-            Frames[size_t(i)] = TBitmap();
+            reduced[size_t(i)] = ReduceAnimationFrame(frames[size_t(i)], options);
+            frames[size_t(i)] = TBitmap();
         });
         pool.ForEachInOrder([&](int i) {
             doc.Add(*reduced[size_t(i)]);
             reduced[size_t(i)].reset();
-            ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
+            ReportAnimationStep(progress, TAnimationStep::Combine, i + 1, n);
         });
     } else {
         for (int i = 0; i < n; ++i) {
-            if (Options.BestColors || Options.Colors < 256)
-                doc.Add(*ReduceAnimationFrame(Frames[size_t(i)], Options));
+            if (options.BestColors || options.Colors < 256)
+                doc.Add(*ReduceAnimationFrame(frames[size_t(i)], options));
             else
-                doc.Add(Frames[size_t(i)]);
-            Frames[size_t(i)] = TBitmap();
-            ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
+                doc.Add(frames[size_t(i)]);
+            frames[size_t(i)] = TBitmap();
+            ReportAnimationStep(progress, TAnimationStep::Combine, i + 1, n);
         }
     }
 
-    if (Options.Reversal) {
+    if (options.Reversal) {
         for (int k = n - 1; k >= 2; --k) {
             // Frame k (from 1) rendered back: its reduced bitmap, re-imported as is.
             const TBitmap* earlier = doc.Images().SubImages(k - 1)->GetBitmap();
             if (!earlier)
-                throw GIFException(GIFMsg::EmptyImage);
+                throw GIFException(GIFMsg::kEmptyImage);
             const TBitmap copy(*earlier);
             doc.Add(copy);
-            ReportAnimationStep(Progress, TAnimationStep::CombineReversal, k, 0);
+            ReportAnimationStep(progress, TAnimationStep::CombineReversal, k, 0);
         }
     }
 
     for (int i = 0; i < doc.Images().Count(); ++i) {
         ControlOf(*doc.Images().SubImages(i)).SetDelay(delay);
     }
-    ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
+    ReportAnimationStep(progress, TAnimationStep::SetDelay, 0, 0);
 
-    if (Options.Loop) {
+    if (options.Loop) {
         AddLoopBlock(*doc.Images().SubImages(0), 0);
-        ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
+        ReportAnimationStep(progress, TAnimationStep::SetLoops, 0, 0);
     }
 
-    ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
-    if (Options.Parallel)
-        SaveFramesInParallel(doc, Stream, true);
+    ReportAnimationStep(progress, TAnimationStep::Saving, 0, 0);
+    if (options.Parallel)
+        SaveFramesInParallel(doc, stream, true);
     else
-        doc.SaveToStream(Stream);
+        doc.SaveToStream(stream);
 }

@@ -35,7 +35,7 @@ struct TAnimationOptions {
     int OptimizeTolerance = 0;  // 0..32 levels per channel; 0 keeps the reduced frames exactly
     // Truer colours: a palette of least-squared-error boxes, exact nearest mapping (BestColors.h).
     bool BestColors = false;
-    TDitherMethod BestColorsDither = dtNearest;  // another method diffuses the error
+    TDitherMethod BestColorsDither = TDitherMethod::Nearest;  // another method diffuses the error
     // Fewer colours make smaller files (used to fit a size): an octree palette of this many
     // entries, each pixel mapped to its nearest. 256 keeps the reduction above byte for byte.
     int Colors = 256;
@@ -48,42 +48,42 @@ struct TAnimationOptions {
 //   SetLoops (0, 0)       after the looping block was added (only with Loop)
 //   Saving (0, 0)         just before the document is written
 enum class TAnimationStep { Combine, CombineReversal, SetDelay, SetLoops, Saving };
-using TAnimationProgress = std::function<void(TAnimationStep Step, int Value, int Count)>;
+using TAnimationProgress = std::function<void(TAnimationStep step, int value, int count)>;
 
 // Tells Progress (when set) of a step.
-inline void ReportAnimationStep(const TAnimationProgress& Progress, TAnimationStep Step, int Value, int Count)
+inline void ReportAnimationStep(const TAnimationProgress& progress, TAnimationStep step, int value, int count)
 {
-    if (Progress)
-        Progress(Step, Value, Count);
+    if (progress)
+        progress(step, value, count);
 }
 
 // The draw flags of every recording's document: 0, 2 and 4, never dithered.
 inline constexpr TDrawFlags kRecordingDrawFlags = 0x0015;
 
-// Builds the document from Frames (each Width x Height; any pixel format) and
-// writes it to Stream. Each frame bitmap is released (emptied) once added, to
+// Builds the document from Frames (each width x height; any pixel format) and
+// writes it to stream. Each frame bitmap is released (emptied) once added, to
 // keep memory low. Raises std::invalid_argument for a speed of 0 or less, for
 // no frames, or a frame of another size; GIFException for codec errors. The
 // stream may hold a partial file after an error: write to a temporary file
 // and keep it only when this returns.
-void BuildAnimation(std::vector<TBitmap>& Frames, int Width, int Height, const TAnimationOptions& Options,
-                    TGIFStream& Stream, const TAnimationProgress& Progress = nullptr);
+void BuildAnimation(std::vector<TBitmap>& frames, int width, int height, const TAnimationOptions& options,
+                    TGIFStream& stream, const TAnimationProgress& progress = nullptr);
 
 // BuildAnimation with OptimizeForSize: the frames reduced as usual (or with BestColors), then
 // written through TFrameOptimizer; the same steps are reported. BuildAnimation calls it once
 // it has checked the arguments.
-void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height,
-                             const TAnimationOptions& Options, TGIFStream& Stream,
-                             const TAnimationProgress& Progress = nullptr);
+void BuildOptimizedAnimation(std::vector<TBitmap>& frames, int width, int height,
+                             const TAnimationOptions& options, TGIFStream& stream,
+                             const TAnimationProgress& progress = nullptr);
 
 // A document set up as every recording's: draw flags, logical screen, reduction method and
 // pixel coding.
-void SetUpAnimationDocument(TGIFImage& Doc, int Width, int Height, const TAnimationOptions& Options);
+void SetUpAnimationDocument(TGIFImage& doc, int width, int height, const TAnimationOptions& options);
 
 // One frame reduced as the options ask: octree (with system colours when HighQuality), or
 // the best-colours palette; with fewer than 256 Colors an octree palette of that many.
-std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options);
+std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& frame, const TAnimationOptions& options);
 
-// Delay of every frame in hundredths of a second: trunc(1000 / Fps) div 10,
+// Delay of every frame in hundredths of a second: trunc(1000 / fps) div 10,
 // at most 65535.
-int AnimationFrameDelay(double Fps);
+int AnimationFrameDelay(double fps);

@@ -14,23 +14,23 @@
 
 #include <stdexcept>
 
-void TNoiseSteadier::Steady(TBitmap& Frame)
+void TNoiseSteadier::Steady(TBitmap& frame)
 {
     if (FTolerance <= 0)
         return;
     constexpr int kMaxCount = 16;  // later light changes still come through
     if (FMean.empty()) {
-        FWidth = Frame.Width(), FHeight = Frame.Height();
+        FWidth = frame.Width(), FHeight = frame.Height();
         FMean.assign(size_t(FWidth) * size_t(FHeight) * 3, 0.0f);
         FCount.assign(size_t(FWidth) * size_t(FHeight), 0);
     }
-    if (Frame.Width() != FWidth || Frame.Height() != FHeight)
+    if (frame.Width() != FWidth || frame.Height() != FHeight)
         throw std::invalid_argument("Every frame must have the animation's size");
-    if (Frame.PixelFormat() != pf24bit)
-        Frame.SetPixelFormat(pf24bit);
+    if (frame.PixelFormat() != TPixelFormat::Bits24)
+        frame.SetPixelFormat(TPixelFormat::Bits24);
     const float tolerance = float(FTolerance);
     for (int y = 0; y < FHeight; ++y) {
-        uint8_t* p = Frame.ScanLine(y);
+        uint8_t* p = frame.ScanLine(y);
         for (int x = 0; x < FWidth; ++x, p += 3) {
             const size_t i = size_t(y) * size_t(FWidth) + size_t(x);
             float* m = &FMean[3 * i];
@@ -51,39 +51,39 @@ void TNoiseSteadier::Steady(TBitmap& Frame)
     }
 }
 
-std::unique_ptr<TBitmap> TFrameReduction::ReduceFirst(const TBitmap& Frame)
+std::unique_ptr<TBitmap> TFrameReduction::ReduceFirst(const TBitmap& frame)
 {
-    std::unique_ptr<TBitmap> reduced = ReduceAnimationFrame(Frame, FOptions);
+    std::unique_ptr<TBitmap> reduced = ReduceAnimationFrame(frame, FOptions);
     FShared = reduced->Palette();
-    FFirstError = FOptions.OptimizeTolerance > 0 ? ReductionError(Frame, *reduced) : 0;
+    FFirstError = FOptions.OptimizeTolerance > 0 ? ReductionError(frame, *reduced) : 0;
     return reduced;
 }
 
-std::unique_ptr<TBitmap> TFrameReduction::ReduceLater(const TBitmap& Frame) const
+std::unique_ptr<TBitmap> TFrameReduction::ReduceLater(const TBitmap& frame) const
 {
     constexpr double kSharedErrorMargin = 1.03;
     // A dithered frame is dithered with its own reduction: mapped to the first frame's
     // palette it would come out banded beside it.
-    const bool dithered = FOptions.BestColors && FOptions.BestColorsDither != dtNearest;
+    const bool dithered = FOptions.BestColors && FOptions.BestColorsDither != TDitherMethod::Nearest;
     if (FOptions.OptimizeTolerance > 0 && !dithered) {
-        std::unique_ptr<TBitmap> common = MapToPalette(Frame, FShared);
-        if (ReductionError(Frame, *common) <= FFirstError * kSharedErrorMargin)
+        std::unique_ptr<TBitmap> common = MapToPalette(frame, FShared);
+        if (ReductionError(frame, *common) <= FFirstError * kSharedErrorMargin)
             return common;
     }
-    return ReduceAnimationFrame(Frame, FOptions);
+    return ReduceAnimationFrame(frame, FOptions);
 }
 
-void ScreenOf(const TBitmap& Reduced, std::vector<TColor>& Screen)
+void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen)
 {
     std::vector<TColor> table(256, 0);
-    const HPalette& palette = Reduced.Palette();
+    const TSharedPalette& palette = reduced.Palette();
     for (int i = 0; palette && i < palette->Count() && i < 256; ++i)
         table[size_t(i)] = RGB2Color((*palette)[i]);
-    Screen.resize(size_t(Reduced.Width()) * size_t(Reduced.Height()));
-    TColor* out = Screen.data();
-    for (int y = 0; y < Reduced.Height(); ++y) {
-        const uint8_t* row = Reduced.ScanLine(y);
-        for (int x = 0; x < Reduced.Width(); ++x)
+    screen.resize(size_t(reduced.Width()) * size_t(reduced.Height()));
+    TColor* out = screen.data();
+    for (int y = 0; y < reduced.Height(); ++y) {
+        const uint8_t* row = reduced.ScanLine(y);
+        for (int x = 0; x < reduced.Width(); ++x)
             *out++ = table[row[x]];
     }
 }
@@ -92,14 +92,14 @@ namespace {
 
 // One palette of Colors entries for the whole take, from rows of every frame: a small palette
 // of each frame's own would move with what moves in it and change every pixel of the frame.
-HPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
+TSharedPalette ClipPalette(const std::vector<TBitmap>& frames, int colors)
 {
     const int w = frames[0].Width(), h = frames[0].Height();
     const int every = std::max(1, int(frames.size()) / 4);  // about four pictures' rows in all
     int rows = 0;
     for (int y = 0; y < h; ++y)
         rows += y % every == 0 ? int(frames.size()) : 0;
-    TBitmap stack(w, std::max(rows, 1), pf24bit);
+    TBitmap stack(w, std::max(rows, 1), TPixelFormat::Bits24);
     int row = 0;
     for (int y = 0; y < h; y += every)
         for (const TBitmap& frame : frames)
@@ -118,7 +118,7 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
     const int n = int(frames.size());
     std::vector<std::unique_ptr<TBitmap>> reduced(frames.size());
     if (options.Colors < 256) {
-        const HPalette palette = ClipPalette(frames, options.Colors);
+        const TSharedPalette palette = ClipPalette(frames, options.Colors);
         ForEachFrame(n, options.Parallel, [&](int i) {
             reduced[size_t(i)] = MapToPalette(frames[size_t(i)], palette);
             frames[size_t(i)] = TBitmap();
@@ -138,52 +138,55 @@ std::vector<std::unique_ptr<TBitmap>> ReduceAll(std::vector<TBitmap>& frames,
 
 }  // namespace
 
-std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& Frame, const TAnimationOptions& Options)
+std::unique_ptr<TBitmap> ReduceAnimationFrame(const TBitmap& frame, const TAnimationOptions& options)
 {
-    if (Options.Colors < 256) {
+    if (options.Colors < 256) {
         // Reading a 24-bit picture at 24 bits changes nothing; another format is read on a copy.
         TBitmap copy;
-        TBitmap& source = Frame.PixelFormat() == pf24bit ? const_cast<TBitmap&>(Frame) : (copy = Frame);
-        const HPalette palette =
-            CreateOptimizedPaletteFromSingleBitmap(source, std::clamp(Options.Colors, 2, 256), 8, false);
+        TBitmap& source =
+            frame.PixelFormat() == TPixelFormat::Bits24 ? const_cast<TBitmap&>(frame) : (copy = frame);
+        const TSharedPalette palette =
+            CreateOptimizedPaletteFromSingleBitmap(source, std::clamp(options.Colors, 2, 256), 8, false);
         return MapToPalette(source, palette);
     }
-    if (Options.BestColors)
-        return ReduceBestColors(Frame, Options.BestColorsDither);
-    return ReduceColorsOf(Frame, Options.HighQuality ? rdOctreeSystem : rdOctree, dtNearest, nullptr, 8);
+    if (options.BestColors)
+        return ReduceBestColors(frame, options.BestColorsDither);
+    return ReduceColorsOf(frame,
+                          options.HighQuality ? TReductionMethod::OctreeSystem : TReductionMethod::Octree,
+                          TDitherMethod::Nearest, nullptr, 8);
 }
 
-void BuildOptimizedAnimation(std::vector<TBitmap>& Frames, int Width, int Height,
-                             const TAnimationOptions& Options, TGIFStream& Stream,
-                             const TAnimationProgress& Progress)
+void BuildOptimizedAnimation(std::vector<TBitmap>& frames, int width, int height,
+                             const TAnimationOptions& options, TGIFStream& stream,
+                             const TAnimationProgress& progress)
 {
-    const int delay = AnimationFrameDelay(Options.Fps);
+    const int delay = AnimationFrameDelay(options.Fps);
     TGIFImage doc;
-    SetUpAnimationDocument(doc, Width, Height, Options);
-    TFrameOptimizer optimizer(doc, Width, Height, Options.OptimizeTolerance);
-    std::vector<std::unique_ptr<TBitmap>> reduced = ReduceAll(Frames, Options);
+    SetUpAnimationDocument(doc, width, height, options);
+    TFrameOptimizer optimizer(doc, width, height, options.OptimizeTolerance);
+    std::vector<std::unique_ptr<TBitmap>> reduced = ReduceAll(frames, options);
     const int n = int(reduced.size());
     std::vector<TColor> screen;
     for (int i = 0; i < n; ++i) {
         ScreenOf(*reduced[size_t(i)], screen);
         optimizer.Add(screen, delay);
-        ReportAnimationStep(Progress, TAnimationStep::Combine, i + 1, n);
+        ReportAnimationStep(progress, TAnimationStep::Combine, i + 1, n);
     }
-    if (Options.Reversal) {
+    if (options.Reversal) {
         for (int k = n - 1; k >= 2; --k) {
             ScreenOf(*reduced[size_t(k - 1)], screen);
             optimizer.Add(screen, delay);
-            ReportAnimationStep(Progress, TAnimationStep::CombineReversal, k, 0);
+            ReportAnimationStep(progress, TAnimationStep::CombineReversal, k, 0);
         }
     }
     optimizer.Finish();
     reduced.clear();
-    ReportAnimationStep(Progress, TAnimationStep::SetDelay, 0, 0);
+    ReportAnimationStep(progress, TAnimationStep::SetDelay, 0, 0);
 
-    if (Options.Loop) {
+    if (options.Loop) {
         AddLoopBlock(*doc.Images().SubImages(0), 0);
-        ReportAnimationStep(Progress, TAnimationStep::SetLoops, 0, 0);
+        ReportAnimationStep(progress, TAnimationStep::SetLoops, 0, 0);
     }
-    ReportAnimationStep(Progress, TAnimationStep::Saving, 0, 0);
-    SaveFramesInParallel(doc, Stream, Options.Parallel);
+    ReportAnimationStep(progress, TAnimationStep::Saving, 0, 0);
+    SaveFramesInParallel(doc, stream, options.Parallel);
 }

@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-TEncodedFrameStore::TEncodedFrameStore(const QString& Target, size_t MemoryBudget)
-    : FTarget(Target)
-    , FMemoryBudget(MemoryBudget)
+TEncodedFrameStore::TEncodedFrameStore(const QString& target, size_t memoryBudget)
+    : FTarget(target)
+    , FMemoryBudget(memoryBudget)
 {
 }
 
@@ -24,29 +24,29 @@ TEncodedFrameStore::~TEncodedFrameStore()
         ::close(FSpillFile);
 }
 
-void TEncodedFrameStore::Put(int Index, std::vector<uint8_t> Bytes)
+void TEncodedFrameStore::Put(int index, std::vector<uint8_t> bytes)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (Index < 0)
+    if (index < 0)
         throw std::invalid_argument("Negative frame number");
-    if (size_t(Index) >= FSlots.size())
-        FSlots.resize(size_t(Index) + 1);
-    TSlot& slot = FSlots[size_t(Index)];
+    if (size_t(index) >= FSlots.size())
+        FSlots.resize(size_t(index) + 1);
+    TSlot& slot = FSlots[size_t(index)];
     if (slot.Present)
         throw std::logic_error("Frame stored twice");
-    slot.Size = Bytes.size();
-    if (FMemoryBytes + Bytes.size() > FMemoryBudget) {
-        Spill(slot, Bytes);
+    slot.Size = bytes.size();
+    if (FMemoryBytes + bytes.size() > FMemoryBudget) {
+        Spill(slot, bytes);
     } else {
-        FMemoryBytes += Bytes.size();
-        slot.Bytes = std::move(Bytes);
+        FMemoryBytes += bytes.size();
+        slot.Bytes = std::move(bytes);
     }
     slot.Present = true;
 }
 
 // Appends the frame to the spill file, made on first use next to the target:
 // the same disk the file goes to.
-void TEncodedFrameStore::Spill(TSlot& Slot, std::vector<uint8_t>& Bytes)
+void TEncodedFrameStore::Spill(TSlot& slot, std::vector<uint8_t>& bytes)
 {
     const std::string folder = QFile::encodeName(QFileInfo(FTarget).absolutePath()).toStdString();
     if (FSpillFile < 0) {
@@ -62,9 +62,9 @@ void TEncodedFrameStore::Spill(TSlot& Slot, std::vector<uint8_t>& Bytes)
     }
     const int64_t offset = FSpilledBytes;
     size_t done = 0;
-    while (done < Bytes.size()) {
+    while (done < bytes.size()) {
         const ssize_t n =
-            ::pwrite(FSpillFile, Bytes.data() + done, Bytes.size() - done, off_t(offset + done));
+            ::pwrite(FSpillFile, bytes.data() + done, bytes.size() - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -72,19 +72,19 @@ void TEncodedFrameStore::Spill(TSlot& Slot, std::vector<uint8_t>& Bytes)
                                + "\": " + std::strerror(n < 0 ? errno : EIO));
         done += size_t(n);
     }
-    Slot.Offset = offset;
-    FSpilledBytes += int64_t(Bytes.size());
-    std::vector<uint8_t>().swap(Bytes);
+    slot.Offset = offset;
+    FSpilledBytes += int64_t(bytes.size());
+    std::vector<uint8_t>().swap(bytes);
 }
 
-void TEncodedFrameStore::WriteTo(int Index, TGIFStream& Stream)
+void TEncodedFrameStore::WriteTo(int index, TGIFStream& stream)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (Index < 0 || size_t(Index) >= FSlots.size() || !FSlots[size_t(Index)].Present)
-        throw std::logic_error("Frame " + std::to_string(Index) + " was never stored");
-    const TSlot& slot = FSlots[size_t(Index)];
+    if (index < 0 || size_t(index) >= FSlots.size() || !FSlots[size_t(index)].Present)
+        throw std::logic_error("Frame " + std::to_string(index) + " was never stored");
+    const TSlot& slot = FSlots[size_t(index)];
     if (slot.Offset < 0) {
-        Stream.WriteBuffer(slot.Bytes.data(), slot.Bytes.size());
+        stream.WriteBuffer(slot.Bytes.data(), slot.Bytes.size());
         return;
     }
     std::vector<uint8_t> buffer(slot.Size);
@@ -99,7 +99,7 @@ void TEncodedFrameStore::WriteTo(int Index, TGIFStream& Stream)
                                + "\": " + std::strerror(n < 0 ? errno : EIO));
         done += size_t(n);
     }
-    Stream.WriteBuffer(buffer.data(), buffer.size());
+    stream.WriteBuffer(buffer.data(), buffer.size());
 }
 
 size_t TEncodedFrameStore::MemoryBytes() const

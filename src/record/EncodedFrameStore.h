@@ -13,18 +13,18 @@
 
 class TEncodedFrameStore {
 public:
-    // Target: the file the frames are meant for; the spill file goes beside it.
-    TEncodedFrameStore(const QString& Target, size_t MemoryBudget);
+    // target: the file the frames are meant for; the spill file goes beside it.
+    TEncodedFrameStore(const QString& target, size_t memoryBudget);
     ~TEncodedFrameStore();
     TEncodedFrameStore(const TEncodedFrameStore&) = delete;
     TEncodedFrameStore& operator=(const TEncodedFrameStore&) = delete;
 
-    // Keeps frame Index; safe to call from several threads. Raises
+    // Keeps frame index; safe to call from several threads. Raises
     // GIFException when the spill file cannot be made or written.
-    void Put(int Index, std::vector<uint8_t> Bytes);
-    // Copies frame Index to Stream (from memory or the spill file); not while
+    void Put(int index, std::vector<uint8_t> bytes);
+    // Copies frame index to stream (from memory or the spill file); not while
     // frames are still being put.
-    void WriteTo(int Index, TGIFStream& Stream);
+    void WriteTo(int index, TGIFStream& stream);
     // Bytes held in memory and in the spill file.
     size_t MemoryBytes() const;
     int64_t SpilledBytes() const;
@@ -36,7 +36,7 @@ private:
         size_t Size = 0;
         bool Present = false;
     };
-    void Spill(TSlot& Slot, std::vector<uint8_t>& Bytes);
+    void Spill(TSlot& slot, std::vector<uint8_t>& bytes);
 
     QString FTarget;
     size_t FMemoryBudget;

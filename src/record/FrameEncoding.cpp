@@ -5,23 +5,23 @@
 #include "ColorReduction.h"
 #include "GIFImage.h"
 
-TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height,
-                                   const TAnimationOptions& Options, int Index)
+TEncodedFrame EncodeAnimationFrame(const TBitmap& picture, int width, int height,
+                                   const TAnimationOptions& options, int index)
 {
-    const int delay = AnimationFrameDelay(Options.Fps);
-    if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
+    const int delay = AnimationFrameDelay(options.Fps);
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw std::invalid_argument("Invalid animation size");
-    if (Picture.Width() != Width || Picture.Height() != Height)
+    if (picture.Width() != width || picture.Height() != height)
         throw std::invalid_argument("Every frame must have the animation's size");
 
     // A document of this one frame, set up as the whole animation's would be.
     TGIFImage doc;
-    SetUpAnimationDocument(doc, Width, Height, Options);
+    SetUpAnimationDocument(doc, width, height, options);
     // The frame reduced as the animation builder reduces it (octree or best colours).
-    doc.Add(*ReduceAnimationFrame(Picture, Options));
+    doc.Add(*ReduceAnimationFrame(picture, options));
     TGIFSubImage* frame = doc.Images().SubImages(0);
     ControlOf(*frame).SetDelay(delay);
-    if (Options.Loop && Index == 0)
+    if (options.Loop && index == 0)
         AddLoopBlock(*frame, 0);
 
     TEncodedFrame out;
@@ -36,12 +36,12 @@ TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height
 
 //   "GIF89a" | width height (16 each) | packed G RRR S TTT | ...
 // TTT: table size 2^(TTT+1).
-const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B)
+const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     constexpr size_t kPacked = 10;
-    if (A.size() <= kPacked)
-        return B;
-    if (B.size() <= kPacked)
-        return A;
-    return (B[kPacked] & 7) > (A[kPacked] & 7) ? B : A;
+    if (a.size() <= kPacked)
+        return b;
+    if (b.size() <= kPacked)
+        return a;
+    return (b[kPacked] & 7) > (a[kPacked] & 7) ? b : a;
 }

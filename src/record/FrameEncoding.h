@@ -18,15 +18,15 @@ struct TEncodedFrame {
     std::vector<uint8_t> Bytes;
 };
 
-// Reduces and encodes Picture (Width x Height, any pixel format) as frame
-// Index of an animation with Options: byte for byte what BuildAnimation
+// Reduces and encodes Picture (width x height, any pixel format) as frame
+// index of an animation with options: byte for byte what BuildAnimation
 // writes for that frame. Raises what BuildAnimation raises for it.
-TEncodedFrame EncodeAnimationFrame(const TBitmap& Picture, int Width, int Height,
-                                   const TAnimationOptions& Options, int Index);
+TEncodedFrame EncodeAnimationFrame(const TBitmap& picture, int width, int height,
+                                   const TAnimationOptions& options, int index);
 
 // Of two frames' headers, the one whose screen describes the larger table: the
 // writer gives the screen the size of the largest table in the document.
-const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B);
+const std::vector<uint8_t>& WiderHeader(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 // The one byte that ends the file.
 constexpr uint8_t kAnimationTrailer = 0x3B;

@@ -16,12 +16,12 @@
 // starts a new mean there. Frames go through in recording order.
 class TNoiseSteadier {
 public:
-    explicit TNoiseSteadier(int Tolerance)
-        : FTolerance(Tolerance)
+    explicit TNoiseSteadier(int tolerance)
+        : FTolerance(tolerance)
     {
     }
-    // Frame becomes 24-bit. Nothing changes without a tolerance.
-    void Steady(TBitmap& Frame);
+    // frame becomes 24-bit. Nothing changes without a tolerance.
+    void Steady(TBitmap& frame);
 
 private:
     int FTolerance;
@@ -37,20 +37,20 @@ private:
 // as the plain recording reduces it.
 class TFrameReduction {
 public:
-    explicit TFrameReduction(const TAnimationOptions& Options)
-        : FOptions(Options)
+    explicit TFrameReduction(const TAnimationOptions& options)
+        : FOptions(options)
     {
     }
     // The first frame; call it before any other.
-    std::unique_ptr<TBitmap> ReduceFirst(const TBitmap& Frame);
+    std::unique_ptr<TBitmap> ReduceFirst(const TBitmap& frame);
     // Any later frame; several threads may call it at once.
-    std::unique_ptr<TBitmap> ReduceLater(const TBitmap& Frame) const;
+    std::unique_ptr<TBitmap> ReduceLater(const TBitmap& frame) const;
 
 private:
     TAnimationOptions FOptions;
-    HPalette FShared;
+    TSharedPalette FShared;
     double FFirstError = 0;
 };
 
-// A reduced 8-bit frame as the colours a viewer shows, into Screen.
-void ScreenOf(const TBitmap& Reduced, std::vector<TColor>& Screen);
+// A reduced 8-bit frame as the colours a viewer shows, into screen.
+void ScreenOf(const TBitmap& reduced, std::vector<TColor>& screen);

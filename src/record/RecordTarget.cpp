@@ -78,11 +78,11 @@ QString CheckRecordTarget(const QString& target, TMakeFolder makeFolder)
     return {};
 }
 
-size_t TCheckedFileStream::Write(const void* Buffer, size_t Count)
+size_t TCheckedFileStream::Write(const void* buffer, size_t count)
 {
     errno = 0;
-    const size_t written = TGIFFileStream::Write(Buffer, Count);
-    if (written < Count) {
+    const size_t written = TGIFFileStream::Write(buffer, count);
+    if (written < count) {
         const int error = errno ? errno : EIO;
         throw GIFException("Cannot write file \"" + FileName() + "\": " + std::strerror(error));
     }

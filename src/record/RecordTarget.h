@@ -26,5 +26,5 @@ QString SystemReason(int error);
 class TCheckedFileStream : public TGIFFileStream {
 public:
     using TGIFFileStream::TGIFFileStream;
-    size_t Write(const void* Buffer, size_t Count) override;
+    size_t Write(const void* buffer, size_t count) override;
 };

@@ -6,21 +6,21 @@
 #include "FrameWorker.h"
 #include <utility>
 
-TRecordingOptimizer::TRecordingOptimizer(const QString& Target, int Width, int Height,
-                                         const TAnimationOptions& Options, TEncodedFrameStore& Store,
-                                         const TOptimizeWindow& Window, size_t ReversalBudget)
-    : FWidth(Width)
-    , FHeight(Height)
-    , FOptions(Options)
-    , FDelay(AnimationFrameDelay(Options.Fps))
-    , FStore(Store)
-    , FReversal(Target, ReversalBudget)
-    , FSteadier(Options.OptimizeTolerance)
-    , FReduction(Options)
-    , FStream(FDoc, Width, Height, Options.OptimizeTolerance, Window)
+TRecordingOptimizer::TRecordingOptimizer(const QString& target, int width, int height,
+                                         const TAnimationOptions& options, TEncodedFrameStore& store,
+                                         const TOptimizeWindow& window, size_t reversalBudget)
+    : FWidth(width)
+    , FHeight(height)
+    , FOptions(options)
+    , FDelay(AnimationFrameDelay(options.Fps))
+    , FStore(store)
+    , FReversal(target, reversalBudget)
+    , FSteadier(options.OptimizeTolerance)
+    , FReduction(options)
+    , FStream(FDoc, width, height, options.OptimizeTolerance, window)
 {
-    SetUpAnimationDocument(FDoc, Width, Height, Options);
-    FStream.LoopCount = Options.Loop ? 0 : -1;
+    SetUpAnimationDocument(FDoc, width, height, options);
+    FStream.LoopCount = options.Loop ? 0 : -1;
     FStream.OnFrameCoded = [this](int index, std::vector<uint8_t> bytes) {
         FStore.Put(index, std::move(bytes));
     };
@@ -28,18 +28,18 @@ TRecordingOptimizer::TRecordingOptimizer(const QString& Target, int Width, int H
 
 TRecordingOptimizer::~TRecordingOptimizer() = default;
 
-void TRecordingOptimizer::Prepare(TBitmap& Picture)
+void TRecordingOptimizer::Prepare(TBitmap& picture)
 {
-    FSteadier.Steady(Picture);
+    FSteadier.Steady(picture);
 }
 
-void TRecordingOptimizer::Reduce(int Index, TBitmap& Picture)
+void TRecordingOptimizer::Reduce(int index, TBitmap& picture)
 {
     std::unique_ptr<TBitmap> reduced;
-    if (Index == 0) {
+    if (index == 0) {
         std::unique_lock<std::mutex> lock(FFirstLock);
         try {
-            reduced = FReduction.ReduceFirst(Picture);
+            reduced = FReduction.ReduceFirst(picture);
             FFirst = TFirst::Done;
         } catch (...) {
             FFirst = TFirst::Failed;
@@ -55,14 +55,14 @@ void TRecordingOptimizer::Reduce(int Index, TBitmap& Picture)
             if (FFirst == TFirst::Failed)
                 throw std::runtime_error("The first frame could not be reduced");
         }
-        reduced = FReduction.ReduceLater(Picture);
+        reduced = FReduction.ReduceLater(picture);
     }
-    Picture = TBitmap();
-    if (FOptions.Reversal && Index >= 1)
-        KeepForReversal(Index, *reduced);
+    picture = TBitmap();
+    if (FOptions.Reversal && index >= 1)
+        KeepForReversal(index, *reduced);
     {
         std::lock_guard<std::mutex> lock(FOrderLock);
-        FReady.emplace(Index, std::move(reduced));
+        FReady.emplace(index, std::move(reduced));
         if (FDraining)
             return;  // the worker passing frames through takes this one too
         FDraining = true;
@@ -100,50 +100,50 @@ void TRecordingOptimizer::Drain()
 }
 
 // The reduced frame as a small file of its own: its pixels come back exactly when decoded.
-void TRecordingOptimizer::KeepForReversal(int Index, const TBitmap& Reduced)
+void TRecordingOptimizer::KeepForReversal(int index, const TBitmap& reduced)
 {
     TGIFImage doc;
     SetUpAnimationDocument(doc, FWidth, FHeight, FOptions);
-    doc.PixelCoding = pcLZW;
-    doc.Add(Reduced);
+    doc.PixelCoding = TPixelCoding::LZW;
+    doc.Add(reduced);
     TGIFMemoryStream bytes;
     doc.SaveToStream(bytes);
-    FReversal.Put(Index, std::move(bytes.Data()));
+    FReversal.Put(index, std::move(bytes.Data()));
 }
 
-// Frame Index as kept for the reversal, decoded into Screen.
-void TRecordingOptimizer::DecodeReversal(int Index, std::vector<TColor>& Screen)
+// Frame index as kept for the reversal, decoded into screen.
+void TRecordingOptimizer::DecodeReversal(int index, std::vector<TColor>& screen)
 {
     TGIFMemoryStream bytes;
-    FReversal.WriteTo(Index, bytes);
-    bytes.Seek(0, soBeginning);
+    FReversal.WriteTo(index, bytes);
+    bytes.Seek(0, TSeekOrigin::Beginning);
     TGIFImage doc;
     doc.LoadFromStream(bytes);
     if (doc.Images().Count() != 1)
-        throw GIFException(GIFMsg::EmptyImage);
+        throw GIFException(GIFMsg::kEmptyImage);
     TGIFSubImage& frame = *doc.Images().SubImages(0);
     const TGIFColorMap* map = frame.GetActiveColorMap();
     if (!map || !frame.Data() || frame.Width() != FWidth || frame.Height() != FHeight)
-        throw GIFException(GIFMsg::EmptyImage);
+        throw GIFException(GIFMsg::kEmptyImage);
     std::array<TColor, 256> colors{};
     for (int i = 0; i < map->Count() && i < 256; ++i)
         colors[size_t(i)] = RGB2Color(map->Entry(i));
-    Screen.resize(frame.DataSize());
+    screen.resize(frame.DataSize());
     const uint8_t* data = frame.Data();
-    for (size_t i = 0; i < Screen.size(); ++i)
-        Screen[i] = colors[data[i]];
+    for (size_t i = 0; i < screen.size(); ++i)
+        screen[i] = colors[data[i]];
 }
 
 // Frames n-1 down to 2 (from 1) once more: each is frame k-1 counted from 0. The next one is
 // decoded on a second thread while the optimiser takes this one.
-void TRecordingOptimizer::AddReversalFrames(int Count)
+void TRecordingOptimizer::AddReversalFrames(int count)
 {
-    if (Count < 3)
+    if (count < 3)
         return;
     std::vector<TColor> next;
     TFrameWorker decoder;
-    decoder.Start([&] { DecodeReversal(Count - 2, next); });
-    for (int k = Count - 1; k >= 2; --k) {
+    decoder.Start([&] { DecodeReversal(count - 2, next); });
+    for (int k = count - 1; k >= 2; --k) {
         decoder.Wait();
         FScreen.swap(next);
         if (k > 2)
@@ -152,13 +152,13 @@ void TRecordingOptimizer::AddReversalFrames(int Count)
     }
 }
 
-int TRecordingOptimizer::Finish(int Count)
+int TRecordingOptimizer::Finish(int count)
 {
-    if (FOptimized.load() != Count)
+    if (FOptimized.load() != count)
         throw std::logic_error("Frames are still being reduced");
-    if (Count == 0)
+    if (count == 0)
         throw std::invalid_argument("No frames to write");
     if (FOptions.Reversal)
-        AddReversalFrames(Count);
+        AddReversalFrames(count);
     return FStream.Finish(FOptions.Parallel);
 }

@@ -28,25 +28,25 @@
 
 class TRecordingOptimizer {
 public:
-    // Frames go to Store by their number in the file; Target: where scratch files go.
-    TRecordingOptimizer(const QString& Target, int Width, int Height, const TAnimationOptions& Options,
-                        TEncodedFrameStore& Store, const TOptimizeWindow& Window = {},
-                        size_t ReversalBudget = 32u << 20);
+    // Frames go to store by their number in the file; target: where scratch files go.
+    TRecordingOptimizer(const QString& target, int width, int height, const TAnimationOptions& options,
+                        TEncodedFrameStore& store, const TOptimizeWindow& window = {},
+                        size_t reversalBudget = 32u << 20);
     ~TRecordingOptimizer();
     TRecordingOptimizer(const TRecordingOptimizer&) = delete;
     TRecordingOptimizer& operator=(const TRecordingOptimizer&) = delete;
 
     // On the thread adding pictures, in recording order, before the picture is queued.
-    void Prepare(TBitmap& Picture);
+    void Prepare(TBitmap& picture);
     // On a worker: reduces picture Index (released then) and passes the frames ready, in
     // order, through the optimiser. Frame 0 must be among the first pictures taken by workers
     // (the others may wait for its palette).
-    void Reduce(int Index, TBitmap& Picture);
+    void Reduce(int index, TBitmap& picture);
     // Frames passed through the optimiser so far.
     int Optimized() const { return FOptimized.load(); }
-    // Once every Reduce has returned, Count of them: the reversal frames, the last frame and
+    // Once every Reduce has returned, count of them: the reversal frames, the last frame and
     // the frames still open are coded. Returns the frames of the file.
-    int Finish(int Count);
+    int Finish(int count);
     std::vector<uint8_t> HeaderBytes() { return FStream.HeaderBytes(); }
 
     // What is held of frames not coded yet (for measurements and tests).
@@ -55,9 +55,9 @@ public:
 
 private:
     void Drain();
-    void KeepForReversal(int Index, const TBitmap& Reduced);
-    void DecodeReversal(int Index, std::vector<TColor>& Screen);
-    void AddReversalFrames(int Count);
+    void KeepForReversal(int index, const TBitmap& reduced);
+    void DecodeReversal(int index, std::vector<TColor>& screen);
+    void AddReversalFrames(int count);
 
     int FWidth, FHeight;
     TAnimationOptions FOptions;

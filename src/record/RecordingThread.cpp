@@ -72,8 +72,8 @@ void StretchDraw(const TCapturedPicture& src, TBitmap& dst)
     const int dstW = dst.Width(), dstH = dst.Height();
     if (src.IsEmpty() || dst.Empty())
         return;
-    if (dst.PixelFormat() != pf24bit)
-        dst.SetPixelFormat(pf24bit);
+    if (dst.PixelFormat() != TPixelFormat::Bits24)
+        dst.SetPixelFormat(TPixelFormat::Bits24);
     std::vector<int> xs(dstW);
     for (int x = 0; x < dstW; ++x)
         xs[x] = static_cast<int>((static_cast<std::int64_t>(x) * src.Width) / dstW) * 3;
@@ -155,14 +155,14 @@ void TRecordingThread::Execute()
             throw TTargetProblem(StrFormat(TStrId::ErrRecTarget, {FOpt.FileName, problem}));
         const std::int32_t interval = FrameIntervalMs(FOpt.Animation.Fps);
         const QSize frame = RecordedFrameSize(FOpt);
-        const int W = frame.width();
-        const int H = frame.height();
+        const int w = frame.width();
+        const int h = frame.height();
         // A size limit is met on the whole take: those recordings are built at Stop.
         if (FOpt.EncodeWhileRecording && FOpt.MaxBytes <= 0) {
-            RecordStreaming(W, H, interval, result);
+            RecordStreaming(w, h, interval, result);
         } else {
             std::vector<TBitmap> frames;
-            Capture(W, H, interval, [this, &frames](TBitmap&& picture) {
+            Capture(w, h, interval, [this, &frames](TBitmap&& picture) {
                 EstimateKept(picture, int(frames.size()) + 1);
                 frames.push_back(std::move(picture));
             });
@@ -199,12 +199,12 @@ void TRecordingThread::Execute()
     FFinished = true;
 }
 
-// Takes pictures until stopped: one bitmap of W x H per picture taken. When Keep
+// Takes pictures until stopped: one bitmap of w x h per picture taken. When Keep
 // waits (the encoders are behind), the next picture is simply late, as after any
 // slow frame: no picture is dropped and the delay in the file stays the same.
 // The requests are read right after each picture (a stop known then needs no wait) and
 // again after the wait, which a stop cuts short: no picture is taken after Stop.
-int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep)
+int TRecordingThread::Capture(int w, int h, std::int32_t interval, const std::function<void(TBitmap&&)>& keep)
 {
     ReadRequests();
     std::int64_t shownMs = interval;
@@ -223,7 +223,7 @@ int TRecordingThread::Capture(int W, int H, std::int32_t interval, const std::fu
             FStop = true;
             break;
         }
-        TBitmap picture(W, H, pf24bit);
+        TBitmap picture(w, h, TPixelFormat::Bits24);
         StretchDraw(FPicture, picture);
         keep(std::move(picture));
         ++n;
@@ -267,13 +267,13 @@ void TRecordingThread::SleepUntil(TClock::time_point deadline)
 
 // Records with every picture reduced and encoded by the writer's workers as it
 // comes; Stop then only waits for the pictures still queued and writes the file.
-void TRecordingThread::RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result)
+void TRecordingThread::RecordStreaming(int w, int h, std::int32_t interval, TRecordResult& result)
 {
-    TStreamingAnimationWriter writer(FOpt.FileName, W, H, FOpt.Animation, RecordingLimits(FOpt.Animation));
+    TStreamingAnimationWriter writer(FOpt.FileName, w, h, FOpt.Animation, RecordingLimits(FOpt.Animation));
     // Frames optimised for size wait in the optimiser's window before they are coded: their
     // estimate comes from a sample, as for recordings built at Stop.
     const bool sampled = FOpt.Animation.OptimizeForSize;
-    result.Frames = Capture(W, H, interval, [this, &writer, sampled](TBitmap&& picture) {
+    result.Frames = Capture(w, h, interval, [this, &writer, sampled](TBitmap&& picture) {
         if (sampled)
             EstimateKept(picture, writer.Added() + 1);
         writer.Add(std::move(picture));
@@ -347,8 +347,8 @@ void TRecordingThread::FinishStreaming(TStreamingAnimationWriter& writer, TRecor
 void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result)
 {
     const int n = static_cast<int>(frames.size());
-    const int W = frames.front().Width();
-    const int H = frames.front().Height();
+    const int w = frames.front().Width();
+    const int h = frames.front().Height();
     FProgressPos = 0;
     FHost.Synchronize([this] { FHost.SetProgressPos(0); });
     SetProgressMaximum(n + (FOpt.Animation.Reversal ? n - 1 : 0) + (FOpt.Animation.Loop ? 1 : 0) + 1);
@@ -380,10 +380,10 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
     // Built in memory first (the frame bitmaps are released as they are added): when the file
     // cannot be written, the take can still be saved under another name.
     TGIFMemoryStream built;
-    BuildAnimation(frames, W, H, FOpt.Animation, built, progress);
+    BuildAnimation(frames, w, h, FOpt.Animation, built, progress);
     Save(
         [&built](const QString& fileName) {
-            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
             file.WriteBuffer(built.Data().data(), built.Data().size());
             // Commit gives the file the replaced one's permissions, or a new file's under the umask.
             file.Commit();
@@ -454,15 +454,15 @@ void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordRes
     SetProgressMaximum(2);  // the search, finishing
     FHost.Synchronize([this] { FHost.ShowProgress(true); });
     SetCaption(StrFormat(TStrId::InFitSize, {LocalByteSizeText(FOpt.MaxBytes)}));
-    const int W = frames.front().Width();
-    const int H = frames.front().Height();
-    const TSizedAnimation sized = BuildWithinSize(frames, W, H, FOpt.Animation, FOpt.MaxBytes);
+    const int w = frames.front().Width();
+    const int h = frames.front().Height();
+    const TSizedAnimation sized = BuildWithinSize(frames, w, h, FOpt.Animation, FOpt.MaxBytes);
     AdvanceProgress();
     if (sized.Fits) {
         SetCaption(StrFormat(TStrId::Saving));
         Save(
             [&sized](const QString& fileName) {
-                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), fmCreateSafe);
+                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
                 file.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
                 file.Commit();
             },

@@ -71,7 +71,7 @@ public:
 private:
     void Execute();
     // Takes pictures until stopped, handing each to Keep; returns how many were taken.
-    int Capture(int W, int H, std::int32_t interval, const std::function<void(TBitmap&&)>& keep);
+    int Capture(int w, int h, std::int32_t interval, const std::function<void(TBitmap&&)>& keep);
     void Build(std::vector<TBitmap>& frames, TRecordResult& result);
     void BuildWithinLimit(std::vector<TBitmap>& frames, TRecordResult& result);
     // The estimate of the file's size, while recording (see IRecordHost::ShowEstimate).
@@ -79,7 +79,7 @@ private:
     void EstimateKept(const TBitmap& picture, int taken);
     void ShowEstimate(std::int64_t bytes);
     int EstimatedFileFrames(int taken) const;
-    void RecordStreaming(int W, int H, std::int32_t interval, TRecordResult& result);
+    void RecordStreaming(int w, int h, std::int32_t interval, TRecordResult& result);
     void FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result);
 
     void ReadRequests();

@@ -30,9 +30,9 @@ int ScaledSide(int side, int percent)
     return std::max(1, int((int64_t(side) * percent + 50) / 100));
 }
 
-int FileFrameCount(int Captured, const TAnimationOptions& Options)
+int FileFrameCount(int captured, const TAnimationOptions& options)
 {
-    return Captured + (Options.Reversal && Captured >= 3 ? Captured - 2 : 0);
+    return captured + (options.Reversal && captured >= 3 ? captured - 2 : 0);
 }
 
 // Walks the blocks of a GIF file: each sub-block chain, extension and image is skipped by its
@@ -121,12 +121,12 @@ std::vector<TBitmap> FramesAt(const std::vector<const TBitmap*>& frames, int wid
     for (const TBitmap* frame : frames) {
         TBitmap converted;
         const TBitmap* source = frame;
-        if (frame->PixelFormat() != pf24bit) {
+        if (frame->PixelFormat() != TPixelFormat::Bits24) {
             converted = *frame;
-            converted.SetPixelFormat(pf24bit);
+            converted.SetPixelFormat(TPixelFormat::Bits24);
             source = &converted;
         }
-        TBitmap picture(w, rows, pf24bit);
+        TBitmap picture(w, rows, TPixelFormat::Bits24);
         for (int y = 0, row = 0; y < h; ++y)
             if (!sample || Sampled(y, h))
                 ShrunkRow(*source, w, h, y, picture.ScanLine(row++));
@@ -655,30 +655,30 @@ private:
 
 }  // namespace
 
-TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& Frames, int Width, int Height,
-                                const TAnimationOptions& Options, int64_t MaxBytes)
+TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& frames, int width, int height,
+                                const TAnimationOptions& options, int64_t maxBytes)
 {
-    if (Frames.empty())
+    if (frames.empty())
         throw std::invalid_argument("No frames to write");
-    for (const TBitmap& f : Frames)
-        if (f.Width() != Width || f.Height() != Height)
+    for (const TBitmap& f : frames)
+        if (f.Width() != width || f.Height() != height)
             throw std::invalid_argument("Every frame must have the animation's size");
-    return TSizeSearch(Frames, Width, Height, Options, MaxBytes).Run();
+    return TSizeSearch(frames, width, height, options, maxBytes).Run();
 }
 
-TBitmap EstimateSampleOf(const TBitmap& Picture)
+TBitmap EstimateSampleOf(const TBitmap& picture)
 {
-    return std::move(FramesAt({&Picture}, Picture.Width(), Picture.Height(), 100, true).front());
+    return std::move(FramesAt({&picture}, picture.Width(), picture.Height(), 100, true).front());
 }
 
-TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, const TBitmap& FirstPicture,
-                              const TAnimationOptions& Options)
+TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
+                              const TAnimationOptions& options)
 {
-    const int sampleHeight = Sample.front().Height();
-    const int height = FirstPicture.Height();
-    const double rowCorrection = sampleHeight < height ? RowCorrectionOf(FirstPicture, Options) : 1;
-    TAnimationOptions options = Options;
-    options.Reversal = false;
-    const std::vector<uint8_t> file = Encode(std::move(Sample), options);
+    const int sampleHeight = sample.front().Height();
+    const int height = firstPicture.Height();
+    const double rowCorrection = sampleHeight < height ? RowCorrectionOf(firstPicture, options) : 1;
+    TAnimationOptions sampleOptions = options;
+    sampleOptions.Reversal = false;
+    const std::vector<uint8_t> file = Encode(std::move(sample), sampleOptions);
     return ModelOfSample(file, sampleHeight, height, rowCorrection);
 }

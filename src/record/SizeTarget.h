@@ -52,13 +52,13 @@ struct TSizedAnimation {
     double EncodeCost = 0;      // all encodes' frames and pixels, in whole encodes of the take
 };
 
-// Builds the animation of Frames (each Width x Height, 24-bit; left as they are) under
-// MaxBytes. Raises what BuildAnimation raises.
-TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& Frames, int Width, int Height,
-                                const TAnimationOptions& Options, int64_t MaxBytes);
+// Builds the animation of Frames (each width x height, 24-bit; left as they are) under
+// maxBytes. Raises what BuildAnimation raises.
+TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& frames, int width, int height,
+                                const TAnimationOptions& options, int64_t maxBytes);
 
-// The frames a file holds for Captured camera frames (with reversal frames).
-int FileFrameCount(int Captured, const TAnimationOptions& Options);
+// The frames a file holds for captured camera frames (with reversal frames).
+int FileFrameCount(int captured, const TAnimationOptions& options);
 
 // The estimate of a file's size while it is being recorded: from the rows of each picture
 // that the size search samples (EstimateSampleOf), encoded together now and then.
@@ -88,12 +88,12 @@ struct TSizeModel {
     }
 };
 // The rows of Picture (24-bit) that the estimate encodes.
-TBitmap EstimateSampleOf(const TBitmap& Picture);
+TBitmap EstimateSampleOf(const TBitmap& picture);
 // The model of a file whose first pictures gave Sample (at least one; the first of them is
-// FirstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
+// firstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
 // frame count).
-TSizeModel EstimateFromSample(std::vector<TBitmap> Sample, const TBitmap& FirstPicture,
-                              const TAnimationOptions& Options);
+TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
+                              const TAnimationOptions& options);
 
 // Bytes of each frame of a GIF file (its extensions with it) and of what comes before the
 // first frame; the trailer is not counted.
@@ -102,4 +102,4 @@ struct TGifFrameBytes {
     std::vector<int64_t> Frames;
     std::vector<int64_t> PixelData;  // of each frame: its LZW code size and data blocks
 };
-TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& Gif);
+TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif);

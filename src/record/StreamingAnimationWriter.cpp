@@ -28,33 +28,33 @@ void LowerThisThreadsPriority()
 
 }  // namespace
 
-TStreamingLimits RecordingLimits(const TAnimationOptions& Options)
+TStreamingLimits RecordingLimits(const TAnimationOptions& options)
 {
     TStreamingLimits limits;
-    limits.Workers = Options.Parallel ? 0 : 1;
-    if (Options.OptimizeForSize)
+    limits.Workers = options.Parallel ? 0 : 1;
+    if (options.OptimizeForSize)
         limits.QueueBytes = 12u << 20;
     return limits;
 }
 
-TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& FileName, int Width, int Height,
-                                                     const TAnimationOptions& Options,
-                                                     const TStreamingLimits& Limits)
-    : FFileName(FileName)
-    , FWidth(Width)
-    , FHeight(Height)
-    , FOptions(Options)
-    , FStore(FileName, Limits.MemoryBudget)
+TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& fileName, int width, int height,
+                                                     const TAnimationOptions& options,
+                                                     const TStreamingLimits& limits)
+    : FFileName(fileName)
+    , FWidth(width)
+    , FHeight(height)
+    , FOptions(options)
+    , FStore(fileName, limits.MemoryBudget)
 {
-    AnimationFrameDelay(Options.Fps);  // refuses a bad speed before anything runs
-    if (Width <= 0 || Height <= 0 || Width > 65535 || Height > 65535)
+    AnimationFrameDelay(options.Fps);  // refuses a bad speed before anything runs
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw std::invalid_argument("Invalid animation size");
-    const size_t pictureBytes = size_t(Width) * size_t(Height) * 3;
-    FQueueCapacity = std::max<size_t>(2, Limits.QueueBytes / pictureBytes);
-    if (Options.OptimizeForSize)
-        FOptimizer = std::make_unique<TRecordingOptimizer>(FileName, Width, Height, Options, FStore,
-                                                           Limits.Window, Limits.MemoryBudget);
-    int workers = Limits.Workers > 0 ? Limits.Workers : int(std::thread::hardware_concurrency());
+    const size_t pictureBytes = size_t(width) * size_t(height) * 3;
+    FQueueCapacity = std::max<size_t>(2, limits.QueueBytes / pictureBytes);
+    if (options.OptimizeForSize)
+        FOptimizer = std::make_unique<TRecordingOptimizer>(fileName, width, height, options, FStore,
+                                                           limits.Window, limits.MemoryBudget);
+    int workers = limits.Workers > 0 ? limits.Workers : int(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, 8);
     try {
         for (int i = 0; i < workers; ++i)
@@ -85,9 +85,9 @@ void TStreamingAnimationWriter::StopWorkers()
             t.join();
 }
 
-void TStreamingAnimationWriter::Add(TBitmap Picture)
+void TStreamingAnimationWriter::Add(TBitmap picture)
 {
-    if (Picture.Width() != FWidth || Picture.Height() != FHeight)
+    if (picture.Width() != FWidth || picture.Height() != FHeight)
         throw std::invalid_argument("Every frame must have the animation's size");
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -96,7 +96,7 @@ void TStreamingAnimationWriter::Add(TBitmap Picture)
     }
     // In recording order, on this thread: the optimisation steadies noise from frame to frame.
     if (FOptimizer)
-        FOptimizer->Prepare(Picture);
+        FOptimizer->Prepare(picture);
     std::unique_lock<std::mutex> lock(FLock);
     // Optimised frames wait their turn after reduction: those count as queued too.
     FJobDone.wait(lock, [&] {
@@ -105,7 +105,7 @@ void TStreamingAnimationWriter::Add(TBitmap Picture)
                    && (!FOptimizer || size_t(FAdded - FOptimizer->Optimized()) < FQueueCapacity));
     });
     RethrowWorkerError();
-    FQueue.push_back({FAdded++, std::move(Picture)});
+    FQueue.push_back({FAdded++, std::move(picture)});
     FWorkReady.notify_one();
 }
 
@@ -167,14 +167,14 @@ void TStreamingAnimationWriter::Work()
     }
 }
 
-int TStreamingAnimationWriter::Finish(const TPendingProgress& Progress)
+int TStreamingAnimationWriter::Finish(const TPendingProgress& progress)
 {
-    const int frames = FinishEncoding(Progress);
+    const int frames = FinishEncoding(progress);
     WriteFile(FFileName);
     return frames;
 }
 
-int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& Progress)
+int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& progress)
 {
     int total = 0;
     {
@@ -187,10 +187,10 @@ int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& Progress)
         int shown = -1;
         for (;;) {
             const int pending = FAdded - FDone;
-            if (Progress && pending != shown) {
+            if (progress && pending != shown) {
                 shown = pending;
                 lock.unlock();
-                Progress(pending, total);
+                progress(pending, total);
                 lock.lock();
                 continue;  // look again: more may have finished meanwhile
             }
@@ -220,13 +220,13 @@ int TStreamingAnimationWriter::FinishEncoding(const TPendingProgress& Progress)
 
 // Header, frames, the reversal frames n-1 down to 2 (counted from 1) again,
 // trailer: the order BuildAnimation's document has.
-void TStreamingAnimationWriter::WriteFile(const QString& FileName)
+void TStreamingAnimationWriter::WriteFile(const QString& fileName)
 {
     if (!FEncoded)
         throw std::logic_error("The frames are not encoded yet");
-    const int Count = Added();
-    const std::string target = QFile::encodeName(FileName).toStdString();
-    TCheckedFileStream file(target, fmCreateSafe);
+    const int count = Added();
+    const std::string target = QFile::encodeName(fileName).toStdString();
+    TCheckedFileStream file(target, TFileMode::CreateSafe);
     file.WriteBuffer(FHeader.data(), FHeader.size());
     if (FOptimizer) {
         // The reversal frames were optimised as frames of their own.
@@ -236,10 +236,10 @@ void TStreamingAnimationWriter::WriteFile(const QString& FileName)
         file.Commit();
         return;
     }
-    for (int i = 0; i < Count; ++i)
+    for (int i = 0; i < count; ++i)
         FStore.WriteTo(i, file);
     if (FOptions.Reversal)
-        for (int k = Count - 1; k >= 2; --k)
+        for (int k = count - 1; k >= 2; --k)
             FStore.WriteTo(k - 1, file);
     file.WriteByte(kAnimationTrailer);
     file.Commit();

@@ -45,16 +45,16 @@ struct TStreamingLimits {
 // The limits a recording runs with: optimised frames wait after reduction for their turn in
 // the optimiser, so fewer pictures are let in flight, keeping the memory of an HD recording low
 // when the machine falls behind.
-TStreamingLimits RecordingLimits(const TAnimationOptions& Options);
+TStreamingLimits RecordingLimits(const TAnimationOptions& options);
 
-// Pending: pictures handed over and not yet encoded; Total: pictures handed over.
-using TPendingProgress = std::function<void(int Pending, int Total)>;
+// pending: pictures handed over and not yet encoded; total: pictures handed over.
+using TPendingProgress = std::function<void(int pending, int total)>;
 
 class TStreamingAnimationWriter {
 public:
     // Raises std::invalid_argument for a speed of 0 or less or an invalid size.
-    TStreamingAnimationWriter(const QString& FileName, int Width, int Height,
-                              const TAnimationOptions& Options, const TStreamingLimits& Limits = {});
+    TStreamingAnimationWriter(const QString& fileName, int width, int height,
+                              const TAnimationOptions& options, const TStreamingLimits& limits = {});
     ~TStreamingAnimationWriter();
     TStreamingAnimationWriter(const TStreamingAnimationWriter&) = delete;
     TStreamingAnimationWriter& operator=(const TStreamingAnimationWriter&) = delete;
@@ -63,22 +63,22 @@ public:
     // is full: no picture is ever dropped. Raises the first error a worker met
     // (the file cannot be written then) and std::invalid_argument for a
     // picture of another size.
-    void Add(TBitmap Picture);
+    void Add(TBitmap picture);
     int Added() const;
     int Pending() const;
 
-    // Waits for the workers, calling Progress on this thread whenever the
+    // Waits for the workers, calling progress on this thread whenever the
     // number still pending changes, then writes the file. Returns the frames
     // in the file. Raises std::invalid_argument when no picture was added,
     // the workers' first error, or the file's; nothing is left on disk then.
-    int Finish(const TPendingProgress& Progress = nullptr);
+    int Finish(const TPendingProgress& progress = nullptr);
 
     // Finish in two halves, so that a file that cannot be written does not cost the
     // recording: FinishEncoding waits for the workers (raising their first error) and returns
     // the frames the file will hold; WriteFile may then be called again with another name
     // after it failed.
-    int FinishEncoding(const TPendingProgress& Progress = nullptr);
-    void WriteFile(const QString& FileName);
+    int FinishEncoding(const TPendingProgress& progress = nullptr);
+    void WriteFile(const QString& fileName);
 
     // Where the encoded frames are (for measurements).
     const TEncodedFrameStore& Store() const { return FStore; }

@@ -5,13 +5,10 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <mutex>
 #include <typeinfo>
-
-// The runtime's throw entry, in the form the compiler knows it by (the type
-// information as an untyped pointer).
-extern "C" [[noreturn]] void __cxa_throw(void* thrownObject, void* type, void (*destroy)(void*));
 
 namespace {
 
@@ -87,13 +84,16 @@ QString ModuleFileOf(const void* address)
 
 }  // namespace
 
-extern "C" [[noreturn]] void __cxa_throw(void* thrownObject, void* type, void (*destroy)(void*))
+// The runtime's throw entry, defined under the declaration <cxxabi.h> gives it (a C
+// function, never returning): a second declaration of our own would clash with that one
+// in clang and with the one GCC makes up for throw expressions.
+void __cxxabiv1::__cxa_throw(void* thrownObject, std::type_info* type, void (*destroy)(void*))
 {
     // A throw while recording (no memory) is thrown without its stack.
     if (!InThrowHook) {
         InThrowHook = true;
         try {
-            RecordThrow(thrownObject, static_cast<const std::type_info*>(type));
+            RecordThrow(thrownObject, type);
         } catch (...) {
         }
         InThrowHook = false;

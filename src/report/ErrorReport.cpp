@@ -78,7 +78,7 @@ TErrorFacts DescribeThreadError(const TThreadError& error)
 
 QString ReportDelimiter()
 {
-    return QString(KReportColumns, u'-');
+    return QString(kReportColumns, u'-');
 }
 
 QString ShortText(const TErrorFacts& error)

@@ -32,8 +32,8 @@ QString ExceptionLogName(const QString& executableFileName, const QDate& day)
 
 QByteArray ExceptionLogEntry(const QString& report, const QDateTime& now, bool fileIsEmpty)
 {
-    const QString rule(KReportColumns, u'=');
-    QStringList lines{rule, QStringLiteral("= %1 =").arg(ReportTime(now), -(KReportColumns - 4)), rule};
+    const QString rule(kReportColumns, u'=');
+    QStringList lines{rule, QStringLiteral("= %1 =").arg(ReportTime(now), -(kReportColumns - 4)), rule};
     QStringList reportLines = WithCrLf(report).split(QStringLiteral("\r\n"));
     // A report ending in a line break has no empty line after it.
     if (!reportLines.isEmpty() && reportLines.last().isEmpty())

@@ -168,7 +168,7 @@ const void* FaultAddress(const siginfo_t* info, const void* context)
 
 void AddDelimiter(TSafeText& out)
 {
-    out.AddRepeated('-', KReportColumns);
+    out.AddRepeated('-', kReportColumns);
     out.Add("\r\n");
 }
 
@@ -296,13 +296,13 @@ void AppendCrashToLog(int signal, const siginfo_t* info, const void* context)
     }
     TSafeText entry{gEntry, sizeof gEntry};
     entry.Add(status.st_size == 0 ? "\xEF\xBB\xBF" : "\r\n");
-    entry.AddRepeated('=', KReportColumns);
+    entry.AddRepeated('=', kReportColumns);
     entry.Add("\r\n= ");
     const std::size_t timeStart = entry.Length;
     AddTime(entry, now);
-    entry.AddRepeated(' ', KReportColumns - 4 - static_cast<int>(entry.Length - timeStart));
+    entry.AddRepeated(' ', kReportColumns - 4 - static_cast<int>(entry.Length - timeStart));
     entry.Add(" =\r\n");
-    entry.AddRepeated('=', KReportColumns);
+    entry.AddRepeated('=', kReportColumns);
     entry.Add("\r\n");
     AddReport(entry, signal, info, context, now);
     const ssize_t n = write(fd, gEntry, entry.Length);

@@ -10,18 +10,18 @@
 
 TProgramFacts ProgramFacts()
 {
-    const QString file = ParamStrW(0);
+    const QString file = ParamStr(0);
     const QString canonical = QFileInfo(file).canonicalFilePath();
-    return {QString::fromLatin1(KApplicationTitle), canonical.isEmpty() ? file : canonical,
+    return {QString::fromLatin1(kApplicationTitle), canonical.isEmpty() ? file : canonical,
             GetAppVer() + QStringLiteral(" - ") + QStringLiteral(PICTOVA_VERSION)};
 }
 
 QString ExceptionLogFile(const QDate& day)
 {
-    return LogFolder() + ExceptionLogName(ExtractFileNameW(ParamStrW(0)), day);
+    return LogFolder() + ExceptionLogName(ExtractFileName(ParamStr(0)), day);
 }
 
 void LogFatalSignals()
 {
-    InstallFatalSignalHandlers(LogFolder(), ExtractFileNameW(ParamStrW(0)), ProgramFacts());
+    InstallFatalSignalHandlers(LogFolder(), ExtractFileName(ParamStr(0)), ProgramFacts());
 }

@@ -9,7 +9,7 @@
 #include <QString>
 
 // The program's title, shown in the report dialog's caption and in the report.
-inline constexpr const char* KApplicationTitle = "Orvantek Pictova";
+inline constexpr const char* kApplicationTitle = "Orvantek Pictova";
 
 // The running program: its title, the executable's full path, its version line.
 TProgramFacts ProgramFacts();

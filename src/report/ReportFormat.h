@@ -13,7 +13,7 @@ struct TProgramFacts {
     QString VersionText;  // its module version line, e.g. "1.0.0.0 - 1.0.0"
 };
 
-inline constexpr int KReportColumns = 78;
+inline constexpr int kReportColumns = 78;
 
 // The time stamp of reports and the log: "yyyy-MM-dd HH:mm:ss".
 QString ReportTime(const QDateTime& time);

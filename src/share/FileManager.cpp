@@ -34,7 +34,7 @@ TShowOutcome ShowInFileManager(const QString& path, int waitMs)
             return TShowOutcome::ShownByFileManager;
     }
     const THelperRun run = RunHelperProgram(QStringLiteral("xdg-open"), OpenFolderArguments(path), waitMs);
-    const bool opened =
-        (run.State == THelperRun::Finished && run.ExitCode == 0) || run.State == THelperRun::StillRunning;
+    const bool opened = (run.State == THelperRun::TState::Finished && run.ExitCode == 0)
+                        || run.State == THelperRun::TState::StillRunning;
     return opened ? TShowOutcome::FolderOpened : TShowOutcome::Failed;
 }

@@ -13,13 +13,13 @@ THelperRun RunHelperProgram(const QString& program, const QStringList& arguments
 
     THelperRun run;
     if (!process->waitForStarted(waitMs)) {
-        run.State = THelperRun::FailedToStart;
+        run.State = THelperRun::TState::FailedToStart;
         run.FirstErrorLine = process->errorString();
         delete process;
         return run;
     }
     if (!process->waitForFinished(waitMs)) {
-        run.State = THelperRun::StillRunning;
+        run.State = THelperRun::TState::StillRunning;
         // Still read while it runs on, so a helper that writes much never blocks on us.
         QObject::connect(process, &QProcess::readyReadStandardError, process,
                          [process] { process->readAllStandardError(); });
@@ -34,9 +34,9 @@ THelperRun RunHelperProgram(const QString& program, const QStringList& arguments
         }
     }
     if (process->exitStatus() == QProcess::CrashExit) {
-        run.State = THelperRun::Crashed;
+        run.State = THelperRun::TState::Crashed;
     } else {
-        run.State = THelperRun::Finished;
+        run.State = THelperRun::TState::Finished;
         run.ExitCode = process->exitCode();
     }
     delete process;

@@ -7,13 +7,13 @@
 #include <QStringList>
 
 struct THelperRun {
-    enum TState {
+    enum class TState {
         Finished,       // ended on its own; ExitCode holds its code
         Crashed,        // ended by a signal
         FailedToStart,  // not found or not executable
         StillRunning    // not done within the wait; it goes on in the background
     };
-    TState State = FailedToStart;
+    TState State = TState::FailedToStart;
     int ExitCode = -1;
     // The first non-empty line the helper wrote to its error output (when it ended within
     // the wait), or why it could not be started: what the user is told of a failure.

@@ -100,8 +100,8 @@ QString MailFailureReason(const TMailResult& result)
 static void Report(const TMailErrorReport& reportError, const TMailResult& result)
 {
     if (reportError)
-        reportError(QLatin1String(KMailErrorText) + QStringLiteral("\n\n") + MailFailureReason(result),
-                    QLatin1String(KMailErrorCaption));
+        reportError(QLatin1String(kMailErrorText) + QStringLiteral("\n\n") + MailFailureReason(result),
+                    QLatin1String(kMailErrorCaption));
 }
 
 // xdg-email changes some characters of an attachment's path on its way to the mail client
@@ -135,17 +135,17 @@ TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& repor
         RunHelperProgram(QStringLiteral("xdg-email"), MailHandOverArguments(message), waitMs);
     result.ErrorLine = run.FirstErrorLine;
     switch (run.State) {
-    case THelperRun::Finished:
+    case THelperRun::TState::Finished:
         result.ExitCode = run.ExitCode;
         result.Outcome = MailOutcomeOfExitCode(run.ExitCode);
         break;
-    case THelperRun::StillRunning:
+    case THelperRun::TState::StillRunning:
         result.Outcome = TMailOutcome::ClientStillStarting;
         break;
-    case THelperRun::Crashed:
+    case THelperRun::TState::Crashed:
         result.Outcome = TMailOutcome::ClientFailed;
         break;
-    case THelperRun::FailedToStart:
+    case THelperRun::TState::FailedToStart:
         result.Outcome = TMailOutcome::HandOverToolMissing;
         break;
     }

@@ -80,8 +80,8 @@ TMailOutcome MailOutcomeOfExitCode(int exitCode);
 
 // The message shown for every failed hand-over, and its caption. Fixed
 // English texts: they do not come from the UI string table.
-inline constexpr const char* KMailErrorText = "Error while trying to send email";
-inline constexpr const char* KMailErrorCaption = "Error";
+inline constexpr const char* kMailErrorText = "Error while trying to send email";
+inline constexpr const char* kMailErrorCaption = "Error";
 
 // Shows an error to the user: (text, caption). The window layer passes its
 // message service; this library has no widgets.
@@ -91,7 +91,7 @@ using TMailErrorReport = std::function<void(const QString& text, const QString& 
 // attachment path with a backslash is refused before xdg-email starts: it
 // echoes the path through the shell, which reads "\c", "\n", ... as escapes,
 // so the mail would carry another path than the one meant. When the
-// hand-over fails, `reportError` (if set) is called once with KMailErrorText
-// followed by a blank line and the reason (MailFailureReason) and KMailErrorCaption. The caller keeps its
+// hand-over fails, `reportError` (if set) is called once with kMailErrorText
+// followed by a blank line and the reason (MailFailureReason) and kMailErrorCaption. The caller keeps its
 // windows disabled meanwhile.
 TMailResult SendEMail(const TMailMessage& message, const TMailErrorReport& reportError, int waitMs = 30000);

@@ -27,12 +27,12 @@ QString FolderOrProgramFolder(const QString& folder)
 
 QString MailSubjectPath(const QString& folder)
 {
-    return FolderOrProgramFolder(folder) + QLatin1String(KMailSubjectFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(kMailSubjectFileName);
 }
 
 QString MailBodyPath(const QString& folder)
 {
-    return FolderOrProgramFolder(folder) + QLatin1String(KMailBodyFileName);
+    return FolderOrProgramFolder(folder) + QLatin1String(kMailBodyFileName);
 }
 
 QStringList DecodeMailLines(const QByteArray& bytes)
@@ -72,7 +72,7 @@ QStringList ReadMailLines(const QString& path)
 void WriteMailLines(const QString& path, const QStringList& lines)
 {
     bool creating = false;
-    const QString reason = WriteFileWholeW(path, EncodeMailLines(lines), &creating);
+    const QString reason = ReplaceFileContent(path, EncodeMailLines(lines), &creating);
     if (!reason.isEmpty())
         FailMailFile(creating ? TStrId::ErrCreateFile : TStrId::ErrWriteFile, path, reason);
 }

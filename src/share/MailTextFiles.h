@@ -26,8 +26,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* KMailSubjectFileName = "MailSubject.dat";
-inline constexpr const char* KMailBodyFileName = "MailBody.dat";
+inline constexpr const char* kMailSubjectFileName = "MailSubject.dat";
+inline constexpr const char* kMailBodyFileName = "MailBody.dat";
 
 // "<folder>MailSubject.dat" and "<folder>MailBody.dat"; ConfigFolder() when `folder`
 // is empty (else it ends with "/").

@@ -5,8 +5,8 @@
 
 #include "ComposeLimits.h"
 
-TAnimatedView::TAnimatedView(QWidget* Parent)
-    : QWidget(Parent)
+TAnimatedView::TAnimatedView(QWidget* parent)
+    : QWidget(parent)
 {
 }
 
@@ -27,19 +27,19 @@ void TAnimatedView::Release()
     update();
 }
 
-void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
+void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> picture)
 {
     Release();
-    FPicture = std::move(Picture);
+    FPicture = std::move(picture);
     if (FPicture) {
         FPicture->PainterSynchronizer = &FSynchronizer;
         // Painting direct would leave the painter a canvas that lives only during one paint
         // event; the view repaints from the composite bitmap instead.
-        TDrawFlags flags = FPicture->DrawFlags() & TDrawFlags(~DrawFlag(dfPaintDirect));
+        TDrawFlags flags = FPicture->DrawFlags() & TDrawFlags(~DrawFlag(TDrawFlag::PaintDirect));
         // Playing composes on a bitmap of the logical screen's size: a screen beyond the limit
         // (a few bytes of a file can announce 65535 x 65535) shows its first frame, still.
         if (!ComposedScreenFits(FPicture->GetWidth(), FPicture->GetHeight()))
-            flags &= TDrawFlags(~DrawFlag(dfAnimate));
+            flags &= TDrawFlags(~DrawFlag(TDrawFlag::Animate));
         FPicture->SetDrawFlags(flags);
         // Called whenever the painter changes the composite bitmap, possibly on its own thread:
         // the repaint is queued to the main thread (and dropped if the view is gone by then).
@@ -51,11 +51,11 @@ void TAnimatedView::SetPicture(std::unique_ptr<TGIFImage> Picture)
     update();
 }
 
-void TAnimatedView::SetStretch(bool Value)
+void TAnimatedView::SetStretch(bool value)
 {
-    if (FStretch == Value)
+    if (FStretch == value)
         return;
-    FStretch = Value;
+    FStretch = value;
     update();
 }
 

@@ -11,18 +11,18 @@
 class TAnimatedView : public QWidget {
     Q_OBJECT
 public:
-    explicit TAnimatedView(QWidget* Parent = nullptr);
+    explicit TAnimatedView(QWidget* parent = nullptr);
     ~TAnimatedView() override;
 
     // Shows Picture (may be null). The document shown so far has its painter stopped, and is
     // destroyed only after that.
-    void SetPicture(std::unique_ptr<TGIFImage> Picture);
+    void SetPicture(std::unique_ptr<TGIFImage> picture);
     // Stops the painter and drops the document; the view shows its background.
     void Release();
     TGIFImage* Picture() const { return FPicture.get(); }
 
     // Off (default): the picture at its own size, centred. On: stretched over the whole view.
-    void SetStretch(bool Value);
+    void SetStretch(bool value);
     bool Stretch() const { return FStretch; }
 
     // Where the picture lies in the view.
@@ -30,7 +30,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* Event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<TGIFImage> FPicture;

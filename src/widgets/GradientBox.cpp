@@ -21,5 +21,5 @@ void TGradientBox::SetTopToBottom(bool on)
 void TGradientBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    DrawGradient(GradientDark, GradientLight, FTopToBottom, rect(), p);
+    DrawGradient(kGradientDark, kGradientLight, FTopToBottom, rect(), p);
 }

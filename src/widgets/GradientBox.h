@@ -1,6 +1,6 @@
 #pragma once
-// A paint box that fills itself with the program's gradient (GradientDark to
-// GradientLight, 64 bands, DrawGradient): the bottom strips and upper areas
+// A paint box that fills itself with the program's gradient (kGradientDark to
+// kGradientLight, 64 bands, DrawGradient): the bottom strips and upper areas
 // of the windows. Left to right unless TopToBottom is set.
 
 #include "GradientPaint.h"

@@ -53,8 +53,8 @@ QSize TGradientButton::sizeHint() const
     const int content = (hasIcon ? iconSize().width() : 0) + (hasIcon && hasText ? kGap : 0)
                         + (hasText ? caption.width() : 0);
     const int contentHeight = qMax(hasIcon ? iconSize().height() : 0, caption.height());
-    return {2 * (kBorder + kPadding) + content + ShadowWidth,
-            qMax(kMinHeight, contentHeight + 2 * (kBorder + 2) + ShadowWidth)};
+    return {2 * (kBorder + kPadding) + content + kShadowWidth,
+            qMax(kMinHeight, contentHeight + 2 * (kBorder + 2) + kShadowWidth)};
 }
 
 QSize TGradientButton::minimumSizeHint() const
@@ -67,16 +67,16 @@ void TGradientButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     const bool enabled = isEnabled();
     const bool down = isDown() || isChecked();
-    const QRect face = rect().adjusted(0, 0, -ShadowWidth, -ShadowWidth);
+    const QRect face = rect().adjusted(0, 0, -kShadowWidth, -kShadowWidth);
 
     // The shadow: the face's outline moved one pixel down and right.
-    p.fillRect(QRect(face.left() + ShadowWidth, face.bottom() + 1, face.width(), ShadowWidth), Qt::black);
-    p.fillRect(QRect(face.right() + 1, face.top() + ShadowWidth, ShadowWidth, face.height()), Qt::black);
+    p.fillRect(QRect(face.left() + kShadowWidth, face.bottom() + 1, face.width(), kShadowWidth), Qt::black);
+    p.fillRect(QRect(face.right() + 1, face.top() + kShadowWidth, kShadowWidth, face.height()), Qt::black);
 
     const QRect inside = face.adjusted(kBorder, kBorder, -kBorder, -kBorder);
     if (enabled) {
-        QColor light = ToQColor(GradientLight);
-        QColor dark = ToQColor(GradientDark);
+        QColor light = ToQColor(kGradientLight);
+        QColor dark = ToQColor(kGradientDark);
         if (underMouse() && !down) {
             light = Lighter(light);
             dark = Lighter(dark);

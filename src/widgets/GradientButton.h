@@ -1,6 +1,6 @@
 #pragma once
-// The program's push button: a face running from GradientLight at the top to
-// GradientDark at the bottom, a glyph picture before the caption, and a black
+// The program's push button: a face running from kGradientLight at the top to
+// kGradientDark at the bottom, a glyph picture before the caption, and a black
 // shadow along its right and bottom edges. The windows share it.
 #include "ButtonGlyphs.h"
 
@@ -18,7 +18,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static constexpr int ShadowWidth = 1;
+    static constexpr int kShadowWidth = 1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,7 +15,7 @@ struct TSysColorRole {
     QPalette::ColorRole Role;
 };
 
-const TSysColorRole KSysColors[] = {
+const TSysColorRole kSysColors[] = {
     {5, QPalette::Active, QPalette::Base},              // window background
     {8, QPalette::Active, QPalette::Text},              // window text
     {13, QPalette::Active, QPalette::Highlight},        // highlight
@@ -41,7 +41,7 @@ TColor ColorToRGB(TColor color)
     QPalette palette;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         palette = QGuiApplication::palette();
-    for (const TSysColorRole& s : KSysColors)
+    for (const TSysColorRole& s : kSysColors)
         if (s.Index == index)
             return FromQColor(palette.color(s.Group, s.Role));
     return FromQColor(palette.color(QPalette::Active, QPalette::Window));

@@ -221,11 +221,11 @@ QString BrowseDialog(const QString& title, int flags)
 
 void ShowLanguageNotice(const TLanguageNotice& notice)
 {
-    if (notice.Kind == TLanguageNotice::NotFound)
+    if (notice.Kind == TLanguageNotice::TKind::NotFound)
         ShowMessageBox(nullptr, notice.Caption, notice.Text, TMsgIcon::Information);
-    else if (notice.Kind == TLanguageNotice::MissingKeys)
+    else if (notice.Kind == TLanguageNotice::TKind::MissingKeys)
         ShowMessageBox(QApplication::activeWindow(), notice.Caption, notice.Text, TMsgIcon::Error);
-    else if (notice.Kind == TLanguageNotice::Unreadable)
+    else if (notice.Kind == TLanguageNotice::TKind::Unreadable)
         ShowMessageBox(nullptr, notice.Caption, notice.Text, TMsgIcon::Error);
 }
 

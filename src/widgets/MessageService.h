@@ -96,7 +96,7 @@ std::unique_ptr<QInputDialog> MakeInputDialog(const TDialogRequest& request);
 std::unique_ptr<QFileDialog> MakeSaveDialog(const TDialogRequest& request);
 std::unique_ptr<QFileDialog> MakeFolderDialog(const TDialogRequest& request);
 
-// Shows what loading a language had to tell (nothing for TLanguageNotice::None):
+// Shows what loading a language had to tell (nothing for TLanguageNotice::TKind::None):
 // a missing file as information without an owner, missing keys as an error
 // over the active window, an unreadable file as an error without an owner.
 void ShowLanguageNotice(const TLanguageNotice& notice);

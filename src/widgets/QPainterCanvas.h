@@ -8,30 +8,30 @@
 #include "GIFPainter.h"
 
 // A TBitmap as a QImage (RGB32); every pixel format of TBitmap is read through its own layout.
-QImage BitmapToQImage(const TBitmap& Bitmap);
+QImage BitmapToQImage(const TBitmap& bitmap);
 // Like BitmapToQImage, but ARGB32 with the pixels where Mask (1-bit, the bitmap's size) has a set
 // bit fully transparent.
-QImage MaskedBitmapToQImage(const TBitmap& Bitmap, const TBitmap& Mask);
+QImage MaskedBitmapToQImage(const TBitmap& bitmap, const TBitmap& mask);
 
 // A canvas over a QImage the caller owns. A widget draws through it into its backing picture, so
 // that CopyArea can read back what lies under a rectangle (a widget itself cannot be read).
 class TQPainterCanvas : public TPainterCanvas {
 public:
-    explicit TQPainterCanvas(QImage& Target)
-        : FTarget(&Target)
+    explicit TQPainterCanvas(QImage& target)
+        : FTarget(&target)
     {
     }
     using TPainterCanvas::StretchDraw;
-    void StretchDraw(const TRect& Dest, const TBitmap& Source, const TRect& SourceArea) override;
-    void MaskedStretchDraw(const TRect& Dest, const TBitmap& Source, const TBitmap& Mask) override;
-    void FillRect(const TRect& Area, TColor Color) override;
-    TBitmap CopyArea(const TRect& Area) const override;
+    void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& sourceArea) override;
+    void MaskedStretchDraw(const TRect& dest, const TBitmap& source, const TBitmap& mask) override;
+    void FillRect(const TRect& area, TColor color) override;
+    TBitmap CopyArea(const TRect& area) const override;
     bool Valid() const override { return FTarget && !FTarget->isNull(); }
     // The surface is gone: drawing does nothing and Valid() is false from now on.
     void Invalidate() { FTarget = nullptr; }
 
 private:
-    void DrawImage(const TRect& Dest, const QImage& Source, const TRect& SourceArea);
+    void DrawImage(const TRect& dest, const QImage& source, const TRect& sourceArea);
     QImage* FTarget;
 };
 
@@ -39,6 +39,6 @@ private:
 // steps painter threads wait for (CheckSynchronize).
 class TMainThreadSynchronizer : public TPainterSynchronizer {
 public:
-    void Synchronize(const std::function<void()>& Step) override;
+    void Synchronize(const std::function<void()>& step) override;
     void RunPending() override;
 };

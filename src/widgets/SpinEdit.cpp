@@ -19,7 +19,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
 int TSpinEdit::Value() const
 {
     int value = 0;
-    return TryStrToIntW(text(), &value) ? value : 0;
+    return TryStrToInt(text(), &value) ? value : 0;
 }
 
 void TSpinEdit::SetValue(int value)

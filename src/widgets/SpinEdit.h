@@ -10,7 +10,7 @@ class TSpinEdit : public QAbstractSpinBox {
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    // The text as a whole number (TryStrToIntW), 0 when it is none.
+    // The text as a whole number (TryStrToInt), 0 when it is none.
     int Value() const;
     void SetValue(int value);
     void SetText(const QString& text);

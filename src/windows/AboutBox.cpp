@@ -181,11 +181,11 @@ void TAboutBox::CreateProductPanel()
     ProgramIcon->resize(32, 32);
     ProgramIcon->setScaledContents(true);
     ProductName = AboutLabel(productPanel, "ProductName", 88, 16, true);
-    ProductName->setText(QString::fromUtf8(KProductName));
+    ProductName->setText(QString::fromUtf8(kProductName));
     Version = AboutLabel(productPanel, "Version", 88, 32);
     Version->setText(QStringLiteral("Version %1").arg(GetAppVer()));
     LegalNotice = AboutLabel(productPanel, "LegalNotice", 8, 56);
-    LegalNotice->setText(QString::fromUtf8(KLegalNotice));
+    LegalNotice->setText(QString::fromUtf8(kLegalNotice));
     Comments = AboutLabel(productPanel, "Comments", 8, 72);
     Comments->resize(329, 33);
     Comments->setWordWrap(true);
@@ -243,9 +243,9 @@ void TAboutBox::FormShow()
     // (not at start-up, when the box is made).
     if (imgLogo->pixmap().isNull()) {
         creds->setPlainText(CreditsText());
-        lblMail->setText(QString::fromUtf8(KContactMail));
+        lblMail->setText(QString::fromUtf8(kContactMail));
         lblMail->adjustSize();
-        lblWeb->setText(QString::fromUtf8(KWebAddress));
+        lblWeb->setText(QString::fromUtf8(kWebAddress));
         imgLogo->setPixmap(QPixmap::fromImage(ProgramLogo()));
         ProgramIcon->setPixmap(::ProgramIcon().pixmap(32, 32));
     }
@@ -253,8 +253,8 @@ void TAboutBox::FormShow()
     productPanel->show();
     factsPanel->show();
 
-    lblMail->setToolTip(StrFormat(TStrId::SendMailHint, {QString::fromUtf8(KContactMail)}));
-    lblWeb->setToolTip(StrFormat(TStrId::WebsiteHint, {QString::fromUtf8(KWebAddress)}));
+    lblMail->setToolTip(StrFormat(TStrId::SendMailHint, {QString::fromUtf8(kContactMail)}));
+    lblWeb->setToolTip(StrFormat(TStrId::WebsiteHint, {QString::fromUtf8(kWebAddress)}));
     HoverLinks(nullptr);
 
     ReadFacts();
@@ -290,7 +290,7 @@ void TAboutBox::showEvent(QShowEvent* event)
 void TAboutBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    DrawGradient(GradientDark, GradientLight, false, rect(), painter);
+    DrawGradient(kGradientDark, kGradientLight, false, rect(), painter);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)
@@ -368,11 +368,11 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
     } else if (type == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == lblMail)
-            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(KContactMail)));
+            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kContactMail)));
         else if (watched == lblWeb)
-            QDesktopServices::openUrl(QUrl(QString::fromUtf8(KWebAddress)));
+            QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress)));
         else if (watched == lblUpd)
-            QDesktopServices::openUrl(QUrl(QString::fromUtf8(KUpdatePage)));
+            QDesktopServices::openUrl(QUrl(QString::fromUtf8(kUpdatePage)));
         else if (watched == imgLogo
                  && burstView->geometry().contains(imgLogo->mapToParent(mouse->position().toPoint())))
             burstViewClick(mouse->modifiers());

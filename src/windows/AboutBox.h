@@ -15,12 +15,12 @@ class TAnimatedView;
 class TGradientButton;
 
 // Built-in facts about the maker.
-inline constexpr const char* KProductName = "Orvantek Pictova";
-inline constexpr const char* KLegalNotice = "Copyright \u00A9 2026 Orvantek. All rights reserved.";
-inline constexpr const char* KContactMail = "pictova@orvantek.example";
-inline constexpr const char* KWebAddress = "https://orvantek.example/";
+inline constexpr const char* kProductName = "Orvantek Pictova";
+inline constexpr const char* kLegalNotice = "Copyright \u00A9 2026 Orvantek. All rights reserved.";
+inline constexpr const char* kContactMail = "pictova@orvantek.example";
+inline constexpr const char* kWebAddress = "https://orvantek.example/";
 // The update page: "pictova.html" at the root of the web address.
-inline constexpr const char* KUpdatePage = "https://orvantek.example/pictova.html";
+inline constexpr const char* kUpdatePage = "https://orvantek.example/pictova.html";
 
 // The keyword box's answer: the reply shown, or none (and the program asked to close).
 struct TKeywordReply {

@@ -43,9 +43,9 @@ void ResizePanelDialog(QDialog* dialog, QSize size, QFrame* upper, TGradientBox*
 {
     const int widening = size.width() - dialog->width();
     dialog->setFixedSize(size);
-    upper->setGeometry(0, 0, size.width(), size.height() - KBottomStripHeight);
+    upper->setGeometry(0, 0, size.width(), size.height() - kBottomStripHeight);
     upperBox->setGeometry(upper->contentsRect());
-    bottom->setGeometry(0, size.height() - KBottomStripHeight, size.width(), KBottomStripHeight);
+    bottom->setGeometry(0, size.height() - kBottomStripHeight, size.width(), kBottomStripHeight);
     bottomBox->setGeometry(bottom->contentsRect());
     for (QWidget* button : bottom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (button != bottomBox)

@@ -8,7 +8,7 @@ class QDialog;
 class TGradientBox;
 class TGradientButton;
 
-inline constexpr int KBottomStripHeight = 46;
+inline constexpr int kBottomStripHeight = 46;
 
 // A panel with a lowered outer and a raised inner bevel, filled by a gradient box
 // (`boxName`) that is returned in `box`. Controls placed on the panel later lie above the

@@ -88,7 +88,7 @@ TExceptionDialog::TExceptionDialog(QWidget* parent)
     // FormCreate: the layout's height is the expanded height; the dialog starts collapsed.
     FExpandedHeight = height();
     SetDetailsVisible(false);
-    setWindowTitle(QStringLiteral("%1 - application error").arg(QString::fromLatin1(KApplicationTitle)));
+    setWindowTitle(QStringLiteral("%1 - application error").arg(QString::fromLatin1(kApplicationTitle)));
 }
 
 TExceptionDialog::~TExceptionDialog() = default;
@@ -322,8 +322,8 @@ bool TExceptionDialog::eventFilter(QObject* watched, QEvent* event)
 void TExceptionDialog::SendBtnClick()
 {
     TMailMessage mail;
-    mail.To = QString::fromLatin1(KBugReportAddress);
-    mail.Subject = QStringLiteral("Report bugs of %1").arg(QString::fromLatin1(KApplicationTitle));
+    mail.To = QString::fromLatin1(kBugReportAddress);
+    mail.Subject = QStringLiteral("Report bugs of %1").arg(QString::fromLatin1(kApplicationTitle));
     mail.Body = GetReportAsText();
     // The program's windows wait for the mail client; their enabled states come back after.
     QList<QPointer<QWidget>> disabled;

@@ -21,7 +21,7 @@ class QPlainTextEdit;
 class TGradientButton;
 
 // Where Send addresses error reports.
-inline constexpr const char* KBugReportAddress = "bugs@orvantek.example";
+inline constexpr const char* kBugReportAddress = "bugs@orvantek.example";
 
 class TExceptionDialog : public QDialog {
     Q_OBJECT

@@ -26,7 +26,7 @@ void ShowPlainError(const TErrorFacts& error)
 {
     QString text = ErrorMessageText(error);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ShowMessageBox(QApplication::activeWindow(), QString::fromLatin1(KApplicationTitle), text,
+    ShowMessageBox(QApplication::activeWindow(), QString::fromLatin1(kApplicationTitle), text,
                    TMsgIcon::Error);
 }
 

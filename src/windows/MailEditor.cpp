@@ -34,7 +34,7 @@ TMailEditor::TMailEditor(QWidget* parent)
     setFixedSize(kMailEdtWidth, kMailEdtHeight);
     CreateUpperArea();
     bottomPanel = AddGradientPanel(
-        this, "bottomPanel", QRect(0, kMailEdtHeight - KBottomStripHeight, kMailEdtWidth, KBottomStripHeight),
+        this, "bottomPanel", QRect(0, kMailEdtHeight - kBottomStripHeight, kMailEdtWidth, kBottomStripHeight),
         "bottomGradient", false, &bottomGradient);
     AddOkCancel(this, bottomPanel, 203, &btnOk, &btnCancel);
 }
@@ -42,7 +42,7 @@ TMailEditor::TMailEditor(QWidget* parent)
 void TMailEditor::CreateUpperArea()
 {
     upperPanel =
-        AddGradientPanel(this, "upperPanel", QRect(0, 0, kMailEdtWidth, kMailEdtHeight - KBottomStripHeight),
+        AddGradientPanel(this, "upperPanel", QRect(0, 0, kMailEdtWidth, kMailEdtHeight - kBottomStripHeight),
                          "upperGradient", true, &upperGradient);
 
     lblSubjDesc = AddFieldCaption(upperPanel, 16, "lblSubjDesc", "Subject");

@@ -81,7 +81,7 @@ void SendByMail(QWidget* owner, const QString& resultFile, TMailEditor& mailEdit
 QString CopyTarget(const QString& folder, const QString& resultFile)
 {
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
-    return dir + ExtractFileNameW(resultFile);
+    return dir + ExtractFileName(resultFile);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -123,7 +123,7 @@ void CopyToFolder(QWidget* owner, const QString& resultFile)
     if (folder.isEmpty())
         return;
     const QString target = CopyTarget(folder, resultFile);
-    if (FileExistsW(target)
+    if (FileExists(target)
         && ShowMessageBox(owner, Str(TStrId::ConfCap), StrFormat(TStrId::ReplFile, {target}),
                           TMsgIcon::Warning, TMsgButtons::YesNo)
                != TMsgResult::Yes)

@@ -38,7 +38,7 @@ TSendToDialog::TSendToDialog(QWidget* parent)
 void TSendToDialog::CreateUpperArea()
 {
     upperPanel = AddGradientPanel(this, "upperPanel",
-                                  QRect(0, 0, kSendConfWidth, kSendConfHeight - KBottomStripHeight),
+                                  QRect(0, 0, kSendConfWidth, kSendConfHeight - kBottomStripHeight),
                                   "upperGradient", true, &upperGradient);
 
     bvSel = new QFrame(upperPanel);
@@ -75,7 +75,7 @@ void TSendToDialog::CreateBottomStrip()
 {
     bottomPanel =
         AddGradientPanel(this, "bottomPanel",
-                         QRect(0, kSendConfHeight - KBottomStripHeight, kSendConfWidth, KBottomStripHeight),
+                         QRect(0, kSendConfHeight - kBottomStripHeight, kSendConfWidth, kBottomStripHeight),
                          "bottomGradient", false, &bottomGradient);
     AddOkCancel(this, bottomPanel, 176, &btnOk, &btnCancel);
 }

@@ -23,11 +23,11 @@ constexpr int kSetvdSliderLeft = 88;
 constexpr int kSetvdLabelGap = 6;
 
 // The part of each control's name after its prefix, row by row.
-constexpr const char* kSetvdRowNames[VideoPropertyCount] = {
+constexpr const char* kSetvdRowNames[kVideoPropertyCount] = {
     "Brightness", "Contrast",    "Hue",          "Saturation", "Sharpness",
     "Gamma",      "ColorEnable", "WhiteBalance", "Backlight",  "Gain"};
 
-constexpr TStrId kSetvdRowCaptions[VideoPropertyCount] = {
+constexpr TStrId kSetvdRowCaptions[kVideoPropertyCount] = {
     TStrId::frmSetvd_lblBrightnessDesc_Caption,  TStrId::frmSetvd_lblContrastDesc_Caption,
     TStrId::frmSetvd_lblHueDesc_Caption,         TStrId::frmSetvd_lblSaturationDesc_Caption,
     TStrId::frmSetvd_lblSharpnessDesc_Caption,   TStrId::frmSetvd_lblGammaDesc_Caption,
@@ -56,7 +56,7 @@ TVideoSettingsWindow::TVideoSettingsWindow(QWidget* parent)
     settingsPanel->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outside, raised inside
     grpVidSet = new QGroupBox(settingsPanel);
     grpVidSet->setObjectName("grpVidSet");
-    for (int row = 0; row < VideoPropertyCount; ++row)
+    for (int row = 0; row < kVideoPropertyCount; ++row)
         CreateRow(row);
 
     // Tab order: the sliders, then the boxes, then the values.
@@ -109,7 +109,7 @@ void TVideoSettingsWindow::LayOut()
     setFixedSize(kSetvdClientWidth + widening, kSetvdClientHeight);
     settingsPanel->setGeometry(rect());
     grpVidSet->setGeometry(8, 8, kSetvdGroupWidth + widening, height() - 16);
-    for (int row = 0; row < VideoPropertyCount; ++row) {
+    for (int row = 0; row < kVideoPropertyCount; ++row) {
         const int y = kSetvdRowTop + kSetvdRowHeight * row;
         const int labelHeight = qMax(13, Labels[row]->sizeHint().height());
         Labels[row]->setGeometry(kSetvdLabelLeft, y + (17 - labelHeight) / 2,
@@ -147,7 +147,7 @@ void TVideoSettingsWindow::showEvent(QShowEvent* event)
 void TVideoSettingsWindow::FormShow()
 {
     setWindowTitle(Str(TStrId::frmSetvd_Caption));
-    for (int row = 0; row < VideoPropertyCount; ++row)
+    for (int row = 0; row < kVideoPropertyCount; ++row)
         Labels[row]->setText(Str(kSetvdRowCaptions[row]));
     LayOut();
     move(0, 0);
@@ -162,7 +162,7 @@ void TVideoSettingsWindow::ReadVideoProp()
     if (!controls)
         return;
     FShowingValues = true;
-    for (int row = 0; row < VideoPropertyCount; ++row)
+    for (int row = 0; row < kVideoPropertyCount; ++row)
         GetProperties(row, *controls);
     FShowingValues = false;
 }
@@ -178,7 +178,7 @@ void TVideoSettingsWindow::GetProperties(int row, IPictureControls& controls)
     QCheckBox* check = Checks[row];
     TVideoPropRange range;
     const bool present = controls.GetRange(property, range);
-    FCaps[row] = present ? range.Caps & (VideoPropFlagsAuto | VideoPropFlagsManual) : 0;
+    FCaps[row] = present ? range.Caps & (kVideoPropFlagsAuto | kVideoPropFlagsManual) : 0;
     if (FCaps[row] == 0) {
         slider->setEnabled(false);
         edit->setEnabled(false);
@@ -188,18 +188,18 @@ void TVideoSettingsWindow::GetProperties(int row, IPictureControls& controls)
         FRowLive[row] = false;
         return;
     }
-    const bool settable = FCaps[row] & VideoPropFlagsManual;
+    const bool settable = FCaps[row] & kVideoPropFlagsManual;
     // A camera that lists a property but cannot say its value: its default, under the control
     // the property allows (the program's when it can).
     std::int32_t value = range.Default;
-    std::int32_t flags = settable ? VideoPropFlagsManual : VideoPropFlagsAuto;
+    std::int32_t flags = settable ? kVideoPropFlagsManual : kVideoPropFlagsAuto;
     controls.Get(property, value, flags);
     FPropFlags[row] = flags;
 
     slider->setEnabled(settable);
     edit->setEnabled(settable);
-    check->setEnabled(FCaps[row] == (VideoPropFlagsAuto | VideoPropFlagsManual));
-    check->setChecked(flags == VideoPropFlagsManual);
+    check->setEnabled(FCaps[row] == (kVideoPropFlagsAuto | kVideoPropFlagsManual));
+    check->setChecked(flags == kVideoPropFlagsManual);
     slider->setRange(range.Min, range.Max);
     slider->setSingleStep(qMax(1, range.Step));
     slider->setPageStep(qMax(qMax(1, range.Step), (range.Max - range.Min) / 10));
@@ -212,7 +212,7 @@ int TVideoSettingsWindow::RowOf(const QObject* sender)
 {
     bool ok = false;
     const int row = sender ? sender->property("Tag").toInt(&ok) : -1;
-    return ok && row >= 0 && row < VideoPropertyCount ? row : -1;
+    return ok && row >= 0 && row < kVideoPropertyCount ? row : -1;
 }
 
 void TVideoSettingsWindow::VideoPropChange(QObject* sender)
@@ -273,7 +273,7 @@ void TVideoSettingsWindow::UpdateSetting(int row, std::int32_t value, bool typed
         return;
     const TVideoProperty property = GetVideoPropIdx(row);
     const bool taken = controls->Set(property, value, FPropFlags[row]);
-    if (!taken || FPropFlags[row] != VideoPropFlagsManual) {
+    if (!taken || FPropFlags[row] != kVideoPropFlagsManual) {
         std::int32_t flags = FPropFlags[row];
         if (!controls->Get(property, value, flags))
             value = Sliders[row]->value();
@@ -310,7 +310,7 @@ void TVideoSettingsWindow::AutoSettingCheck(QObject* sender)
     std::int32_t value = Sliders[row]->value();
     std::int32_t flags = FPropFlags[row];
     controls->Get(property, value, flags);
-    const std::int32_t wanted = check->isChecked() ? VideoPropFlagsManual : VideoPropFlagsAuto;
+    const std::int32_t wanted = check->isChecked() ? kVideoPropFlagsManual : kVideoPropFlagsAuto;
     if (controls->Set(property, value, wanted)) {
         FPropFlags[row] = wanted;
         return;
@@ -321,6 +321,6 @@ void TVideoSettingsWindow::AutoSettingCheck(QObject* sender)
         Sliders[row]->setValue(value);
         Edits[row]->setText(QString::number(value));
     }
-    check->setChecked(FPropFlags[row] == VideoPropFlagsManual);
+    check->setChecked(FPropFlags[row] == kVideoPropFlagsManual);
     FShowingValues = false;
 }

@@ -41,10 +41,10 @@ public:
     std::int32_t PropFlags(int row) const { return FPropFlags.at(row); }
 
     // One row each, top to bottom; the row number is each control's "Tag" property.
-    std::array<QLabel*, VideoPropertyCount> Labels{};
-    std::array<QSlider*, VideoPropertyCount> Sliders{};
-    std::array<QLineEdit*, VideoPropertyCount> Edits{};
-    std::array<QCheckBox*, VideoPropertyCount> Checks{};
+    std::array<QLabel*, kVideoPropertyCount> Labels{};
+    std::array<QSlider*, kVideoPropertyCount> Sliders{};
+    std::array<QLineEdit*, kVideoPropertyCount> Edits{};
+    std::array<QCheckBox*, kVideoPropertyCount> Checks{};
     QFrame* settingsPanel = nullptr;  // object name "pSet"
     QGroupBox* grpVidSet = nullptr;
 
@@ -63,11 +63,11 @@ private:
     static int RowOf(const QObject* sender);
 
     TControlsSource FControls;
-    std::array<std::int32_t, VideoPropertyCount> FPropFlags{};
+    std::array<std::int32_t, kVideoPropertyCount> FPropFlags{};
     // The control flags each property accepts, as the device reported them at the last read.
-    std::array<std::int32_t, VideoPropertyCount> FCaps{};
+    std::array<std::int32_t, kVideoPropertyCount> FCaps{};
     // A row answers its controls only after it has been read from a camera once.
-    std::array<bool, VideoPropertyCount> FRowLive{};
+    std::array<bool, kVideoPropertyCount> FRowLive{};
     // True while the window itself changes what a row shows: filling rows from the camera, or
     // showing a value the camera has just taken. Nothing is sent back to the camera then.
     bool FShowingValues = false;

@@ -80,7 +80,7 @@ private slots:
         if (!qEnvironmentVariableIsSet("PICTOVA_PIPEWIRE_SESSION"))
             QSKIP("needs a PipeWire session: run through tests/support/with_pipewire.sh");
         QVERIFY(FDir.isValid());
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         QFile ini(FDir.path() + "/pictova.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));
         QTextStream(&ini) << "[Video]\nShowVideoConfigurationOnStartup=0\n";

@@ -177,7 +177,7 @@ private slots:
     {
         SetUpApplication();
         QVERIFY(FDir.isValid());
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         QDir(FDir.path()).mkdir("Lang");  // a portable program folder, whatever init() removes
     }
 
@@ -352,7 +352,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, loop);
         QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         TMainWindow w;
         w.show();
         QCOMPARE(w.cbxLoop->text(), loop);
@@ -378,7 +378,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, capture);
         QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         WriteConfig(QString("Width=%1\nHeight=%2\n").arg(capture.width()).arg(capture.height()));
         TMainWindow w;
         w.show();

@@ -73,7 +73,7 @@ private slots:
     {
         SetUpApplication();
         QVERIFY(FDir.isValid());
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         QDir(FDir.path()).mkdir("Lang");  // a portable program folder, whatever init() removes
     }
 

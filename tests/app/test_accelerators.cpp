@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, language);
         if (!language.isEmpty())
             QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         // A portable program folder.
         QDir(FDir.path()).mkdir("Lang");
         TDialogAnswerer answers;  // nothing may wait for a person

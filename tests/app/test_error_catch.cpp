@@ -66,7 +66,7 @@ private slots:
         QVERIFY(qobject_cast<TReportingApplication*>(QCoreApplication::instance()));
         SetUpApplication();
         QVERIFY(FDir.isValid());
-        SetExeFileNameW(FDir.filePath("pictova"));
+        SetExeFileName(FDir.filePath("pictova"));
         QDir(FDir.path()).mkdir("Lang");  // a portable program folder: the log lies beside it
         InitializeHandler();
         SetExceptionDialogHook([this](TExceptionDialog& dialog) {

@@ -172,11 +172,11 @@ TEST(SingleInstance, SecondInstanceWarnsInTheLoadedLanguage)
     TDialogAnswerer answers;
     ResetStrings();
     EXPECT_FALSE(EnsureFirstInstance(title));
-    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-    EXPECT_EQ(LoadLanguage("Indonesia").Kind, TLanguageNotice::None);
+    SetExeFileName(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    EXPECT_EQ(LoadLanguage("Indonesia").Kind, TLanguageNotice::TKind::None);
     EXPECT_FALSE(EnsureFirstInstance(title));
     ResetStrings();
-    SetExeFileNameW({});
+    SetExeFileName({});
     const auto requests = answers.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Caption, "Warning");

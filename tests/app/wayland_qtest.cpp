@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
         SetUpApplication();
         QVERIFY(FDir.isValid());
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         // A portable program folder; the moving ball, so that the frames differ.
         QFile ini(FDir.path() + "/pictova.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));

@@ -77,7 +77,7 @@ protected:
         QDir().mkpath(Home);
         QDir().mkpath(Prefix + "/bin");
     }
-    void TearDown() override { SetExeFileNameW({}); }
+    void TearDown() override { SetExeFileName({}); }
 
     QTemporaryDir FRoot;
     QString Home;
@@ -118,7 +118,7 @@ TEST_F(AppFoldersTest, PortableWhenTheProgramFolderHoldsLangOrItsIni)
             QDir().mkpath(marker);
         else if (!marker.isEmpty())
             MakeFile(marker);
-        SetExeFileNameW(folder + '/' + QString::fromLatin1(c.Executable));
+        SetExeFileName(folder + '/' + QString::fromLatin1(c.Executable));
         EXPECT_EQ(AppLayout(), c.Layout);
         if (c.Layout != TAppLayout::Portable)
             continue;
@@ -138,7 +138,7 @@ TEST_F(AppFoldersTest, InstalledFollowsTheXdgFolders)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + "/cfg"));
     qputenv("XDG_STATE_HOME", QFile::encodeName(Home + "/st"));
     MakeFile(Home + "/cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-    SetExeFileNameW(Prefix + "/bin/pictova");
+    SetExeFileName(Prefix + "/bin/pictova");
 
     EXPECT_EQ(AppLayout(), TAppLayout::Installed);
     EXPECT_EQ(ConfigFileName(), Home + "/cfg/pictova/pictova.ini");
@@ -156,7 +156,7 @@ TEST_F(AppFoldersTest, InstalledFollowsTheXdgFolders)
 TEST_F(AppFoldersTest, InstalledDefaultsBelowTheHomeFolder)
 {
     qputenv("HOME", QFile::encodeName(Home));
-    SetExeFileNameW(Prefix + "/bin/pictova");
+    SetExeFileName(Prefix + "/bin/pictova");
     for (const QByteArray& value : {QByteArray(), QByteArray("relative/folder")}) {
         SCOPED_TRACE(value.constData());
         TScopedEnv config("XDG_CONFIG_HOME", value);
@@ -174,12 +174,12 @@ TEST_F(AppFoldersTest, InstalledWritesNothingIntoItsTree)
     qputenv("HOME", QFile::encodeName(Home));
     MakeFile(Prefix + "/share/pictova/Lang/English.ini", "\xEF\xBB\xBFReady=Ready to roll\r\n");
     MakeFile(Prefix + "/bin/pictova");
-    SetExeFileNameW(Prefix + "/bin/pictova");
+    SetExeFileName(Prefix + "/bin/pictova");
     const QStringList tree = FilesBelow(Prefix);
 
     EXPECT_EQ(GetLangFiles(), QStringList{"English"});
     const TLanguageNotice notice = LoadLanguage("English");
-    EXPECT_EQ(notice.Kind, TLanguageNotice::MissingKeys);  // the file holds one key only
+    EXPECT_EQ(notice.Kind, TLanguageNotice::TKind::MissingKeys);  // the file holds one key only
     EXPECT_EQ(Str(TStrId::Ready), "Ready to roll");
     ResetStrings();
 

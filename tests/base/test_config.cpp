@@ -16,13 +16,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        SetExeFileNameW(Dir.path() + "/pictova");
+        SetExeFileName(Dir.path() + "/pictova");
         QDir(Dir.path()).mkdir("Lang");  // a portable program folder: the files lie beside it
         SetDecimalSeparator('.');
     }
     void TearDown() override
     {
-        SetExeFileNameW({});
+        SetExeFileName({});
         SetDecimalSeparator(QChar());
     }
     void WriteIni(const QByteArray& text)

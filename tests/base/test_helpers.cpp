@@ -31,8 +31,8 @@ TEST(PathHelpers, SplitAtEachDelimiter)
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ExtractFileNameW(c.Path), QString(c.Name)) << c.Path;
-        EXPECT_EQ(ExtractFilePathW(c.Path), QString(c.Dir)) << c.Path;
+        EXPECT_EQ(ExtractFileName(c.Path), QString(c.Name)) << c.Path;
+        EXPECT_EQ(ExtractFilePath(c.Path), QString(c.Dir)) << c.Path;
     }
 }
 
@@ -53,22 +53,21 @@ TEST(PathHelpers, ChangeFileExt)
         {"dir.d:file", ".ini", "dir.d:file.ini"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChangeFileExtW(c.Name, c.Ext), QString(c.Result)) << c.Name;
-    EXPECT_EQ(LastDelimiterW("/", QString("a/b") + QChar(0) + "c"), 2);
-    EXPECT_EQ(LastDelimiterW(QString(QChar(0)), QString("ab") + QChar(0)), 0);
+        EXPECT_EQ(ChangeFileExt(c.Name, c.Ext), QString(c.Result)) << c.Name;
+    EXPECT_EQ(LastDelimiter("/", QString("a/b") + QChar(0) + "c"), 2);
+    EXPECT_EQ(LastDelimiter(QString(QChar(0)), QString("ab") + QChar(0)), 0);
 }
 
 TEST(FormatW, Placeholders)
 {
-    EXPECT_EQ(FormatW("ANIMATION_%d.GIF", {7}), "ANIMATION_7.GIF");
-    EXPECT_EQ(FormatW("Recording time %s second, %d frame captured.", {"1.50", 3}),
+    EXPECT_EQ(Format("ANIMATION_%d.GIF", {7}), "ANIMATION_7.GIF");
+    EXPECT_EQ(Format("Recording time %s second, %d frame captured.", {"1.50", 3}),
               "Recording time 1.50 second, 3 frame captured.");
-    EXPECT_EQ(FormatW("File copying \"%s\" to \"%s\" error!", {u"/a/é.gif", "/media/x"}),
+    EXPECT_EQ(Format("File copying \"%s\" to \"%s\" error!", {u"/a/é.gif", "/media/x"}),
               QString::fromUtf8("File copying \"/a/é.gif\" to \"/media/x\" error!"));
-    EXPECT_EQ(FormatW("100%% of %d", {-5}), "100% of -5");
-    EXPECT_EQ(FormatW("[%5d][%-4s][%.3d][%x][%.2s]", {42, "ab", 7, 255, "xyz"}),
-              "[   42][ab  ][007][FF][xy]");
-    EXPECT_EQ(FormatW("no placeholders", {1, "extra"}), "no placeholders");
+    EXPECT_EQ(Format("100%% of %d", {-5}), "100% of -5");
+    EXPECT_EQ(Format("[%5d][%-4s][%.3d][%x][%.2s]", {42, "ab", 7, 255, "xyz"}), "[   42][ab  ][007][FF][xy]");
+    EXPECT_EQ(Format("no placeholders", {1, "extra"}), "no placeholders");
 }
 
 TEST(FormatW, MismatchesAreErrors)
@@ -81,7 +80,7 @@ TEST(FormatW, MismatchesAreErrors)
         {"%d", {"text"}}, {"%s", {3}}, {"%s and %s", {"one"}}, {"%q", {1}}, {"ends with %", {}},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(FormatW(c.Fmt, c.Args), EConvertError) << c.Fmt;
+        EXPECT_THROW(Format(c.Fmt, c.Args), EConvertError) << c.Fmt;
 }
 
 TEST(FileHelpers, ExistsOnlyForFiles)
@@ -106,41 +105,41 @@ TEST(FileHelpers, ExistsOnlyForFiles)
     };
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &times), 0);
     const int32_t expected = int32_t(((2024 - 1980) << 9 | 3 << 5 | 5) << 16 | (14 << 11 | 31 << 5 | 5));
-    EXPECT_EQ(FileAgeW(file), expected);
-    EXPECT_TRUE(FileExistsW(file));
+    EXPECT_EQ(FileAge(file), expected);
+    EXPECT_TRUE(FileExists(file));
 
-    EXPECT_EQ(FileAgeW(dir.path()), -1);
-    EXPECT_FALSE(FileExistsW(dir.path()));
-    EXPECT_FALSE(FileExistsW(dir.path() + "/"));
-    EXPECT_FALSE(FileExistsW(dir.filePath("nothing")));
-    EXPECT_FALSE(FileExistsW(dir.filePath("ANIMATION_*.GIF")));  // no wildcards
-    EXPECT_FALSE(FileExistsW(""));
+    EXPECT_EQ(FileAge(dir.path()), -1);
+    EXPECT_FALSE(FileExists(dir.path()));
+    EXPECT_FALSE(FileExists(dir.path() + "/"));
+    EXPECT_FALSE(FileExists(dir.filePath("nothing")));
+    EXPECT_FALSE(FileExists(dir.filePath("ANIMATION_*.GIF")));  // no wildcards
+    EXPECT_FALSE(FileExists(""));
 
     // A file too old for the packed time still exists: its name is taken.
     struct utimbuf old {
         0, 0
     };
     ASSERT_EQ(utime(QFile::encodeName(file).constData(), &old), 0);
-    EXPECT_EQ(FileAgeW(file), -1);
-    EXPECT_TRUE(FileExistsW(file));
+    EXPECT_EQ(FileAge(file), -1);
+    EXPECT_TRUE(FileExists(file));
 
     // So does a link whose target is gone.
     const QString link = dir.filePath("ANIMATION_1.GIF");
     ASSERT_EQ(symlink("/nonexistent/target", QFile::encodeName(link).constData()), 0);
-    EXPECT_TRUE(FileExistsW(link));
+    EXPECT_TRUE(FileExists(link));
 }
 
 TEST(ProgramHelpers, ExecutablePathAndArguments)
 {
-    const QString exe = ParamStrW(0);
-    EXPECT_EQ(ExtractFileNameW(exe), "base_tests");
-    EXPECT_EQ(AppDirW(), ExtractFilePathW(exe));
-    EXPECT_TRUE(AppDirW().endsWith('/'));
-    EXPECT_EQ(ParamStrW(1000), "");
-    SetExeFileNameW("/opt/pictova/pictova");
-    EXPECT_EQ(AppDirW(), "/opt/pictova/");
-    SetExeFileNameW({});
-    EXPECT_EQ(ParamStrW(0), exe);
+    const QString exe = ParamStr(0);
+    EXPECT_EQ(ExtractFileName(exe), "base_tests");
+    EXPECT_EQ(AppDir(), ExtractFilePath(exe));
+    EXPECT_TRUE(AppDir().endsWith('/'));
+    EXPECT_EQ(ParamStr(1000), "");
+    SetExeFileName("/opt/pictova/pictova");
+    EXPECT_EQ(AppDir(), "/opt/pictova/");
+    SetExeFileName({});
+    EXPECT_EQ(ParamStr(0), exe);
 }
 
 TEST(Numbers, FloatTextWithEachSeparator)
@@ -161,20 +160,20 @@ TEST(Numbers, FloatTextWithEachSeparator)
     };
     for (const Case& c : cases) {
         SetDecimalSeparator(c.Sep);
-        EXPECT_EQ(FloatToStrW(c.Value), QString(c.Text));
+        EXPECT_EQ(FloatToStr(c.Value), QString(c.Text));
         double back = 0;
-        ASSERT_TRUE(TryStrToFloatW(c.Text, &back)) << c.Text;
+        ASSERT_TRUE(TryStrToFloat(c.Text, &back)) << c.Text;
         EXPECT_NEAR(back, c.Value, std::abs(c.Value) * 1e-14);
     }
     SetDecimalSeparator(',');
     double v = 0;
-    EXPECT_FALSE(TryStrToFloatW("7.5", &v));  // the other separator is not a number here
+    EXPECT_FALSE(TryStrToFloat("7.5", &v));  // the other separator is not a number here
     SetDecimalSeparator('.');
     for (const char* bad : {"", " ", "abc", "7,5", "5fps", "nan", "inf", "1e999", "--1"})
-        EXPECT_FALSE(TryStrToFloatW(bad, &v)) << bad;
-    EXPECT_TRUE(TryStrToFloatW(" 12.5 ", &v));
+        EXPECT_FALSE(TryStrToFloat(bad, &v)) << bad;
+    EXPECT_TRUE(TryStrToFloat(" 12.5 ", &v));
     EXPECT_EQ(v, 12.5);
-    EXPECT_THROW(StrToFloatW("x"), EConvertError);
+    EXPECT_THROW(StrToFloat("x"), EConvertError);
     SetDecimalSeparator(QChar());
 }
 
@@ -206,12 +205,12 @@ TEST(Numbers, IntegerText)
     };
     for (const Case& c : cases) {
         int v = 0;
-        EXPECT_EQ(TryStrToIntW(c.Text, &v), c.Ok) << c.Text;
+        EXPECT_EQ(TryStrToInt(c.Text, &v), c.Ok) << c.Text;
         if (c.Ok) {
             EXPECT_EQ(v, c.Value) << c.Text;
         }
     }
-    EXPECT_THROW(StrToIntW("12a"), EConvertError);
+    EXPECT_THROW(StrToInt("12a"), EConvertError);
 }
 
 TEST(Version, FourNumbers)
@@ -235,12 +234,12 @@ TEST(Colours, Blend)
         TColor Expected;
     };
     const Case cases[] = {
-        {0, GradientDark},
-        {63, GradientLight},
+        {0, kGradientDark},
+        {63, kGradientLight},
         {31, TColor(179) | TColor(217) << 8 | TColor(243) << 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BlendRGB(GradientDark, GradientLight, c.Step), c.Expected) << c.Step;
+        EXPECT_EQ(BlendRGB(kGradientDark, kGradientLight, c.Step), c.Expected) << c.Step;
     // Falling channels truncate toward zero as well: 200 + (-101 * 1) / 63 = 199.
     EXPECT_EQ(BlendRGB(200, 99, 1), TColor(199));
     EXPECT_EQ(BlendRGB(0xFF000000u | 0x123456, 0x00123456, 10) >> 24, 0u);

@@ -401,7 +401,7 @@ TEST_F(IniTest, LongLineIsReadOnce)
     TIniFile ini(Path);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(ini.ReadInteger("Video", "Width", 0), 320);
-    EXPECT_EQ(ini.ReadString("Video", "Junk", ""), QString(TIniFile::MaxValueLength, u'j'));
+    EXPECT_EQ(ini.ReadString("Video", "Junk", ""), QString(TIniFile::kMaxValueLength, u'j'));
     EXPECT_EQ(ini.ReadString("General", "Language", ""), "English");
     ini.WriteInteger("Video", "Width", 640);
     text.replace("Width=320", "Width=640");

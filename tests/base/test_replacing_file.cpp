@@ -57,8 +57,8 @@ TEST(ReplacingFile, FollowsNothingAndKeepsTheMode)
     Put(out + "/old.ppm", "old", 0600);
 
     const mode_t mask = ::umask(027);
-    const QString oldResult = WriteFileWholeW(out + "/old.ppm", "new bytes");
-    const QString newResult = WriteFileWholeW(out + "/new.ppm", "new file");
+    const QString oldResult = ReplaceFileContent(out + "/old.ppm", "new bytes");
+    const QString newResult = ReplaceFileContent(out + "/new.ppm", "new file");
     ::umask(mask);
 
     EXPECT_EQ(oldResult, "");
@@ -90,7 +90,7 @@ TEST(ReplacingFile, FailuresKeepTheOldFileAndLeaveNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Target.toStdString());
         bool creating = false;
-        EXPECT_EQ(WriteFileWholeW(c.Target, "bytes", &creating), c.Reason);
+        EXPECT_EQ(ReplaceFileContent(c.Target, "bytes", &creating), c.Reason);
         EXPECT_EQ(creating, c.Creating);
     }
     EXPECT_EQ(Bytes(dir.filePath("plain")), "plain");

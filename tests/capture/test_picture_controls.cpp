@@ -175,24 +175,24 @@ TEST_F(PictureControls, BalanceOffersFourPropertiesOnIntegerScales)
         ASSERT_EQ(controls->GetRange(c.Property, range), c.Supported);
         std::int32_t value = -7, flags = -7;
         EXPECT_EQ(controls->Get(c.Property, value, flags), c.Supported);
-        EXPECT_EQ(controls->Set(c.Property, c.Default, VideoPropFlagsManual), c.Supported);
+        EXPECT_EQ(controls->Set(c.Property, c.Default, kVideoPropFlagsManual), c.Supported);
         if (!c.Supported)
             continue;
         EXPECT_EQ(range.Min, c.Min);
         EXPECT_EQ(range.Max, c.Max);
         EXPECT_EQ(range.Default, c.Default);
-        EXPECT_EQ(range.Caps, VideoPropFlagsManual);
+        EXPECT_EQ(range.Caps, kVideoPropFlagsManual);
         EXPECT_EQ(value, c.Default);  // a new graph starts neutral
-        EXPECT_EQ(flags, VideoPropFlagsManual);
+        EXPECT_EQ(flags, kVideoPropFlagsManual);
         // Every step of the scale reads back as set; no automatic mode, nothing beyond the scale.
         for (std::int32_t v : {c.Min, c.Min + 1, c.Max - 1, c.Max}) {
-            EXPECT_TRUE(controls->Set(c.Property, v, VideoPropFlagsManual));
+            EXPECT_TRUE(controls->Set(c.Property, v, kVideoPropFlagsManual));
             EXPECT_TRUE(controls->Get(c.Property, value, flags));
             EXPECT_EQ(value, v);
         }
-        EXPECT_FALSE(controls->Set(c.Property, c.Max + 1, VideoPropFlagsManual));
-        EXPECT_FALSE(controls->Set(c.Property, c.Min - 1, VideoPropFlagsManual));
-        EXPECT_FALSE(controls->Set(c.Property, c.Default, VideoPropFlagsAuto));
+        EXPECT_FALSE(controls->Set(c.Property, c.Max + 1, kVideoPropFlagsManual));
+        EXPECT_FALSE(controls->Set(c.Property, c.Min - 1, kVideoPropFlagsManual));
+        EXPECT_FALSE(controls->Set(c.Property, c.Default, kVideoPropFlagsAuto));
         EXPECT_TRUE(controls->Get(c.Property, value, flags));
         EXPECT_EQ(value, c.Max);
     }
@@ -240,9 +240,9 @@ TEST_F(PictureControls, BalanceChangesThePictureAndNeutralLeavesItUntouched)
         ASSERT_TRUE(controls);
         TVideoPropRange range;
         ASSERT_TRUE(controls->GetRange(c.Property, range));
-        ASSERT_TRUE(controls->Set(c.Property, c.Value, VideoPropFlagsManual));
+        ASSERT_TRUE(controls->Set(c.Property, c.Value, kVideoPropFlagsManual));
         c.Check(PictureAfterChange());
-        ASSERT_TRUE(controls->Set(c.Property, range.Default, VideoPropFlagsManual));
+        ASSERT_TRUE(controls->Set(c.Property, range.Default, kVideoPropFlagsManual));
         EXPECT_EQ(BarBytes(PictureAfterChange()), BarBytes(neutral));
     }
 }
@@ -252,13 +252,13 @@ TEST_F(PictureControls, BalanceChangesThePictureAndNeutralLeavesItUntouched)
 TEST_F(PictureControls, BalanceSettingsStayWithTheirSource)
 {
     Camera.SetCameraIndex(Bars());
-    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, 40, VideoPropFlagsManual));
+    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, 40, kVideoPropFlagsManual));
     Camera.OpenCamera(false, Bars(), {kWidth, kHeight, 25});
     EXPECT_EQ(Brightness(), 40);
     Camera.CloseCamera();
     Camera.SetCameraIndex(Ball());
     EXPECT_EQ(Brightness(), 0);
-    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, -20, VideoPropFlagsManual));
+    ASSERT_TRUE(Camera.PictureControls()->Set(TVideoProperty::Brightness, -20, kVideoPropFlagsManual));
     Camera.SetCameraIndex(Bars());
     EXPECT_EQ(Brightness(), 40);
     Camera.SetCameraIndex(Ball());
@@ -280,7 +280,7 @@ TEST_F(PictureControls, V4l2CameraReadsAndWritesItsOwnControls)
     auto controls = Camera.PictureControls();
     ASSERT_TRUE(controls) << Devices.At(camera).Path.toStdString();
     int supported = 0;
-    for (int row = 0; row < VideoPropertyCount; ++row) {
+    for (int row = 0; row < kVideoPropertyCount; ++row) {
         const auto property = static_cast<TVideoProperty>(row);
         SCOPED_TRACE(row);
         TVideoPropRange range;
@@ -288,15 +288,15 @@ TEST_F(PictureControls, V4l2CameraReadsAndWritesItsOwnControls)
             continue;
         ++supported;
         EXPECT_LE(range.Min, range.Max);
-        EXPECT_TRUE(range.Caps & VideoPropFlagsManual);
+        EXPECT_TRUE(range.Caps & kVideoPropFlagsManual);
         std::int32_t value = 0, flags = 0;
         ASSERT_TRUE(controls->Get(property, value, flags));
-        EXPECT_TRUE(flags == VideoPropFlagsAuto || flags == VideoPropFlagsManual);
-        if (flags == VideoPropFlagsAuto) {
-            EXPECT_TRUE(range.Caps & VideoPropFlagsAuto);
+        EXPECT_TRUE(flags == kVideoPropFlagsAuto || flags == kVideoPropFlagsManual);
+        if (flags == kVideoPropFlagsAuto) {
+            EXPECT_TRUE(range.Caps & kVideoPropFlagsAuto);
         }
-        if (flags == VideoPropFlagsManual && value >= range.Min && value <= range.Max) {
-            EXPECT_TRUE(controls->Set(property, value, VideoPropFlagsManual));
+        if (flags == kVideoPropFlagsManual && value >= range.Min && value <= range.Max) {
+            EXPECT_TRUE(controls->Set(property, value, kVideoPropFlagsManual));
             std::int32_t again = 0, againFlags = 0;
             ASSERT_TRUE(controls->Get(property, again, againFlags));
             EXPECT_EQ(again, value);

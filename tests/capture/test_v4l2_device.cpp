@@ -76,10 +76,10 @@ TEST_F(FakeV4l2, DeviceNodeControlsReadAndWriteTheDriversControls)
         std::int32_t Min, Max, Default, Caps;
     };
     const TRow rows[] = {
-        {TVideoProperty::Brightness, true, -64, 64, 0, VideoPropFlagsManual},
-        {TVideoProperty::Contrast, true, 0, 100, 32, VideoPropFlagsManual},
-        {TVideoProperty::Gamma, true, 72, 500, 100, VideoPropFlagsManual},
-        {TVideoProperty::WhiteBalance, true, 2800, 6500, 4600, VideoPropFlagsManual | VideoPropFlagsAuto},
+        {TVideoProperty::Brightness, true, -64, 64, 0, kVideoPropFlagsManual},
+        {TVideoProperty::Contrast, true, 0, 100, 32, kVideoPropFlagsManual},
+        {TVideoProperty::Gamma, true, 72, 500, 100, kVideoPropFlagsManual},
+        {TVideoProperty::WhiteBalance, true, 2800, 6500, 4600, kVideoPropFlagsManual | kVideoPropFlagsAuto},
         {TVideoProperty::Sharpness, false, 0, 0, 0, 0},  // disabled by the driver
         {TVideoProperty::Hue, false, 0, 0, 0, 0},        // not there at all
         {TVideoProperty::Gain, false, 0, 0, 0, 0},
@@ -97,24 +97,24 @@ TEST_F(FakeV4l2, DeviceNodeControlsReadAndWriteTheDriversControls)
     }
 
     // A value inside the range reaches the driver; one outside it is refused before.
-    EXPECT_TRUE(controls->Set(TVideoProperty::Brightness, 20, VideoPropFlagsManual));
+    EXPECT_TRUE(controls->Set(TVideoProperty::Brightness, 20, kVideoPropFlagsManual));
     std::int32_t value = 0, flags = 0;
     ASSERT_TRUE(controls->Get(TVideoProperty::Brightness, value, flags));
     EXPECT_EQ(value, 20);
-    EXPECT_EQ(flags, VideoPropFlagsManual);
-    EXPECT_FALSE(controls->Set(TVideoProperty::Brightness, 65, VideoPropFlagsManual));
+    EXPECT_EQ(flags, kVideoPropFlagsManual);
+    EXPECT_FALSE(controls->Set(TVideoProperty::Brightness, 65, kVideoPropFlagsManual));
 
     // White balance starts automatic; a manual value switches the automatic mode off first
     // (the driver refuses the temperature while it is on), and automatic switches it back.
     ASSERT_TRUE(controls->Get(TVideoProperty::WhiteBalance, value, flags));
-    EXPECT_EQ(flags, VideoPropFlagsAuto);
-    EXPECT_TRUE(controls->Set(TVideoProperty::WhiteBalance, 4000, VideoPropFlagsManual));
+    EXPECT_EQ(flags, kVideoPropFlagsAuto);
+    EXPECT_TRUE(controls->Set(TVideoProperty::WhiteBalance, 4000, kVideoPropFlagsManual));
     ASSERT_TRUE(controls->Get(TVideoProperty::WhiteBalance, value, flags));
     EXPECT_EQ(value, 4000);
-    EXPECT_EQ(flags, VideoPropFlagsManual);
-    EXPECT_TRUE(controls->Set(TVideoProperty::WhiteBalance, 0, VideoPropFlagsAuto));
+    EXPECT_EQ(flags, kVideoPropFlagsManual);
+    EXPECT_TRUE(controls->Set(TVideoProperty::WhiteBalance, 0, kVideoPropFlagsAuto));
     ASSERT_TRUE(controls->Get(TVideoProperty::WhiteBalance, value, flags));
-    EXPECT_EQ(flags, VideoPropFlagsAuto);
+    EXPECT_EQ(flags, kVideoPropFlagsAuto);
     EXPECT_EQ(Logged(),
               (QStringList{"S_CTRL Brightness 20", "S_CTRL White Balance, Automatic 0",
                            "S_CTRL White Balance Temperature 4000", "S_CTRL White Balance, Automatic 1"}));

@@ -8,7 +8,7 @@
 
 namespace {
 
-TBitmap Uniform(int w, int h, TGIFColor c, TPixelFormat format = pf24bit)
+TBitmap Uniform(int w, int h, TGIFColor c, TPixelFormat format = TPixelFormat::Bits24)
 {
     TBitmap bmp(w, h, format);
     for (int y = 0; y < h; ++y)
@@ -20,7 +20,7 @@ TBitmap Uniform(int w, int h, TGIFColor c, TPixelFormat format = pf24bit)
 // One row of the given colours.
 TBitmap Row(const std::vector<TGIFColor>& colors)
 {
-    TBitmap bmp(int(colors.size()), 1, pf24bit);
+    TBitmap bmp(int(colors.size()), 1, TPixelFormat::Bits24);
     for (size_t x = 0; x < colors.size(); ++x)
         bmp.SetPixel(int(x), 0, RGB2Color(colors[x]));
     return bmp;
@@ -39,8 +39,8 @@ TEST(ReduceColors, UniformPictureWithOctree)
 {
     const TGIFColor c{37, 150, 201};
     TBitmap src = Uniform(7, 5, c);
-    auto out = ReduceColors(src, rdOctree, dtNearest, nullptr, 8);
-    ASSERT_EQ(out->PixelFormat(), pf8bit);
+    auto out = ReduceColors(src, TReductionMethod::Octree, TDitherMethod::Nearest, nullptr, 8);
+    ASSERT_EQ(out->PixelFormat(), TPixelFormat::Bits8);
     ASSERT_TRUE(out->Palette());
     ASSERT_EQ(out->Palette()->Count(), 256);
     EXPECT_EQ((*out->Palette())[0], c);
@@ -53,7 +53,8 @@ TEST(ReduceColors, UniformPictureWithOctreeAndSystemColours)
 {
     const TGIFColor c{37, 150, 201};
     TBitmap src = Uniform(4, 3, c);
-    auto out = ReduceColors(src, rdOctreeSystem, dtNearest, nullptr, 3);  // quantize bits ignored
+    auto out = ReduceColors(src, TReductionMethod::OctreeSystem, TDitherMethod::Nearest, nullptr,
+                            3);  // quantize bits ignored
     ASSERT_EQ(out->Palette()->Count(), 256);
     // The twenty static colours of the classic system palette: ten at each end.
     const TPaletteEntries sys = {
@@ -78,7 +79,7 @@ TEST(ReduceColors, SystemColourPictureTakesLowestNearestEntry)
     // Black is entry 0 of the system colours and also the octree's colour at
     // entry 10; the nearest-index query prefers the lower index.
     TBitmap src = Uniform(2, 2, {0, 0, 0});
-    auto out = ReduceColors(src, rdOctreeSystem, dtNearest, nullptr, 8);
+    auto out = ReduceColors(src, TReductionMethod::OctreeSystem, TDitherMethod::Nearest, nullptr, 8);
     EXPECT_EQ(Indices(*out), std::vector<int>(4, 0));
 }
 
@@ -86,7 +87,7 @@ TEST(ReduceColors, QuantizeBitsSetPaletteSize)
 {
     TBitmap src = Uniform(2, 2, {1, 2, 3});
     for (int bits : {0, 1, 4, 8}) {
-        auto out = ReduceColors(src, rdOctree, dtNearest, nullptr, bits);
+        auto out = ReduceColors(src, TReductionMethod::Octree, TDitherMethod::Nearest, nullptr, bits);
         // The table handed on always has 256 entries; the octree filled 2^bits.
         EXPECT_EQ((*out->Palette())[0], (TGIFColor{1, 2, 3})) << bits;
     }
@@ -100,14 +101,16 @@ TEST(ReduceColors, FixedPalettesMapAsTheirLookups)
         TReductionMethod method;
         std::vector<int> index;
     } cases[] = {
-        {rdWeb216, {0, 0, 36 + 6 + 2, 180 + 30, 86, 86}},  // 127 and 128 both round to level 2
-        {rdBlackWhite, {0, 0, 0, 1, 0, 1}},
-        {rdGray256, {0, 47, (77 * 48 + 150 * 98 + 29 * 99) >> 8, (77 * 252 + 150 * 255) >> 8, 127, 128}},
-        {rdGray4, {0, 0, 1, 2, 1, 1}},
+        {TReductionMethod::Web216,
+         {0, 0, 36 + 6 + 2, 180 + 30, 86, 86}},  // 127 and 128 both round to level 2
+        {TReductionMethod::BlackWhite, {0, 0, 0, 1, 0, 1}},
+        {TReductionMethod::Gray256,
+         {0, 47, (77 * 48 + 150 * 98 + 29 * 99) >> 8, (77 * 252 + 150 * 255) >> 8, 127, 128}},
+        {TReductionMethod::Gray4, {0, 0, 1, 2, 1, 1}},
     };
     for (const Case& c : cases) {
         TBitmap src = Row(row);
-        auto out = ReduceColors(src, c.method, dtNearest, nullptr, 8);
+        auto out = ReduceColors(src, c.method, TDitherMethod::Nearest, nullptr, 8);
         EXPECT_EQ(Indices(*out), c.index) << int(c.method);
         EXPECT_EQ(out->Palette()->Count(), 256);
     }
@@ -115,9 +118,9 @@ TEST(ReduceColors, FixedPalettesMapAsTheirLookups)
 
 TEST(ReduceColors, CustomPalette)
 {
-    HPalette custom = MakePalette({{255, 0, 0}, {0, 0, 255}});
+    TSharedPalette custom = MakePalette({{255, 0, 0}, {0, 0, 255}});
     TBitmap src = Row({{200, 10, 10}, {10, 10, 200}, {0, 0, 0}});
-    auto out = ReduceColors(src, rdCustomPalette, dtNearest, custom, 8);
+    auto out = ReduceColors(src, TReductionMethod::CustomPalette, TDitherMethod::Nearest, custom, 8);
     EXPECT_EQ(Indices(*out), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ((*out->Palette())[1], (TGIFColor{0, 0, 255}));
     EXPECT_EQ((*out->Palette())[2], TGIFColor{});
@@ -127,11 +130,11 @@ TEST(ReduceColors, GivesUpWithEmptyBitmap)
 {
     struct Case {
         int method, dither;
-        HPalette custom;
+        TSharedPalette custom;
     } cases[] = {{10, 0, nullptr},
-                 {int(rdCustomPalette), 0, nullptr},
-                 {int(rdCustomPalette), 0, MakePalette({})},
-                 {int(rdOctree), 7, nullptr}};
+                 {int(TReductionMethod::CustomPalette), 0, nullptr},
+                 {int(TReductionMethod::CustomPalette), 0, MakePalette({})},
+                 {int(TReductionMethod::Octree), 7, nullptr}};
     for (const Case& c : cases) {
         TBitmap src = Uniform(3, 3, {9, 9, 9});
         auto out = ReduceColors(src, TReductionMethod(c.method), TDitherMethod(c.dither), c.custom, 8);
@@ -147,15 +150,15 @@ TEST(ReduceColors, GivesUpWithEmptyBitmap)
 
 TEST(ReduceColors, TrueColorCopiesAndOthersConvertSourceInPlace)
 {
-    TBitmap src = Uniform(3, 2, {10, 20, 30}, pf32bit);
-    auto copy = ReduceColors(src, rdTrueColor, dtNearest, nullptr, 8);
-    EXPECT_EQ(copy->PixelFormat(), pf24bit);
+    TBitmap src = Uniform(3, 2, {10, 20, 30}, TPixelFormat::Bits32);
+    auto copy = ReduceColors(src, TReductionMethod::TrueColor, TDitherMethod::Nearest, nullptr, 8);
+    EXPECT_EQ(copy->PixelFormat(), TPixelFormat::Bits24);
     EXPECT_EQ(copy->GetPixel(2, 1), RGB2Color({10, 20, 30}));
-    EXPECT_EQ(src.PixelFormat(), pf32bit);
+    EXPECT_EQ(src.PixelFormat(), TPixelFormat::Bits32);
 
-    auto reduced = ReduceColors(src, rdWeb216, dtNearest, nullptr, 8);
-    EXPECT_EQ(src.PixelFormat(), pf24bit);
-    EXPECT_EQ(reduced->PixelFormat(), pf8bit);
+    auto reduced = ReduceColors(src, TReductionMethod::Web216, TDitherMethod::Nearest, nullptr, 8);
+    EXPECT_EQ(src.PixelFormat(), TPixelFormat::Bits24);
+    EXPECT_EQ(reduced->PixelFormat(), TPixelFormat::Bits8);
 }
 
 TEST(ReduceColors, DitheringSpreadsErrorOverAFlatArea)
@@ -163,8 +166,9 @@ TEST(ReduceColors, DitheringSpreadsErrorOverAFlatArea)
     // Grey 100 against black/white: nearest gives all black, Floyd-Steinberg a
     // pattern with about 100/255 white pixels.
     TBitmap src = Uniform(32, 32, {100, 100, 100});
-    auto flat = ReduceColors(src, rdBlackWhite, dtNearest, nullptr, 8);
-    auto dithered = ReduceColors(src, rdBlackWhite, dtFloydSteinberg, nullptr, 8);
+    auto flat = ReduceColors(src, TReductionMethod::BlackWhite, TDitherMethod::Nearest, nullptr, 8);
+    auto dithered =
+        ReduceColors(src, TReductionMethod::BlackWhite, TDitherMethod::FloydSteinberg, nullptr, 8);
     int whiteFlat = 0, whiteDithered = 0;
     for (int v : Indices(*flat))
         whiteFlat += v;
@@ -177,15 +181,15 @@ TEST(ReduceColors, DitheringSpreadsErrorOverAFlatArea)
 TEST(DIBWriter, RefusesBadFormatsAndSizes)
 {
     TBitmap target;
-    HPalette pal = MakePalette({{1, 2, 3}});
+    TSharedPalette pal = MakePalette({{1, 2, 3}});
     struct Case {
         TPixelFormat format;
         int w, h;
         const char* message;
-    } cases[] = {{pf4bit, 2, 2, "Unsupported PixelFormat"},
-                 {pf32bit, 2, 2, "Unsupported PixelFormat"},
-                 {pf8bit, 0, 2, "Invalid image dimensions"},
-                 {pf24bit, 2, 0, "Invalid image dimensions"}};
+    } cases[] = {{TPixelFormat::Bits4, 2, 2, "Unsupported PixelFormat"},
+                 {TPixelFormat::Bits32, 2, 2, "Unsupported PixelFormat"},
+                 {TPixelFormat::Bits8, 0, 2, "Invalid image dimensions"},
+                 {TPixelFormat::Bits24, 2, 0, "Invalid image dimensions"}};
     for (const Case& c : cases) {
         try {
             TDIBWriter writer(target, pal, c.w, c.h, c.format);
@@ -200,13 +204,13 @@ TEST(DIBWriter, EightBitResultHasFullTableAndRowsFromTheTop)
 {
     TBitmap target;
     {
-        TDIBWriter writer(target, MakePalette({{1, 2, 3}, {4, 5, 6}}), 3, 2, pf8bit);
+        TDIBWriter writer(target, MakePalette({{1, 2, 3}, {4, 5, 6}}), 3, 2, TPixelFormat::Bits8);
         writer.GetScanline(0)[0] = 1;
         writer.GetScanline(1)[2] = 1;
         EXPECT_THROW(writer.GetScanline(2), std::exception);
         EXPECT_THROW(writer.GetScanline(-1), std::exception);
     }
-    ASSERT_EQ(target.PixelFormat(), pf8bit);
+    ASSERT_EQ(target.PixelFormat(), TPixelFormat::Bits8);
     ASSERT_EQ(target.Palette()->Count(), 256);
     EXPECT_EQ((*target.Palette())[1], (TGIFColor{4, 5, 6}));
     EXPECT_EQ((*target.Palette())[2], TGIFColor{});
@@ -216,7 +220,7 @@ TEST(DIBWriter, EightBitResultHasFullTableAndRowsFromTheTop)
 TEST(OptimizedPalette, FewerColoursThanWantedLeavesBlackEntries)
 {
     TBitmap src = Row({{200, 0, 0}, {0, 200, 0}, {200, 0, 0}});
-    HPalette pal = CreateOptimizedPaletteFromSingleBitmap(src, 16, 8, false);
+    TSharedPalette pal = CreateOptimizedPaletteFromSingleBitmap(src, 16, 8, false);
     ASSERT_EQ(pal->Count(), 16);
     EXPECT_EQ((*pal)[0], (TGIFColor{0, 200, 0}));  // depth-first: green's branch comes first
     EXPECT_EQ((*pal)[1], (TGIFColor{200, 0, 0}));

@@ -134,7 +134,7 @@ TEST(ColorMap, ImportAndExport)
     EXPECT_EQ(F.Map().Entry(0), (TGIFColor{3, 2, 1}));
     EXPECT_EQ(F.Map().Entry(2), (TGIFColor{9, 8, 7}));
 
-    HPalette Exported = F.Map().ExportPalette();
+    TSharedPalette Exported = F.Map().ExportPalette();
     ASSERT_TRUE(Exported);
     EXPECT_EQ(Exported->Entries(), (std::vector<TGIFColor>{{3, 2, 1}, {6, 5, 4}, {9, 8, 7}}));
 

@@ -67,7 +67,7 @@ TEST(UndefinedDisposal, KeptAsReadShownLikeDoNotDispose)
         const TGIFGraphicControlExtension* Control = Doc.Images().SubImages(i)->GraphicControlExtension();
         ASSERT_NE(Control, nullptr);
         EXPECT_EQ(Control->GetDisposalBits(), 4 + i);
-        EXPECT_EQ(Control->GetDisposal(), dmNoDisposal);
+        EXPECT_EQ(Control->GetDisposal(), TDisposalMethod::NoDisposal);
     }
 
     // Each frame stays on the screen: the last picture holds all four.
@@ -95,7 +95,8 @@ TEST(UndefinedDisposal, SetterKeepsTheOtherBits)
     for (int Bits = 0; Bits < 8; ++Bits) {
         Control.SetDisposalBits(Bits);
         EXPECT_EQ(Control.ControlBlock().PackedFields, (Bits << 2) | 0x03) << Bits;
-        EXPECT_EQ(Control.GetDisposal(), Bits < 4 ? TDisposalMethod(Bits) : dmNoDisposal) << Bits;
+        EXPECT_EQ(Control.GetDisposal(), Bits < 4 ? TDisposalMethod(Bits) : TDisposalMethod::NoDisposal)
+            << Bits;
     }
 }
 

@@ -30,11 +30,11 @@ TEST(DocumentCopy, AssignCopiesContentAndDisplaySettingsOnly)
     TGIFImage Source;
     BuildSource(Source);
     Source.SetDrawFlags(0x0015);
-    Source.ReductionMethod = rdOctree;
-    Source.DitherMethod = dtBurkes;
+    Source.ReductionMethod = TReductionMethod::Octree;
+    Source.DitherMethod = TDitherMethod::Burkes;
     Source.ShownFrame = 2;
     Source.QuantizeBits = 5;
-    Source.PixelCoding = pcRunLength;
+    Source.PixelCoding = TPixelCoding::RunLength;
     Source.SpeedPercent = 50;
     std::vector<std::string> Progress;
     Source.OnProgress = [&](const void*, TProgressStage S, int P, bool, const std::string& M) {
@@ -49,15 +49,15 @@ TEST(DocumentCopy, AssignCopiesContentAndDisplaySettingsOnly)
     EXPECT_FALSE(Copy.OnProgress);
     EXPECT_FALSE(Copy.OnWarning);
     EXPECT_EQ(Copy.DrawFlags(), 0x0015);
-    EXPECT_EQ(Copy.ReductionMethod, rdOctree);
-    EXPECT_EQ(Copy.DitherMethod, dtBurkes);
+    EXPECT_EQ(Copy.ReductionMethod, TReductionMethod::Octree);
+    EXPECT_EQ(Copy.DitherMethod, TDitherMethod::Burkes);
     EXPECT_EQ(Copy.ShownFrame, 2);
     EXPECT_EQ(Copy.QuantizeBits, 8);
-    EXPECT_EQ(Copy.PixelCoding, pcLZW);
+    EXPECT_EQ(Copy.PixelCoding, TPixelCoding::LZW);
     EXPECT_EQ(Copy.SpeedPercent, 100);
     ASSERT_EQ(Copy.Images().Count(), 4);
     Source.OnProgress = nullptr;
-    Source.PixelCoding = pcLZW;
+    Source.PixelCoding = TPixelCoding::LZW;
     EXPECT_EQ(SaveToBytes(Copy), SaveToBytes(Source));
     // The copy owns its own frames and extensions.
     EXPECT_NE(Copy.Images().SubImages(0), Source.Images().SubImages(0));
@@ -68,7 +68,7 @@ TEST(DocumentCopy, AssignCopiesContentAndDisplaySettingsOnly)
 
 TEST(DocumentCopy, WhatWeWriteReadsBackToTheSameBytes)
 {
-    for (TPixelCoding Coding : {pcLZW, pcRunLength}) {
+    for (TPixelCoding Coding : {TPixelCoding::LZW, TPixelCoding::RunLength}) {
         TGIFImage Source;
         Source.PixelCoding = Coding;
         BuildSource(Source);
@@ -89,7 +89,7 @@ TEST(DocumentCopy, WhatWeWriteReadsBackToTheSameBytes)
             EXPECT_TRUE(std::equal(A->Data(), A->Data() + A->DataSize(), B->Data())) << "frame " << f;
         }
         // Written again (always with LZW) the file is the one LZW writes.
-        Source.PixelCoding = pcLZW;
+        Source.PixelCoding = TPixelCoding::LZW;
         EXPECT_EQ(SaveToBytes(Read), SaveToBytes(Source));
     }
 }

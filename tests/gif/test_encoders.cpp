@@ -13,7 +13,7 @@ std::vector<uint8_t> Encode(TPixelCoding Coding, int Bits, int MaxColor, const s
                             int Width, int Height, bool Interlace = false)
 {
     TGIFMemoryStream Out;
-    if (Coding == pcRunLength) {
+    if (Coding == TPixelCoding::RunLength) {
         TRLEEncoder E;
         E.Compress(Out, Bits, MaxColor, Pixels.data(), Interlace, Width, Height);
     } else {
@@ -36,7 +36,7 @@ std::vector<uint8_t> Noise(size_t Count, int Colors, unsigned Seed)
 
 TEST(LZWEncoder, SinglePixelIsExactBytes)
 {
-    const auto Bytes = Encode(pcLZW, 1, 2, {0}, 1, 1);
+    const auto Bytes = Encode(TPixelCoding::LZW, 1, 2, {0}, 1, 1);
     // Minimum code size 2; codes 4, 0, 5 at 3 bits = 100 000 101 -> 0x44 0x01.
     EXPECT_EQ(Bytes, (std::vector<uint8_t>{0x02, 0x02, 0x44, 0x01, 0x00}));
 }
@@ -55,7 +55,7 @@ TEST(LZWEncoder, ExactBytesOfSmallFrames)
         {8, 256, 1, 1, {7}, {0x08, 0x04, 0x00, 0x0F, 0x04, 0x04, 0x00}},
     };
     for (const Case& C : Cases) {
-        const auto Bytes = Encode(pcLZW, C.Bits, C.Colors, C.Pixels, C.Width, C.Height);
+        const auto Bytes = Encode(TPixelCoding::LZW, C.Bits, C.Colors, C.Pixels, C.Width, C.Height);
         const auto T = TraceImageData(Bytes.data(), Bytes.size());
         EXPECT_EQ(T.Pixels, C.Pixels);
         EXPECT_EQ(Bytes, C.Expected) << "bits " << C.Bits;
@@ -64,7 +64,7 @@ TEST(LZWEncoder, ExactBytesOfSmallFrames)
 
 TEST(LZWEncoder, TwoFiftySixColoursStartWithNineBitClear)
 {
-    const auto Bytes = Encode(pcLZW, 8, 256, Noise(64, 256, 1), 8, 8);
+    const auto Bytes = Encode(TPixelCoding::LZW, 8, 256, Noise(64, 256, 1), 8, 8);
     ASSERT_EQ(Bytes[0], 0x08);
     const auto T = TraceImageData(Bytes.data(), Bytes.size());
     EXPECT_EQ(T.Codes[0], 256);
@@ -74,7 +74,7 @@ TEST(LZWEncoder, TwoFiftySixColoursStartWithNineBitClear)
 TEST(LZWEncoder, WidthGrowsOneCodeAfterEntry511)
 {
     const auto Pixels = Noise(4000, 256, 2);
-    const auto Bytes = Encode(pcLZW, 8, 256, Pixels, 4000, 1);
+    const auto Bytes = Encode(TPixelCoding::LZW, 8, 256, Pixels, 4000, 1);
     const auto T = TraceImageData(Bytes.data(), Bytes.size());
     ASSERT_EQ(T.Pixels, Pixels);
     // The decoder creates entry 511 when it reads the code the encoder wrote right after it
@@ -93,7 +93,7 @@ TEST(LZWEncoder, FullTableIsFollowedByTwelveBitClear)
 {
     for (int Bits : {2, 8}) {
         const auto Pixels = Noise(200000, 1 << Bits, 3);
-        const auto Bytes = Encode(pcLZW, Bits, 1 << Bits, Pixels, 500, 400);
+        const auto Bytes = Encode(TPixelCoding::LZW, Bits, 1 << Bits, Pixels, 500, 400);
         const auto T = TraceImageData(Bytes.data(), Bytes.size());
         ASSERT_EQ(T.Pixels, Pixels);
         const int Clear = 1 << Bits;
@@ -119,7 +119,7 @@ TEST(LZWEncoder, RoundTripsAtEveryDepth)
         for (int Size : {1, 2, 3, 17, 255, 256, 4093, 70001}) {
             const int Colors = 1 << Bits;
             const auto Pixels = Noise(size_t(Size), Colors, unsigned(Bits * 1000 + Size));
-            const auto Bytes = Encode(pcLZW, Bits, Colors, Pixels, Size, 1);
+            const auto Bytes = Encode(TPixelCoding::LZW, Bits, Colors, Pixels, Size, 1);
             const auto T = TraceImageData(Bytes.data(), Bytes.size());
             EXPECT_EQ(T.MinCodeSize, std::max(2, Bits));
             EXPECT_TRUE(T.SawEnd);
@@ -136,8 +136,9 @@ TEST(Encoders, ColorAtOrBeyondCountIsRefused)
         std::vector<uint8_t> Pixels;
     };
     const Case Cases[] = {
-        {pcLZW, 5, {0, 1, 5}},       {pcLZW, 2, {2}},          {pcLZW, 256, {0}},  // last one is fine
-        {pcRunLength, 5, {0, 0, 5}}, {pcRunLength, 3, {7, 0}},
+        {TPixelCoding::LZW, 5, {0, 1, 5}},       {TPixelCoding::LZW, 2, {2}},
+        {TPixelCoding::LZW, 256, {0}},  // last one is fine
+        {TPixelCoding::RunLength, 5, {0, 0, 5}}, {TPixelCoding::RunLength, 3, {7, 0}},
     };
     for (const Case& C : Cases) {
         const bool ShouldFail = C.Colors < 256;
@@ -153,11 +154,11 @@ TEST(Encoders, ColorAtOrBeyondCountIsRefused)
 
 TEST(Encoders, NoPixelsWriteOnlyClearAndEnd)
 {
-    for (TPixelCoding Coding : {pcLZW, pcRunLength}) {
+    for (TPixelCoding Coding : {TPixelCoding::LZW, TPixelCoding::RunLength}) {
         TGIFMemoryStream Out;
         TLZWEncoder Lzw;
         TRLEEncoder Rle;
-        TGIFEncoder& E = Coding == pcLZW ? static_cast<TGIFEncoder&>(Lzw) : Rle;
+        TGIFEncoder& E = Coding == TPixelCoding::LZW ? static_cast<TGIFEncoder&>(Lzw) : Rle;
         E.Compress(Out, 2, 4, nullptr, false, 0, 0);
         // No clear code either: only the end code (5) at 3 bits.
         EXPECT_EQ(Out.Data(), (std::vector<uint8_t>{0x02, 0x01, 0x05, 0x00}));
@@ -198,7 +199,7 @@ TEST(SubBlockWriter, RefusesReadAndSeek)
     TSubBlockWriter W(Out);
     uint8_t B;
     EXPECT_THROW(W.Read(&B, 1), GIFException);
-    EXPECT_THROW(W.Seek(0, soBeginning), GIFException);
+    EXPECT_THROW(W.Seek(0, TSeekOrigin::Beginning), GIFException);
     TGIFStream Bare;
     try {
         Bare.Write(&B, 1);
@@ -210,7 +211,7 @@ TEST(SubBlockWriter, RefusesReadAndSeek)
 
 TEST(Encoders, InterlacedFramesAreStoredInPassOrder)
 {
-    for (TPixelCoding Coding : {pcLZW, pcRunLength})
+    for (TPixelCoding Coding : {TPixelCoding::LZW, TPixelCoding::RunLength})
         for (int Height = 1; Height <= 17; ++Height) {
             const int Width = 3;
             std::vector<uint8_t> Pixels(size_t(Width * Height));
@@ -230,7 +231,7 @@ TEST(RLEEncoder, OneColourNeedsFarFewerCodesThanPixels)
 {
     for (int Bits : {1, 3, 8}) {
         const std::vector<uint8_t> Pixels(100 * 100, uint8_t((1 << Bits) - 1));
-        const auto Bytes = Encode(pcRunLength, Bits, 1 << Bits, Pixels, 100, 100);
+        const auto Bytes = Encode(TPixelCoding::RunLength, Bits, 1 << Bits, Pixels, 100, 100);
         const auto T = TraceImageData(Bytes.data(), Bytes.size());
         EXPECT_EQ(T.Pixels, Pixels);
         // Runs of 1, 2, 3, ... cover n pixels with about sqrt(2n) codes.
@@ -249,7 +250,7 @@ TEST(RLEEncoder, NoEqualNeighboursGiveLiteralsAndPeriodicClears)
         std::vector<uint8_t> Pixels(3000);
         for (size_t i = 0; i < Pixels.size(); ++i)
             Pixels[i] = uint8_t(i % size_t(Colors));
-        const auto Bytes = Encode(pcRunLength, C.Bits, Colors, Pixels, 3000, 1);
+        const auto Bytes = Encode(TPixelCoding::RunLength, C.Bits, Colors, Pixels, 3000, 1);
         const auto T = TraceImageData(Bytes.data(), Bytes.size());
         ASSERT_EQ(T.Pixels, Pixels);
         size_t Run = 0, Literals = 0;
@@ -280,7 +281,8 @@ TEST(RLEEncoder, RoundTripsRunsOfEveryShape)
                                                       : 1 + Rng() % 20000;
                 Pixels.insert(Pixels.end(), Len, V);
             }
-            const auto Bytes = Encode(pcRunLength, Bits, 1 << Bits, Pixels, int(Pixels.size()), 1);
+            const auto Bytes =
+                Encode(TPixelCoding::RunLength, Bits, 1 << Bits, Pixels, int(Pixels.size()), 1);
             const auto T = TraceImageData(Bytes.data(), Bytes.size());
             EXPECT_TRUE(T.SawEnd);
             EXPECT_EQ(T.Pixels, Pixels) << "bits " << Bits << " trial " << Trial;

@@ -12,7 +12,7 @@ namespace {
 
 TBitmap Picture(int w, int h, const std::vector<TGIFColor>& pixels)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     for (int i = 0; i < w * h; ++i)
         bmp.SetPixel(i % w, i / w, RGB2Color(pixels[size_t(i)]));
     return bmp;
@@ -37,7 +37,7 @@ struct TrueColorDoc : TGIFImage {
     TrueColorDoc()
     {
         SetDrawFlags(0x0015);
-        ReductionMethod = rdTrueColor;
+        ReductionMethod = TReductionMethod::TrueColor;
     }
 };
 
@@ -92,7 +92,7 @@ TEST(FrameImport, ColourTableOverflowAtThe257thColour)
 
 TEST(FrameImport, EightBitTableKeptWholeAndUnsorted)
 {
-    TBitmap bmp(3, 2, pf8bit);
+    TBitmap bmp(3, 2, TPixelFormat::Bits8);
     std::vector<TGIFColor> table(256);
     for (int i = 0; i < 256; ++i)
         table[size_t(i)] = {uint8_t(i), uint8_t(255 - i), 9};
@@ -109,11 +109,11 @@ TEST(FrameImport, EightBitTableKeptWholeAndUnsorted)
 
 TEST(FrameImport, OneAndFourBitPixelsUnpackMostSignificantFirst)
 {
-    TBitmap one(10, 1, pf1bit);
+    TBitmap one(10, 1, TPixelFormat::Bits1);
     one.SetPalette(MakePalette({A, B}));
     for (int x : {0, 3, 9})
         one.SetIndex(x, 0, 1);
-    TBitmap four(3, 1, pf4bit);
+    TBitmap four(3, 1, TPixelFormat::Bits4);
     four.SetPalette(MakePalette({A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A}));
     four.SetIndex(0, 0, 15);
     four.SetIndex(1, 0, 2);
@@ -135,14 +135,14 @@ TEST(FrameImport, OctreeFrameRoundTripsThroughGetBitmap)
         px.push_back({uint8_t(i * 37), uint8_t(i * 11), uint8_t(255 - i)});
     TGIFImage doc;
     doc.SetDrawFlags(0x0015);
-    doc.ReductionMethod = rdOctree;
+    doc.ReductionMethod = TReductionMethod::Octree;
     doc.Add(Picture(12, 8, px));
     TGIFSubImage& first = *doc.Images().SubImages(0);
     EXPECT_EQ(first.ColorMap().Count(), 256);
     ASSERT_NE(first.CachedBitmap(), nullptr);
     TBitmap* exported = first.GetBitmap();
     EXPECT_EQ(exported, first.CachedBitmap());
-    EXPECT_EQ(exported->PixelFormat(), pf8bit);
+    EXPECT_EQ(exported->PixelFormat(), TPixelFormat::Bits8);
 
     doc.Add(TBitmap(*exported));
     TGIFSubImage& second = *doc.Images().SubImages(1);
@@ -162,7 +162,7 @@ TEST(FrameExport, PlainRenderingCopiesIndicesWithFramePalette)
     f.FreeBitmap();
     TBitmap* bmp = f.GetBitmap();
     ASSERT_NE(bmp, nullptr);
-    ASSERT_EQ(bmp->PixelFormat(), pf8bit);
+    ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::Bits8);
     EXPECT_EQ(bmp->Palette()->Count(), 256);
     EXPECT_EQ((*bmp->Palette())[2], C);
     EXPECT_EQ((*bmp->Palette())[3], TGIFColor{});
@@ -212,7 +212,7 @@ TEST(FrameExport, MaskMarksExactlyTheTransparentIndex)
             continue;
         }
         const TBitmap& mask = *f.MaskHandle();
-        EXPECT_EQ(mask.PixelFormat(), pf1bit);
+        EXPECT_EQ(mask.PixelFormat(), TPixelFormat::Bits1);
         for (int i = 0; i < 18; ++i)
             EXPECT_EQ(mask.GetIndex(i % 9, i / 9), c.indices[size_t(i)] == 5 ? 1 : 0) << i;
     }
@@ -224,7 +224,7 @@ TEST(FrameExport, DitheredRenderingUsesWebPaletteAndSkipsTransparentPixels)
     TGIFSubImage& f = FrameWithIndices(doc, 4, 2, {1, 5, 2, 0, 5, 5, 3, 4}, 5);
     // Entry i is (30i, 0, 0); give entry 2 an exact web colour.
     f.ColorMap().SetColor(2, RGB2Color({51, 102, 153}));
-    doc.SetDrawFlags(DrawFlag(dfDither));
+    doc.SetDrawFlags(DrawFlag(TDrawFlag::Dither));
     f.FreeBitmap();
     f.FreeMask();
     TBitmap* bmp = f.GetBitmap();
@@ -243,7 +243,7 @@ TEST(FrameExport, DitheredRenderingUsesWebPaletteAndSkipsTransparentPixels)
 TEST(FrameImport, TransparentBitmapGetsMaskColourAndControlExtension)
 {
     TBitmap src = Picture(3, 2, {A, B, A, C, B, B});
-    TBitmap mask(3, 2, pf1bit);
+    TBitmap mask(3, 2, TPixelFormat::Bits1);
     mask.SetIndex(1, 0, 1);
     mask.SetIndex(0, 1, 1);
     src.SetMask(mask);
@@ -264,7 +264,7 @@ TEST(FrameImport, MaskWithoutTransparentPixelsOrOnAFullTableAddsNothing)
 {
     // Empty mask: the appended entry is taken back.
     TBitmap src = Picture(2, 1, {A, B});
-    src.SetMask(TBitmap(2, 1, pf1bit));
+    src.SetMask(TBitmap(2, 1, TPixelFormat::Bits1));
     src.SetTransparent(true);
     TrueColorDoc doc;
     doc.Add(src);
@@ -276,7 +276,7 @@ TEST(FrameImport, MaskWithoutTransparentPixelsOrOnAFullTableAddsNothing)
     for (int i = 0; i < 256; ++i)
         px.push_back({uint8_t(i), 3, 3});
     TBitmap full = Picture(16, 16, px);
-    TBitmap mask(16, 16, pf1bit);
+    TBitmap mask(16, 16, TPixelFormat::Bits1);
     mask.SetIndex(0, 0, 1);
     full.SetMask(mask);
     full.SetTransparent(true);
@@ -414,7 +414,7 @@ TEST(FrameExport, TableChangeDropsTheCachedRendering)
 {
     TGIFImage doc;
     doc.SetDrawFlags(0x0015);
-    doc.ReductionMethod = rdOctree;
+    doc.ReductionMethod = TReductionMethod::Octree;
     doc.Add(Picture(2, 1, {A, B}));
     TGIFSubImage& f = *doc.Images().SubImages(0);
     ASSERT_NE(f.CachedBitmap(), nullptr);  // the import keeps its picture

@@ -470,7 +470,7 @@ TEST(BestColors, NearestSearchIsExactForCloseEntries)
 // octree's, and the mapping is exact (no pixel could take a closer entry).
 TEST(BestColors, FitsBetterThanTheOctree)
 {
-    TBitmap picture(96, 64, pf24bit);
+    TBitmap picture(96, 64, TPixelFormat::Bits24);
     unsigned seed = 5;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) {
@@ -480,13 +480,13 @@ TEST(BestColors, FitsBetterThanTheOctree)
                              TColor(std::clamp(x * 2 + n, 0, 255) | std::clamp(y * 3 + n, 0, 255) << 8
                                     | std::clamp(255 - x - y + n, 0, 255) << 16));
         }
-    const auto octree = ReduceColorsOf(picture, rdOctree, dtNearest, nullptr, 8);
+    const auto octree = ReduceColorsOf(picture, TReductionMethod::Octree, TDitherMethod::Nearest, nullptr, 8);
     const auto best = ReduceBestColors(picture);
-    ASSERT_EQ(best->PixelFormat(), pf8bit);
+    ASSERT_EQ(best->PixelFormat(), TPixelFormat::Bits8);
     ASSERT_EQ(best->Palette()->Count(), 256);
     EXPECT_LT(ReductionError(picture, *best), ReductionError(picture, *octree) * 0.8);
-    const auto dithered = ReduceBestColors(picture, dtFloydSteinberg);
-    EXPECT_EQ(dithered->PixelFormat(), pf8bit);
+    const auto dithered = ReduceBestColors(picture, TDitherMethod::FloydSteinberg);
+    EXPECT_EQ(dithered->PixelFormat(), TPixelFormat::Bits8);
     EXPECT_FALSE(*dithered == *best);
 }
 
@@ -524,7 +524,7 @@ TEST(BestColors, PsnrOfCameraLikeScenes)
          42.0},
     };
     for (const TScene& scene : scenes) {
-        TBitmap picture(96, 64, pf24bit);
+        TBitmap picture(96, 64, TPixelFormat::Bits24);
         unsigned seed = 17;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 96; ++x) {
@@ -539,7 +539,8 @@ TEST(BestColors, PsnrOfCameraLikeScenes)
             return 10 * std::log10(255.0 * 255.0 / ReductionError(picture, reduced));
         };
         const double best = psnr(*ReduceBestColors(picture));
-        const double octree = psnr(*ReduceColorsOf(picture, rdOctree, dtNearest, nullptr, 8));
+        const double octree =
+            psnr(*ReduceColorsOf(picture, TReductionMethod::Octree, TDitherMethod::Nearest, nullptr, 8));
         EXPECT_GE(best, scene.FloorDb) << scene.Name;
         EXPECT_GE(best, octree + 1.0) << scene.Name << ": " << best << " dB, octree " << octree << " dB";
     }
@@ -549,7 +550,7 @@ TEST(BestColors, PsnrOfCameraLikeScenes)
 // its own: cutting by squared error does not fold it into the many grey pixels.
 TEST(BestColors, KeepsASmallPatchOfAFarColour)
 {
-    TBitmap picture(128, 96, pf24bit);
+    TBitmap picture(128, 96, TPixelFormat::Bits24);
     unsigned seed = 3;
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 128; ++x) {
@@ -571,7 +572,7 @@ TEST(BestColors, KeepsASmallPatchOfAFarColour)
 // palette's first guess does not look at.
 TEST(BestColors, KeepsAPictureOfFewColoursExactly)
 {
-    TBitmap picture(40, 30, pf24bit);
+    TBitmap picture(40, 30, TPixelFormat::Bits24);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             picture.SetPixel(x, y, TColor(x < 20 ? 0x204080 : 0x80C0E0) + TColor(y % 3));

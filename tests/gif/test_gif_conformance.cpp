@@ -193,9 +193,9 @@ const std::map<std::string, TOwnRule> kOwnRules = {
       "a descriptor of width 0 takes the logical screen size, with a warning; without pixel data its pixel "
       "keeps index 0 (the renderer shows nothing there)"}},
     {"image-zero-height",
-     {GIFMsg::PrematureEnd, 0, -1, -1,
+     {GIFMsg::kPrematureEnd, 0, -1, -1,
       "the descriptor announces a local colour table that the file does not hold"}},
-    {"image-zero-size", {GIFMsg::PrematureEnd, 0, -1, -1, "as image-zero-height"}},
+    {"image-zero-size", {GIFMsg::kPrematureEnd, 0, -1, -1, "as image-zero-height"}},
     {"invalid-code",
      {"", 1, -1, -1,
       "a code beyond the next free slot is decoded as the previous string plus its first character, "
@@ -217,7 +217,7 @@ const std::map<std::string, TOwnRule> kOwnRules = {
      {"", 1, 4, 4, "the logical screen grows to hold every frame (the renderer clips the image instead)"}},
     {"image-overlap-bg", {"", 1, 3, 3, "as image-outside-bg"}},
     {"unknown-extension",
-     {GIFMsg::UnknownExtension, 0, -1, -1, "an extension label without a registered class ends the load"}},
+     {GIFMsg::kUnknownExtension, 0, -1, -1, "an extension label without a registered class ends the load"}},
     {"gif87a-animation",
      {"", 4, -1, -1,
       "the file holds no looping extension, so no loop count is read (the renderer loops by choice)"}},
@@ -350,7 +350,7 @@ TEST_P(GifPainterSuite, ComposesTheExpectedFrames)
     ASSERT_EQ(frames.size(), expected.size());
 
     const TGIFColor background{1, 2, 3};  // in none of the suite's tables
-    const TFirstPass pass = ComposeFirstPass(image, RGB2Color(background), GIFImageDefaults.DrawFlags);
+    const TFirstPass pass = ComposeFirstPass(image, RGB2Color(background), kGIFImageDefaults.DrawFlags);
     ASSERT_EQ(pass.Error, "");
     const int w = image.GetWidth(), h = image.GetHeight();
     for (size_t k = 0; k < frames.size(); ++k) {

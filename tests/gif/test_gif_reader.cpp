@@ -98,36 +98,37 @@ std::vector<TErrorCase> ErrorCases()
         return b.B;
     };
     return {
-        {"short signature", TGifBuilder().Text("GIF8").B, GIFMsg::PrematureEnd},
-        {"short screen descriptor", TGifBuilder().Text("GIF89a").Raw({2, 0, 2}).B, GIFMsg::PrematureEnd},
+        {"short signature", TGifBuilder().Text("GIF8").B, GIFMsg::kPrematureEnd},
+        {"short screen descriptor", TGifBuilder().Text("GIF89a").Raw({2, 0, 2}).B, GIFMsg::kPrematureEnd},
         {"short global table", TGifBuilder().Text("GIF89a").U16(2).U16(2).Raw({0x81, 0, 0, 1, 2, 3}).B,
-         GIFMsg::PrematureEnd},
-        {"short image descriptor", Small().Raw({0x2C, 0, 0, 0}).B, GIFMsg::PrematureEnd},
-        {"short local table", Small().Descriptor(0, 0, 2, 2, 0x81).Raw({1, 2, 3}).B, GIFMsg::PrematureEnd},
-        {"short comment sub-block", Small().Raw({0x21, 0xFE, 5, 'a', 'b'}).B, GIFMsg::PrematureEnd},
-        {"short plain text block", Small().Raw({0x21, 0x01, 12, 0, 0, 0}).B, GIFMsg::PrematureEnd},
+         GIFMsg::kPrematureEnd},
+        {"short image descriptor", Small().Raw({0x2C, 0, 0, 0}).B, GIFMsg::kPrematureEnd},
+        {"short local table", Small().Descriptor(0, 0, 2, 2, 0x81).Raw({1, 2, 3}).B, GIFMsg::kPrematureEnd},
+        {"short comment sub-block", Small().Raw({0x21, 0xFE, 5, 'a', 'b'}).B, GIFMsg::kPrematureEnd},
+        {"short plain text block", Small().Raw({0x21, 0x01, 12, 0, 0, 0}).B, GIFMsg::kPrematureEnd},
         {"short application identifier", Small().Raw({0x21, 0xFF, 0x0B}).Text("NETSC").B,
-         GIFMsg::PrematureEnd},
-        {"short loop count", app("NETSCAPE2.0", {3, 1, 5}), GIFMsg::PrematureEnd},
-        {"short unknown application data", app("PICTOVA01.0", {4, 1, 2}), GIFMsg::PrematureEnd},
+         GIFMsg::kPrematureEnd},
+        {"short loop count", app("NETSCAPE2.0", {3, 1, 5}), GIFMsg::kPrematureEnd},
+        {"short unknown application data", app("PICTOVA01.0", {4, 1, 2}), GIFMsg::kPrematureEnd},
         {"not a GIF", TGifBuilder().Text("PNG89a").U16(2).U16(2).Raw({0, 0, 0, 0, 0, 0}).B,
-         GIFMsg::BadSignature},
+         GIFMsg::kBadSignature},
         {"five bytes before the signature", TGifBuilder().Text("12345").Header(2, 2, 2).B,
-         GIFMsg::BadSignature},
-        {"unregistered label", Small().Raw({0x21, 0x02, 0}).B, GIFMsg::UnknownExtension},
-        {"application extension at the end", Small().Raw({0x21, 0xFF}).B, GIFMsg::UnknownExtension},
+         GIFMsg::kBadSignature},
+        {"unregistered label", Small().Raw({0x21, 0x02, 0}).B, GIFMsg::kUnknownExtension},
+        {"application extension at the end", Small().Raw({0x21, 0xFF}).B, GIFMsg::kUnknownExtension},
         {"application block size 5", Small().Raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).B,
-         GIFMsg::BadAppBlockSize},
-        {"loop sub-block of 2 bytes", app("NETSCAPE2.0", {2, 1, 5, 0}), GIFMsg::InvalidData},
-        {"buffer sub-block of 4 bytes", app("NETSCAPE2.0", {4, 2, 0, 4, 0, 0}), GIFMsg::InvalidData},
+         GIFMsg::kBadAppBlockSize},
+        {"loop sub-block of 2 bytes", app("NETSCAPE2.0", {2, 1, 5, 0}), GIFMsg::kInvalidData},
+        {"buffer sub-block of 4 bytes", app("NETSCAPE2.0", {4, 2, 0, 4, 0, 0}), GIFMsg::kInvalidData},
         {"looping prefix chain",
          Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(PixelCodes({4, 0, 7, 0, 7, 7})).B,
-         GIFMsg::CircularTable},
+         GIFMsg::kCircularTable},
         {"frame beyond the size limit",
-         TGifBuilder().Header(10, 10, 1).Descriptor(0, 0, 65535, 65535).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
+         TGifBuilder().Header(10, 10, 1).Descriptor(0, 0, 65535, 65535).Raw({2, 0}).B,
+         GIFMsg::kFrameTooLarge},
         {"zero-size frame in a huge screen",
-         TGifBuilder().Header(65535, 65535, 1).Descriptor(0, 0, 0, 0).Raw({2, 0}).B, GIFMsg::FrameTooLarge},
-        {"four 16384 x 16384 frames in 80 bytes", ClaimingFile(), GIFMsg::FrameTooLarge},
+         TGifBuilder().Header(65535, 65535, 1).Descriptor(0, 0, 0, 0).Raw({2, 0}).B, GIFMsg::kFrameTooLarge},
+        {"four 16384 x 16384 frames in 80 bytes", ClaimingFile(), GIFMsg::kFrameTooLarge},
     };
 }
 
@@ -159,8 +160,8 @@ TEST(ReaderErrors, ExtensionChecksItsOwnIntroducerAndLabel)
     struct {
         Bytes Data;
         const char* Message;
-    } cases[] = {{{'x', 0xFE, 0}, GIFMsg::BadExtensionIntroducer},
-                 {{0x21, 0xF9, 0}, GIFMsg::ExtensionLabelMismatch}};
+    } cases[] = {{{'x', 0xFE, 0}, GIFMsg::kBadExtensionIntroducer},
+                 {{0x21, 0xF9, 0}, GIFMsg::kExtensionLabelMismatch}};
     for (auto& c : cases) {
         TGIFCommentExtension ext(&frame);
         TGIFMemoryStream s(c.Data);
@@ -177,7 +178,7 @@ TEST(ReaderErrors, FramesReadBeforeTheErrorStay)
 {
     Bytes data = Small().Image(0, 0, 2, 2, kPix).Image(0, 0, 2, 2, {3, 3, 3, 3}).Raw({0x21, 0x02, 0}).B;
     TLoad r = Load(data);
-    EXPECT_EQ(r.Error, GIFMsg::UnknownExtension);
+    EXPECT_EQ(r.Error, GIFMsg::kUnknownExtension);
     ASSERT_EQ(r.Image->Images().Count(), 2);
     EXPECT_EQ(rtu::Pixels(*Frame(r, 1)), (Bytes{3, 3, 3, 3}));
     EXPECT_EQ(r.PositionAfter, 0);
@@ -193,7 +194,7 @@ TEST(ReaderErrors, ManyLargeFramesStopAtTheDocumentLimit)
         b.Descriptor(0, 0, 100, 100).Raw({2, 0});
     TLoad r = Load(b.Trailer().B);
     GIFReaderLimits = saved;
-    EXPECT_EQ(r.Error, GIFMsg::FrameTooLarge);
+    EXPECT_EQ(r.Error, GIFMsg::kFrameTooLarge);
     EXPECT_EQ(r.Image->Images().Count(), 3);
 }
 
@@ -234,9 +235,9 @@ TEST_F(ReaderMemory, BeyondTheFloorFramesNeedDataThatCanFillThem)
         const char* Error;
     } cases[] = {
         {"data for every pixel", 60, 60, Cat({2}, fullData), ""},
-        {"four pixels of data for a million", 1000, 1000, Cat({2}, fourPixels), GIFMsg::FrameTooLarge},
-        {"no data", 200, 200, noData, GIFMsg::FrameTooLarge},
-        {"no data at the end of the stream", 200, 200, {}, GIFMsg::FrameTooLarge},
+        {"four pixels of data for a million", 1000, 1000, Cat({2}, fourPixels), GIFMsg::kFrameTooLarge},
+        {"no data", 200, 200, noData, GIFMsg::kFrameTooLarge},
+        {"no data at the end of the stream", 200, 200, {}, GIFMsg::kFrameTooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -328,7 +329,7 @@ TEST_F(ReaderMemory, CraftedFileIsRefusedWithinOneGiBOfAddressSpace)
     if (!AddressSpaceLimitWorks())
         GTEST_SKIP() << "address space limits do not work under sanitizers";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(LoadWithAddressSpaceLimit(ClaimingFile(), uint64_t(1) << 30, GIFMsg::FrameTooLarge),
+    EXPECT_EXIT(LoadWithAddressSpaceLimit(ClaimingFile(), uint64_t(1) << 30, GIFMsg::kFrameTooLarge),
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -341,7 +342,7 @@ TEST_F(ReaderMemory, RunningOutOfMemoryIsTheReadersError)
     TGifBuilder b = TGifBuilder().Header(4096, 4096, 1);
     for (int i = 0; i < 4; ++i)
         b.Descriptor(0, 0, 4096, 4096).Raw({2, 0});
-    EXPECT_EXIT(LoadWithAddressSpaceLimit(b.Trailer().B, uint64_t(40) << 20, GIFMsg::OutOfMemory),
+    EXPECT_EXIT(LoadWithAddressSpaceLimit(b.Trailer().B, uint64_t(40) << 20, GIFMsg::kOutOfMemory),
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -379,7 +380,7 @@ public:
     {
         if (FFailed && FDead)
             throw GIFException("Cannot read file after a failure");
-        if (size_t(TGIFMemoryStream::Seek(0, soCurrent)) + Count > FFailAt) {
+        if (size_t(TGIFMemoryStream::Seek(0, TSeekOrigin::Current)) + Count > FFailAt) {
             FFailed = true;
             throw GIFException(ReadMessage());
         }
@@ -454,7 +455,7 @@ std::vector<TWarningCase> WarningCases()
     return {
         {"unknown block between frames",
          Small().Image(0, 0, 2, 2, kPix).Raw({0x99}).Image(0, 0, 2, 2, kPix).Trailer().B,
-         {GIFMsg::UnknownBlock, GIFMsg::BadTrailer},
+         {GIFMsg::kUnknownBlock, GIFMsg::kBadTrailer},
          1},
         {"stray byte between extensions",
          Small()
@@ -466,21 +467,21 @@ std::vector<TWarningCase> WarningCases()
              .Raw(rtu::SubBlocks(rtu::EncodeLiteral(kPix, 2)))
              .Trailer()
              .B,
-         {GIFMsg::BadExtensionIntroducer},
+         {GIFMsg::kBadExtensionIntroducer},
          1},
-        {"zero-width descriptor", Small().Image(0, 0, 0, 2, kPix).Trailer().B, {GIFMsg::ImageZeroSize}, 1},
-        {"short graphic control block", Small().Raw({0x21, 0xF9, 4, 1}).B, {GIFMsg::PrematureEnd}, 1},
+        {"zero-width descriptor", Small().Image(0, 0, 0, 2, kPix).Trailer().B, {GIFMsg::kImageZeroSize}, 1},
+        {"short graphic control block", Small().Raw({0x21, 0xF9, 4, 1}).B, {GIFMsg::kPrematureEnd}, 1},
         {"pixel sub-block longer than the data",
          Small().Descriptor(0, 0, 2, 2).Raw({2}).Raw(cut).B,
-         {GIFMsg::PrematureEnd},
+         {GIFMsg::kPrematureEnd},
          1},
         {"data ends without end code",
          Small().Descriptor(0, 0, 4, 4).Raw({2}).Raw(rtu::SubBlocks(noEnd.Data())).Trailer().B,
-         {GIFMsg::BitBufferUnderrun},
+         {GIFMsg::kBitBufferUnderrun},
          1},
         {"interlaced frame in an empty screen",
          TGifBuilder().Header(0, 0, 1).Descriptor(0, 0, 0, 0, 0x40).Raw({2, 2, 0x4C, 0x01, 0}).Trailer().B,
-         {GIFMsg::ImageZeroSize},
+         {GIFMsg::kImageZeroSize},
          1},
         {"no trailer", Small().Image(0, 0, 2, 2, kPix).B, {}, 1},
         {"zero bytes between blocks",
@@ -533,7 +534,7 @@ TEST(Reader, PixelDataInSubBlocksOfAnySize)
             ASSERT_EQ(r.Image->Images().Count(), 1);
             const Bytes got = rtu::Pixels(*Frame(r, 0));
             if (end == TEnd::StreamInsideSubBlock) {
-                EXPECT_EQ(r.Warnings.List, (std::vector<std::string>{GIFMsg::PrematureEnd}));
+                EXPECT_EQ(r.Warnings.List, (std::vector<std::string>{GIFMsg::kPrematureEnd}));
                 EXPECT_EQ(Bytes(got.begin(), got.begin() + 690), Bytes(pixels.begin(), pixels.begin() + 690));
             } else {
                 EXPECT_EQ(r.Warnings.List, std::vector<std::string>{});
@@ -704,7 +705,7 @@ TEST(Reader, GraphicControlExtension)
     ASSERT_NE(gce, nullptr);
     EXPECT_EQ(f->GraphicControlExtension(), gce);  // the first one
     EXPECT_EQ(gce->GetDelay(), 250);
-    EXPECT_EQ(gce->GetDisposal(), dmBackground);
+    EXPECT_EQ(gce->GetDisposal(), TDisposalMethod::Background);
     EXPECT_TRUE(gce->GetTransparent());
     EXPECT_EQ(gce->GetTransparentColorIndex(), 3);
     EXPECT_TRUE(f->Transparent());
@@ -875,12 +876,13 @@ TEST(Reader, ProgressStages)
     const Bytes good = TGifBuilder{first}.Image(0, 0, 2, 2, kPix).Trailer().B;
     run(good);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], std::make_pair(int(psStarting), 0));
-    EXPECT_EQ(seen[1], std::make_pair(int(psRunning), int(first.size() * 100 / good.size())));
-    EXPECT_EQ(seen[2], std::make_pair(int(psRunning), int((good.size() - 1) * 100 / good.size())));
-    EXPECT_EQ(seen[3], std::make_pair(int(psEnding), 100));
+    EXPECT_EQ(seen[0], std::make_pair(int(TProgressStage::Starting), 0));
+    EXPECT_EQ(seen[1], std::make_pair(int(TProgressStage::Running), int(first.size() * 100 / good.size())));
+    EXPECT_EQ(seen[2],
+              std::make_pair(int(TProgressStage::Running), int((good.size() - 1) * 100 / good.size())));
+    EXPECT_EQ(seen[3], std::make_pair(int(TProgressStage::Ending), 100));
     run(Small().Raw({0x21, 0x02}).B);
-    EXPECT_EQ(seen.back(), std::make_pair(int(psEnding), 0));
+    EXPECT_EQ(seen.back(), std::make_pair(int(TProgressStage::Ending), 0));
 }
 
 TEST(Reader, LoadingAgainReplacesTheContent)

@@ -16,7 +16,7 @@ namespace {
 // folds at every level. Odd width: the serpentine lookup ends rows off-centre.
 TBitmap NoisyGradient(int w, int h, uint32_t seed)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = bmp.ScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -53,15 +53,18 @@ TEST(OctreeReduction, OutputBytesArePinned)
         uint32_t seed;
         uint64_t fingerprint;
     } cases[] = {
-        {rdOctree, 8, 1, 16258632536801684765ull},       {rdOctree, 8, 2, 4780053463995390152ull},
-        {rdOctree, 6, 3, 16725321878921456590ull},       {rdOctree, 3, 4, 554525982066583279ull},
-        {rdOctree, 1, 5, 15817061297480684004ull},       {rdOctreeSystem, 8, 6, 9730419544020023567ull},
-        {rdOctreeSystem, 8, 7, 12457628644455510586ull},
+        {TReductionMethod::Octree, 8, 1, 16258632536801684765ull},
+        {TReductionMethod::Octree, 8, 2, 4780053463995390152ull},
+        {TReductionMethod::Octree, 6, 3, 16725321878921456590ull},
+        {TReductionMethod::Octree, 3, 4, 554525982066583279ull},
+        {TReductionMethod::Octree, 1, 5, 15817061297480684004ull},
+        {TReductionMethod::OctreeSystem, 8, 6, 9730419544020023567ull},
+        {TReductionMethod::OctreeSystem, 8, 7, 12457628644455510586ull},
     };
     for (const Case& c : cases) {
         const TBitmap src = NoisyGradient(161, 97, c.seed);
-        const auto out = ReduceColorsOf(src, c.method, dtNearest, nullptr, c.bits);
-        ASSERT_EQ(out->PixelFormat(), pf8bit);
+        const auto out = ReduceColorsOf(src, c.method, TDitherMethod::Nearest, nullptr, c.bits);
+        ASSERT_EQ(out->PixelFormat(), TPixelFormat::Bits8);
         EXPECT_EQ(Fingerprint(*out), c.fingerprint)
             << "method " << int(c.method) << " bits " << c.bits << " seed " << c.seed;
     }

@@ -87,7 +87,8 @@ TEST(OptimizeFiles, RestoresToPreviousWhereTheNextFrameTakesTheFlashBack)
     TGIFImage reread;
     ExpectSameAndNotLarger(source, reread);
     ASSERT_EQ(reread.Images().Count(), 3);
-    EXPECT_EQ(reread.Images().SubImages(1)->GraphicControlExtension()->GetDisposal(), dmPrevious);
+    EXPECT_EQ(reread.Images().SubImages(1)->GraphicControlExtension()->GetDisposal(),
+              TDisposalMethod::Previous);
 
     // Our own optimiser writes disposal 3 for such a flash (16 colours, no file coding to keep).
     TGIFImage small;
@@ -102,7 +103,8 @@ TEST(OptimizeFiles, RestoresToPreviousWhereTheNextFrameTakesTheFlashBack)
     for (auto& screen : screens)
         optimizer.Add(screen, 10);
     optimizer.Finish();
-    EXPECT_EQ(ours.Images().SubImages(1)->GraphicControlExtension()->GetDisposal(), dmPrevious);
+    EXPECT_EQ(ours.Images().SubImages(1)->GraphicControlExtension()->GetDisposal(),
+              TDisposalMethod::Previous);
     EXPECT_EQ(ours.Images().SubImages(2)->Width() * ours.Images().SubImages(2)->Height(), 1);
 }
 

@@ -15,9 +15,10 @@
 namespace {
 
 constexpr TDrawFlags DefaultFlags = 0x068F;
-constexpr TDrawFlags Unthreaded = DefaultFlags & ~(1u << dfThreaded);
+constexpr TDrawFlags Unthreaded = DefaultFlags & ~DrawFlag(TDrawFlag::Threaded);
 
-TGIFGraphicControlExtension* AddControl(TGIFSubImage& Frame, int Delay, int Disposal = dmNoDisposal,
+TGIFGraphicControlExtension* AddControl(TGIFSubImage& Frame, int Delay,
+                                        int Disposal = static_cast<int>(TDisposalMethod::NoDisposal),
                                         int TransparentIndex = -1)
 {
     auto* gce = new TGIFGraphicControlExtension(&Frame);
@@ -51,7 +52,7 @@ void FillDocument(TGIFImage& Doc, int Count)
 struct TPlay {
     TFakeClock Clock;
     TImmediateSynchronizer Sync;
-    TBitmap Screen{2, 2, pf24bit};
+    TBitmap Screen{2, 2, TPixelFormat::Bits24};
     TBitmapCanvas Canvas{Screen};
     std::vector<int> Painted;  // frame index of every frame painted
     std::vector<int> Delays;   // delay units after each one
@@ -145,9 +146,9 @@ TEST(PainterLoops, LoopCountAndLoopPoint)
         TDrawFlags Flags;
         std::vector<int> Painted;
     };
-    const TDrawFlags noRepeat = DefaultFlags & ~(1u << dfRepeat);
-    const TDrawFlags noAnimate = DefaultFlags & ~(1u << dfAnimate);
-    const TDrawFlags repeatForever = DefaultFlags | (1u << dfRepeatForever);
+    const TDrawFlags noRepeat = DefaultFlags & ~DrawFlag(TDrawFlag::Repeat);
+    const TDrawFlags noAnimate = DefaultFlags & ~DrawFlag(TDrawFlag::Animate);
+    const TDrawFlags repeatForever = DefaultFlags | DrawFlag(TDrawFlag::RepeatForever);
     const TCase cases[] = {
         {"no loop extension: once", -1, 0, DefaultFlags, {0, 1, 2}},
         {"twice", 0, 2, DefaultFlags, {0, 1, 2, 0, 1, 2}},
@@ -155,7 +156,7 @@ TEST(PainterLoops, LoopCountAndLoopPoint)
         {"loop point on frame 1", 1, 2, DefaultFlags, {0, 1, 2, 1, 2}},
         {"0 without end when threaded", 0, 0, DefaultFlags, {0, 1, 2, 0, 1, 2, 0}},
         {"0 plays once without a thread", 0, 0, Unthreaded, {0, 1, 2}},
-        {"dfRepeatForever overrides the count", 0, 2, repeatForever, {0, 1, 2, 0, 1, 2, 0}},
+        {"TDrawFlag::RepeatForever overrides the count", 0, 2, repeatForever, {0, 1, 2, 0, 1, 2, 0}},
         {"no repeat", 0, 2, noRepeat, {0, 1, 2}},
         {"no animation: one frame", 0, 2, noAnimate, {0}},
         {"no animation, no loop", -1, 0, noAnimate, {0}},
@@ -242,8 +243,9 @@ TEST(PainterCompositing, TransparentPixelsShowWhatLiesBeneath)
     doc.SetWidth(2);
     doc.SetHeight(2);
     // Frame 0 covers only the left column; its index 0 is transparent.
-    AddControl(*AddTestFrame(doc, 1, 2, 4, {0, 1}), 5, dmNoDisposal, 0);
-    AddControl(*AddTestFrame(doc, 2, 2, 4, {2, 0, 0, 2}), 5, dmNoDisposal, 0);
+    AddControl(*AddTestFrame(doc, 1, 2, 4, {0, 1}), 5, static_cast<int>(TDisposalMethod::NoDisposal), 0);
+    AddControl(*AddTestFrame(doc, 2, 2, 4, {2, 0, 0, 2}), 5, static_cast<int>(TDisposalMethod::NoDisposal),
+               0);
     const TFirstPass pass = ComposeFirstPass(doc, bg, DefaultFlags);
     ASSERT_EQ(pass.Error, "");
     ASSERT_EQ(pass.Frames.size(), 2u);
@@ -257,8 +259,8 @@ TEST(PainterCompositing, TransparentPixelsShowWhatLiesBeneath)
     EXPECT_EQ(Px(second, 0, 1), TestColor(1));  // frame 0 shows through
     EXPECT_EQ(Px(second, 1, 1), TestColor(2));
 
-    // Without dfMasked the transparent index is painted like any other.
-    const TFirstPass opaque = ComposeFirstPass(doc, bg, DefaultFlags & ~(1u << dfMasked));
+    // Without TDrawFlag::Masked the transparent index is painted like any other.
+    const TFirstPass opaque = ComposeFirstPass(doc, bg, DefaultFlags & ~DrawFlag(TDrawFlag::Masked));
     ASSERT_EQ(opaque.Frames.size(), 2u);
     EXPECT_EQ(Px(opaque.Frames[1].Picture, 0, 1), TestColor(0));
 }
@@ -328,7 +330,7 @@ TEST(PainterCompositing, StretchesFramesIntoTheTargetRectangle)
     doc.SetHeight(2);
     AddTestFrame(doc, 2, 2, 4, {0, 1, 2, 3});
     AddTestFrame(doc, 1, 1, 4, {2}, 1, 1);
-    TBitmap screen(6, 6, pf24bit);
+    TBitmap screen(6, 6, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     canvas.FillRect(TRect{0, 0, 6, 6}, 0);
     TFakeClock clock;
@@ -351,12 +353,12 @@ TEST(PainterCompositing, TilesRepeatThePictureAtItsNaturalSize)
     doc.SetHeight(1);
     AddTestFrame(doc, 2, 1, 4, {1, 2});
     AddTestFrame(doc, 1, 1, 4, {3}, 1, 0);
-    TBitmap screen(5, 2, pf24bit);
+    TBitmap screen(5, 2, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     TFakeClock clock;
     TImmediateSynchronizer sync;
-    TGIFPainter painter(&doc, DefaultFlags | (1u << dfTile), TRect{0, 0, 5, 2}, &canvas, nullptr, clock,
-                        sync);
+    TGIFPainter painter(&doc, DefaultFlags | DrawFlag(TDrawFlag::Tile), TRect{0, 0, 5, 2}, &canvas, nullptr,
+                        clock, sync);
     painter.Execute();
     ASSERT_EQ(painter.LastError(), "");
     const TColor expected[2][5] = {{TestColor(1), TestColor(3), TestColor(1), TestColor(3), TestColor(1)},
@@ -399,11 +401,11 @@ TEST(PainterLifecycle, WithCheckTargetAGoneTargetEndsThePlayBeforeTheNextFrame)
     for (const bool check : {true, false}) {
         TGIFImage doc;
         FillDocument(doc, 3);
-        TBitmap screen(2, 2, pf24bit);
+        TBitmap screen(2, 2, TPixelFormat::Bits24);
         TVanishingCanvas canvas(screen);
         TFakeClock clock;
         TImmediateSynchronizer sync;
-        const TDrawFlags flags = check ? DefaultFlags | (1u << dfCheckTarget) : DefaultFlags;
+        const TDrawFlags flags = check ? DefaultFlags | DrawFlag(TDrawFlag::CheckTarget) : DefaultFlags;
         TGIFPainter painter(&doc, flags, TRect{0, 0, 2, 2}, &canvas, nullptr, clock, sync);
         std::vector<int> painted;
         painter.OnFramePaint = [&](TGIFPainter* p) { painted.push_back(p->ActiveFrame()); };
@@ -450,7 +452,7 @@ TEST(PainterLifecycle, AFrameThatCannotBeRenderedEndsThePlay)
     // The descriptor no longer matches the pixels: rendering frame 1 is refused.
     doc.Images().SubImages(1)->ImageDescriptor().Width = 3;
     TPlay play;
-    EXPECT_EQ(play.Run(doc, DefaultFlags, doc.ActivePainterSlot()), std::string(GIFMsg::PixelDataSize));
+    EXPECT_EQ(play.Run(doc, DefaultFlags, doc.ActivePainterSlot()), std::string(GIFMsg::kPixelDataSize));
     EXPECT_EQ(play.Painted, (std::vector<int>{0}));
     EXPECT_EQ(play.Terminations, 1);
     EXPECT_TRUE(doc.Painters().Empty());
@@ -466,7 +468,7 @@ TEST(PainterLifecycle, StopDrawAndClearEndAThreadedPainterWhileItWaits)
         FillDocument(doc, 3);
         for (int i = 0; i < 3; ++i)
             AddControl(*doc.Images().SubImages(i), 1000);
-        TBitmap screen(2, 2, pf24bit);
+        TBitmap screen(2, 2, TPixelFormat::Bits24);
         TBitmapCanvas canvas(screen);
         TSystemClock clock;
         TImmediateSynchronizer sync;
@@ -497,7 +499,7 @@ TEST(PainterLifecycle, AnErrorOnThePaintersThreadEndsItOnce)
 {
     TGIFImage doc;
     FillDocument(doc, 3);
-    TBitmap screen(2, 2, pf24bit);
+    TBitmap screen(2, 2, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     TSystemClock clock;
     TImmediateSynchronizer sync;
@@ -515,7 +517,7 @@ TEST(PainterLifecycle, AnErrorOnThePaintersThreadEndsItOnce)
 
 TEST(PainterLifecycle, DestroyingTheDocumentFirstDetachesAPainterNeverStarted)
 {
-    TBitmap screen(2, 2, pf24bit);
+    TBitmap screen(2, 2, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     TFakeClock clock;
     TImmediateSynchronizer sync;
@@ -543,7 +545,7 @@ TEST(DocumentDraw, OneFrameIsDrawnInPlaceWithoutAPainter)
     doc.SetWidth(2);
     doc.SetHeight(2);
     AddTestFrame(doc, 2, 2, 4, {0, 1, 2, 3});
-    TBitmap screen(4, 4, pf24bit);
+    TBitmap screen(4, 4, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     doc.Draw(canvas, TRect{0, 0, 4, 4});
     EXPECT_TRUE(doc.Painters().Empty());
@@ -567,7 +569,7 @@ TEST(DocumentDraw, WithoutAThreadTheWholePlayRunsInsideDraw)
     };
     int changes = 0;
     doc.OnChange = [&changes](const void*) { ++changes; };
-    TBitmap screen(2, 2, pf24bit);
+    TBitmap screen(2, 2, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     doc.Draw(canvas, TRect{0, 0, 2, 2});
     ASSERT_EQ(clocks.size(), 1u);
@@ -590,7 +592,7 @@ TEST(DocumentDraw, ThreadedDrawShowsTheFirstFrameAndARepaintDoesNotRestart)
     FillDocument(doc, 3);
     for (int i = 0; i < 3; ++i)
         AddControl(*doc.Images().SubImages(i), 1000);
-    TBitmap screen(4, 4, pf24bit);
+    TBitmap screen(4, 4, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     doc.Draw(canvas, TRect{0, 0, 4, 4});
     EXPECT_EQ(screen.GetPixel(3, 3), TestColor(0));
@@ -629,7 +631,7 @@ private:
 
 TEST(DocumentDraw, DestroyingAPlayingDocumentEndsItsPainterFirst)
 {
-    TBitmap screen(2, 2, pf24bit);
+    TBitmap screen(2, 2, TPixelFormat::Bits24);
     TBitmapCanvas canvas(screen);
     std::atomic<int> clocksAlive{0};
     std::atomic<int> clockCalls{0};

@@ -286,13 +286,13 @@ TEST(Writer, SaveToFileReplacesWholeFileOrNothing)
         AddTestFrame(Doc, 3, 3, 4);
         Doc.SaveToFile(Path);
     }
-    TGIFFileStream In(Path, fmOpenRead);
+    TGIFFileStream In(Path, TFileMode::OpenRead);
     const int64_t Size = In.Size();
     EXPECT_GT(Size, 13);
     TGIFImage Bad;
     AddTestFrame(Bad, 4, 1, 3, {0, 1, 2, 3});
     EXPECT_THROW(Bad.SaveToFile(Path), GIFException);
-    TGIFFileStream Again(Path, fmOpenRead);
+    TGIFFileStream Again(Path, TFileMode::OpenRead);
     EXPECT_EQ(Again.Size(), Size);  // the old file is intact
     std::remove(Path.c_str());
 }
@@ -336,10 +336,10 @@ TEST(Extensions, ExactBlockBytes)
 
     TGIFGraphicControlExtension GCE(Frame);
     GCE.SetDelay(0x0102);
-    GCE.SetDisposal(dmPrevious);
+    GCE.SetDisposal(TDisposalMethod::Previous);
     GCE.SetUserInput(true);
     EXPECT_EQ(SaveExtension(GCE), (Bytes{0x21, 0xF9, 0x04, 0x0E, 0x02, 0x01, 0x00, 0x00}));
-    GCE.SetDisposal(dmBackground);
+    GCE.SetDisposal(TDisposalMethod::Background);
     EXPECT_EQ(GCE.ControlBlock().PackedFields, 0x0A);
 
     TGIFTextExtension Text(Frame);
@@ -428,15 +428,15 @@ TEST(Document, DefaultsAndClear)
 {
     TGIFImage Doc;
     EXPECT_EQ(Doc.DrawFlags(), 0x068F);
-    EXPECT_EQ(Doc.ReductionMethod, rdWeb216);
+    EXPECT_EQ(Doc.ReductionMethod, TReductionMethod::Web216);
     EXPECT_EQ(Doc.QuantizeBits, 8);
-    EXPECT_EQ(Doc.DitherMethod, dtNearest);
-    EXPECT_EQ(Doc.PixelCoding, pcLZW);
+    EXPECT_EQ(Doc.DitherMethod, TDitherMethod::Nearest);
+    EXPECT_EQ(Doc.PixelCoding, TPixelCoding::LZW);
     EXPECT_EQ(Doc.SpeedPercent, 100);
     EXPECT_EQ(Doc.ShownFrame, -1);
     EXPECT_EQ(Doc.PaintBackground, 0x1FFFFFFFu);
     EXPECT_TRUE(Doc.GetEmpty());
-    EXPECT_EQ(Doc.GetVersion(), gvUnknown);
+    EXPECT_EQ(Doc.GetVersion(), TGIFVersion::Unknown);
     AddTestFrame(Doc, 3, 3, 2);
     Doc.GlobalColorMap().Add(0x123456);
     Doc.Clear();

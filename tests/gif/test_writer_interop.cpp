@@ -20,14 +20,14 @@ struct TInteropCase {
 };
 
 const TInteropCase Cases[] = {
-    {1, 1, 2, 1, pcLZW, false},       {1, 1, 2, 1, pcRunLength, false},
-    {7, 3, 3, 2, pcLZW, true},        {7, 3, 3, 2, pcRunLength, true},
-    {33, 17, 5, 3, pcLZW, false},     {33, 17, 5, 3, pcRunLength, false},
-    {101, 67, 16, 2, pcLZW, true},    {101, 67, 17, 2, pcRunLength, true},
-    {255, 1, 128, 1, pcLZW, true},    {1, 255, 129, 1, pcRunLength, true},
-    {320, 240, 256, 4, pcLZW, false}, {320, 240, 256, 4, pcRunLength, false},
-    {641, 479, 256, 2, pcLZW, true},  {641, 479, 256, 2, pcRunLength, true},
-    {64, 64, 2, 12, pcLZW, true},     {64, 64, 200, 12, pcRunLength, false},
+    {1, 1, 2, 1, TPixelCoding::LZW, false},       {1, 1, 2, 1, TPixelCoding::RunLength, false},
+    {7, 3, 3, 2, TPixelCoding::LZW, true},        {7, 3, 3, 2, TPixelCoding::RunLength, true},
+    {33, 17, 5, 3, TPixelCoding::LZW, false},     {33, 17, 5, 3, TPixelCoding::RunLength, false},
+    {101, 67, 16, 2, TPixelCoding::LZW, true},    {101, 67, 17, 2, TPixelCoding::RunLength, true},
+    {255, 1, 128, 1, TPixelCoding::LZW, true},    {1, 255, 129, 1, TPixelCoding::RunLength, true},
+    {320, 240, 256, 4, TPixelCoding::LZW, false}, {320, 240, 256, 4, TPixelCoding::RunLength, false},
+    {641, 479, 256, 2, TPixelCoding::LZW, true},  {641, 479, 256, 2, TPixelCoding::RunLength, true},
+    {64, 64, 2, 12, TPixelCoding::LZW, true},     {64, 64, 200, 12, TPixelCoding::RunLength, false},
 };
 
 std::vector<uint8_t> FramePixels(const TInteropCase& C, int Frame)
@@ -46,7 +46,7 @@ std::vector<uint8_t> FramePixels(const TInteropCase& C, int Frame)
 std::string CaseName(const TInteropCase& C)
 {
     return std::to_string(C.Width) + "x" + std::to_string(C.Height) + " colours " + std::to_string(C.Colors)
-           + " frames " + std::to_string(C.Frames) + (C.Coding == pcLZW ? " lzw" : " rle");
+           + " frames " + std::to_string(C.Frames) + (C.Coding == TPixelCoding::LZW ? " lzw" : " rle");
 }
 
 std::string WriteCase(const TInteropCase& C, std::vector<std::vector<uint8_t>>& Pixels,
@@ -148,7 +148,7 @@ TEST(WriterInterop, ImageMagickShowsOurColours)
 TEST(WriterInterop, GiflibReadsInterlacedFramesOfEveryHeight)
 {
     const std::string Path = ::testing::TempDir() + "/pictova_interop_interlaced.gif";
-    for (TPixelCoding Coding : {pcLZW, pcRunLength})
+    for (TPixelCoding Coding : {TPixelCoding::LZW, TPixelCoding::RunLength})
         for (int Height = 1; Height <= 12; ++Height) {
             const int Width = 5;
             TGIFImage Doc;

@@ -49,8 +49,8 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
 {
     ResetStrings();
     // 107 keyed entries and the fixed one, then the entries added later.
-    EXPECT_EQ(KeyedStrCount, 107);
-    EXPECT_EQ(FirstOptionalStr, 108);
+    EXPECT_EQ(kKeyedStrCount, 107);
+    EXPECT_EQ(kFirstOptionalStr, 108);
     struct Case {
         TStrId Id;
         const char* Key;
@@ -89,8 +89,8 @@ TEST(StringTable, HasEveryEntryWithItsEnglishDefault)
     }
     // Every key is unique and found again without regard to case.
     QStringList keys;
-    for (int i = 0; i < StrCount; ++i) {
-        if (i == KeyedStrCount)
+    for (int i = 0; i < kStrCount; ++i) {
+        if (i == kKeyedStrCount)
             continue;  // the fixed entry
         const QString key = StrKey(TStrId(i));
         ASSERT_FALSE(key.isEmpty());
@@ -191,7 +191,7 @@ TEST_F(LangTest, LoadSetsEntriesAndListsMissingKeysInTableOrder)
               "frmsetvd.lblgaindesc.caption=Penguatan\n");
     SetStr(TStrId::Cancel, "Previous language");
     const TLanguageLoadResult r = LoadLanguageFrom(LangDir, "Mix");
-    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    ASSERT_EQ(r.Status, TLanguageLoadResult::TStatus::Loaded);
     EXPECT_EQ(Str(TStrId::ErrCap), "Galat!");
     EXPECT_EQ(Str(TStrId::Saving), "Menyimpan=cepat");
     EXPECT_EQ(Str(TStrId::frmSetvd_lblGainDesc_Caption), "Penguatan");
@@ -215,7 +215,7 @@ TEST_F(LangTest, EveryEncodingGivesTheSameTexts)
     for (const auto& [name, bytes] : files) {
         ResetStrings();
         WriteFile(LangDir + name + ".ini", bytes);
-        ASSERT_EQ(LoadLanguageFrom(LangDir, name).Status, TLanguageLoadResult::Loaded);
+        ASSERT_EQ(LoadLanguageFrom(LangDir, name).Status, TLanguageLoadResult::TStatus::Loaded);
         EXPECT_EQ(Str(TStrId::ErrCap), QString::fromUtf8("Kesalahan – ü")) << name;
         EXPECT_EQ(Str(TStrId::Ready), QString::fromUtf8("Siap ✓")) << name;
     }
@@ -227,7 +227,7 @@ TEST_F(LangTest, MissingFileOrFolderLeavesTableUnchanged)
     SetStr(TStrId::ErrCap, "kept");
     for (const char* name : {"Nothing", ""}) {
         const TLanguageLoadResult r = LoadLanguageFrom(LangDir, name);
-        EXPECT_EQ(r.Status, TLanguageLoadResult::NotFound) << name;
+        EXPECT_EQ(r.Status, TLanguageLoadResult::TStatus::NotFound) << name;
         EXPECT_EQ(r.Path, LangDir + name + ".ini");
     }
     // A folder where the file should be is there but cannot be read: an error that names
@@ -278,10 +278,10 @@ TEST_F(LangTest, NamesThatLeaveTheFolderAreRefused)
     WriteFile(LangDir + "Lang/Inside.ini", "ErrCap=inside\n");
     for (const char* name : {"../Outside", "..", "a/b", "sub\\Inside", "/etc/passwd"}) {
         const TLanguageLoadResult r = LoadLanguageFrom(LangDir + "Lang/", name);
-        EXPECT_EQ(r.Status, TLanguageLoadResult::BadName) << name;
+        EXPECT_EQ(r.Status, TLanguageLoadResult::TStatus::BadName) << name;
     }
     EXPECT_EQ(Str(TStrId::ErrCap), "Error!");
-    EXPECT_EQ(LoadLanguageFrom(LangDir + "Lang/", "Inside").Status, TLanguageLoadResult::Loaded);
+    EXPECT_EQ(LoadLanguageFrom(LangDir + "Lang/", "Inside").Status, TLanguageLoadResult::TStatus::Loaded);
     EXPECT_EQ(Str(TStrId::ErrCap), "inside");
 }
 
@@ -310,20 +310,20 @@ TEST_F(LangTest, ShippedLanguagesAreComplete)
     for (const char* name : {"English", "Indonesia"}) {
         ResetStrings();
         const TLanguageLoadResult r = LoadLanguageFrom(binLang, name);
-        ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded) << r.Path.toStdString();
+        ASSERT_EQ(r.Status, TLanguageLoadResult::TStatus::Loaded) << r.Path.toStdString();
         EXPECT_TRUE(r.Missing.isEmpty()) << r.Missing.join(",").toStdString();
-        for (int i = 0; i < StrCount; ++i)
+        for (int i = 0; i < kStrCount; ++i)
             EXPECT_EQ(placeholders(Str(TStrId(i))), placeholders(StrDefault(TStrId(i))))
                 << name << " " << StrKey(TStrId(i)).toStdString();
         if (QString(name) == "English") {
-            for (int i = 0; i < StrCount; ++i)
+            for (int i = 0; i < kStrCount; ++i)
                 EXPECT_EQ(Str(TStrId(i)), StrDefault(TStrId(i))) << StrKey(TStrId(i)).toStdString();
         }
         // The later entries too: each file has a line for every entry of the table.
         QFile file(binLang + name + ".ini");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const TLanguageLines lines(SplitLanguageLines(DecodeLanguageText(file.readAll())));
-        for (int i = FirstOptionalStr; i < StrCount; ++i)
+        for (int i = kFirstOptionalStr; i < kStrCount; ++i)
             EXPECT_FALSE(lines.Value(StrKey(TStrId(i))).isEmpty())
                 << name << " " << StrKey(TStrId(i)).toStdString();
     }
@@ -347,7 +347,7 @@ TEST_F(LangTest, LaterEntriesAreTakenButNeverReportedMissing)
     };
     WriteFile(LangDir + "Old.ini", "ErrCap=Oops\n");
     TLanguageLoadResult r = LoadLanguageFrom(LangDir, "Old");
-    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    ASSERT_EQ(r.Status, TLanguageLoadResult::TStatus::Loaded);
     for (const Case& c : cases) {
         EXPECT_FALSE(r.Missing.contains(c.Key)) << c.Key;
         EXPECT_EQ(Str(c.Id), QString::fromUtf16(c.Default));
@@ -358,7 +358,7 @@ TEST_F(LangTest, LaterEntriesAreTakenButNeverReportedMissing)
     }
     WriteFile(LangDir + "New.ini", "errsaveanim=Gagal: %s\nErrNoFrame=Kosong\n");
     r = LoadLanguageFrom(LangDir, "New");
-    ASSERT_EQ(r.Status, TLanguageLoadResult::Loaded);
+    ASSERT_EQ(r.Status, TLanguageLoadResult::TStatus::Loaded);
     EXPECT_EQ(Str(TStrId::ErrSaveAnim), "Gagal: %s");
     EXPECT_EQ(Str(TStrId::ErrNoFrame), "Kosong");
     EXPECT_FALSE(r.Missing.contains("ErrSaveAnim"));

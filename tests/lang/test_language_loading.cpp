@@ -18,12 +18,12 @@ protected:
     void SetUp() override
     {
         ResetStrings();
-        SetExeFileNameW(Dir.path() + "/pictova");
+        SetExeFileName(Dir.path() + "/pictova");
         QDir(Dir.path()).mkdir("Lang");
     }
     void TearDown() override
     {
-        SetExeFileNameW({});
+        SetExeFileName({});
         ResetStrings();
     }
     void WriteLang(const QString& name, const QByteArray& bytes)
@@ -35,7 +35,7 @@ protected:
     static QByteArray AllKeys()
     {
         QByteArray out;
-        for (int i = 0; i < KeyedStrCount; ++i)
+        for (int i = 0; i < kKeyedStrCount; ++i)
             out += StrKey(TStrId(i)).toUtf8() + "=[" + StrKey(TStrId(i)).toUtf8() + "]\r\n";
         return out;
     }
@@ -126,7 +126,7 @@ TEST_F(LanguageTest, UnreadableFileIsReportedAndTheBuiltInTextsStay)
     ASSERT_TRUE(QDir(Dir.path() + "/Lang").mkdir("Indonesia.ini"));
     TLanguageNotice notice;
     EXPECT_NO_THROW(notice = LoadSetLanguage());
-    EXPECT_EQ(notice.Kind, TLanguageNotice::Unreadable);
+    EXPECT_EQ(notice.Kind, TLanguageNotice::TKind::Unreadable);
     ShowLanguageNotice(notice);
     const auto requests = Answers.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -164,13 +164,13 @@ TEST_F(LanguageTest, MessagesAndErrorDetailsFollowTheLanguage)
     LoadLanguage("Test");
     EXPECT_EQ(LoadLanguage("Nothing").Text, "Tidak ada \"" + Dir.path() + "/Lang/Nothing.ini\"");
     try {
-        StrToFloatW("abc");
+        StrToFloat("abc");
         ADD_FAILURE() << "abc was read as a number";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'abc' bukan bilangan");
     }
     try {
-        StrToIntW("1.5");
+        StrToInt("1.5");
         ADD_FAILURE() << "1.5 was read as an integer";
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'1.5' bukan bulat");
@@ -181,13 +181,13 @@ TEST_F(LanguageTest, MessagesAndErrorDetailsFollowTheLanguage)
 TEST(ShippedLanguage, IndonesiaLoadsFromTheProgramFolder)
 {
     ResetStrings();
-    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    SetExeFileName(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
     TDialogAnswerer answers;
     ShowLanguageNotice(LoadLanguage("Indonesia"));
     EXPECT_TRUE(answers.Requests().empty());
     EXPECT_EQ(Str(TStrId::Ready), "Siap");
-    EXPECT_EQ(FormatW(Str(TStrId::InCombine), {2, 10}),
+    EXPECT_EQ(Format(Str(TStrId::InCombine), {2, 10}),
               "Menggabungkan bingkai 2 dari 10 ke dalam penyangga GIF...");
-    SetExeFileNameW({});
+    SetExeFileName({});
     ResetStrings();
 }

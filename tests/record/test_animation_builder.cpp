@@ -14,7 +14,7 @@ namespace {
 // Frame t: 26 colours, a stepped gradient with a box that moves with t.
 TBitmap TestFrame(int t, int w = 40, int h = 30)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = bmp.ScanLine(y);
         for (int x = 0; x < w; ++x) {

@@ -20,7 +20,7 @@ namespace {
 // A still gradient with sensor-like noise and a bar that moves with t.
 TBitmap NoisyFrame(int t, int w, int h)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     unsigned seed = 17u + unsigned(t) * 7919u;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = bmp.ScanLine(y);

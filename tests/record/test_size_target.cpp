@@ -43,7 +43,7 @@ std::vector<TBitmap> CameraClip(int w, int h, int frames)
     std::vector<TBitmap> clip;
     for (int f = 0; f < frames; ++f) {
         const std::vector<uint8_t> pixels = CameraPicture(w, h, f, noise);
-        TBitmap bitmap(w, h, pf24bit);
+        TBitmap bitmap(w, h, TPixelFormat::Bits24);
         for (int y = 0; y < h; ++y)
             std::copy_n(&pixels[size_t(y) * size_t(w) * 3], size_t(w) * 3, bitmap.ScanLine(y));
         clip.push_back(std::move(bitmap));

@@ -26,7 +26,7 @@ constexpr int kOptW = 30, kOptH = 18;
 // have unchanged, changed and transparent areas and a few dozen colours each.
 TBitmap OptimizePicture(int t, int w = kOptW, int h = kOptH)
 {
-    TBitmap bmp(w, h, pf24bit);
+    TBitmap bmp(w, h, TPixelFormat::Bits24);
     uint32_t seed = 99u + uint32_t(t) * 104729u;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = bmp.ScanLine(y);

@@ -26,7 +26,7 @@ constexpr int kStreamW = 23, kStreamH = 17;  // odd sizes: serpentine rows end o
 // Picture t: gradients, a moving box and noise, so every frame gets its own palette.
 TBitmap StreamPicture(int t)
 {
-    TBitmap bmp(kStreamW, kStreamH, pf24bit);
+    TBitmap bmp(kStreamW, kStreamH, TPixelFormat::Bits24);
     uint32_t seed = 77u + uint32_t(t) * 7919u;
     for (int y = 0; y < kStreamH; ++y) {
         uint8_t* row = bmp.ScanLine(y);
@@ -149,7 +149,8 @@ TEST(StreamingWriter, FailuresLeaveNothingBehind)
     {
         QTemporaryDir dir;
         TStreamingAnimationWriter writer(dir.filePath("out.gif"), kStreamW, kStreamH, TAnimationOptions{});
-        EXPECT_THROW(writer.Add(TBitmap(kStreamW + 1, kStreamH, pf24bit)), std::invalid_argument);
+        EXPECT_THROW(writer.Add(TBitmap(kStreamW + 1, kStreamH, TPixelFormat::Bits24)),
+                     std::invalid_argument);
         EXPECT_THROW(writer.Finish(), std::invalid_argument);  // no frames
         EXPECT_EQ(EntriesOf(dir.path()), QStringList{});
     }

@@ -24,11 +24,11 @@
 
 // Outside any namespace and exported (the test links with -rdynamic), so that
 // even glibc's plain backtrace of a crash can name it.
-int KThrowLine = 0;
+int kThrowLine = 0;
 
 __attribute__((noinline)) void ThrowFromTestCode()
 {
-    KThrowLine = __LINE__ + 1;
+    kThrowLine = __LINE__ + 1;
     throw std::runtime_error("thrown by the test");
 }
 
@@ -69,7 +69,7 @@ TEST(Stacks, ThrowStackNamesTheThrowingFunctionWithFileAndLine)
     // The first frame is the code that threw, not the hook that recorded it.
     const QString top = lines.value(0);
     EXPECT_TRUE(top.contains("ThrowFromTestCode()")) << lines.join(QChar(10)).toStdString();
-    EXPECT_TRUE(top.contains(QString("(Line %1, \"").arg(KThrowLine))) << top.toStdString();
+    EXPECT_TRUE(top.contains(QString("(Line %1, \"").arg(kThrowLine))) << top.toStdString();
     EXPECT_TRUE(top.contains("test_stacks_and_crashes.cpp\")")) << top.toStdString();
     EXPECT_TRUE(top.contains("report_tests ")) << top.toStdString();  // the module
     EXPECT_FALSE(FirstLineWith(lines, "CaughtFromTestCode").isEmpty()) << lines.join(QChar(10)).toStdString();

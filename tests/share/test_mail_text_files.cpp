@@ -176,7 +176,7 @@ TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
     // In Indonesian the first mail is Indonesian.
     const QString binDir = qEnvironmentVariable("PICTOVA_BIN_DIR");
     ASSERT_FALSE(binDir.isEmpty());
-    ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", "Indonesia").Status, TLanguageLoadResult::Loaded);
+    ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", "Indonesia").Status, TLanguageLoadResult::TStatus::Loaded);
     QTemporaryDir dir;
     const TMailTexts indonesian = LoadMailTexts(dir.path() + u'/');
     ResetStrings();
@@ -189,7 +189,8 @@ TEST(MailTextFiles, MissingFilesStartFromTheLanguagesTexts)
     ASSERT_TRUE(QDir(dir.path()).mkdir("MailBody.dat"));
     for (const char* language : {"", "Indonesia"}) {
         if (*language) {
-            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status, TLanguageLoadResult::Loaded);
+            ASSERT_EQ(LoadLanguageFrom(binDir + "/Lang/", language).Status,
+                      TLanguageLoadResult::TStatus::Loaded);
         }
         try {
             LoadMailTexts(dir.path() + u'/');
@@ -243,7 +244,7 @@ TEST(MailTextFiles, WriteIntoAMissingFolderIsAnError)
 TEST(MailTextFiles, ProgramFolderGetsTheFilesOnFirstSave)
 {
     QTemporaryDir dir;
-    SetExeFileNameW(dir.path() + "/pictova");
+    SetExeFileName(dir.path() + "/pictova");
     QDir(dir.path()).mkdir("Lang");  // a portable program folder
     EXPECT_EQ(MailSubjectPath(), dir.path() + "/MailSubject.dat");
     EXPECT_EQ(MailBodyPath(), dir.path() + "/MailBody.dat");
@@ -251,7 +252,7 @@ TEST(MailTextFiles, ProgramFolderGetsTheFilesOnFirstSave)
     EXPECT_EQ(texts.Subject, DefaultMailTexts().Subject);
     EXPECT_EQ(texts.BodyLines, DefaultMailTexts().BodyLines);
     SaveMailTexts(texts);
-    SetExeFileNameW(QString());
+    SetExeFileName(QString());
     EXPECT_EQ(ReadBytes(dir.path() + "/MailSubject.dat"), EncodeMailLines({texts.Subject}));
     EXPECT_EQ(ReadBytes(dir.path() + "/MailBody.dat"), EncodeMailLines(texts.BodyLines));
 }
@@ -264,14 +265,14 @@ TEST(MailTextFiles, InstalledProgramKeepsThemBesideTheConfiguration)
     ASSERT_TRUE(QDir().mkpath(root.path() + "/usr/bin"));
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/cfg"));
-    SetExeFileNameW(root.path() + "/usr/bin/pictova");
+    SetExeFileName(root.path() + "/usr/bin/pictova");
     const QString folder = root.path() + "/cfg/pictova/";
     EXPECT_EQ(MailSubjectPath(), folder + "MailSubject.dat");
     EXPECT_EQ(MailBodyPath(), folder + "MailBody.dat");
     const TMailTexts texts{"Subject", {"Line one", "Line two"}};
     SaveMailTexts(texts);
     const TMailTexts back = LoadMailTexts();
-    SetExeFileNameW(QString());
+    SetExeFileName(QString());
     qputenv("XDG_CONFIG_HOME", savedConfig);
     EXPECT_EQ(back.Subject, texts.Subject);
     EXPECT_EQ(back.BodyLines, texts.BodyLines);

@@ -263,7 +263,7 @@ inline QString ExpectedText(const QString& replacement, TStrId id, const char* e
 
 inline bool LoadShippedLanguage(const QString& name)
 {
-    SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+    SetExeFileName(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
     TDialogAnswerer answers;
     ShowLanguageNotice(LoadLanguage(name));
     return answers.Requests().empty();

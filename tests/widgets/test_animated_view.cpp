@@ -42,12 +42,12 @@ bool WaitUntil(Condition&& condition)
 // A 2x2 bitmap with four different colours, in Format.
 TBitmap FourColours(TPixelFormat Format)
 {
-    TBitmap bitmap(2, 2, pf24bit);
+    TBitmap bitmap(2, 2, TPixelFormat::Bits24);
     bitmap.SetPixel(0, 0, Red);
     bitmap.SetPixel(1, 0, Green);
     bitmap.SetPixel(0, 1, Blue);
     bitmap.SetPixel(1, 1, White);
-    if (Format != pf24bit)
+    if (Format != TPixelFormat::Bits24)
         bitmap.SetPixelFormat(Format);
     return bitmap;
 }
@@ -75,11 +75,13 @@ TEST_P(QPainterCanvasFormats, StretchDrawShowsTheBitmapsPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, QPainterCanvasFormats,
-                         ::testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit));
+                         ::testing::Values(TPixelFormat::Bits1, TPixelFormat::Bits4, TPixelFormat::Bits8,
+                                           TPixelFormat::Bits15, TPixelFormat::Bits16, TPixelFormat::Bits24,
+                                           TPixelFormat::Bits32));
 
 TEST(QPainterCanvas, TwentyFourBitsAreBlueGreenRed)
 {
-    TBitmap source(1, 1, pf24bit);
+    TBitmap source(1, 1, TPixelFormat::Bits24);
     source.ScanLine(0)[0] = 10;  // blue
     source.ScanLine(0)[1] = 20;  // green
     source.ScanLine(0)[2] = 30;  // red
@@ -91,8 +93,8 @@ TEST(QPainterCanvas, TwentyFourBitsAreBlueGreenRed)
 
 TEST(QPainterCanvas, MaskedStretchDrawLeavesMaskedPixelsAlone)
 {
-    const TBitmap source = FourColours(pf24bit);
-    TBitmap mask(2, 2, pf1bit);
+    const TBitmap source = FourColours(TPixelFormat::Bits24);
+    TBitmap mask(2, 2, TPixelFormat::Bits1);
     mask.SetIndex(1, 0, 1);  // green is transparent
     mask.SetIndex(0, 1, 1);  // and so is blue
     QImage target(4, 4, QImage::Format_RGB32);
@@ -120,7 +122,7 @@ TEST(QPainterCanvas, FillCopyAreaAndValid)
     const TBitmap copy = canvas.CopyArea(TRect{1, 1, 4, 3});  // one column beyond the right edge
     ASSERT_EQ(copy.Width(), 3);
     ASSERT_EQ(copy.Height(), 2);
-    EXPECT_EQ(copy.PixelFormat(), pf24bit);
+    EXPECT_EQ(copy.PixelFormat(), TPixelFormat::Bits24);
     EXPECT_EQ(copy.ScanLine(0)[0], 10);  // blue, green, red
     EXPECT_EQ(copy.ScanLine(0)[1], 20);
     EXPECT_EQ(copy.ScanLine(0)[2], 30);
@@ -213,7 +215,7 @@ std::unique_ptr<TGIFImage> Frames(const std::shared_ptr<TGateState>& State, int 
 {
     auto image = std::make_unique<TTrackedImage>(State);
     for (TColor colour : Colours) {
-        TBitmap frame(Width, Height, pf24bit);
+        TBitmap frame(Width, Height, TPixelFormat::Bits24);
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x)
                 frame.SetPixel(x, y, colour);

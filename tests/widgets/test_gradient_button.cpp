@@ -52,9 +52,9 @@ TEST(GradientButton, GlyphOnAGradientFaceWithABlackShadow)
         const QImage glyph = ButtonGlyph(c.Glyph).pixmap(16).toImage();
         EXPECT_TRUE(FindPicture(shown, glyph).has_value());
         // The face, in a column right of the caption: light at the top, dark at the bottom.
-        const int x = 100 - TGradientButton::ShadowWidth - 4;
-        EXPECT_TRUE(Near(shown.pixelColor(x, 2), GradientLight));
-        EXPECT_TRUE(Near(shown.pixelColor(x, 23 - TGradientButton::ShadowWidth - 3), GradientDark));
+        const int x = 100 - TGradientButton::kShadowWidth - 4;
+        EXPECT_TRUE(Near(shown.pixelColor(x, 2), kGradientLight));
+        EXPECT_TRUE(Near(shown.pixelColor(x, 23 - TGradientButton::kShadowWidth - 3), kGradientDark));
         // The shadow along the right and bottom edges.
         EXPECT_EQ(shown.pixelColor(99, 12), QColor(Qt::black));
         EXPECT_EQ(shown.pixelColor(50, 22), QColor(Qt::black));

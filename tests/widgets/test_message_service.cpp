@@ -114,7 +114,7 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SetExeFileNameW(dir.path() + "/pictova");
+    SetExeFileName(dir.path() + "/pictova");
     QDir(dir.path()).mkdir("Lang");
     {
         QFile broken(dir.path() + "/Lang/Broken.ini");
@@ -122,9 +122,9 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
         broken.write("this is not a key=value line\n");
     }
     const TLanguageNotice notice = LoadLanguage("Broken");
-    SetExeFileNameW({});
+    SetExeFileName({});
     ResetStrings();
-    ASSERT_EQ(notice.Kind, TLanguageNotice::MissingKeys);
+    ASSERT_EQ(notice.Kind, TLanguageNotice::TKind::MissingKeys);
 
     bool inspected = false;
     QObject guard;  // no timer outlives the test
@@ -158,8 +158,8 @@ TEST(MessageService, LongListScrollsInsideABoxThatFitsTheScreen)
         auto* list = qobject_cast<QLabel*>(area->widget());
         ASSERT_NE(list, nullptr);
         const QStringList lines = list->text().split('\n');
-        EXPECT_EQ(lines.size(), KeyedStrCount);
-        for (int i = 0; i < KeyedStrCount; ++i)
+        EXPECT_EQ(lines.size(), kKeyedStrCount);
+        for (int i = 0; i < kKeyedStrCount; ++i)
             EXPECT_TRUE(lines.contains(StrKey(TStrId(i)))) << StrKey(TStrId(i)).toStdString();
         QScrollBar* bar = area->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0);
@@ -260,13 +260,13 @@ TEST(MessageService, DialogsSpeakTheLoadedLanguage)
     };
     const auto guard = qScopeGuard([] {
         ResetStrings();
-        SetExeFileNameW({});
+        SetExeFileName({});
     });
     for (const TCase& c : cases) {
         ResetStrings();
         if (*c.Language) {
-            SetExeFileNameW(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
-            ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::None);
+            SetExeFileName(qEnvironmentVariable("PICTOVA_BIN_DIR") + "/pictova");
+            ASSERT_EQ(LoadLanguage(c.Language).Kind, TLanguageNotice::TKind::None);
         }
         auto buttonText = [](QWidget& dialog, QDialogButtonBox::StandardButton which) {
             auto* box = dialog.findChild<QDialogButtonBox*>();

@@ -172,8 +172,8 @@ private slots:
             QVERIFY(box.FreeRes->text().endsWith(" %"));
             QVERIFY(box.OsName->text().startsWith("Linux "));
             QVERIFY(box.OsName->text().endsWith("."));
-            QCOMPARE(box.lblMail->toolTip(), QString("Send eMail to ") + KContactMail);
-            QCOMPARE(box.lblWeb->toolTip(), QString("Goto our website at ") + KWebAddress);
+            QCOMPARE(box.lblMail->toolTip(), QString("Send eMail to ") + kContactMail);
+            QCOMPARE(box.lblWeb->toolTip(), QString("Goto our website at ") + kWebAddress);
             QCOMPARE(box.btnOk->text(), QString("&OK"));
             QCOMPARE(box.imgLogo->pixmap().size(), QSize(256, 256));
             QCOMPARE(box.size(), QSize(626, 314));
@@ -262,8 +262,8 @@ private slots:
             for (QLabel* link : {box.lblMail, box.lblWeb, box.lblUpd})
                 QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
         });
-        QCOMPARE(catcher.Urls, (QList<QUrl>{QUrl(QString("mailto:") + KContactMail), QUrl(KWebAddress),
-                                            QUrl(KUpdatePage)}));
+        QCOMPARE(catcher.Urls, (QList<QUrl>{QUrl(QString("mailto:") + kContactMail), QUrl(kWebAddress),
+                                            QUrl(kUpdatePage)}));
     }
 
     // Over a link it is bold (the others not); elsewhere none is bold; all stay underlined.

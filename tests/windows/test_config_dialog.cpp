@@ -142,7 +142,7 @@ private slots:
 
     void init()
     {
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         QFile::remove(ConfigFileName());
         SetLanguageFiles({"English", "Indonesia"});
         FHost = TFakeConfigHost();
@@ -349,7 +349,7 @@ private slots:
         for (const QString& language : {QString("English"), QString("Indonesia")}) {
             QVERIFY(LoadShippedLanguage(language));
             for (const QString& exe : {FDir.path() + "/pictova", root.path() + "/usr/bin/pictova"}) {
-                SetExeFileNameW(exe);
+                SetExeFileName(exe);
                 auto dlg = NewDialog();
                 RunModal(*dlg, [&] {
                     captions << dlg->rdAppdir->text();
@@ -358,7 +358,7 @@ private slots:
                 });
             }
         }
-        SetExeFileNameW(FDir.path() + "/pictova");
+        SetExeFileName(FDir.path() + "/pictova");
         qputenv("HOME", savedHome);
         qputenv("XDG_CONFIG_HOME", savedConfig);
         QCOMPARE(captions, QStringList({"In application folder", "In the Pictures folder",

@@ -58,7 +58,7 @@ private slots:
         SetUpApplication();
         QVERIFY(FDir.isValid());
         // The log lies beside the executable: here, a program folder of the test's own.
-        SetExeFileNameW(FDir.filePath("pictova"));
+        SetExeFileName(FDir.filePath("pictova"));
         QDir(FDir.path()).mkdir("Lang");
     }
     void cleanup() { QFile::remove(TodaysLog()); }
@@ -219,14 +219,14 @@ private slots:
         QVERIFY(QDir().mkpath(root.path() + "/usr/bin"));
         const QByteArray savedState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QFile::encodeName(root.path() + "/home/state"));
-        SetExeFileNameW(root.path() + "/usr/bin/pictova");
+        SetExeFileName(root.path() + "/usr/bin/pictova");
         const QString log = TodaysLog();
         {
             TExceptionDialog dialog;
             dialog.SetError(RuntimeError("Installed!"), nullptr);
             ShowWithDetails(dialog);
         }
-        SetExeFileNameW(FDir.filePath("pictova"));
+        SetExeFileName(FDir.filePath("pictova"));
         qputenv("XDG_STATE_HOME", savedState);
         QCOMPARE(QFileInfo(log).absolutePath(), root.path() + "/home/state/pictova");
         QFile file(log);

@@ -241,7 +241,7 @@ private slots:
         QFETCH(QString, lastBodyLine);
         if (!language.isEmpty())
             QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
+        SetExeFileName({});
         QVERIFY(QFile::remove(SubjectFile()) && QFile::remove(BodyFile()));
         TMailEditor dlg;
         dlg.SetMailFolder(FDir.path());

@@ -39,7 +39,7 @@ class TestPreviewWindow : public QObject {
     {
         TGIFImage image;
         for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
-            TBitmap frame(width, height, pf24bit);
+            TBitmap frame(width, height, TPixelFormat::Bits24);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                     frame.SetPixel(x, y, colour);

@@ -23,8 +23,8 @@ namespace {
 
 struct TFakeProperty {
     bool Supported = false;
-    std::int32_t Min = 0, Max = 0, Value = 0, Flags = VideoPropFlagsManual;
-    std::int32_t Caps = VideoPropFlagsAuto | VideoPropFlagsManual;  // the control flags it accepts
+    std::int32_t Min = 0, Max = 0, Value = 0, Flags = kVideoPropFlagsManual;
+    std::int32_t Caps = kVideoPropFlagsAuto | kVideoPropFlagsManual;  // the control flags it accepts
 };
 
 struct TSetCall {
@@ -35,7 +35,7 @@ struct TSetCall {
 
 // A camera as a script: its properties, whether it takes values, and every Set it was asked.
 struct TFakeCamera {
-    std::array<TFakeProperty, VideoPropertyCount> Props{};
+    std::array<TFakeProperty, kVideoPropertyCount> Props{};
     bool RefusesValues = false;
     std::vector<TSetCall> Sets;
     int ControlsTaken = 0;
@@ -72,10 +72,10 @@ public:
         TFakeProperty& f = FCamera[p];
         // A device takes only the control it has, and a value only under its own range.
         if (!f.Supported || FCamera.RefusesValues || !(f.Caps & flags)
-            || (flags == VideoPropFlagsManual && (value < f.Min || value > f.Max)))
+            || (flags == kVideoPropFlagsManual && (value < f.Min || value > f.Max)))
             return false;
         f.Flags = flags;
-        if (flags == VideoPropFlagsManual)
+        if (flags == kVideoPropFlagsManual)
             f.Value = value;
         return true;
     }
@@ -142,10 +142,10 @@ private slots:
     {
         FCamera = {};
         FHasControls = true;
-        FCamera[TVideoProperty::Brightness] = {true, -64, 64, 0, VideoPropFlagsManual};
-        FCamera[TVideoProperty::Contrast] = {true, 0, 100, 50, VideoPropFlagsManual};
-        FCamera[TVideoProperty::WhiteBalance] = {true, 2800, 6500, 4600, VideoPropFlagsAuto};
-        FCamera[TVideoProperty::Gain] = {true, 0, 255, 32, VideoPropFlagsManual};
+        FCamera[TVideoProperty::Brightness] = {true, -64, 64, 0, kVideoPropFlagsManual};
+        FCamera[TVideoProperty::Contrast] = {true, 0, 100, 50, kVideoPropFlagsManual};
+        FCamera[TVideoProperty::WhiteBalance] = {true, 2800, 6500, 4600, kVideoPropFlagsAuto};
+        FCamera[TVideoProperty::Gain] = {true, 0, 255, 32, kVideoPropFlagsManual};
     }
 
     void cleanup()
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(w.grpVidSet->title().isEmpty());
         const char* names[] = {"Brightness", "Contrast",    "Hue",          "Saturation", "Sharpness",
                                "Gamma",      "ColorEnable", "WhiteBalance", "Backlight",  "Gain"};
-        for (int row = 0; row < VideoPropertyCount; ++row) {
+        for (int row = 0; row < kVideoPropertyCount; ++row) {
             const QString n = names[row];
             QCOMPARE(w.findChild<QLabel*>("lbl" + n + "Desc"), w.Labels[row]);
             QCOMPARE(w.findChild<QSlider*>("tr" + n), w.Sliders[row]);
@@ -201,14 +201,14 @@ private slots:
     {
         QFETCH(QString, language);
         QVERIFY(LoadShippedLanguage(language));
-        SetExeFileNameW({});
+        SetExeFileName({});
         TVideoSettingsWindow& w = ShowWindow();
         w.move(200, 150);
         w.hide();
         w.show();
         QCOMPARE(w.pos(), QPoint(0, 0));
         // Each caption ends clear of its slider, whose place follows the longest one.
-        for (int row = 0; row < VideoPropertyCount; ++row) {
+        for (int row = 0; row < kVideoPropertyCount; ++row) {
             const QLabel* label = w.Labels[row];
             const int textRight = label->x() + label->fontMetrics().horizontalAdvance(label->text());
             QVERIFY2(textRight + 4 <= w.Sliders[row]->x(), qPrintable(label->text()));
@@ -262,8 +262,8 @@ private slots:
         TVideoSettingsWindow& w = ShowWindow();
         w.hide();
         FCamera[TVideoProperty::Gain].Supported = false;
-        FCamera[TVideoProperty::Brightness] = {true, 10, 20, 15, VideoPropFlagsAuto};
-        FCamera[TVideoProperty::Hue] = {true, -180, 180, -90, VideoPropFlagsManual};
+        FCamera[TVideoProperty::Brightness] = {true, 10, 20, 15, kVideoPropFlagsAuto};
+        FCamera[TVideoProperty::Hue] = {true, -180, 180, -90, kVideoPropFlagsManual};
         w.show();
         QCOMPARE(RowState(w, Row(TVideoProperty::Gain)),
                  QString("off 0..255 at 32, \"0\" off, box off unticked"));
@@ -313,7 +313,7 @@ private slots:
         QFETCH(QString, boxText);
         QFETCH(int, sliderPos);
         QFETCH(bool, sent);
-        FCamera[TVideoProperty::WhiteBalance].Flags = VideoPropFlagsManual;  // takes what is set
+        FCamera[TVideoProperty::WhiteBalance].Flags = kVideoPropFlagsManual;  // takes what is set
         TVideoSettingsWindow& w = ShowWindow();
         if (slideTo != INT_MIN)
             w.Sliders[row]->setValue(slideTo);
@@ -341,11 +341,11 @@ private slots:
         FCamera.RefusesValues = true;
         const int row = Row(TVideoProperty::Gain);
         w.Sliders[row]->setValue(100);
-        QVERIFY(FCamera.Sets.back() == (TSetCall{row, 100, VideoPropFlagsManual}));
+        QVERIFY(FCamera.Sets.back() == (TSetCall{row, 100, kVideoPropFlagsManual}));
         QCOMPARE(w.Sliders[row]->value(), 32);
         QCOMPARE(w.Edits[row]->text(), QString("32"));
         TypeInto(w.Edits[row], "7");
-        QVERIFY(FCamera.Sets.back() == (TSetCall{row, 7, VideoPropFlagsManual}));
+        QVERIFY(FCamera.Sets.back() == (TSetCall{row, 7, kVideoPropFlagsManual}));
         QCOMPARE(w.Edits[row]->text(), QString("7"));  // still being typed
         QCOMPARE(w.Sliders[row]->value(), 32);
         QTest::keyClick(w.Edits[row], Qt::Key_Return);
@@ -362,7 +362,7 @@ private slots:
         QTest::addColumn<int>("caps");
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("shown");
-        const int autoOnly = VideoPropFlagsAuto, manualOnly = VideoPropFlagsManual,
+        const int autoOnly = kVideoPropFlagsAuto, manualOnly = kVideoPropFlagsManual,
                   both = autoOnly | manualOnly;
         QTest::newRow("both, manual") << both << manualOnly << "on 0..255 at 32, \"32\" on, box on ticked";
         QTest::newRow("both, automatic") << both << autoOnly << "on 0..255 at 32, \"32\" on, box on unticked";
@@ -399,15 +399,15 @@ private slots:
         const int gain = Row(TVideoProperty::Gain);
         FCamera.RefusesValues = true;
         w.Checks[gain]->click();
-        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 32, VideoPropFlagsAuto}));
+        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 32, kVideoPropFlagsAuto}));
         QVERIFY(w.Checks[gain]->isChecked());
-        QCOMPARE(w.PropFlags(gain), VideoPropFlagsManual);
+        QCOMPARE(w.PropFlags(gain), kVideoPropFlagsManual);
 
         FCamera.RefusesValues = false;
         w.Checks[gain]->click();
-        QCOMPARE(w.PropFlags(gain), VideoPropFlagsAuto);
+        QCOMPARE(w.PropFlags(gain), kVideoPropFlagsAuto);
         w.Sliders[gain]->setValue(200);
-        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 200, VideoPropFlagsAuto}));
+        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 200, kVideoPropFlagsAuto}));
         QCOMPARE(w.Sliders[gain]->value(), 32);
         QCOMPARE(w.Edits[gain]->text(), QString("32"));
     }
@@ -420,28 +420,28 @@ private slots:
         QVERIFY(w.Checks[gain]->isChecked());
         QTest::mouseClick(w.Checks[gain], Qt::LeftButton, {}, w.Checks[gain]->rect().center());
         QVERIFY(!w.Checks[gain]->isChecked());
-        QCOMPARE(FCamera.Sets, (std::vector<TSetCall>{{gain, 32, VideoPropFlagsAuto}}));
-        QCOMPARE(w.PropFlags(gain), VideoPropFlagsAuto);
-        QCOMPARE(FCamera[TVideoProperty::Gain].Flags, VideoPropFlagsAuto);
-        for (int row = 0; row < VideoPropertyCount; ++row)
+        QCOMPARE(FCamera.Sets, (std::vector<TSetCall>{{gain, 32, kVideoPropFlagsAuto}}));
+        QCOMPARE(w.PropFlags(gain), kVideoPropFlagsAuto);
+        QCOMPARE(FCamera[TVideoProperty::Gain].Flags, kVideoPropFlagsAuto);
+        for (int row = 0; row < kVideoPropertyCount; ++row)
             if (row != gain)
                 QCOMPARE(FCamera.Props[row].Flags, row == Row(TVideoProperty::WhiteBalance) ? 1 : 2);
 
         w.Sliders[gain]->setValue(40);
-        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 40, VideoPropFlagsAuto}));
-        QCOMPARE(FCamera[TVideoProperty::Gain].Flags, VideoPropFlagsAuto);
+        QVERIFY(FCamera.Sets.back() == (TSetCall{gain, 40, kVideoPropFlagsAuto}));
+        QCOMPARE(FCamera[TVideoProperty::Gain].Flags, kVideoPropFlagsAuto);
 
         // Ticking contrast's box changes contrast's flags only.
         FCamera.Sets.clear();
         const int contrast = Row(TVideoProperty::Contrast);
-        FCamera[TVideoProperty::Contrast].Flags = VideoPropFlagsAuto;
+        FCamera[TVideoProperty::Contrast].Flags = kVideoPropFlagsAuto;
         w.hide();
         w.show();
         QVERIFY(!w.Checks[contrast]->isChecked());
         w.Checks[contrast]->click();
-        QCOMPARE(FCamera.Sets, (std::vector<TSetCall>{{contrast, 50, VideoPropFlagsManual}}));
-        QCOMPARE(w.PropFlags(contrast), VideoPropFlagsManual);
-        QCOMPARE(w.PropFlags(gain), VideoPropFlagsAuto);
+        QCOMPARE(FCamera.Sets, (std::vector<TSetCall>{{contrast, 50, kVideoPropFlagsManual}}));
+        QCOMPARE(w.PropFlags(contrast), kVideoPropFlagsManual);
+        QCOMPARE(w.PropFlags(gain), kVideoPropFlagsAuto);
     }
 
     // Without controls every row keeps what it showed, the controls send nothing and no
@@ -451,7 +451,7 @@ private slots:
         TDialogAnswerer answers;
         FHasControls = false;
         TVideoSettingsWindow& first = ShowWindow();
-        for (int row = 0; row < VideoPropertyCount; ++row)
+        for (int row = 0; row < kVideoPropertyCount; ++row)
             QCOMPARE(RowState(first, row), QString("on 0..99 at 0, \"0\" on, box on unticked"));
         first.Sliders[0]->setValue(30);  // no read yet: the row does not answer
         QVERIFY(FCamera.Sets.empty());
@@ -459,14 +459,14 @@ private slots:
         FHasControls = true;
         TVideoSettingsWindow& w = ShowWindow();
         QStringList before;
-        for (int row = 0; row < VideoPropertyCount; ++row)
+        for (int row = 0; row < kVideoPropertyCount; ++row)
             before << RowState(w, row);
         w.hide();
         FHasControls = false;
         FCamera[TVideoProperty::Brightness].Value = 33;
         w.show();
         QStringList after;
-        for (int row = 0; row < VideoPropertyCount; ++row)
+        for (int row = 0; row < kVideoPropertyCount; ++row)
             after << RowState(w, row);
         QCOMPARE(after, before);
         w.Sliders[0]->setValue(5);

@@ -226,7 +226,7 @@ QList<TCaption> VideoSettingsCaptions()
         {TStrId::frmSetvd_lblBacklightDesc_Caption, "Backlight"},
         {TStrId::frmSetvd_lblGainDesc_Caption, "Gain"}};
     QList<TCaption> captions = TitleCaptions(TStrId::frmSetvd_Caption, "Video Settings");
-    for (int row = 0; row < VideoPropertyCount; ++row)
+    for (int row = 0; row < kVideoPropertyCount; ++row)
         captions << Caption<TVideoSettingsWindow>(
             QString("row %1 label").arg(row),
             [row](TVideoSettingsWindow& w) { return w.Labels[row]->text(); }, rows[row].first,
@@ -345,7 +345,7 @@ QString WriteAnimation(const QString& path, QSize size)
 {
     TGIFImage image;
     for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
-        TBitmap frame(size.width(), size.height(), pf24bit);
+        TBitmap frame(size.width(), size.height(), TPixelFormat::Bits24);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 frame.SetPixel(x, y, colour);

@@ -161,7 +161,7 @@ QImage BurstFrame(int frame, int frames)
 TBitmap ToBitmap(const QImage& source)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    TBitmap bitmap(image.width(), image.height(), pf24bit);
+    TBitmap bitmap(image.width(), image.height(), TPixelFormat::Bits24);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);

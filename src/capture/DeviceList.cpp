@@ -225,6 +225,11 @@ GstElement* TDeviceList::CreateSource(int index) const
         // A sandboxed program reaches PipeWire only through the portal's connection.
         if (PipeWireRemote() >= 0 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fd"))
             g_object_set(element, "fd", PipeWireRemote(), nullptr);
+        // PipeWire unmaps a stream's buffers when its camera goes away, even while the colour
+        // conversion still reads the last one (the program then crashed on a pulled-out camera):
+        // each picture is copied out while it is valid.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "always-copy"))
+            g_object_set(element, "always-copy", TRUE, nullptr);
         return GST_ELEMENT(gst_object_ref_sink(element));
     }
     const TCaptureDevice& item = FItems[index];

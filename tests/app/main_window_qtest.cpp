@@ -753,8 +753,9 @@ private slots:
     }
 
     // The configuration's file options reach the recording: plain, every frame is the whole
-    // picture and keeps the default disposal; optimised for size, later frames are kept
-    // (disposal 1) and hold at most the area that changed.
+    // picture and keeps the default disposal; optimised for size, frames are kept (disposal 1,
+    // or 3 where the next picture mostly takes a frame back, as the camera's timing may make it)
+    // and hold at most the area that changed.
     void fileOptionsReachTheRecording()
     {
         for (const bool optimize : {false, true}) {
@@ -775,7 +776,11 @@ private slots:
             QCOMPARE(gif.FrameCount(), 3);
             for (const TGiflibFrame& frame : gif.Frames) {
                 QVERIFY(frame.Control.has_value());
-                QCOMPARE(frame.Control->Disposal, optimize ? 1 : 0);
+                if (optimize)
+                    QVERIFY2(frame.Control->Disposal == 1 || frame.Control->Disposal == 3,
+                             qPrintable(QString("disposal %1").arg(frame.Control->Disposal)));
+                else
+                    QCOMPARE(frame.Control->Disposal, 0);
                 QVERIFY(frame.Width * frame.Height <= 40 * 30);
                 if (!optimize)
                     QCOMPARE(frame.Width * frame.Height, 40 * 30);

@@ -1,6 +1,9 @@
 # The two commands: `make run` and `make test`. Each installs what is missing first.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# Many tests wait on real time (a recording at its frame rate, a window's timers, a peer's
+# start): one test more than there are cores keeps the cores busy.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps configure build run test demo bench fuzz install package clean
@@ -21,7 +24,7 @@ demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # Installs under PREFIX (default /usr/local; DESTDIR for a staged tree).
 PREFIX ?= /usr/local

@@ -86,44 +86,27 @@ TShownTake ShownTake(const std::string& path)
     return take;
 }
 
-// Gives the frames of Gif (one this program wrote) the delays of Take and its loop count:
+// Gives the frames of gif (one this program wrote) the delays of take and its loop count:
 // both are fixed-size fields, so the file's size stays as it is.
 void SetTiming(std::vector<uint8_t>& gif, const TShownTake& take)
 {
-    size_t pos = 13;
-    if (gif[10] & 0x80)
-        pos += 3 * (size_t(2) << (gif[10] & 7));
     size_t frame = 0;
-    auto skipSubBlocks = [&] {
-        while (pos < gif.size() && gif[pos] != 0)
-            pos += size_t(gif[pos]) + 1;
-        ++pos;
-    };
-    while (pos < gif.size() && gif[pos] != 0x3B) {
-        if (gif[pos] == 0x21 && pos + 8 <= gif.size() && gif[pos + 1] == 0xF9 && frame < take.Delays.size()) {
+    const bool whole = WalkGifBlocks(gif, [&](const TGifBlock& block) {
+        const size_t pos = block.Start;
+        if (block.Introducer == 0x2C) {
+            ++frame;
+        } else if (pos + 8 <= block.End && gif[pos + 1] == 0xF9 && frame < take.Delays.size()) {
             gif[pos + 4] = uint8_t(take.Delays[frame] & 0xFF);
             gif[pos + 5] = uint8_t(take.Delays[frame] >> 8);
-        } else if (gif[pos] == 0x21 && pos + 19 <= gif.size() && gif[pos + 1] == 0xFF
+        } else if (pos + 19 <= block.End && gif[pos + 1] == 0xFF
                    && std::equal(gif.begin() + long(pos) + 3, gif.begin() + long(pos) + 14, "NETSCAPE2.0")
                    && take.Loops >= 0) {
             gif[pos + 16] = uint8_t(take.Loops & 0xFF);
             gif[pos + 17] = uint8_t(take.Loops >> 8);
         }
-        if (gif[pos] == 0x21) {
-            pos += 2;
-            skipSubBlocks();
-        } else if (gif[pos] == 0x2C && pos + 10 <= gif.size()) {
-            const uint8_t flags = gif[pos + 9];
-            pos += 10;
-            if (flags & 0x80)
-                pos += 3 * (size_t(2) << (flags & 7));
-            ++pos;
-            skipSubBlocks();
-            ++frame;
-        } else {
-            throw std::runtime_error("the size search wrote a file it cannot read");
-        }
-    }
+    });
+    if (!whole)
+        throw std::runtime_error("the size search wrote a file it cannot read");
 }
 
 // The file of Path brought under MaxBytes, or nothing (with the smallest size reached).

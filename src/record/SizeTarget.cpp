@@ -35,26 +35,22 @@ int FileFrameCount(int captured, const TAnimationOptions& options)
     return captured + (options.Reversal && captured >= 3 ? captured - 2 : 0);
 }
 
-// Walks the blocks of a GIF file: each sub-block chain, extension and image is skipped by its
-// lengths, as a reader would; a frame is its image with the extensions before it.
-//   header "GIF89a" | screen descriptor (7) | global table? | { 0x21 label sub-blocks | 0x2C
-//   descriptor (9) local table? code size sub-blocks } | 0x3B
-TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif)
+bool WalkGifBlocks(const std::vector<uint8_t>& gif, const std::function<void(const TGifBlock&)>& visit)
 {
-    TGifFrameBytes result;
     size_t pos = 13;
     if (gif.size() < pos)
-        return result;
+        return false;
     if (gif[10] & 0x80)
         pos += 3 * (size_t(2) << (gif[10] & 7));
-    result.Header = int64_t(std::min(pos, gif.size()));
     auto skipSubBlocks = [&] {
         while (pos < gif.size() && gif[pos] != 0)
             pos += size_t(gif[pos]) + 1;
         ++pos;
     };
-    size_t frameStart = pos;
     while (pos < gif.size() && gif[pos] != 0x3B) {
+        TGifBlock block;
+        block.Introducer = gif[pos];
+        block.Start = pos;
         if (gif[pos] == 0x21) {
             pos += 2;
             skipSubBlocks();
@@ -63,16 +59,35 @@ TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif)
             pos += 10;
             if (flags & 0x80)
                 pos += 3 * (size_t(2) << (flags & 7));
-            const size_t pixels = pos;
+            block.PixelData = pos;
             ++pos;  // the LZW code size
             skipSubBlocks();
-            result.Frames.push_back(int64_t(std::min(pos, gif.size()) - frameStart));
-            result.PixelData.push_back(int64_t(std::min(pos, gif.size()) - pixels));
-            frameStart = pos;
         } else {
-            break;  // not a file this program wrote
+            return false;
         }
+        block.End = std::min(pos, gif.size());
+        visit(block);
     }
+    return true;
+}
+
+TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif)
+{
+    TGifFrameBytes result;
+    if (gif.size() < 13)
+        return result;
+    result.Header = 13;
+    if (gif[10] & 0x80)
+        result.Header = int64_t(std::min(gif.size(), size_t(13) + 3 * (size_t(2) << (gif[10] & 7))));
+    size_t frameStart = size_t(result.Header);
+    // A file this program did not write ends the count where it stops making sense.
+    WalkGifBlocks(gif, [&](const TGifBlock& block) {
+        if (block.Introducer != 0x2C)
+            return;
+        result.Frames.push_back(int64_t(block.End - frameStart));
+        result.PixelData.push_back(int64_t(block.End - std::min(block.PixelData, block.End)));
+        frameStart = block.End;
+    });
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,20 @@ TBitmap EstimateSampleOf(const TBitmap& picture);
 // frame count).
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
                               const TAnimationOptions& options);
+
+// One block of a GIF file this program wrote: an extension (0x21) from its introducer to the
+// end of its sub-blocks, or an image (0x2C) from its descriptor to the end of its pixel data.
+struct TGifBlock {
+    uint8_t Introducer = 0;
+    size_t Start = 0;
+    size_t End = 0;        // one past its last byte (at most the file's size)
+    size_t PixelData = 0;  // an image's LZW code size byte
+};
+// Calls visit for each block of gif in order, up to the trailer; skips every block by its
+// lengths, as a reader would. Returns false at a byte that starts no block.
+//   header "GIF89a" | screen descriptor (7) | global table? | { 0x21 label sub-blocks | 0x2C
+//   descriptor (9) local table? code size sub-blocks } | 0x3B
+bool WalkGifBlocks(const std::vector<uint8_t>& gif, const std::function<void(const TGifBlock&)>& visit);
 
 // Bytes of each frame of a GIF file (its extensions with it) and of what comes before the
 // first frame; the trailer is not counted.

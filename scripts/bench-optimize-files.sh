@@ -14,15 +14,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 command -v gifsicle > /dev/null || { echo "== optimise the peers: gifsicle not installed, skipped"; exit 0; }
 
-timed() {  # fastest wall-clock seconds of RUNS runs, on fd 3
-  local t best=""
-  local TIMEFORMAT=%R
-  for _ in $(seq "$RUNS"); do
-    t=$( { time "$@" > /dev/null 2>&1; } 2>&1 )
-    best=$(awk -v d="$t" -v m="$best" 'BEGIN { if (m == "" || d < m) m = d; print m }')
-  done
-  awk -v m="$best" 'BEGIN { printf "%.3f", m }' >&3
-}
+source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"  # timed
 size() { stat -c %s "$1"; }
 # One row: our optimize and gifsicle -O3, interleaved on the same input.
 compare() {  # name file

@@ -315,6 +315,18 @@ void TRecordingThread::Save(const std::function<void(const QString& fileName)>& 
     }
 }
 
+void TRecordingThread::SaveBytes(const std::vector<uint8_t>& bytes, TRecordResult& result)
+{
+    Save(
+        [&bytes](const QString& fileName) {
+            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
+            file.WriteBuffer(bytes.data(), bytes.size());
+            // Commit gives the file the replaced one's permissions, or a new file's under the umask.
+            file.Commit();
+        },
+        result);
+}
+
 // Shows the pictures still being encoded on the status bar and progress bar,
 // then writes the file.
 void TRecordingThread::FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result)
@@ -381,14 +393,7 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
     // cannot be written, the take can still be saved under another name.
     TGIFMemoryStream built;
     BuildAnimation(frames, w, h, FOpt.Animation, built, progress);
-    Save(
-        [&built](const QString& fileName) {
-            TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
-            file.WriteBuffer(built.Data().data(), built.Data().size());
-            // Commit gives the file the replaced one's permissions, or a new file's under the umask.
-            file.Commit();
-        },
-        result);
+    SaveBytes(built.Data(), result);
     if (!result.Saved)
         return;
     AdvanceProgress();
@@ -460,13 +465,7 @@ void TRecordingThread::BuildWithinLimit(std::vector<TBitmap>& frames, TRecordRes
     AdvanceProgress();
     if (sized.Fits) {
         SetCaption(StrFormat(TStrId::Saving));
-        Save(
-            [&sized](const QString& fileName) {
-                TCheckedFileStream file(QFile::encodeName(fileName).toStdString(), TFileMode::CreateSafe);
-                file.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
-                file.Commit();
-            },
-            result);
+        SaveBytes(sized.Bytes, result);
         if (!result.Saved)
             return;
         AdvanceProgress();

@@ -88,6 +88,8 @@ private:
     // Writes the file through Write, recreating a folder deleted meanwhile; when that fails,
     // asks the host for another name until the take is saved or given up.
     void Save(const std::function<void(const QString& fileName)>& write, TRecordResult& result);
+    // Save for a file built in memory.
+    void SaveBytes(const std::vector<uint8_t>& bytes, TRecordResult& result);
     void SetCaption(const QString& text);
     void SetProgressMaximum(int value);
     void AdvanceProgress();

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "CaseName.h"
 #include "GIFPainter.h"
 #include "GIFReader.h"
 #include "Giflib.h"
@@ -304,13 +305,8 @@ TEST_P(GifTestSuite, LoadsAsExpected)
     ExpectSameAsGiflib(image, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GifTestSuite, ::testing::ValuesIn(SuiteCases()), [](const auto& Info) {
-    std::string n = Info.param;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, GifTestSuite, ::testing::ValuesIn(SuiteCases()),
+                         [](const auto& Info) { return CaseName(Info.param); });
 
 // ---------------------------------------------------------------------------------------------
 // The painter's composition of the first pass: the picture at the end of each display frame
@@ -375,13 +371,8 @@ TEST_P(GifPainterSuite, ComposesTheExpectedFrames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GifPainterSuite, ::testing::ValuesIn(SuiteCases()), [](const auto& Info) {
-    std::string n = Info.param;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, GifPainterSuite, ::testing::ValuesIn(SuiteCases()),
+                         [](const auto& Info) { return CaseName(Info.param); });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -472,13 +463,8 @@ TEST_P(GifVisualSuite, LoadsAsExpected)
     ExpectSameAsGiflib(image, dir / (name + ".gif"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GifVisualSuite, ::testing::ValuesIn(VisualCases()), [](const auto& Info) {
-    std::string n = Info.param;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, GifVisualSuite, ::testing::ValuesIn(VisualCases()),
+                         [](const auto& Info) { return CaseName(Info.param); });
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "CaseName.h"
 #include "Giflib.h"
 #include "ReaderTestUtil.h"
 
@@ -262,13 +263,8 @@ TEST_P(Interop, ReadsWhatGiflibReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, Interop, ::testing::ValuesIn(Cases()), [](const auto& Info) {
-    std::string n = Info.param.Name;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Peers, Interop, ::testing::ValuesIn(Cases()),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // Looping block, unknown application data and comments as giflib's writer put them.
 TEST(InteropExtensions, GiflibExtensionsAreHeld)

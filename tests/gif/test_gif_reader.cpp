@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BuildSanitizers.h"
+#include "CaseName.h"
 #include "GIFReader.h"
 #include "ReaderTestUtil.h"
 #include "helpers/GifDocBuilder.h"
@@ -144,13 +145,8 @@ TEST_P(ReaderErrors, RaiseTheirMessageAndRewindTheStream)
     EXPECT_EQ(r.PositionAfter, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderErrors, ::testing::ValuesIn(ErrorCases()), [](const auto& Info) {
-    std::string n = Info.param.Name;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderErrors, ::testing::ValuesIn(ErrorCases()),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // Extensions read on their own check their introducer and label.
 TEST(ReaderErrors, ExtensionChecksItsOwnIntroducerAndLabel)
@@ -502,13 +498,8 @@ TEST_P(ReaderWarnings, AreReportedAndReadingGoesOn)
     EXPECT_EQ(r.Image->Images().Count(), c.Frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderWarnings, ::testing::ValuesIn(WarningCases()), [](const auto& Info) {
-    std::string n = Info.param.Name;
-    for (char& ch : n)
-        if (!isalnum(uint8_t(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderWarnings, ::testing::ValuesIn(WarningCases()),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // ---------------------------------------------------------------------------------------------
 // What the loaded document holds.
@@ -818,13 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{1, 5, 0}},
                  {'x', 'y'}}),
-    [](const auto& Info) {
-        std::string n = Info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // Single bytes that are not there at the end of the stream count as 0, which
 // ends the extension without reading anything undefined.

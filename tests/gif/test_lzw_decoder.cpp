@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "CaseName.h"
 #include "Giflib.h"
 #include "LZWDecoder.h"
 #include "ReaderTestUtil.h"
@@ -144,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCodeCase{"self-referencing slot", 2, {4, 0, 7, 0, 7}, {0, 0, 0, 0}, TLZWResult::Circular},
         // Slots 12 -> 11 -> 12 ... through codes that name undefined slots.
         TCodeCase{"loop over two slots", 3, {8, 0, 12, 11, 12, 12}, Bytes(10, 0), TLZWResult::Circular}),
-    [](const auto& Info) {
-        std::string n = Info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto& Info) { return CaseName(Info.param.Name); });
 
 TEST(LZWDecoder, StopsWhenTheFrameIsFull)
 {
@@ -444,13 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                         FlatRun(w, 5, 40);
                         w.Put(18);
                     }}),
-    [](const auto& Info) {
-        std::string n = Info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // One decoder for frames of different minimum code sizes (as the reader keeps it from frame
 // to frame): the literals of each size, and no slot of the frame before.

@@ -226,6 +226,7 @@ int CmdEncode(const std::vector<std::string>& args)
                     // used again instead of claiming fresh pages for every one.
                     TStreamingLimits limits;
                     limits.QueueBytes = 4 * size_t(size.Width) * size_t(size.Height) * 3;
+                    limits.LowerPriority = false;
                     writer = std::make_unique<TStreamingAnimationWriter>(
                         QFile::decodeName(files.front().c_str()), size.Width, size.Height, options, limits);
                 }

@@ -45,6 +45,7 @@ TStreamingAnimationWriter::TStreamingAnimationWriter(const QString& fileName, in
     , FHeight(height)
     , FOptions(options)
     , FStore(fileName, limits.MemoryBudget)
+    , FLowerPriority(limits.LowerPriority)
 {
     AnimationFrameDelay(options.Fps);  // refuses a bad speed before anything runs
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
@@ -131,7 +132,8 @@ void TStreamingAnimationWriter::RethrowWorkerError()
 void TStreamingAnimationWriter::Work()
 {
     // Lowered before it is named: a thread that carries the name runs at the lower priority.
-    LowerThisThreadsPriority();
+    if (FLowerPriority)
+        LowerThisThreadsPriority();
     pthread_setname_np(pthread_self(), "pictova-enc");
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {

@@ -1,6 +1,6 @@
 #pragma once
 // Writes an animation while it is being recorded: each picture handed over is
-// reduced and encoded by worker threads (below normal priority) and only its
+// reduced and encoded by worker threads (below normal priority, see TStreamingLimits) and only its
 // encoded bytes are kept. Finish then writes header, frames, the reversal
 // frames (the encoded bytes of their forward twins) and trailer to a
 // temporary file beside the target and renames it: the same bytes
@@ -39,7 +39,10 @@ struct TStreamingLimits {
     size_t QueueBytes = 64u << 20;    // pictures waiting for a worker, at least two
     size_t MemoryBudget = 32u << 20;  // encoded frames kept in memory, the rest spill to disk
     int Workers = 0;                  // 0: one per core, at most 8
-    TOptimizeWindow Window{};         // with OptimizeForSize: frames whose table is still open
+    // Workers below normal priority, giving way to the window and the camera; a command-line
+    // encode has neither and runs at the priority it was started with.
+    bool LowerPriority = true;
+    TOptimizeWindow Window{};  // with OptimizeForSize: frames whose table is still open
 };
 
 // The limits a recording runs with: optimised frames wait after reduction for their turn in
@@ -111,6 +114,7 @@ private:
     int FDone = 0;
     bool FClosed = false;
     bool FEncoded = false;
+    bool FLowerPriority = true;
     std::exception_ptr FError;
     std::vector<uint8_t> FHeader;
     std::vector<std::thread> FWorkers;

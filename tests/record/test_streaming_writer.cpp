@@ -195,8 +195,9 @@ TEST(StreamingWriter, AFileThatFailsCanBeWrittenUnderAnotherName)
 
 namespace {
 
-// The workers yield to the window and the camera: their threads run nicer than this one.
-TEST(StreamingWriter, WorkersRunBelowNormalPriority)
+// The workers yield to the window and the camera: their threads run nicer than this one. A
+// command-line encode has neither: its workers keep this thread's priority.
+TEST(StreamingWriter, WorkersRunBelowNormalPriorityUnlessToldNotTo)
 {
     auto niceOf = [](const std::string& statPath) {
         std::ifstream in(statPath);
@@ -207,16 +208,6 @@ TEST(StreamingWriter, WorkersRunBelowNormalPriority)
             fields >> field;
         return std::stoi(field);
     };
-    const int own = niceOf("/proc/thread-self/stat");
-    QTemporaryDir dir;
-    TStreamingAnimationWriter writer(dir.filePath("out.gif"), kStreamW, kStreamH, TAnimationOptions{},
-                                     TStreamingLimits{.Workers = 2});
-    // A worker lowers itself before it takes its name, so every thread found by
-    // the name counts; once the pictures are encoded, at least one is there.
-    writer.Add(StreamPicture(0));
-    writer.Add(StreamPicture(1));
-    while (writer.Pending() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto workerNices = [&] {
         std::vector<int> nices;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -228,12 +219,29 @@ TEST(StreamingWriter, WorkersRunBelowNormalPriority)
         }
         return nices;
     };
-    const std::vector<int> nices = workerNices();
-    ASSERT_FALSE(nices.empty());
-    for (int nice : nices)
-        EXPECT_GT(nice, own);
-    writer.Finish();
-    EXPECT_TRUE(workerNices().empty());  // the workers end with the file
+    const int own = niceOf("/proc/thread-self/stat");
+    for (const bool lower : {true, false}) {
+        SCOPED_TRACE(lower ? "lowered" : "as started");
+        QTemporaryDir dir;
+        TStreamingAnimationWriter writer(dir.filePath("out.gif"), kStreamW, kStreamH, TAnimationOptions{},
+                                         TStreamingLimits{.Workers = 2, .LowerPriority = lower});
+        // A worker lowers itself before it takes its name, so every thread found by
+        // the name counts; once the pictures are encoded, at least one is there.
+        writer.Add(StreamPicture(0));
+        writer.Add(StreamPicture(1));
+        while (writer.Pending() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<int> nices = workerNices();
+        ASSERT_FALSE(nices.empty());
+        for (int nice : nices) {
+            if (lower)
+                EXPECT_GT(nice, own);
+            else
+                EXPECT_EQ(nice, own);
+        }
+        writer.Finish();
+        EXPECT_TRUE(workerNices().empty());  // the workers end with the file
+    }
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 #include "BestColors.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ColorReduction.h"
 
@@ -14,8 +19,10 @@ constexpr int kBlockShift = 4;
 constexpr int kCellShift = 3;
 constexpr int kMemoBits = 15;
 constexpr int kSmallShift = 2;
-constexpr uint16_t kSmallUnknown = 0xFFFF;
-constexpr uint16_t kSmallLong = 0xFFFE;  // more candidates than a short list holds
+// Marks in the tables of cells (see FCellLists); short lists take the places below kSplit.
+constexpr uint16_t kNotListed = 0xFFFF;
+constexpr uint16_t kLong = 0xFFFE;  // more candidates than a short list holds
+constexpr uint16_t kSplit = 0x8000;
 
 }  // namespace
 
@@ -47,7 +54,8 @@ void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
         level->Candidates.clear();
         level->Reach.clear();
     }
-    FSmallCells.clear();  // filled on first use
+    FCellLists.clear();  // filled on first use
+    FSmallCells.clear();
     FShortLists.clear();
 }
 
@@ -151,10 +159,46 @@ int TNearestColor::Nearest(int red, int green, int blue)
     return index;
 }
 
-// The colour's cell of 4 levels listed: its one nearest entry, 256 + the place of its short
-// list, or kSmallLong. Of the candidates of the enclosing cell (which hold every entry that
-// can be nearest there), those not farther from the small cell than the smallest
-// farthest-point distance can be nearest in it; one alone is strictly nearer to all of it.
+// A short list of the entries indices[0..count) (at most kShortList; put in index order here).
+uint16_t TNearestColor::AddShortList(uint8_t* indices, int count)
+{
+    if (FShortLists.size() >= kSplit)
+        return kLong;
+    std::sort(indices, indices + count);
+    TShortList& list = FShortLists.emplace_back();
+    for (size_t k = 0; k < size_t(kShortList); ++k) {
+        const uint8_t index = indices[int(k) < count ? k : 0];
+        const TGIFColor& e = FEntries[index];
+        list.RedGreen[2 * k] = e.Red;
+        list.RedGreen[2 * k + 1] = e.Green;
+        list.BlueZero[2 * k] = e.Blue;
+        list.BlueZero[2 * k + 1] = 0;
+        list.Index[k] = index;
+    }
+    return uint16_t(FShortLists.size() - 1);
+}
+
+// The colour's cell of 8 levels: its candidates as a short list when they are few enough,
+// else split into cells of 4 levels, listed as they are met.
+uint16_t TNearestColor::ListCell(int red, int green, int blue)
+{
+    const int cell = ListedCell(red, green, blue);
+    const int count = FCells.Count[size_t(cell)] + 1;
+    if (count <= kShortList) {
+        uint8_t indices[kShortList];
+        std::copy_n(FCells.Candidates.data() + FCells.First[size_t(cell)], count, indices);
+        return AddShortList(indices, count);
+    }
+    const size_t place = FSmallCells.size() / 8;
+    if (place >= size_t(kLong - kSplit))
+        return kLong;
+    FSmallCells.resize(FSmallCells.size() + 8, kNotListed);
+    return uint16_t(kSplit + place);
+}
+
+// The colour's cell of 4 levels: a short list of the candidates of the enclosing cell (which
+// hold every entry that can be nearest there) not farther from the small cell than the
+// smallest farthest-point distance, or kLong when there are more.
 uint16_t TNearestColor::ListSmallCell(int red, int green, int blue)
 {
     const int cell = ListedCell(red, green, blue);
@@ -182,44 +226,68 @@ uint16_t TNearestColor::ListSmallCell(int red, int green, int blue)
     int n = 0;
     for (int k = 0; k < count; ++k)
         if (nearestTo[k] <= bound) {
-            if (n == kShortList || FShortLists.size() >= kSmallLong - 256)
-                return kSmallLong;
+            if (n == kShortList)
+                return kLong;
             kept[n++] = candidate[k];
         }
-    if (n == 1)
-        return kept[0];
-    TShortList& list = FShortLists.emplace_back();
-    for (int k = 0; k < kShortList; ++k) {
-        const uint8_t index = kept[k < n ? k : 0];  // places beyond the list repeat its first
-        list.Red[size_t(k)] = FEntries[index].Red;
-        list.Green[size_t(k)] = FEntries[index].Green;
-        list.Blue[size_t(k)] = FEntries[index].Blue;
-        list.Index[size_t(k)] = index;
+    return AddShortList(kept, n);
+}
+
+// The least of distance * 32 + place over the list: its nearest entry, the lowest place (and
+// so the lowest index) among equals.
+int TNearestColor::NearestOfList(const TShortList& list, int red, int green, int blue)
+{
+#ifdef __SSE2__
+    // Multiply-adds of 16-bit pairs give red² + green² and blue² + 0 of four entries at once;
+    // distance * 32 + place stays below 2^24, exact as a float, whose minimum SSE2 has.
+    const __m128i pixelRedGreen = _mm_set1_epi32(red | green << 16);
+    const __m128i pixelBlue = _mm_set1_epi32(blue);
+    const auto* redGreen = reinterpret_cast<const __m128i*>(list.RedGreen.data());
+    const auto* blueZero = reinterpret_cast<const __m128i*>(list.BlueZero.data());
+    __m128 least = _mm_set1_ps(FLT_MAX);
+    for (int quad = 0; quad < kShortList / 4; ++quad) {
+        const __m128i rg = _mm_sub_epi16(_mm_load_si128(redGreen + quad), pixelRedGreen);
+        const __m128i b = _mm_sub_epi16(_mm_load_si128(blueZero + quad), pixelBlue);
+        const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b, b));
+        const __m128i places = _mm_add_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(4 * quad));
+        least = _mm_min_ps(least, _mm_cvtepi32_ps(_mm_or_si128(_mm_slli_epi32(distance, 5), places)));
     }
-    return uint16_t(256 + FShortLists.size() - 1);
+    least = _mm_min_ps(least, _mm_movehl_ps(least, least));
+    least = _mm_min_ss(least, _mm_shuffle_ps(least, least, 1));
+    return list.Index[size_t(_mm_cvttss_si32(least) & 31)];
+#else
+    int least = INT_MAX;
+    for (size_t k = 0; k < size_t(kShortList); ++k) {
+        const int dr = list.RedGreen[2 * k] - red, dg = list.RedGreen[2 * k + 1] - green,
+                  db = list.BlueZero[2 * k] - blue;
+        least = std::min(least, (dr * dr + dg * dg + db * db) << 5 | int(k));
+    }
+    return list.Index[size_t(least & 31)];
+#endif
 }
 
 int TNearestColor::NearestInPicture(int red, int green, int blue)
 {
     if (FEntries.empty())
         return -1;
-    if (FSmallCells.empty())
-        FSmallCells.assign(size_t(1) << (3 * (8 - kSmallShift)), kSmallUnknown);
-    uint16_t& listed = FSmallCells[size_t(CellOf(kSmallShift, red, green, blue))];
-    if (listed == kSmallUnknown)
-        listed = ListSmallCell(red, green, blue);
-    if (listed < 256)
-        return listed;
-    if (listed == kSmallLong)
-        return Nearest(red, green, blue);
-    // distance << 8 | index: the least is the nearest, the lowest index among equals
-    const TShortList& list = FShortLists[size_t(listed - 256)];
-    int32_t best = INT32_MAX;
-    for (size_t k = 0; k < size_t(kShortList); ++k) {
-        const int32_t dr = list.Red[k] - red, dg = list.Green[k] - green, db = list.Blue[k] - blue;
-        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | list.Index[k]);
+    if (FCellLists.empty())
+        FCellLists.assign(size_t(1) << (3 * (8 - kCellShift)), kNotListed);
+    uint16_t& cell = FCellLists[size_t(CellOf(kCellShift, red, green, blue))];
+    if (cell == kNotListed)
+        cell = ListCell(red, green, blue);
+    uint16_t place = cell;
+    if (place >= kSplit && place != kLong) {
+        // which of the eight cells of 4 levels: one bit of each channel
+        const int part =
+            ((red >> kSmallShift) & 1) << 2 | ((green >> kSmallShift) & 1) << 1 | ((blue >> kSmallShift) & 1);
+        uint16_t& small = FSmallCells[8 * size_t(place - kSplit) + size_t(part)];
+        if (small == kNotListed)
+            small = ListSmallCell(red, green, blue);
+        place = small;
     }
-    return int(best & 0xFF);
+    if (place == kLong)
+        return Nearest(red, green, blue);
+    return NearestOfList(FShortLists[place], red, green, blue);
 }
 
 namespace {

@@ -39,10 +39,10 @@ public:
     // Starts over with other entries, keeping the tables' memory.
     void Reset(const std::vector<TGIFColor>& entries);
     int Nearest(int red, int green, int blue);
-    // Nearest for the pixels of whole pictures: also remembers, per cell of 4 levels a side,
-    // the entry that is nearest to every colour in it when one is, else the few entries that
-    // can be, so a pixel of a noisy picture is answered by a look-up and eight distances.
-    // The table costs half a megabyte on first use.
+    // Nearest for the pixels of whole pictures: each cell of 8 levels keeps its candidates (at
+    // most 16) in one short list compared all at once, without branches; a cell with more is
+    // split into cells of 4 levels that keep a short list each, so a pixel of a noisy picture
+    // is answered by a look-up and 16 distances.
     int NearestInPicture(int red, int green, int blue);
 
 private:
@@ -57,21 +57,29 @@ private:
     void ListCandidates(TLevel& level, int cell, const uint8_t* from, int count);
     int Search(int red, int green, int blue);
     int ListedCell(int red, int green, int blue);
+    uint16_t ListCell(int red, int green, int blue);
     uint16_t ListSmallCell(int red, int green, int blue);
+    uint16_t AddShortList(uint8_t* indices, int count);
+    struct TShortList;
+    static int NearestOfList(const TShortList& list, int red, int green, int blue);
 
     std::vector<TGIFColor> FEntries;
     std::array<std::vector<int>, 3> FChannel;  // red, green, blue of each entry
     TLevel FRegions, FBlocks, FCells;
     std::vector<uint32_t> FMemo;  // colour (24 bits) | index << 24; all ones when empty
     std::vector<uint8_t> FAll;    // 0..n-1, the blocks' source list
-    // A short list of a small cell, one cache line: all of it compared without branches
-    // (places beyond the list repeat its first entry).
-    static constexpr int kShortList = 8;
-    struct alignas(64) TShortList {
-        std::array<int16_t, kShortList> Red, Green, Blue, Index;
+    // A cell's candidates, in index order, laid out for multiply-adds of pairs: places beyond
+    // the list repeat its first entry, so a place of the least distance is a lowest index.
+    static constexpr int kShortList = 16;
+    struct alignas(16) TShortList {
+        std::array<int16_t, 2 * kShortList> RedGreen;  // red, green of each entry in turn
+        std::array<int16_t, 2 * kShortList> BlueZero;  // blue of each entry, then 0
+        std::array<uint8_t, kShortList> Index;
     };
-    // Per cell of 4 levels: its nearest entry (below 256), 256 + the place of its short list,
-    // or a mark for a longer list (then Nearest answers) or for a cell not yet listed.
+    // Per cell of 8 levels: the place of its short list, kSplit + the place of its eight cells
+    // of 4 levels in FSmallCells, kLong (then Nearest answers) or kNotListed. Per cell of 4
+    // levels: the place of its short list, kLong or kNotListed.
+    std::vector<uint16_t> FCellLists;
     std::vector<uint16_t> FSmallCells;
     std::vector<TShortList> FShortLists;
 };

@@ -76,12 +76,28 @@ int PpmNumber(const std::vector<uint8_t>& data, size_t& pos, const std::string& 
 // Bounds the memory one picture may take; far above a camera picture of 16-bit samples.
 constexpr int64_t kPpmFileLimit = int64_t(1) << 30;
 
+// Holds a file's bytes from one picture to the next: pictures of one size reuse its memory
+// instead of claiming and clearing fresh pages for each.
+class TReadBuffer final : public TByteSink {
+public:
+    char* Resize(size_t size) override
+    {
+        FBytes.resize(size);
+        return reinterpret_cast<char*>(FBytes.data());
+    }
+    const std::vector<uint8_t>& Bytes() const { return FBytes; }
+
+private:
+    std::vector<uint8_t> FBytes;
+};
+
 // A binary PPM (P6) as a 24-bit bitmap.
-TBitmap ReadPpm(const std::string& file)
+TBitmap ReadPpm(const std::string& file, TReadBuffer& buffer)
 {
     // Read once, in one piece, and only a regular file of a sane size: a folder or a device
     // given by mistake is refused with its name instead of being read without end.
-    const std::vector<uint8_t> data = ReadRegularFileAs<std::vector<uint8_t>>(file, kPpmFileLimit);
+    ReadRegularFile(file, kPpmFileLimit, buffer);
+    const std::vector<uint8_t>& data = buffer.Bytes();
     size_t pos = 0;
     if (PpmToken(data, pos) != "P6")
         throw std::runtime_error(file + ": not a binary PPM (P6) picture");
@@ -146,9 +162,9 @@ TBitmap Stretch(TBitmap&& src, int w, int h)
 }
 
 // The picture in File stretched to Size; the first picture gives Size when none was asked for.
-TBitmap ReadFrame(const std::string& file, TCliSize& size)
+TBitmap ReadFrame(const std::string& file, TCliSize& size, TReadBuffer& buffer)
 {
-    TBitmap picture = ReadPpm(file);
+    TBitmap picture = ReadPpm(file, buffer);
     if (size.Width == 0) {
         if (!FrameSizeFits(picture.Width(), picture.Height()))
             throw std::runtime_error(file + ": a picture of " + std::to_string(picture.Width()) + " x "
@@ -215,12 +231,13 @@ int CmdEncode(const std::vector<std::string>& args)
     if (options.BestColorsDither != TDitherMethod::Nearest && !options.BestColors)
         throw TCliUsageError("--dither needs --best-colors");
     try {
+        TReadBuffer buffer;
         if (!options.OptimizeForSize && maxBytes == 0) {
             // Each picture goes to the encoders as soon as it is read, as while recording: the
             // same bytes, without holding every picture at once.
             std::unique_ptr<TStreamingAnimationWriter> writer;
             for (size_t i = 1; i < files.size(); ++i) {
-                TBitmap frame = ReadFrame(files[i], size);
+                TBitmap frame = ReadFrame(files[i], size, buffer);
                 if (!writer) {
                     // Reading outruns the encoders; a short queue lets the pictures' memory be
                     // used again instead of claiming fresh pages for every one.
@@ -239,7 +256,7 @@ int CmdEncode(const std::vector<std::string>& args)
         // take: every picture is read first.
         std::vector<TBitmap> frames;
         for (size_t i = 1; i < files.size(); ++i)
-            frames.push_back(ReadFrame(files[i], size));
+            frames.push_back(ReadFrame(files[i], size, buffer));
         if (maxBytes > 0)
             return WriteWithinSize("encode", files.front(), frames, options, maxBytes);
         TGIFFileStream stream(files.front(), TFileMode::CreateSafe);

@@ -54,15 +54,9 @@ void TNearestColor::Reset(const std::vector<TGIFColor>& entries)
         level->Candidates.clear();
         level->Reach.clear();
     }
-    FCellLists.clear();  // filled on first use
+    FCellLists.assign(size_t(1) << (3 * (8 - kCellShift)), kNotListed);
     FSmallCells.clear();
     FShortLists.clear();
-}
-
-int TNearestColor::CellOf(int shift, int red, int green, int blue)
-{
-    const int bits = 8 - shift;
-    return ((red >> shift) << (2 * bits)) | ((green >> shift) << bits) | (blue >> shift);
 }
 
 // Lists, of the entries from[0..Count), those that can be nearest to some colour in the cell.
@@ -266,25 +260,30 @@ int TNearestColor::NearestOfList(const TShortList& list, int red, int green, int
 #endif
 }
 
+// The place of the short list for the colour, listing what is not listed yet, or kLong.
+uint16_t TNearestColor::FinerPlace(int red, int green, int blue)
+{
+    uint16_t& cell = FCellLists[size_t(CellOf(kCellShift, red, green, blue))];
+    if (cell == kNotListed)
+        cell = ListCell(red, green, blue);
+    if (cell < kSplit || cell == kLong)
+        return cell;
+    // which of the eight cells of 4 levels: one bit of each channel
+    const int part =
+        ((red >> kSmallShift) & 1) << 2 | ((green >> kSmallShift) & 1) << 1 | ((blue >> kSmallShift) & 1);
+    uint16_t& small = FSmallCells[8 * size_t(cell - kSplit) + size_t(part)];
+    if (small == kNotListed)
+        small = ListSmallCell(red, green, blue);
+    return small;
+}
+
 int TNearestColor::NearestInPicture(int red, int green, int blue)
 {
     if (FEntries.empty())
         return -1;
-    if (FCellLists.empty())
-        FCellLists.assign(size_t(1) << (3 * (8 - kCellShift)), kNotListed);
-    uint16_t& cell = FCellLists[size_t(CellOf(kCellShift, red, green, blue))];
-    if (cell == kNotListed)
-        cell = ListCell(red, green, blue);
-    uint16_t place = cell;
-    if (place >= kSplit && place != kLong) {
-        // which of the eight cells of 4 levels: one bit of each channel
-        const int part =
-            ((red >> kSmallShift) & 1) << 2 | ((green >> kSmallShift) & 1) << 1 | ((blue >> kSmallShift) & 1);
-        uint16_t& small = FSmallCells[8 * size_t(place - kSplit) + size_t(part)];
-        if (small == kNotListed)
-            small = ListSmallCell(red, green, blue);
-        place = small;
-    }
+    uint16_t place = FCellLists[size_t(CellOf(kCellShift, red, green, blue))];
+    if (place >= kSplit)  // not listed yet, split or long: the marks are all above the places
+        place = FinerPlace(red, green, blue);
     if (place == kLong)
         return Nearest(red, green, blue);
     return NearestOfList(FShortLists[place], red, green, blue);

@@ -53,12 +53,17 @@ private:
         std::vector<uint8_t> Candidates;  // entry indices, nearest to the cell first
         std::vector<int> Reach;           // each candidate's squared distance to the cell
     };
-    static int CellOf(int shift, int red, int green, int blue);
+    static int CellOf(int shift, int red, int green, int blue)
+    {
+        const int bits = 8 - shift;
+        return ((red >> shift) << (2 * bits)) | ((green >> shift) << bits) | (blue >> shift);
+    }
     void ListCandidates(TLevel& level, int cell, const uint8_t* from, int count);
     int Search(int red, int green, int blue);
     int ListedCell(int red, int green, int blue);
     uint16_t ListCell(int red, int green, int blue);
     uint16_t ListSmallCell(int red, int green, int blue);
+    uint16_t FinerPlace(int red, int green, int blue);
     uint16_t AddShortList(uint8_t* indices, int count);
     struct TShortList;
     static int NearestOfList(const TShortList& list, int red, int green, int blue);

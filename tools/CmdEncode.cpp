@@ -255,10 +255,10 @@ int CmdEncode(const std::vector<std::string>& args)
             for (size_t i = 1; i < files.size(); ++i) {
                 TBitmap frame = ReadFrame(files[i], size, buffer);
                 if (!writer) {
-                    // Reading outruns the encoders; a short queue lets the pictures' memory be
-                    // used again instead of claiming fresh pages for every one.
+                    // Reading a picture takes a tenth of encoding it: two waiting keep the
+                    // workers fed, and fewer pictures in flight take fewer fresh pages.
                     TStreamingLimits limits;
-                    limits.QueueBytes = 4 * size_t(size.Width) * size_t(size.Height) * 3;
+                    limits.QueueBytes = 2 * size_t(size.Width) * size_t(size.Height) * 3;
                     limits.LowerPriority = false;
                     writer = std::make_unique<TStreamingAnimationWriter>(
                         QFile::decodeName(files.front().c_str()), size.Width, size.Height, options, limits);

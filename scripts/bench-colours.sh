@@ -5,7 +5,8 @@
 # over all frames in one process) and of ffmpeg palettegen/paletteuse without dithering (one
 # palette per clip). Times are the fastest of RUNS runs (default 3), the tools taking turns:
 # wall-clock and processor (user + system) seconds per frame, and how many times ours the
-# peer's wall-clock time is.
+# peer's wall-clock and processor times are (on a busy machine our two encoder threads may not
+# run at once, and the processor times tell more).
 # Peers that are not installed are left out with a note. Nothing here passes or fails.
 # BASELINE=path/to/an/older/pictova-cli adds its --best-colors row, for a before and after.
 #   usage: scripts/bench-colours.sh [BUILD]
@@ -30,11 +31,12 @@ seconds() {  # runs a command once, prints its wall-clock and processor seconds
 min() {
   awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, " "); split(b, y, " "); print (a == "" || y[1] < x[1]) ? b : a }'
 }
-row() {  # clip writer psnr "wall cpu" [our wall]
+row() {  # clip writer psnr "wall cpu" ["our wall, our cpu"]
   awk -v c="$1" -v t="$2" -v p="$3" -v s="$4" -v o="${5:-}" -v n="$FRAMES" 'BEGIN {
-    split(s, a, " ")
-    ratio = o == "" ? "" : sprintf("%.1fx", a[1] / o)
-    printf "%-8s %-34s %8s dB %10.4f s %10.4f s %7s\n", c, t, p, a[1] / n, a[2] / n, ratio }'
+    split(s, a, " "); split(o, b, " ")
+    wall = o == "" ? "" : sprintf("%.1fx", a[1] / b[1])
+    cpu = o == "" ? "" : sprintf("%.1fx", a[2] / b[2])
+    printf "%-8s %-34s %8s dB %10.4f s %10.4f s %7s %7s\n", c, t, p, a[1] / n, a[2] / n, wall, cpu }'
 }
 
 ours() { "$CLI" encode --best-colors "$1/ours.gif" "$1"/f*.ppm; }
@@ -51,7 +53,7 @@ have_ffmpeg=$(command -v ffmpeg > /dev/null && echo 1 || true)
 [ -n "$have_ffmpeg" ] || echo "   (ffmpeg not installed: its column is left out)"
 
 echo "== colours: PSNR against the source, seconds per frame, $FRAMES frames of 640x480 ($(nproc) cores)"
-printf '%-8s %-34s %11s %12s %12s %7s\n' "clip" "writer" "PSNR" "wall/frame" "cpu/frame" "ours x"
+printf '%-8s %-34s %11s %12s %12s %7s %7s\n' "clip" "writer" "PSNR" "wall/frame" "cpu/frame" "wall x" "cpu x"
 for clip in $CLIPS; do
   mkdir "$clip"
   "$CLIP" "$clip" "$clip" "$FRAMES"
@@ -66,15 +68,14 @@ for clip in $CLIPS; do
     [ -z "$have_pngquant" ] || t_pq=$(min "$t_pq" "$(seconds pngq "$clip")")
     [ -z "$have_ffmpeg" ] || t_ff=$(min "$t_ff" "$(seconds ffm "$clip")")
   done
-  wall_ours=${t_ours%% *}
   row "$clip" "pictova-cli encode --best-colors" "$("$CLIP" psnr "$clip/ours.gif" "$clip"/f*.ppm)" "$t_ours"
   [ -z "${BASELINE:-}" ] || row "$clip" "baseline --best-colors" \
-    "$("$CLIP" psnr "$clip/baseline.gif" "$clip"/f*.ppm)" "$t_base" "$wall_ours"
+    "$("$CLIP" psnr "$clip/baseline.gif" "$clip"/f*.ppm)" "$t_base" "$t_ours"
   if [ -n "$have_pngquant" ]; then
     for q in "$clip"/png/f*.q.png; do convert "$q" "${q%.png}.ppm"; done
     row "$clip" "pngquant --nofs --speed 10" \
-      "$("$CLIP" psnr-ppm "$FRAMES" "$clip"/f*.ppm "$clip"/png/f*.q.ppm)" "$t_pq" "$wall_ours"
+      "$("$CLIP" psnr-ppm "$FRAMES" "$clip"/f*.ppm "$clip"/png/f*.q.ppm)" "$t_pq" "$t_ours"
   fi
   [ -z "$have_ffmpeg" ] || row "$clip" "ffmpeg palettegen/paletteuse" \
-    "$("$CLIP" psnr "$clip/ff.gif" "$clip"/f*.ppm)" "$t_ff" "$wall_ours"
+    "$("$CLIP" psnr "$clip/ff.gif" "$clip"/f*.ppm)" "$t_ff" "$t_ours"
 done

@@ -240,8 +240,11 @@ double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
 // the size optimiser settles the noise; the frames after the run are extrapolated as a
 // recording's estimate does (ModelOfSample). What does not grow with the picture (the blocks and
 // tables around the pixels) is taken from the frames after the first few. A take shorter than
-// twice the run is its own sample.
+// twice the run is its own sample. The steps of the ladder are compared on runs at half the
+// side (a quarter of the work); a run at the full size is made for the step the file is chosen
+// in, and the picture sizes between follow from the two.
 constexpr int kRunFrames = 7;
+constexpr int kMinRunFrames = 4;
 constexpr int kSettlingFrames = 2;
 constexpr int kSampledFrames = 2 * kRunFrames;
 
@@ -257,6 +260,14 @@ class TSizeSearch {
         TSizeChoice Choice;
         double Estimate = 0;
         double Bytes = 0;
+    };
+    // Of each run: its first frame's bytes, and those of its frames after the first few.
+    struct TRun {
+        double First = 0;
+        double Later = 0;
+        int LaterCount = 0;
+        int FileFrames = 0;
+        double Estimate = 0;  // the file it extrapolates to
     };
 
 public:
@@ -283,18 +294,37 @@ public:
                 bestBytes = std::move(bytes);
             }
         };
-        // Three files at most; the last one aims lower, so that one of them fits.
+        double aim = kAim;
         for (int attempt = 0; attempt < kWholeAttempts; ++attempt) {
-            const bool last = attempt == kWholeAttempts - 1;
-            const std::optional<TSizeChoice> choice = Choose(last ? kLastAim : kAim);
+            if (!FSampleIsWhole && attempt > 0 && FCost + kChooseReserve > kWorkBudget)
+                break;  // too little work left for the estimates of another choice
+            std::optional<TSizeChoice> choice = Choose(aim);
             if (!choice)
                 break;  // not even the smallest choice is estimated to fit
+            if (const std::optional<TSizeChoice> small = CalibrationOf(*choice)) {
+                std::vector<uint8_t> bytes = Whole(*small);
+                keep(*small, bytes);
+                continue;
+            }
             if (Tried(*choice))
                 break;  // what the files weighed changes nothing
-            std::vector<uint8_t> bytes = Whole(*choice);
-            keep(*choice, bytes);
+            Estimate(*choice);
+            std::optional<TSizeChoice> affordable = Affordable(*choice);
+            if (affordable && affordable->Percent < choice->Percent) {
+                if (bestFit && Corrected(*affordable) <= double(bestBytes.size()))
+                    break;                             // the work left makes no larger file that fits
+                affordable = Affordable(*affordable);  // its estimate took work too
+                if (affordable)
+                    Estimate(*affordable);  // from the runs there are
+            }
+            if (!affordable)
+                break;
+            std::vector<uint8_t> bytes = Whole(*affordable);
+            const bool over = int64_t(bytes.size()) > FMaxBytes;
+            keep(*affordable, bytes);
             if (bestFit && int64_t(bestBytes.size()) >= Low())
                 break;
+            aim = over ? kLastAim : kAim;  // after a file too big, aim lower, so that one fits
         }
         if (!bestFit) {
             // Every estimate missed, or nothing is estimated to fit: the smallest choice decides.
@@ -317,10 +347,54 @@ public:
     }
 
 private:
-    static constexpr int kWholeAttempts = 3;
+    // Files of every frame, the one at half the side that weighs a tolerance included.
+    static constexpr int kWholeAttempts = 5;
     // Where the file is aimed in the band, as a share of the limit.
-    static constexpr double kAim = 0.95;
+    static constexpr double kAim = 0.96;
     static constexpr double kLastAim = 0.93;
+    // The search's encodes together take at most this many whole encodes' work.
+    static constexpr double kWorkBudget = 3.0;
+    static constexpr double kChooseReserve = 0.3;  // the runs another choice may need
+    // A tolerance's first whole file is encoded at this share of each side: the optimiser
+    // settles a camera's noise over some 20 frames, which the first frames cannot tell (their
+    // estimate can be a third off), and the file at half the side tells it for every size of
+    // the step (see FromSmallerOrLarger), at a quarter of the work.
+    static constexpr int kCalibrationPercent = 50;
+    static constexpr double kLargerPictureGain = 0.025;
+    static constexpr double kCalibrateAbove = 0.5;  // of the picture's area
+    static constexpr size_t kCalibrations = 1;
+
+    // The smaller picture that calibrates Choice's step first, when no file of that step was
+    // weighed yet and a whole file of it would cost much more. Nothing when Choice goes ahead.
+    std::optional<TSizeChoice> CalibrationOf(const TSizeChoice& choice) const
+    {
+        if (FSampleIsWhole || !choice.Optimize || choice.Tolerance == 0
+            || Area(choice.Percent) <= kCalibrateAbove)
+            return std::nullopt;
+        if (FMeasured.size() >= kCalibrations
+            || std::any_of(FMeasured.begin(), FMeasured.end(),
+                           [&](const TMeasure& m) { return SameRung(m.Choice, choice); }))
+            return std::nullopt;  // the other steps are corrected by the ratios weighed
+        TSizeChoice small = choice;
+        small.Percent = kCalibrationPercent;
+        if (FCost + Area(small.Percent) + Area(choice.Percent) > kWorkBudget)
+            return std::nullopt;
+        return small;
+    }
+
+    // Choice, or the same step at the largest picture the work left allows (smaller, so it fits
+    // as well); nothing when not even the smallest picture is left.
+    std::optional<TSizeChoice> Affordable(TSizeChoice choice) const
+    {
+        if (FSampleIsWhole)
+            return choice;  // every estimate was a whole file: the choice is one of them
+        while (FCost + Area(choice.Percent) > kWorkBudget - Area(kMinPercent)) {
+            if (choice.Percent <= kMinPercent)
+                return std::nullopt;
+            --choice.Percent;
+        }
+        return choice;
+    }
 
     int64_t Low() const { return int64_t(std::ceil(kSizeBandLow * double(FMaxBytes))); }
     // Estimates taken as landing in the band: a little inside it, as long as no file has shown
@@ -382,6 +456,7 @@ private:
         const double estimate = Estimate(choice);
         const double rung = RungOf(choice);
         auto logRatio = [](const TMeasure& m) { return std::log(m.Bytes / m.Estimate); };
+        double corrected = 0;
         // Per step, the measure nearest this picture size; this step's around it.
         const TMeasure* below = nullptr;
         const TMeasure* above = nullptr;
@@ -403,12 +478,13 @@ private:
                 nearest = &m;
         }
         double log = 0;
-        if (below && above && below != above) {
-            const double at = std::log(double(choice.Percent) / below->Choice.Percent)
-                              / std::log(double(above->Choice.Percent) / below->Choice.Percent);
-            log = logRatio(*below) * (1 - at) + logRatio(*above) * at;
-        } else if (below || above) {
-            log = logRatio(below ? *below : *above);
+        const TMeasure* nearest =
+            !below                                                                             ? above
+            : !above                                                                           ? below
+            : choice.Percent - below->Choice.Percent <= above->Choice.Percent - choice.Percent ? below
+                                                                                               : above;
+        if (nearest) {
+            corrected = FromSmallerOrLarger(choice, *nearest);
         } else if (rung == 0 && !choice.Optimize) {
             log = 0;
         } else {
@@ -428,7 +504,8 @@ private:
                 log = known.rbegin()->second;
             }
         }
-        double corrected = estimate * std::exp(log);
+        if (!nearest)
+            corrected = estimate * std::exp(log);
         for (const TMeasure& m : FMeasured) {
             const double r = RungOf(m.Choice);
             if (r >= rung && m.Choice.Percent <= choice.Percent)
@@ -437,6 +514,25 @@ private:
                 corrected = std::min(corrected, m.Bytes);
         }
         return corrected;
+    }
+
+    // The file of Choice from a file of the same step at another picture size: its first frame
+    // as the run at Choice's size codes it, the rest of the weighed file in proportion to the
+    // run's later frames at both sizes. What the optimiser settles over the take is then taken
+    // from a real file, and only how the frames grow with the picture from the runs (their raw
+    // bytes follow the picture size more closely than the estimates extrapolated from them).
+    // A larger picture codes a little better per pixel than its runs say: measured on camera
+    // clips, about 2.5 % less per doubling of the side.
+    double FromSmallerOrLarger(const TSizeChoice& choice, const TMeasure& measured)
+    {
+        if (choice.Percent == measured.Choice.Percent)
+            return measured.Bytes;
+        const TRun run = RunOf(choice);
+        const TRun runThere = RunOf(measured.Choice);
+        if (runThere.Later <= 0 || measured.Bytes <= runThere.First)
+            return Estimate(choice) * measured.Bytes / measured.Estimate;
+        const double bytes = run.First + (measured.Bytes - runThere.First) * run.Later / runThere.Later;
+        return bytes / (1 + kLargerPictureGain * std::log2(double(choice.Percent) / measured.Choice.Percent));
     }
 
     // The first step of the ladder estimated to fit; the step before it, too big, is brought
@@ -531,7 +627,7 @@ private:
                     break;
             }
             step.Percent = percent;
-            if (tries == kShrinkTries) {
+            if (tries == (FSampleIsWhole ? kExactShrinkTries : kShrinkTries)) {
                 // The picture size the estimates point at, taken without another estimate.
                 if (!best)
                     best = step;
@@ -561,14 +657,70 @@ private:
         if (const auto known = FEstimates.find(key); known != FEstimates.end())
             return known->second;
         double bytes = 0;
+        const TSizeChoice half = AtPercent(choice, kCalibrationPercent);
         if (FSampleIsWhole) {
             bytes = double(Whole(choice).size());
+        } else if (choice.Percent == kCalibrationPercent || choice == FLadder.front()) {
+            bytes = RunAt(choice).Estimate;
+        } else if (choice.Percent == 100) {
+            // A step of the ladder is compared at half the side, a quarter of the work: the
+            // file as asked says how the full picture weighs against it.
+            const TSizeChoice asked = FLadder.front();
+            bytes = Estimate(half) * Estimate(asked) / Estimate(AtPercent(asked, kCalibrationPercent));
         } else {
-            ++FSampleEncodes;
-            bytes = EstimateFromRun(choice);
+            // Other picture sizes follow the step's runs at the full size and half of it.
+            bytes = Estimate(half) * RunFileBytes(RunOf(choice)) / RunFileBytes(RunAt(half));
         }
         FEstimates[key] = bytes;
         return bytes;
+    }
+
+    // A run is about a sixth of the take, so that its work stays small beside a whole file.
+    int RunFrames() const
+    {
+        return std::clamp(int(FFrames.size()) * kRunFrames / 40, kMinRunFrames, kRunFrames);
+    }
+
+    static TSizeChoice AtPercent(TSizeChoice choice, int percent)
+    {
+        choice.Percent = percent;
+        return choice;
+    }
+
+    // The run of Choice: its own, or, between and around the full size and half of it, as a
+    // power of the side through the runs there.
+    TRun RunOf(const TSizeChoice& choice)
+    {
+        if (const auto known = FRuns.find(KeyOf(choice)); known != FRuns.end())
+            return known->second;
+        const TRun a = RunAt(AtPercent(choice, 100));
+        const TRun b = RunAt(AtPercent(choice, kCalibrationPercent));
+        const double at =
+            std::log(double(choice.Percent) / kCalibrationPercent) / std::log(100.0 / kCalibrationPercent);
+        auto between = [&](double large, double small) {
+            if (large <= 0 || small <= 0)
+                return small * Area(choice.Percent) / Area(kCalibrationPercent);
+            return small * std::pow(large / small, at);
+        };
+        TRun run = b;
+        run.First = between(a.First, b.First);
+        run.Later = between(a.Later, b.Later);
+        return run;
+    }
+    static double RunFileBytes(const TRun& run)
+    {
+        return run.First + (run.LaterCount > 0 ? run.Later / run.LaterCount * (run.FileFrames - 1) : 0);
+    }
+
+    // The run of Choice, encoded the first time it is asked for.
+    const TRun& RunAt(const TSizeChoice& choice)
+    {
+        if (!FRuns.count(KeyOf(choice))) {
+            ++FSampleEncodes;
+            const double estimate = EstimateFromRun(choice);
+            FRuns[KeyOf(choice)].Estimate = estimate;
+        }
+        return FRuns.at(KeyOf(choice));
     }
 
     double EstimateFromRun(const TSizeChoice& choice)
@@ -577,7 +729,7 @@ private:
         TAnimationOptions options = ChoiceOptions(FOptions, choice);
         options.Reversal = false;
         std::vector<const TBitmap*> frames;
-        for (int i = 0; i < std::min(n, kRunFrames); ++i)
+        for (int i = 0; i < std::min(n, RunFrames()); ++i)
             frames.push_back(&FFrames[size_t(i)]);
         const std::vector<uint8_t> run =
             Encode(FramesAt(frames, FWidth, FHeight, choice.Percent, false), options);
@@ -603,7 +755,9 @@ private:
              ++i)
             laterPixels += double(split.PixelData[i]);
         const double pixelsPerFrame = split.Frames.size() > 1 ? laterPixels / laterCount : firstPixels;
-        FFixed[KeyOf(choice)] =
+        FRuns[KeyOf(choice)] = {first, later, laterCount, fileFrames, 0};
+        // The same at every picture size of the step.
+        FFixed[KeyOf(AtPercent(choice, 100))] =
             double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
         // The frames after the run as a recording's estimate extrapolates them: they go on
         // costing less while the optimiser settles the noise.
@@ -651,6 +805,7 @@ private:
     static constexpr int kFineColorSteps[] = {224, 192, 160, 128, 96, 64, 48, 32, 24, 16};
     static constexpr int kMinPercent = 10;
     static constexpr int kShrinkTries = 2;
+    static constexpr int kExactShrinkTries = 6;  // a take short enough to be its own sample
     static_assert(kToleranceSteps[std::size(kToleranceSteps) - 1] == kMaxOptimizeTolerance);
 
     const std::vector<TBitmap>& FFrames;
@@ -661,6 +816,7 @@ private:
     std::vector<TSizeChoice> FLadder;
     std::map<TKey, double> FEstimates;
     std::map<TKey, double> FFixed;  // of the estimates: the bytes that do not grow with the picture
+    std::map<TKey, TRun> FRuns;
     std::map<TKey, std::vector<uint8_t>> FSmallClipFiles;
     std::vector<TMeasure> FMeasured;
     int FWholeEncodes = 0;

@@ -158,6 +158,15 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
+// How the sample's frames weigh against the pictures' whole: the first frame's pixel data and
+// the later frames' (by these factors on top of the rows left out), and the later frames' blocks
+// and tables around their pixels (bytes a frame; below 0, the sample's own).
+struct TSampleScale {
+    double First = 1;
+    double Later = 1;
+    double LaterAround = -1;
+};
+
 // The model of a recording from the sample of its first pictures: the sampled frames as they
 // are, and each frame after them from how the sampled ones after the first went down. The size
 // optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
@@ -165,16 +174,21 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
 // geometric decay (see TSizeModel::Bytes); the frames after the sample also cost what the
 // later half of it did.
 TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
-                         double rowCorrection)
+                         const TSampleScale& scale)
 {
     const TGifFrameBytes split = SplitGifFrames(sample);
     TSizeModel model;
     model.SampleFrames = int(split.Frames.size());
     if (split.Frames.empty())
         return model;
-    const double rows = double(height) / double(sampleHeight) * rowCorrection;
+    const double rows = double(height) / double(sampleHeight);
     auto frameBytes = [&](size_t i) {
-        return double(split.Frames[i] - split.PixelData[i]) + double(split.PixelData[i]) * rows;
+        if (i == 0)
+            return double(split.Frames[i] - split.PixelData[i])
+                   + double(split.PixelData[i]) * rows * scale.First;
+        const double around =
+            scale.LaterAround >= 0 ? scale.LaterAround : double(split.Frames[i] - split.PixelData[i]);
+        return around + double(split.PixelData[i]) * rows * scale.Later;
     };
     const size_t n = split.Frames.size(), from = std::max<size_t>(1, n / 2);
     double all = 0, recent = 0;
@@ -218,12 +232,15 @@ std::vector<uint8_t> EncodeSample(const std::vector<const TBitmap*>& frames, int
 
 // Every eighth row is less like its neighbours than the picture's rows are, so the sample codes
 // a little worse than the picture: the first picture, coded whole and as its sample, says by
-// how much.
-double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
+// how much. Through the size optimiser (Optimized) it says it for the file's first frame: with a
+// high tolerance the sample's few rows are coded with far fewer colours than the picture's,
+// and so far smaller (a quarter at tolerance 16). The later frames carry the changes; for
+// them the first picture coded without the optimiser stands.
+double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options, bool optimized)
 {
     const std::vector<const TBitmap*> one{&first};
     TAnimationOptions plain = options;
-    plain.OptimizeForSize = false;
+    plain.OptimizeForSize = optimized && options.OptimizeForSize;
     plain.Reversal = false;
     const int width = first.Width(), height = first.Height();
     const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(one, width, height, 100, false), plain));
@@ -232,6 +249,31 @@ double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
     if (whole.PixelData.empty() || sample.PixelData.empty() || sample.PixelData[0] <= 1)
         return 1;
     return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
+}
+
+// The frames after the first are coded against the frame before, cropped to what changed, with
+// colour tables of their own where the first frame's does not serve: every eighth row needs far
+// fewer colours, so the sample's frames come with smaller tables (or none). Where the size
+// optimiser leaves little but motion, those tables are much of a frame. Recent pictures, coded
+// whole with the file's options, give the bytes around a later frame's pixels.
+void ScaleLaterFrames(const std::vector<TBitmap>& recent, const TAnimationOptions& options,
+                      TSampleScale& scale)
+{
+    if (recent.size() < 2)
+        return;
+    std::vector<const TBitmap*> pictures;
+    for (const TBitmap& picture : recent)
+        pictures.push_back(&picture);
+    TAnimationOptions run = options;
+    run.Reversal = false;
+    const TGifFrameBytes whole = SplitGifFrames(
+        Encode(FramesAt(pictures, recent.front().Width(), recent.front().Height(), 100, false), run));
+    if (whole.Frames.size() < 2)
+        return;
+    double around = 0;
+    for (size_t i = 1; i < whole.Frames.size(); ++i)
+        around += double(whole.Frames[i] - whole.PixelData[i]);
+    scale.LaterAround = around / double(whole.Frames.size() - 1);
 }
 
 // The estimate of a choice encodes the first frames of the take whole, at the choice: the first
@@ -761,7 +803,7 @@ private:
             double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
         // The frames after the run as a recording's estimate extrapolates them: they go on
         // costing less while the optimiser settles the noise.
-        return double(ModelOfSample(run, FHeight, FHeight, 1).Bytes(fileFrames));
+        return double(ModelOfSample(run, FHeight, FHeight, {}).Bytes(fileFrames));
     }
 
     // The share of the picture's pixels left at Percent.
@@ -843,13 +885,18 @@ TBitmap EstimateSampleOf(const TBitmap& picture)
 }
 
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const TAnimationOptions& options)
+                              const std::vector<TBitmap>& recent, const TAnimationOptions& options)
 {
     const int sampleHeight = sample.front().Height();
     const int height = firstPicture.Height();
-    const double rowCorrection = sampleHeight < height ? RowCorrectionOf(firstPicture, options) : 1;
+    TSampleScale scale;
+    if (sampleHeight < height) {
+        scale.First = RowCorrectionOf(firstPicture, options, true);
+        scale.Later = options.OptimizeForSize ? RowCorrectionOf(firstPicture, options, false) : scale.First;
+        ScaleLaterFrames(recent, options, scale);
+    }
     TAnimationOptions sampleOptions = options;
     sampleOptions.Reversal = false;
     const std::vector<uint8_t> file = Encode(std::move(sample), sampleOptions);
-    return ModelOfSample(file, sampleHeight, height, rowCorrection);
+    return ModelOfSample(file, sampleHeight, height, scale);
 }

@@ -93,10 +93,12 @@ struct TSizeModel {
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& picture);
 // The model of a file whose first pictures gave Sample (at least one; the first of them is
-// firstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
-// frame count).
+// firstPicture, kept whole; Recent, the last few of them whole), encoded with Options
+// (reversal frames are left to the caller's frame count).
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const TAnimationOptions& options);
+                              const std::vector<TBitmap>& recent, const TAnimationOptions& options);
+// The pictures the estimate keeps whole from the last ones taken.
+inline constexpr int kEstimateRecentPictures = 4;
 
 // One block of a GIF file this program wrote: an extension (0x21) from its introducer to the
 // end of its sub-blocks, or an image (0x2C) from its descriptor to the end of its pixel data.

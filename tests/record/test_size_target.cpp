@@ -308,9 +308,14 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         // With a tolerance the frames cost less and less as the optimiser settles the noise.
         {"optimised, tolerance 4", true, 4, false, false, 0.15},
         {"optimised, tolerance 8", true, 8, false, false, 0.15},
-        // Where a high tolerance leaves little but the moving square to code, every eighth row
-        // codes far better than the rows whole: the estimate runs low, by a third to 45 %.
-        {"optimised, tolerance 16", true, 16, false, false, 0.5},
+        // A high tolerance leaves little but the moving square to code: the frames' colour
+        // tables weigh, and the first frame is coded with far fewer colours in the sample.
+        {"optimised, tolerance 16", true, 16, false, false, 0.15},
+        {"optimised, tolerance 16, reversal", true, 16, true, false, 0.15},
+        {"optimised, tolerance 24", true, 24, false, false, 0.15},
+        // At the largest tolerance the later frames code worse than their rows say: about a
+        // fifth low.
+        {"optimised, tolerance 32", true, 32, false, false, 0.25},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

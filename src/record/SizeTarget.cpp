@@ -533,7 +533,9 @@ private:
             std::map<double, double> known;  // step, log ratio
             for (const auto& [r, m] : steps)
                 known[r] = logRatio(*m);
-            if (!FLadder.front().Optimize && !known.count(0))
+            // A plain file is estimated as it is; a tolerance's settling is like its
+            // neighbours', not halfway to a plain file's.
+            if (!FLadder.front().Optimize && !known.count(0) && !(choice.Optimize && choice.Tolerance > 0))
                 known[0] = 0;
             const auto next = known.upper_bound(rung);
             if (next != known.end() && next != known.begin()) {

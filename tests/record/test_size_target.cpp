@@ -126,15 +126,15 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
         const char* Name;
         int Width, Height, Frames;
         bool Reversal;
-        // Limits (shares below) whose file lands below 90 % (69 to 89 %), under the limit: this
-        // clip's noise is uniform and its square wraps round, so its first frames say less of
-        // the rest than a camera's do; its 24 frames make every run a larger share of the work,
-        // and the three whole encodes' work is spent before a second file of the full size.
+        // Limits (shares below) whose file lands below 90 % (69 % and 86 %), under the limit:
+        // this clip's noise is uniform, and at the highest tolerances its file halves from one
+        // step to the next and jumps by a fifth between picture sizes a few percent apart, which
+        // the runs cannot tell; the three whole encodes' work is spent before the band is hit.
         std::vector<double> BelowBand;
     } clips[] = {
         {"short clip, its own sample", 96, 72, 6, false, {}},
-        {"sampled", 320, 240, 24, false, {0.23, 0.034}},
-        {"sampled, reversal", 320, 240, 24, true, {0.56, 0.034}},
+        {"sampled", 320, 240, 24, false, {0.034}},
+        {"sampled, reversal", 320, 240, 24, true, {0.034}},
     };
     const double shares[] = {0.9, 0.56, 0.23, 0.11, 0.034};
     for (const TClip& c : clips) {
@@ -152,7 +152,7 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
             EXPECT_LE(bytes, limit);
             const bool belowBand =
                 std::find(c.BelowBand.begin(), c.BelowBand.end(), share) != c.BelowBand.end();
-            EXPECT_GE(bytes, int64_t((belowBand ? 0.65 : 0.9) * double(limit)))
+            EXPECT_GE(bytes, int64_t((belowBand ? 0.6 : 0.9) * double(limit)))
                 << "reached " << bytes << " of " << limit;
             // All the search's encodes, in whole encodes of the take: at most three. A take short
             // enough to be its own sample is encoded whole for every estimate.

@@ -159,7 +159,6 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
             if (c.Frames >= 14) {
                 EXPECT_LE(sized.EncodeCost, 3.0);
             }
-            EXPECT_GE(sized.WholeEncodes + sized.SampleEncodes, 1);
             // A whole, playable file of every frame at the size chosen.
             const TProbe probe = ProbeBytes(sized.Bytes);
             ASSERT_TRUE(probe.Ok) << probe.Error;

@@ -158,6 +158,8 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
             // enough to be its own sample is encoded whole for every estimate.
             if (c.Frames >= 14) {
                 EXPECT_LE(sized.EncodeCost, 3.0);
+            } else {
+                EXPECT_LE(sized.SampleEncodes, 14);
             }
             // A whole, playable file of every frame at the size chosen.
             const TProbe probe = ProbeBytes(sized.Bytes);

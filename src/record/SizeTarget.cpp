@@ -404,19 +404,16 @@ private:
     static constexpr int kCalibrationPercent = 50;
     static constexpr double kLargerPictureGain = 0.025;
     static constexpr double kCalibrateAbove = 0.5;  // of the picture's area
-    static constexpr size_t kCalibrations = 1;
 
-    // The smaller picture that calibrates Choice's step first, when no file of that step was
-    // weighed yet and a whole file of it would cost much more. Nothing when Choice goes ahead.
+    // The smaller picture that calibrates Choice's step first, when no file was weighed yet and
+    // a whole file of Choice would cost much more. Nothing when Choice goes ahead.
     std::optional<TSizeChoice> CalibrationOf(const TSizeChoice& choice) const
     {
         if (FSampleIsWhole || !choice.Optimize || choice.Tolerance == 0
             || Area(choice.Percent) <= kCalibrateAbove)
             return std::nullopt;
-        if (FMeasured.size() >= kCalibrations
-            || std::any_of(FMeasured.begin(), FMeasured.end(),
-                           [&](const TMeasure& m) { return SameRung(m.Choice, choice); }))
-            return std::nullopt;  // the other steps are corrected by the ratios weighed
+        if (!FMeasured.empty())
+            return std::nullopt;  // once: weighing a neighbouring step too takes the work a file needs
         TSizeChoice small = choice;
         small.Percent = kCalibrationPercent;
         if (FCost + Area(small.Percent) + Area(choice.Percent) > kWorkBudget)

@@ -437,14 +437,18 @@ void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
     if (FEstimateSample.empty())
         FFirstPicture = picture;
     FEstimateSample.push_back(EstimateSampleOf(picture));
+    if (FRecentPictures.size() == size_t(kEstimateRecentPictures))
+        FRecentPictures.erase(FRecentPictures.begin());
+    FRecentPictures.push_back(picture);
     if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         FModel = FEstimate.get();
     if (!FEstimate.valid() && taken >= FNextEstimateAt) {
         FNextEstimateAt = 2 * taken;
-        FEstimate = std::async(std::launch::async, [sample = FEstimateSample, first = FFirstPicture,
-                                                    options = FOpt.Animation]() mutable {
-            return EstimateFromSample(std::move(sample), first, options);
-        });
+        FEstimate =
+            std::async(std::launch::async, [sample = FEstimateSample, first = FFirstPicture,
+                                            recent = FRecentPictures, options = FOpt.Animation]() mutable {
+                return EstimateFromSample(std::move(sample), first, recent, options);
+            });
     }
     if (FModel.SampleFrames > 0)
         ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));

@@ -110,6 +110,7 @@ private:
     // Rows of each kept picture for the estimate, and the estimate under way.
     std::vector<TBitmap> FEstimateSample;
     TBitmap FFirstPicture;
+    std::vector<TBitmap> FRecentPictures;  // the last pictures taken, whole (see EstimateFromSample)
     std::future<TSizeModel> FEstimate;
     TSizeModel FModel;
     int FNextEstimateAt = kFirstEstimateAt;

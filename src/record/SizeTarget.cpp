@@ -158,6 +158,15 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
+// How the sample's frames weigh against the pictures' whole: the first frame's pixel data and
+// the later frames' (by these factors on top of the rows left out), and the later frames' blocks
+// and tables around their pixels (bytes a frame; below 0, the sample's own).
+struct TSampleScale {
+    double First = 1;
+    double Later = 1;
+    double LaterAround = -1;
+};
+
 // The model of a recording from the sample of its first pictures: the sampled frames as they
 // are, and each frame after them from how the sampled ones after the first went down. The size
 // optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
@@ -165,16 +174,21 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
 // geometric decay (see TSizeModel::Bytes); the frames after the sample also cost what the
 // later half of it did.
 TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
-                         double rowCorrection)
+                         const TSampleScale& scale)
 {
     const TGifFrameBytes split = SplitGifFrames(sample);
     TSizeModel model;
     model.SampleFrames = int(split.Frames.size());
     if (split.Frames.empty())
         return model;
-    const double rows = double(height) / double(sampleHeight) * rowCorrection;
+    const double rows = double(height) / double(sampleHeight);
     auto frameBytes = [&](size_t i) {
-        return double(split.Frames[i] - split.PixelData[i]) + double(split.PixelData[i]) * rows;
+        if (i == 0)
+            return double(split.Frames[i] - split.PixelData[i])
+                   + double(split.PixelData[i]) * rows * scale.First;
+        const double around =
+            scale.LaterAround >= 0 ? scale.LaterAround : double(split.Frames[i] - split.PixelData[i]);
+        return around + double(split.PixelData[i]) * rows * scale.Later;
     };
     const size_t n = split.Frames.size(), from = std::max<size_t>(1, n / 2);
     double all = 0, recent = 0;
@@ -218,12 +232,15 @@ std::vector<uint8_t> EncodeSample(const std::vector<const TBitmap*>& frames, int
 
 // Every eighth row is less like its neighbours than the picture's rows are, so the sample codes
 // a little worse than the picture: the first picture, coded whole and as its sample, says by
-// how much.
-double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
+// how much. Through the size optimiser (Optimized) it says it for the file's first frame: with a
+// high tolerance the sample's few rows are coded with far fewer colours than the picture's,
+// and so far smaller (a quarter at tolerance 16). The later frames carry the changes; for
+// them the first picture coded without the optimiser stands.
+double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options, bool optimized)
 {
     const std::vector<const TBitmap*> one{&first};
     TAnimationOptions plain = options;
-    plain.OptimizeForSize = false;
+    plain.OptimizeForSize = optimized && options.OptimizeForSize;
     plain.Reversal = false;
     const int width = first.Width(), height = first.Height();
     const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(one, width, height, 100, false), plain));
@@ -234,14 +251,42 @@ double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options)
     return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
 }
 
+// The frames after the first are coded against the frame before, cropped to what changed, with
+// colour tables of their own where the first frame's does not serve: every eighth row needs far
+// fewer colours, so the sample's frames come with smaller tables (or none). Where the size
+// optimiser leaves little but motion, those tables are much of a frame. Recent pictures, coded
+// whole with the file's options, give the bytes around a later frame's pixels.
+void ScaleLaterFrames(const std::vector<TBitmap>& recent, const TAnimationOptions& options,
+                      TSampleScale& scale)
+{
+    if (recent.size() < 2)
+        return;
+    std::vector<const TBitmap*> pictures;
+    for (const TBitmap& picture : recent)
+        pictures.push_back(&picture);
+    TAnimationOptions run = options;
+    run.Reversal = false;
+    const TGifFrameBytes whole = SplitGifFrames(
+        Encode(FramesAt(pictures, recent.front().Width(), recent.front().Height(), 100, false), run));
+    if (whole.Frames.size() < 2)
+        return;
+    double around = 0;
+    for (size_t i = 1; i < whole.Frames.size(); ++i)
+        around += double(whole.Frames[i] - whole.PixelData[i]);
+    scale.LaterAround = around / double(whole.Frames.size() - 1);
+}
+
 // The estimate of a choice encodes the first frames of the take whole, at the choice: the first
 // of them is the file's first frame, the ones after it are coded against the frame before, with
 // their own colours, at the file's picture size, as the file's are, and cost less and less while
 // the size optimiser settles the noise; the frames after the run are extrapolated as a
 // recording's estimate does (ModelOfSample). What does not grow with the picture (the blocks and
 // tables around the pixels) is taken from the frames after the first few. A take shorter than
-// twice the run is its own sample.
+// twice the run is its own sample. The steps of the ladder are compared on runs at half the
+// side (a quarter of the work); a run at the full size is made for the step the file is chosen
+// in, and the picture sizes between follow from the two.
 constexpr int kRunFrames = 7;
+constexpr int kMinRunFrames = 4;
 constexpr int kSettlingFrames = 2;
 constexpr int kSampledFrames = 2 * kRunFrames;
 
@@ -257,6 +302,14 @@ class TSizeSearch {
         TSizeChoice Choice;
         double Estimate = 0;
         double Bytes = 0;
+    };
+    // Of each run: its first frame's bytes, and those of its frames after the first few.
+    struct TRun {
+        double First = 0;
+        double Later = 0;
+        int LaterCount = 0;
+        int FileFrames = 0;
+        double Estimate = 0;  // the file it extrapolates to
     };
 
 public:
@@ -283,18 +336,37 @@ public:
                 bestBytes = std::move(bytes);
             }
         };
-        // Three files at most; the last one aims lower, so that one of them fits.
+        double aim = kAim;
         for (int attempt = 0; attempt < kWholeAttempts; ++attempt) {
-            const bool last = attempt == kWholeAttempts - 1;
-            const std::optional<TSizeChoice> choice = Choose(last ? kLastAim : kAim);
+            if (!FSampleIsWhole && attempt > 0 && FCost + kChooseReserve > kWorkBudget)
+                break;  // too little work left for the estimates of another choice
+            std::optional<TSizeChoice> choice = Choose(aim);
             if (!choice)
                 break;  // not even the smallest choice is estimated to fit
+            if (const std::optional<TSizeChoice> small = CalibrationOf(*choice)) {
+                std::vector<uint8_t> bytes = Whole(*small);
+                keep(*small, bytes);
+                continue;
+            }
             if (Tried(*choice))
                 break;  // what the files weighed changes nothing
-            std::vector<uint8_t> bytes = Whole(*choice);
-            keep(*choice, bytes);
+            Estimate(*choice);
+            std::optional<TSizeChoice> affordable = Affordable(*choice);
+            if (affordable && affordable->Percent < choice->Percent) {
+                if (bestFit && Corrected(*affordable) <= double(bestBytes.size()))
+                    break;                             // the work left makes no larger file that fits
+                affordable = Affordable(*affordable);  // its estimate took work too
+                if (affordable)
+                    Estimate(*affordable);  // from the runs there are
+            }
+            if (!affordable)
+                break;
+            std::vector<uint8_t> bytes = Whole(*affordable);
+            const bool over = int64_t(bytes.size()) > FMaxBytes;
+            keep(*affordable, bytes);
             if (bestFit && int64_t(bestBytes.size()) >= Low())
                 break;
+            aim = over ? kLastAim : kAim;  // after a file too big, aim lower, so that one fits
         }
         if (!bestFit) {
             // Every estimate missed, or nothing is estimated to fit: the smallest choice decides.
@@ -317,10 +389,51 @@ public:
     }
 
 private:
-    static constexpr int kWholeAttempts = 3;
+    // Files of every frame, the one at half the side that weighs a tolerance included.
+    static constexpr int kWholeAttempts = 5;
     // Where the file is aimed in the band, as a share of the limit.
-    static constexpr double kAim = 0.95;
+    static constexpr double kAim = 0.96;
     static constexpr double kLastAim = 0.93;
+    // The search's encodes together take at most this many whole encodes' work.
+    static constexpr double kWorkBudget = 3.0;
+    static constexpr double kChooseReserve = 0.3;  // the runs another choice may need
+    // A tolerance's first whole file is encoded at this share of each side: the optimiser
+    // settles a camera's noise over some 20 frames, which the first frames cannot tell (their
+    // estimate can be a third off), and the file at half the side tells it for every size of
+    // the step (see FromSmallerOrLarger), at a quarter of the work.
+    static constexpr int kCalibrationPercent = 50;
+    static constexpr double kLargerPictureGain = 0.025;
+    static constexpr double kCalibrateAbove = 0.5;  // of the picture's area
+
+    // The smaller picture that calibrates Choice's step first, when no file was weighed yet and
+    // a whole file of Choice would cost much more. Nothing when Choice goes ahead.
+    std::optional<TSizeChoice> CalibrationOf(const TSizeChoice& choice) const
+    {
+        if (FSampleIsWhole || !choice.Optimize || choice.Tolerance == 0
+            || Area(choice.Percent) <= kCalibrateAbove)
+            return std::nullopt;
+        if (!FMeasured.empty())
+            return std::nullopt;  // once: weighing a neighbouring step too takes the work a file needs
+        TSizeChoice small = choice;
+        small.Percent = kCalibrationPercent;
+        if (FCost + Area(small.Percent) + Area(choice.Percent) > kWorkBudget)
+            return std::nullopt;
+        return small;
+    }
+
+    // Choice, or the same step at the largest picture the work left allows (smaller, so it fits
+    // as well); nothing when not even the smallest picture is left.
+    std::optional<TSizeChoice> Affordable(TSizeChoice choice) const
+    {
+        if (FSampleIsWhole)
+            return choice;  // every estimate was a whole file: the choice is one of them
+        while (FCost + Area(choice.Percent) > kWorkBudget - Area(kMinPercent)) {
+            if (choice.Percent <= kMinPercent)
+                return std::nullopt;
+            --choice.Percent;
+        }
+        return choice;
+    }
 
     int64_t Low() const { return int64_t(std::ceil(kSizeBandLow * double(FMaxBytes))); }
     // Estimates taken as landing in the band: a little inside it, as long as no file has shown
@@ -382,6 +495,7 @@ private:
         const double estimate = Estimate(choice);
         const double rung = RungOf(choice);
         auto logRatio = [](const TMeasure& m) { return std::log(m.Bytes / m.Estimate); };
+        double corrected = 0;
         // Per step, the measure nearest this picture size; this step's around it.
         const TMeasure* below = nullptr;
         const TMeasure* above = nullptr;
@@ -403,19 +517,22 @@ private:
                 nearest = &m;
         }
         double log = 0;
-        if (below && above && below != above) {
-            const double at = std::log(double(choice.Percent) / below->Choice.Percent)
-                              / std::log(double(above->Choice.Percent) / below->Choice.Percent);
-            log = logRatio(*below) * (1 - at) + logRatio(*above) * at;
-        } else if (below || above) {
-            log = logRatio(below ? *below : *above);
+        const TMeasure* nearest =
+            !below                                                                             ? above
+            : !above                                                                           ? below
+            : choice.Percent - below->Choice.Percent <= above->Choice.Percent - choice.Percent ? below
+                                                                                               : above;
+        if (nearest) {
+            corrected = FromSmallerOrLarger(choice, *nearest);
         } else if (rung == 0 && !choice.Optimize) {
             log = 0;
         } else {
             std::map<double, double> known;  // step, log ratio
             for (const auto& [r, m] : steps)
                 known[r] = logRatio(*m);
-            if (!FLadder.front().Optimize && !known.count(0))
+            // A plain file is estimated as it is; a tolerance's settling is like its
+            // neighbours', not halfway to a plain file's.
+            if (!FLadder.front().Optimize && !known.count(0) && !(choice.Optimize && choice.Tolerance > 0))
                 known[0] = 0;
             const auto next = known.upper_bound(rung);
             if (next != known.end() && next != known.begin()) {
@@ -428,7 +545,8 @@ private:
                 log = known.rbegin()->second;
             }
         }
-        double corrected = estimate * std::exp(log);
+        if (!nearest)
+            corrected = estimate * std::exp(log);
         for (const TMeasure& m : FMeasured) {
             const double r = RungOf(m.Choice);
             if (r >= rung && m.Choice.Percent <= choice.Percent)
@@ -437,6 +555,25 @@ private:
                 corrected = std::min(corrected, m.Bytes);
         }
         return corrected;
+    }
+
+    // The file of Choice from a file of the same step at another picture size: its first frame
+    // as the run at Choice's size codes it, the rest of the weighed file in proportion to the
+    // run's later frames at both sizes. What the optimiser settles over the take is then taken
+    // from a real file, and only how the frames grow with the picture from the runs (their raw
+    // bytes follow the picture size more closely than the estimates extrapolated from them).
+    // A larger picture codes a little better per pixel than its runs say: measured on camera
+    // clips, about 2.5 % less per doubling of the side.
+    double FromSmallerOrLarger(const TSizeChoice& choice, const TMeasure& measured)
+    {
+        if (choice.Percent == measured.Choice.Percent)
+            return measured.Bytes;
+        const TRun run = RunOf(choice);
+        const TRun runThere = RunOf(measured.Choice);
+        if (runThere.Later <= 0 || measured.Bytes <= runThere.First)
+            return Estimate(choice) * measured.Bytes / measured.Estimate;
+        const double bytes = run.First + (measured.Bytes - runThere.First) * run.Later / runThere.Later;
+        return bytes / (1 + kLargerPictureGain * std::log2(double(choice.Percent) / measured.Choice.Percent));
     }
 
     // The first step of the ladder estimated to fit; the step before it, too big, is brought
@@ -531,7 +668,7 @@ private:
                     break;
             }
             step.Percent = percent;
-            if (tries == kShrinkTries) {
+            if (tries == (FSampleIsWhole ? kExactShrinkTries : kShrinkTries)) {
                 // The picture size the estimates point at, taken without another estimate.
                 if (!best)
                     best = step;
@@ -561,14 +698,70 @@ private:
         if (const auto known = FEstimates.find(key); known != FEstimates.end())
             return known->second;
         double bytes = 0;
+        const TSizeChoice half = AtPercent(choice, kCalibrationPercent);
         if (FSampleIsWhole) {
             bytes = double(Whole(choice).size());
+        } else if (choice.Percent == kCalibrationPercent || choice == FLadder.front()) {
+            bytes = RunAt(choice).Estimate;
+        } else if (choice.Percent == 100) {
+            // A step of the ladder is compared at half the side, a quarter of the work: the
+            // file as asked says how the full picture weighs against it.
+            const TSizeChoice asked = FLadder.front();
+            bytes = Estimate(half) * Estimate(asked) / Estimate(AtPercent(asked, kCalibrationPercent));
         } else {
-            ++FSampleEncodes;
-            bytes = EstimateFromRun(choice);
+            // Other picture sizes follow the step's runs at the full size and half of it.
+            bytes = Estimate(half) * RunFileBytes(RunOf(choice)) / RunFileBytes(RunAt(half));
         }
         FEstimates[key] = bytes;
         return bytes;
+    }
+
+    // A run is about a sixth of the take, so that its work stays small beside a whole file.
+    int RunFrames() const
+    {
+        return std::clamp(int(FFrames.size()) * kRunFrames / 40, kMinRunFrames, kRunFrames);
+    }
+
+    static TSizeChoice AtPercent(TSizeChoice choice, int percent)
+    {
+        choice.Percent = percent;
+        return choice;
+    }
+
+    // The run of Choice: its own, or, between and around the full size and half of it, as a
+    // power of the side through the runs there.
+    TRun RunOf(const TSizeChoice& choice)
+    {
+        if (const auto known = FRuns.find(KeyOf(choice)); known != FRuns.end())
+            return known->second;
+        const TRun a = RunAt(AtPercent(choice, 100));
+        const TRun b = RunAt(AtPercent(choice, kCalibrationPercent));
+        const double at =
+            std::log(double(choice.Percent) / kCalibrationPercent) / std::log(100.0 / kCalibrationPercent);
+        auto between = [&](double large, double small) {
+            if (large <= 0 || small <= 0)
+                return small * Area(choice.Percent) / Area(kCalibrationPercent);
+            return small * std::pow(large / small, at);
+        };
+        TRun run = b;
+        run.First = between(a.First, b.First);
+        run.Later = between(a.Later, b.Later);
+        return run;
+    }
+    static double RunFileBytes(const TRun& run)
+    {
+        return run.First + (run.LaterCount > 0 ? run.Later / run.LaterCount * (run.FileFrames - 1) : 0);
+    }
+
+    // The run of Choice, encoded the first time it is asked for.
+    const TRun& RunAt(const TSizeChoice& choice)
+    {
+        if (!FRuns.count(KeyOf(choice))) {
+            ++FSampleEncodes;
+            const double estimate = EstimateFromRun(choice);
+            FRuns[KeyOf(choice)].Estimate = estimate;
+        }
+        return FRuns.at(KeyOf(choice));
     }
 
     double EstimateFromRun(const TSizeChoice& choice)
@@ -577,7 +770,7 @@ private:
         TAnimationOptions options = ChoiceOptions(FOptions, choice);
         options.Reversal = false;
         std::vector<const TBitmap*> frames;
-        for (int i = 0; i < std::min(n, kRunFrames); ++i)
+        for (int i = 0; i < std::min(n, RunFrames()); ++i)
             frames.push_back(&FFrames[size_t(i)]);
         const std::vector<uint8_t> run =
             Encode(FramesAt(frames, FWidth, FHeight, choice.Percent, false), options);
@@ -603,11 +796,13 @@ private:
              ++i)
             laterPixels += double(split.PixelData[i]);
         const double pixelsPerFrame = split.Frames.size() > 1 ? laterPixels / laterCount : firstPixels;
-        FFixed[KeyOf(choice)] =
+        FRuns[KeyOf(choice)] = {first, later, laterCount, fileFrames, 0};
+        // The same at every picture size of the step.
+        FFixed[KeyOf(AtPercent(choice, 100))] =
             double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
         // The frames after the run as a recording's estimate extrapolates them: they go on
         // costing less while the optimiser settles the noise.
-        return double(ModelOfSample(run, FHeight, FHeight, 1).Bytes(fileFrames));
+        return double(ModelOfSample(run, FHeight, FHeight, {}).Bytes(fileFrames));
     }
 
     // The share of the picture's pixels left at Percent.
@@ -651,6 +846,7 @@ private:
     static constexpr int kFineColorSteps[] = {224, 192, 160, 128, 96, 64, 48, 32, 24, 16};
     static constexpr int kMinPercent = 10;
     static constexpr int kShrinkTries = 2;
+    static constexpr int kExactShrinkTries = 6;  // a take short enough to be its own sample
     static_assert(kToleranceSteps[std::size(kToleranceSteps) - 1] == kMaxOptimizeTolerance);
 
     const std::vector<TBitmap>& FFrames;
@@ -661,6 +857,7 @@ private:
     std::vector<TSizeChoice> FLadder;
     std::map<TKey, double> FEstimates;
     std::map<TKey, double> FFixed;  // of the estimates: the bytes that do not grow with the picture
+    std::map<TKey, TRun> FRuns;
     std::map<TKey, std::vector<uint8_t>> FSmallClipFiles;
     std::vector<TMeasure> FMeasured;
     int FWholeEncodes = 0;
@@ -687,13 +884,18 @@ TBitmap EstimateSampleOf(const TBitmap& picture)
 }
 
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const TAnimationOptions& options)
+                              const std::vector<TBitmap>& recent, const TAnimationOptions& options)
 {
     const int sampleHeight = sample.front().Height();
     const int height = firstPicture.Height();
-    const double rowCorrection = sampleHeight < height ? RowCorrectionOf(firstPicture, options) : 1;
+    TSampleScale scale;
+    if (sampleHeight < height) {
+        scale.First = RowCorrectionOf(firstPicture, options, true);
+        scale.Later = options.OptimizeForSize ? RowCorrectionOf(firstPicture, options, false) : scale.First;
+        ScaleLaterFrames(recent, options, scale);
+    }
     TAnimationOptions sampleOptions = options;
     sampleOptions.Reversal = false;
     const std::vector<uint8_t> file = Encode(std::move(sample), sampleOptions);
-    return ModelOfSample(file, sampleHeight, height, rowCorrection);
+    return ModelOfSample(file, sampleHeight, height, scale);
 }

@@ -9,8 +9,10 @@
 //   if (file.Fits) write(file.Bytes); else say("smallest: " + ByteSizeText(file.SmallestBytes));
 //
 // Whole encodes are slow, so the choices are compared on estimates from the first frames of the
-// take, encoded whole; only the chosen one is encoded whole, and what that file weighs against
-// its estimate corrects the estimates of the choices near it. At most three whole encodes.
+// take, encoded whole; a tolerance is first weighed as a file at half the side, then the chosen
+// one is encoded whole, and what the files weigh against their estimates corrects the estimates
+// of the choices near them. All the search's encodes together take at most the work of three
+// whole encodes (EncodeCost).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +50,7 @@ struct TSizedAnimation {
     int Width = 0;               // of the file's frames
     int Height = 0;
     int64_t SmallestBytes = 0;  // when nothing fits: the smallest file reached
-    int WholeEncodes = 0;       // encodes of every frame the search made
+    int WholeEncodes = 0;       // encodes of every frame the search made (at any picture size)
     int SampleEncodes = 0;      // encodes of the sample
     double EncodeCost = 0;      // all encodes' frames and pixels, in whole encodes of the take
 };
@@ -91,10 +93,12 @@ struct TSizeModel {
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& picture);
 // The model of a file whose first pictures gave Sample (at least one; the first of them is
-// firstPicture, kept whole), encoded with Options (reversal frames are left to the caller's
-// frame count).
+// firstPicture, kept whole; Recent, the last few of them whole), encoded with Options
+// (reversal frames are left to the caller's frame count).
 TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const TAnimationOptions& options);
+                              const std::vector<TBitmap>& recent, const TAnimationOptions& options);
+// The pictures the estimate keeps whole from the last ones taken.
+inline constexpr int kEstimateRecentPictures = 4;
 
 // One block of a GIF file this program wrote: an extension (0x21) from its introducer to the
 // end of its sub-blocks, or an image (0x2C) from its descriptor to the end of its pixel data.

@@ -121,19 +121,20 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
     // Every limit on every clip, as a share of the file written without a limit (on a camera's
     // 40 frames of 640 x 480, 4.4 MB: 4M, 2.5M, 1M, 500K and 150K). The search tries the
     // tolerance first, then fewer colours, and brings the last step that is too big into the
-    // band with a smaller picture; at most three whole files are encoded.
+    // band with a smaller picture; all its encodes take at most three whole encodes' work.
     struct TClip {
         const char* Name;
         int Width, Height, Frames;
         bool Reversal;
-        // Limits (shares below) whose file lands just below 90 % (87 to 90 %), under the
-        // limit: this clip's noise is uniform and its square wraps round, so its first frames
-        // say less of the rest than a camera's do, and three whole files do not reach the band.
+        // Limits (shares below) whose file lands below 90 % (69 % and 86 %), under the limit:
+        // this clip's noise is uniform, and at the highest tolerances its file halves from one
+        // step to the next and jumps by a fifth between picture sizes a few percent apart, which
+        // the runs cannot tell; the three whole encodes' work is spent before the band is hit.
         std::vector<double> BelowBand;
     } clips[] = {
         {"short clip, its own sample", 96, 72, 6, false, {}},
-        {"sampled", 320, 240, 24, false, {0.56, 0.11}},
-        {"sampled, reversal", 320, 240, 24, true, {0.56}},
+        {"sampled", 320, 240, 24, false, {0.034}},
+        {"sampled, reversal", 320, 240, 24, true, {0.034}},
     };
     const double shares[] = {0.9, 0.56, 0.23, 0.11, 0.034};
     for (const TClip& c : clips) {
@@ -149,11 +150,17 @@ TEST(SizeTarget, TheFileLandsBetween90And100PercentOfTheLimit)
             ASSERT_TRUE(sized.Fits);
             const int64_t bytes = int64_t(sized.Bytes.size());
             EXPECT_LE(bytes, limit);
-            if (std::find(c.BelowBand.begin(), c.BelowBand.end(), share) == c.BelowBand.end()) {
-                EXPECT_GE(bytes, int64_t(0.9 * double(limit))) << "reached " << bytes << " of " << limit;
+            const bool belowBand =
+                std::find(c.BelowBand.begin(), c.BelowBand.end(), share) != c.BelowBand.end();
+            EXPECT_GE(bytes, int64_t((belowBand ? 0.6 : 0.9) * double(limit)))
+                << "reached " << bytes << " of " << limit;
+            // All the search's encodes, in whole encodes of the take: at most three. A take short
+            // enough to be its own sample is encoded whole for every estimate.
+            if (c.Frames >= 14) {
+                EXPECT_LE(sized.EncodeCost, 3.0);
+            } else {
+                EXPECT_LE(sized.SampleEncodes, 14);
             }
-            EXPECT_LE(sized.WholeEncodes, 3);
-            EXPECT_LE(sized.SampleEncodes, 14);
             // A whole, playable file of every frame at the size chosen.
             const TProbe probe = ProbeBytes(sized.Bytes);
             ASSERT_TRUE(probe.Ok) << probe.Error;
@@ -302,9 +309,14 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         // With a tolerance the frames cost less and less as the optimiser settles the noise.
         {"optimised, tolerance 4", true, 4, false, false, 0.15},
         {"optimised, tolerance 8", true, 8, false, false, 0.15},
-        // Where a high tolerance leaves little but the moving square to code, every eighth row
-        // codes far better than the rows whole: the estimate runs low, by a third to 45 %.
-        {"optimised, tolerance 16", true, 16, false, false, 0.5},
+        // A high tolerance leaves little but the moving square to code: the frames' colour
+        // tables weigh, and the first frame is coded with far fewer colours in the sample.
+        {"optimised, tolerance 16", true, 16, false, false, 0.15},
+        {"optimised, tolerance 16, reversal", true, 16, true, false, 0.15},
+        {"optimised, tolerance 24", true, 24, false, false, 0.15},
+        // At the largest tolerance the later frames code worse than their rows say: about a
+        // fifth low.
+        {"optimised, tolerance 32", true, 32, false, false, 0.25},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -314,8 +314,9 @@ TEST(SizeTarget, TheEstimateAfterTenFramesIsWithin15PercentOfTheFile)
         {"optimised, tolerance 16", true, 16, false, false, 0.15},
         {"optimised, tolerance 16, reversal", true, 16, true, false, 0.15},
         {"optimised, tolerance 24", true, 24, false, false, 0.15},
-        // At the largest tolerance the later frames code worse than their rows say: about a
-        // fifth low.
+        // At the largest tolerance this clip's changed area grows from the square's 64 x 60
+        // pixels to some 280 x 170 from the 27th frame on, and the frames cost twice as much:
+        // nothing in the first 10 or 20 frames tells of it, so the estimate is a fifth low.
         {"optimised, tolerance 32", true, 32, false, false, 0.25},
     };
     for (const TCase& c : cases) {

@@ -584,14 +584,7 @@ private:
         const double high = HighAccepted();
         if (Corrected(FLadder.front()) <= high)
             return FLadder.front();  // fits as asked
-        int lo = 1, hi = int(FLadder.size());
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (Corrected(FLadder[size_t(mid)]) <= high)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
+        const int lo = FirstFitting(FLadder, 1, high);
         // A step that fits and lands in the band needs no smaller picture.
         if (lo < int(FLadder.size()) && Corrected(FLadder[size_t(lo)]) >= kSizeBandLow * double(FMaxBytes))
             return FLadder[size_t(lo)];
@@ -604,20 +597,28 @@ private:
             for (const int c : kFineColorSteps)
                 if (c < tooBig.Colors)
                     fewer.push_back({tooBig.Optimize, tooBig.Tolerance, c, 100});
-            int first = 0, last = int(fewer.size());
-            while (first < last) {
-                const int mid = (first + last) / 2;
-                if (Corrected(fewer[size_t(mid)]) <= high)
-                    last = mid;
-                else
-                    first = mid + 1;
-            }
+            const int first = FirstFitting(fewer, 0, high);
             if (first < int(fewer.size()) && Corrected(fewer[size_t(first)]) >= LowAccepted())
                 return fewer[size_t(first)];
             if (first > 0)
                 tooBig = fewer[size_t(first - 1)];
         }
         return ShrunkToFit(tooBig, aim * double(FMaxBytes));
+    }
+
+    // The first of Steps from From on whose corrected estimate is at most High, or their count:
+    // each step makes a smaller file than the one before, so a halving search finds it.
+    int FirstFitting(const std::vector<TSizeChoice>& steps, int from, double high)
+    {
+        int last = int(steps.size());
+        while (from < last) {
+            const int mid = (from + last) / 2;
+            if (Corrected(steps[size_t(mid)]) <= high)
+                last = mid;
+            else
+                from = mid + 1;
+        }
+        return from;
     }
 
     // Step at the picture size whose corrected estimate is Target: the file of a step shrinks
@@ -756,15 +757,15 @@ private:
     // The run of Choice, encoded the first time it is asked for.
     const TRun& RunAt(const TSizeChoice& choice)
     {
-        if (!FRuns.count(KeyOf(choice))) {
+        const auto key = KeyOf(choice);
+        if (!FRuns.count(key)) {
             ++FSampleEncodes;
-            const double estimate = EstimateFromRun(choice);
-            FRuns[KeyOf(choice)].Estimate = estimate;
+            FRuns[key] = EncodeRun(choice);
         }
-        return FRuns.at(KeyOf(choice));
+        return FRuns.at(key);
     }
 
-    double EstimateFromRun(const TSizeChoice& choice)
+    TRun EncodeRun(const TSizeChoice& choice)
     {
         const int n = int(FFrames.size());
         TAnimationOptions options = ChoiceOptions(FOptions, choice);
@@ -777,32 +778,29 @@ private:
         const TGifFrameBytes split = SplitGifFrames(run);
         FCost += double(frames.size()) * Area(choice.Percent) / double(n);
         if (split.Frames.empty())
-            return 0;
-        double later = 0;
-        int laterCount = 0;
-        for (size_t i = std::min<size_t>(kSettlingFrames, split.Frames.size() - 1); i < split.Frames.size();
-             ++i) {
-            later += double(split.Frames[i]);
-            ++laterCount;
-        }
-        const double first = double(split.Frames.front());
-        const double perFrame = split.Frames.size() > 1 ? later / laterCount : first;
-        const int fileFrames = FileFrameCount(n, FOptions);
-        // What does not grow with the picture: the blocks and colour tables around each frame's
-        // pixels.
-        const double firstPixels = double(split.PixelData.front());
+            return {};
+        TRun result;
         double laterPixels = 0;
         for (size_t i = std::min<size_t>(kSettlingFrames, split.Frames.size() - 1); i < split.Frames.size();
-             ++i)
+             ++i) {
+            result.Later += double(split.Frames[i]);
             laterPixels += double(split.PixelData[i]);
-        const double pixelsPerFrame = split.Frames.size() > 1 ? laterPixels / laterCount : firstPixels;
-        FRuns[KeyOf(choice)] = {first, later, laterCount, fileFrames, 0};
-        // The same at every picture size of the step.
+            ++result.LaterCount;
+        }
+        result.First = double(split.Frames.front());
+        result.FileFrames = FileFrameCount(n, FOptions);
+        // What does not grow with the picture: the blocks and colour tables around each frame's
+        // pixels, the same at every picture size of the step.
+        const double firstPixels = double(split.PixelData.front());
+        const bool later = split.Frames.size() > 1;
+        const double aroundLater = later ? result.Later / result.LaterCount - laterPixels / result.LaterCount
+                                         : result.First - firstPixels;
         FFixed[KeyOf(AtPercent(choice, 100))] =
-            double(split.Header) + (first - firstPixels) + (perFrame - pixelsPerFrame) * (fileFrames - 1) + 1;
+            double(split.Header) + (result.First - firstPixels) + aroundLater * (result.FileFrames - 1) + 1;
         // The frames after the run as a recording's estimate extrapolates them: they go on
         // costing less while the optimiser settles the noise.
-        return double(ModelOfSample(run, FHeight, FHeight, {}).Bytes(fileFrames));
+        result.Estimate = double(ModelOfSample(run, FHeight, FHeight, {}).Bytes(result.FileFrames));
+        return result;
     }
 
     // The share of the picture's pixels left at Percent.

@@ -437,18 +437,23 @@ void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
     if (FEstimateSample.empty())
         FFirstPicture = picture;
     FEstimateSample.push_back(EstimateSampleOf(picture));
-    if (FRecentPictures.size() == size_t(kEstimateRecentPictures))
-        FRecentPictures.erase(FRecentPictures.begin());
-    FRecentPictures.push_back(picture);
+    // Whole copies only of the pictures that can be among the last few when the next estimate
+    // starts: a copy of every picture would cost the capture a picture's copying each time.
+    if (taken + kEstimateRecentPictures > FNextEstimateAt) {
+        if (FRecentPictures.size() == size_t(kEstimateRecentPictures))
+            FRecentPictures.erase(FRecentPictures.begin());
+        FRecentPictures.push_back(picture);
+    }
     if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         FModel = FEstimate.get();
     if (!FEstimate.valid() && taken >= FNextEstimateAt) {
         FNextEstimateAt = 2 * taken;
-        FEstimate =
-            std::async(std::launch::async, [sample = FEstimateSample, first = FFirstPicture,
-                                            recent = FRecentPictures, options = FOpt.Animation]() mutable {
-                return EstimateFromSample(std::move(sample), first, recent, options);
-            });
+        FEstimate = std::async(std::launch::async,
+                               [sample = FEstimateSample, first = FFirstPicture,
+                                recent = std::move(FRecentPictures), options = FOpt.Animation]() mutable {
+                                   return EstimateFromSample(std::move(sample), first, recent, options);
+                               });
+        FRecentPictures.clear();  // the next estimate's are taken anew before it starts
     }
     if (FModel.SampleFrames > 0)
         ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));

@@ -80,28 +80,13 @@ int PpmNumber(const std::vector<uint8_t>& data, size_t& pos, const std::string& 
 // Bounds the memory one picture may take; far above a camera picture of 16-bit samples.
 constexpr int64_t kPpmFileLimit = int64_t(1) << 30;
 
-// Holds a file's bytes from one picture to the next: pictures of one size reuse its memory
-// instead of claiming and clearing fresh pages for each.
-class TReadBuffer final : public TByteSink {
-public:
-    char* Resize(size_t size) override
-    {
-        FBytes.resize(size);
-        return reinterpret_cast<char*>(FBytes.data());
-    }
-    const std::vector<uint8_t>& Bytes() const { return FBytes; }
-
-private:
-    std::vector<uint8_t> FBytes;
-};
-
-// A binary PPM (P6) as a 24-bit bitmap.
-TBitmap ReadPpm(const std::string& file, TReadBuffer& buffer)
+// A binary PPM (P6) as a 24-bit bitmap. Data holds the file's bytes: kept from one picture to
+// the next, pictures of one size reuse its memory.
+TBitmap ReadPpm(const std::string& file, std::vector<uint8_t>& data)
 {
     // Read once, in one piece, and only a regular file of a sane size: a folder or a device
     // given by mistake is refused with its name instead of being read without end.
-    ReadRegularFile(file, kPpmFileLimit, buffer);
-    const std::vector<uint8_t>& data = buffer.Bytes();
+    ReadRegularFileInto(file, kPpmFileLimit, data);
     size_t pos = 0;
     if (PpmToken(data, pos) != "P6")
         throw std::runtime_error(file + ": not a binary PPM (P6) picture");
@@ -166,7 +151,7 @@ TBitmap Stretch(TBitmap&& src, int w, int h)
 }
 
 // The picture in File stretched to Size; the first picture gives Size when none was asked for.
-TBitmap ReadFrame(const std::string& file, TCliSize& size, TReadBuffer& buffer)
+TBitmap ReadFrame(const std::string& file, TCliSize& size, std::vector<uint8_t>& buffer)
 {
     TBitmap picture = ReadPpm(file, buffer);
     if (size.Width == 0) {
@@ -247,7 +232,7 @@ int CmdEncode(const std::vector<std::string>& args)
     if (options.BestColorsDither != TDitherMethod::Nearest && !options.BestColors)
         throw TCliUsageError("--dither needs --best-colors");
     try {
-        TReadBuffer buffer;
+        std::vector<uint8_t> buffer;  // each picture's file
         if (!options.OptimizeForSize && maxBytes == 0) {
             // Each picture goes to the encoders as soon as it is read, as while recording: the
             // same bytes, without holding every picture at once.

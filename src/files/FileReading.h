@@ -68,20 +68,32 @@ protected:
 void ReadRegularFile(const std::string& path, int64_t limit, TByteSink& sink, struct stat* status = nullptr);
 
 // The same into any byte container with resize() and data() (std::string,
-// std::vector<uint8_t>, QByteArray).
+// std::vector<uint8_t>, QByteArray). A container read into again keeps its memory: files of
+// one size read one after another claim no fresh pages.
 template <class TBytes>
-TBytes ReadRegularFileAs(const std::string& path, int64_t limit, struct stat* status = nullptr)
+void ReadRegularFileInto(const std::string& path, int64_t limit, TBytes& bytes, struct stat* status = nullptr)
 {
     struct TSink final : TByteSink {
-        TBytes Bytes;
+        explicit TSink(TBytes& target)
+            : Bytes(target)
+        {
+        }
+        TBytes& Bytes;
         char* Resize(size_t size) override
         {
             Bytes.resize(static_cast<decltype(Bytes.size())>(size));
             return reinterpret_cast<char*>(Bytes.data());
         }
-    } sink;
+    } sink(bytes);
     ReadRegularFile(path, limit, sink, status);
-    return std::move(sink.Bytes);
+}
+
+template <class TBytes>
+TBytes ReadRegularFileAs(const std::string& path, int64_t limit, struct stat* status = nullptr)
+{
+    TBytes bytes;
+    ReadRegularFileInto(path, limit, bytes, status);
+    return bytes;
 }
 
 // "1 MB", "16 MB", "1 GB", or a number of bytes: how the limits are named in messages.

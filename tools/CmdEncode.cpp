@@ -33,6 +33,7 @@
 #include "AnimationBuilder.h"
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "CliSizeLimit.h"
 #include "ComposeLimits.h"
 #include "FileReading.h"
 #include "FrameOptimizer.h"
@@ -172,25 +173,15 @@ int WriteWithinSize(const char* command, const std::string& file, const std::vec
     const TSizedAnimation sized =
         BuildWithinSize(frames, frames.front().Width(), frames.front().Height(), options, maxBytes);
     if (!sized.Fits) {
-        std::fprintf(stderr,
-                     "pictova-cli %s: error: %s cannot be kept under %s: the smallest file reached is %s "
-                     "(tolerance %d, %d colours, %d x %d); nothing written\n",
-                     command, file.c_str(), ByteSizeText(maxBytes).c_str(),
-                     ByteSizeText(sized.SmallestBytes).c_str(), sized.Choice.Tolerance, sized.Choice.Colors,
-                     sized.Width, sized.Height);
+        PrintNotKeptUnder(command, file, maxBytes, sized);
         return 1;
     }
     TGIFFileStream stream(file, TFileMode::CreateSafe);
     stream.WriteBuffer(sized.Bytes.data(), sized.Bytes.size());
     stream.Commit();
-    std::printf(
-        "%s: %s (%.1f %% of %s): %s, %d colours, %d x %d (%d whole encodes, %.1f encodes' work in all)\n",
-        file.c_str(), ByteSizeText(int64_t(sized.Bytes.size())).c_str(),
-        100.0 * double(sized.Bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
-        sized.Choice.Optimize ? ("tolerance " + std::to_string(sized.Choice.Tolerance)).c_str()
-                              : "not optimised",
-        std::min(options.Colors, sized.Choice.Colors), sized.Width, sized.Height, sized.WholeEncodes,
-        sized.EncodeCost);
+    std::printf("%s (%d whole encodes, %.1f encodes' work in all)\n",
+                KeptUnderText(file, maxBytes, sized, std::min(options.Colors, sized.Choice.Colors)).c_str(),
+                sized.WholeEncodes, sized.EncodeCost);
     return 0;
 }
 

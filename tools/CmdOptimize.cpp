@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "ByteSize.h"
 #include "CliCommand.h"
 #include "CliLoad.h"
 #include "CliOptions.h"
@@ -32,6 +31,7 @@
 // The size search is held by the executable with every command; the file commands' one hands
 // a command line with --max-size over to it.
 #include "AnimationBuilder.h"
+#include "CliSizeLimit.h"
 #include "SizeTarget.h"
 #endif
 
@@ -167,19 +167,11 @@ int CmdOptimize(const std::vector<std::string>& args)
             // Over the limit as optimised: the size search on the frames it shows.
             const TSizedAnimation sized = WithinSize(files[0], tolerance, maxBytes);
             if (!sized.Fits) {
-                std::fprintf(stderr,
-                             "pictova-cli optimize: error: %s cannot be kept under %s: the smallest file "
-                             "reached is %s (tolerance %d, %d colours, %d x %d); nothing written\n",
-                             files[1].c_str(), ByteSizeText(maxBytes).c_str(),
-                             ByteSizeText(sized.SmallestBytes).c_str(), sized.Choice.Tolerance,
-                             sized.Choice.Colors, sized.Width, sized.Height);
+                PrintNotKeptUnder("optimize", files[1], maxBytes, sized);
                 return 1;
             }
             bytes = sized.Bytes;
-            std::printf("%s: %s (%.1f %% of %s): tolerance %d, %d colours, %d x %d\n", files[1].c_str(),
-                        ByteSizeText(int64_t(bytes.size())).c_str(),
-                        100.0 * double(bytes.size()) / double(maxBytes), ByteSizeText(maxBytes).c_str(),
-                        sized.Choice.Tolerance, sized.Choice.Colors, sized.Width, sized.Height);
+            std::printf("%s\n", KeptUnderText(files[1], maxBytes, sized, sized.Choice.Colors).c_str());
         }
 #endif
         TGIFFileStream stream(files[1], TFileMode::CreateSafe);

@@ -72,16 +72,14 @@ TShownTake ShownTake(const std::string& path)
             }
         }
         take.Frames.push_back(std::move(picture));
-        TGIFSubImage& frame = *doc.Images().SubImages(index);
-        int delay = 0;
-        for (int e = 0; e < frame.Extensions().Count(); ++e) {
-            TGIFExtension* extension = frame.Extensions().Extensions(e);
-            if (const auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension))
-                delay = control->GetDelay();
-            if (const auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension); loop && take.Loops < 0)
+        // The delay a viewer waits after the frame (and the plain optimisation keeps): its
+        // first control block's.
+        const TGIFSubImage& frame = *doc.Images().SubImages(index);
+        const TGIFGraphicControlExtension* control = frame.GraphicControlExtension();
+        take.Delays.push_back(control ? control->GetDelay() : 0);
+        for (int e = 0; e < frame.Extensions().Count() && take.Loops < 0; ++e)
+            if (const auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(frame.Extensions().Extensions(e)))
                 take.Loops = loop->LoopCount();
-        }
-        take.Delays.push_back(delay);
     });
     return take;
 }

@@ -90,9 +90,11 @@ kill_when_writing() {  # folder command...
     strace -f -qq -o /dev/null -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=500000 \
       "$CLI" "$@" > /dev/null 2>&1 &
     tracer=$!
-    for ((i = 0; i < 200; i++)); do
-      pid=$(pgrep -P $tracer) && break
-      sleep 0.005
+    # strace forks short-lived children of its own to probe the kernel before it starts the
+    # command: wait for the child that runs the command itself.
+    pid=""
+    while [ -z "$pid" ] && kill -0 $tracer 2>/dev/null; do
+      pid=$(pgrep -P $tracer -x "$(basename "$CLI")") || sleep 0.005
     done
   else
     "$CLI" "$@" > /dev/null 2>&1 &

@@ -202,11 +202,13 @@ TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, i
     const size_t group = (n - 1) / 3;
     if (group < 2)
         return model;
+    // The groups start at the first frame after the first picture, every time: where they start
+    // weighs (the first later frames cost the most), so an estimate does not jump with the
+    // pictures sampled. The one or two frames after the last group still count in PerFrame.
     double means[3] = {0, 0, 0};
-    const size_t first = n - 3 * group;  // the last 3 * group frames, the first one left out
     for (size_t g = 0; g < 3; ++g) {
         for (size_t i = 0; i < group; ++i)
-            means[g] += frameBytes(first + g * group + i);
+            means[g] += frameBytes(1 + g * group + i);
         means[g] /= double(group);
     }
     const double drop1 = means[0] - means[1], drop2 = means[1] - means[2];
@@ -215,8 +217,9 @@ TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, i
     const double perGroup = drop2 / drop1;  // what is left of the excess after one group
     model.Decay = std::pow(perGroup, 1.0 / double(group));
     model.Settled = std::max(means[2] - drop2 * perGroup / (1 - perGroup), 0.25 * means[2]);
-    // The last group's mean stands for its middle frame; the next frame is further on.
-    const double ahead = double(group + 1) / 2;
+    // The last group's mean stands for its middle frame; the next frame is further on, past
+    // the frames after the group.
+    const double ahead = double(group + 1) / 2 + double(n - 1 - 3 * group);
     model.Next = model.Settled + (means[2] - model.Settled) * std::pow(model.Decay, ahead);
     return model;
 }

@@ -431,29 +431,29 @@ void TRecordingThread::EstimateStreaming(const TStreamingAnimationWriter& writer
 
 // A sample of rows of every picture is kept; after kFirstEstimateAt pictures, and at twice as
 // many each time after, the sample is encoded beside the recording (the capture does not wait
-// for it), and the model it gives is extrapolated at every picture.
+// for it), and the model it gives is extrapolated at every picture. The first estimate also
+// weighs the sample against the first pictures, kept whole until then.
 void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
 {
-    if (FEstimateSample.empty())
-        FFirstPicture = picture;
     FEstimateSample.push_back(EstimateSampleOf(picture));
-    // Whole copies only of the pictures that can be among the last few when the next estimate
-    // starts: a copy of every picture would cost the capture a picture's copying each time.
-    if (taken + kEstimateRecentPictures > FNextEstimateAt) {
-        if (FRecentPictures.size() == size_t(kEstimateRecentPictures))
-            FRecentPictures.erase(FRecentPictures.begin());
-        FRecentPictures.push_back(picture);
+    if (taken <= kEstimateWholePictures)
+        FFirstPictures.push_back(picture);
+    if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const TEstimate done = FEstimate.get();
+        FScale = done.Scale;
+        FModel = done.Model;
     }
-    if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        FModel = FEstimate.get();
     if (!FEstimate.valid() && taken >= FNextEstimateAt) {
         FNextEstimateAt = 2 * taken;
-        FEstimate = std::async(std::launch::async,
-                               [sample = FEstimateSample, first = FFirstPicture,
-                                recent = std::move(FRecentPictures), options = FOpt.Animation]() mutable {
-                                   return EstimateFromSample(std::move(sample), first, recent, options);
-                               });
-        FRecentPictures.clear();  // the next estimate's are taken anew before it starts
+        FEstimate = std::async(
+            std::launch::async, [sample = FEstimateSample, first = std::move(FFirstPictures), scale = FScale,
+                                 height = picture.Height(), options = FOpt.Animation]() mutable {
+                if (!first.empty())
+                    scale = SampleScaleOf(first, options);
+                TSizeModel model = EstimateFromSample(std::move(sample), height, scale, options);
+                return TEstimate{scale, model};
+            });
+        FFirstPictures.clear();
     }
     if (FModel.SampleFrames > 0)
         ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));

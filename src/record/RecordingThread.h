@@ -109,14 +109,18 @@ private:
     std::thread FThread;
     // Rows of each kept picture for the estimate, and the estimate under way.
     std::vector<TBitmap> FEstimateSample;
-    TBitmap FFirstPicture;
-    std::vector<TBitmap> FRecentPictures;  // the last pictures taken, whole (see EstimateFromSample)
-    std::future<TSizeModel> FEstimate;
+    std::vector<TBitmap> FFirstPictures;  // whole, until the first estimate takes them
+    struct TEstimate {
+        TSampleScale Scale;
+        TSizeModel Model;
+    };
+    std::future<TEstimate> FEstimate;
+    TSampleScale FScale;  // from the first pictures, by the first estimate
     TSizeModel FModel;
     int FNextEstimateAt = kFirstEstimateAt;
     std::int64_t FShownEstimate = 0;
 
 public:
     // After this many pictures the estimate is made first (then at twice as many each time).
-    static constexpr int kFirstEstimateAt = 10;
+    static constexpr int kFirstEstimateAt = kEstimateWholePictures;
 };

@@ -158,15 +158,6 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
-// How the sample's frames weigh against the pictures' whole: the first frame's pixel data and
-// the later frames' (by these factors on top of the rows left out), and the later frames' blocks
-// and tables around their pixels (bytes a frame; below 0, the sample's own).
-struct TSampleScale {
-    double First = 1;
-    double Later = 1;
-    double LaterAround = -1;
-};
-
 // The model of a recording from the sample of its first pictures: the sampled frames as they
 // are, and each frame after them from how the sampled ones after the first went down. The size
 // optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
@@ -231,52 +222,6 @@ std::vector<uint8_t> EncodeSample(const std::vector<const TBitmap*>& frames, int
     std::vector<TBitmap> pictures = FramesAt(frames, width, height, percent, true);
     sampleHeight = pictures.front().Height();
     return Encode(std::move(pictures), options);
-}
-
-// Every eighth row is less like its neighbours than the picture's rows are, so the sample codes
-// a little worse than the picture: the first picture, coded whole and as its sample, says by
-// how much. Through the size optimiser (Optimized) it says it for the file's first frame: with a
-// high tolerance the sample's few rows are coded with far fewer colours than the picture's,
-// and so far smaller (a quarter at tolerance 16). The later frames carry the changes; for
-// them the first picture coded without the optimiser stands.
-double RowCorrectionOf(const TBitmap& first, const TAnimationOptions& options, bool optimized)
-{
-    const std::vector<const TBitmap*> one{&first};
-    TAnimationOptions plain = options;
-    plain.OptimizeForSize = optimized && options.OptimizeForSize;
-    plain.Reversal = false;
-    const int width = first.Width(), height = first.Height();
-    const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(one, width, height, 100, false), plain));
-    int sampleHeight = 0;
-    const TGifFrameBytes sample = SplitGifFrames(EncodeSample(one, width, height, 100, plain, sampleHeight));
-    if (whole.PixelData.empty() || sample.PixelData.empty() || sample.PixelData[0] <= 1)
-        return 1;
-    return double(whole.PixelData[0]) / (double(sample.PixelData[0]) * height / sampleHeight);
-}
-
-// The frames after the first are coded against the frame before, cropped to what changed, with
-// colour tables of their own where the first frame's does not serve: every eighth row needs far
-// fewer colours, so the sample's frames come with smaller tables (or none). Where the size
-// optimiser leaves little but motion, those tables are much of a frame. Recent pictures, coded
-// whole with the file's options, give the bytes around a later frame's pixels.
-void ScaleLaterFrames(const std::vector<TBitmap>& recent, const TAnimationOptions& options,
-                      TSampleScale& scale)
-{
-    if (recent.size() < 2)
-        return;
-    std::vector<const TBitmap*> pictures;
-    for (const TBitmap& picture : recent)
-        pictures.push_back(&picture);
-    TAnimationOptions run = options;
-    run.Reversal = false;
-    const TGifFrameBytes whole = SplitGifFrames(
-        Encode(FramesAt(pictures, recent.front().Width(), recent.front().Height(), 100, false), run));
-    if (whole.Frames.size() < 2)
-        return;
-    double around = 0;
-    for (size_t i = 1; i < whole.Frames.size(); ++i)
-        around += double(whole.Frames[i] - whole.PixelData[i]);
-    scale.LaterAround = around / double(whole.Frames.size() - 1);
 }
 
 // The estimate of a choice encodes the first frames of the take whole, at the choice: the first
@@ -884,17 +829,54 @@ TBitmap EstimateSampleOf(const TBitmap& picture)
     return std::move(FramesAt({&picture}, picture.Width(), picture.Height(), 100, true).front());
 }
 
-TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const std::vector<TBitmap>& recent, const TAnimationOptions& options)
+// Every eighth row is less like its neighbours than the picture's rows are, and a frame's rows
+// need fewer colours than its picture, so the sample codes differently from the pictures: worse
+// where the noise is (LZW finds shorter runs), far smaller through the size optimiser at a high
+// tolerance (a quarter at 16: fewer colours). The take's first pictures, coded whole and as
+// their sample with the file's options, say by how much for the first frame, for the pixels of
+// the frames after it, and what those frames carry around their pixels: colour tables of their
+// own where the first frame's does not serve (the rows' frames come with smaller ones or none).
+// Their frames are the file's own first ones, through the same settling of the noise.
+TSampleScale SampleScaleOf(const std::vector<TBitmap>& firstPictures, const TAnimationOptions& options)
+{
+    TSampleScale scale;
+    std::vector<const TBitmap*> pictures;
+    for (const TBitmap& picture : firstPictures)
+        pictures.push_back(&picture);
+    if (pictures.empty())
+        return scale;
+    const int width = pictures.front()->Width(), height = pictures.front()->Height();
+    TAnimationOptions run = options;
+    run.Reversal = false;
+    int sampleHeight = 0;
+    const TGifFrameBytes sample =
+        SplitGifFrames(EncodeSample(pictures, width, height, 100, run, sampleHeight));
+    if (sampleHeight >= height)
+        return scale;  // small pictures are their own sample
+    const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(pictures, width, height, 100, false), run));
+    if (whole.Frames.empty() || whole.Frames.size() != sample.Frames.size())
+        return scale;
+    const double rows = double(height) / sampleHeight;
+    if (sample.PixelData[0] > 1)
+        scale.First = double(whole.PixelData[0]) / (double(sample.PixelData[0]) * rows);
+    scale.Later = scale.First;
+    double wholePixels = 0, samplePixels = 0, around = 0;
+    for (size_t i = 1; i < whole.Frames.size(); ++i) {
+        wholePixels += double(whole.PixelData[i]);
+        samplePixels += double(sample.PixelData[i]) * rows;
+        around += double(whole.Frames[i] - whole.PixelData[i]);
+    }
+    if (samplePixels > 0) {
+        scale.Later = wholePixels / samplePixels;
+        scale.LaterAround = around / double(whole.Frames.size() - 1);
+    }
+    return scale;
+}
+
+TSizeModel EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
+                              const TAnimationOptions& options)
 {
     const int sampleHeight = sample.front().Height();
-    const int height = firstPicture.Height();
-    TSampleScale scale;
-    if (sampleHeight < height) {
-        scale.First = RowCorrectionOf(firstPicture, options, true);
-        scale.Later = options.OptimizeForSize ? RowCorrectionOf(firstPicture, options, false) : scale.First;
-        ScaleLaterFrames(recent, options, scale);
-    }
     TAnimationOptions sampleOptions = options;
     sampleOptions.Reversal = false;
     const std::vector<uint8_t> file = Encode(std::move(sample), sampleOptions);

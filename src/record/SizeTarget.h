@@ -92,13 +92,23 @@ struct TSizeModel {
 };
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& picture);
-// The model of a file whose first pictures gave Sample (at least one; the first of them is
-// firstPicture, kept whole; Recent, the last few of them whole), encoded with Options
-// (reversal frames are left to the caller's frame count).
-TSizeModel EstimateFromSample(std::vector<TBitmap> sample, const TBitmap& firstPicture,
-                              const std::vector<TBitmap>& recent, const TAnimationOptions& options);
-// The pictures the estimate keeps whole from the last ones taken.
-inline constexpr int kEstimateRecentPictures = 4;
+// How the estimate's sample weighs against the pictures' whole: the first frame's pixel data and
+// the later frames' (by these factors on top of the rows left out), and the later frames' blocks
+// and tables around their pixels (bytes a frame; below 0, the sample's own).
+struct TSampleScale {
+    double First = 1;
+    double Later = 1;
+    double LaterAround = -1;
+};
+// The scale of a take whose first pictures are firstPictures (whole, 24-bit; at least two,
+// kEstimateWholePictures for an estimate that holds), to be encoded with Options.
+TSampleScale SampleScaleOf(const std::vector<TBitmap>& firstPictures, const TAnimationOptions& options);
+// The first pictures of a take that its estimate keeps whole.
+inline constexpr int kEstimateWholePictures = 10;
+// The model of a file of pictures Height rows high whose first pictures gave Sample (at least
+// one), encoded with Options (reversal frames are left to the caller's frame count).
+TSizeModel EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
+                              const TAnimationOptions& options);
 
 // One block of a GIF file this program wrote: an extension (0x21) from its introducer to the
 // end of its sub-blocks, or an image (0x2C) from its descriptor to the end of its pixel data.

@@ -294,7 +294,8 @@ TRecordOptions ClipOptions(const QString& path, int frames)
 // The estimate from the sample of the first K pictures, for every K from 10 to the last,
 // against the file: which K a recording's estimate comes from depends on how fast the machine
 // estimates (the next estimate starts at twice the pictures of the last one, or when that one is
-// done). The pictures are those the recording tests' camera gives.
+// done), each weighed against the first 10 pictures as the first estimate does. The pictures
+// are those the recording tests' camera gives.
 TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
 {
     struct TCase {
@@ -309,19 +310,20 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
         {"optimised, lossless", true, 0, false, 0.85, 1.15},
         {"optimised, tolerance 4", true, 4, false, 0.85, 1.15},
         // The optimiser settles this clip's noise over some 30 frames, in two paces: from 13 to
-        // 18 pictures the fitted decay stops too early and the estimate is up to 30 % high.
-        {"optimised, tolerance 8", true, 8, false, 0.84, 1.32},
-        // From a tolerance of 16 on the frames carry little but the moving square, and how many
-        // of every eighth row they touch, and with how many colours, swings from frame to frame:
-        // the sample's own frames are up to 17 % off the file's.
-        {"optimised, tolerance 16", true, 16, false, 0.85, 1.22},
+        // 18 pictures the fitted decay stops too early and the estimate is up to a third high.
+        {"optimised, tolerance 8", true, 8, false, 0.85, 1.35},
+        // From a tolerance of 16 on the frames carry little but the moving square, and the
+        // first pictures' frames weigh their rows against the whole pictures otherwise than
+        // the later ones do: up to a fifth low.
+        {"optimised, tolerance 16", true, 16, false, 0.79, 1.15},
         // Going back, the optimiser starts from the settled picture and each reversed frame
-        // costs more than the forward frame it mirrors; the estimate carries the settling on.
-        {"optimised, tolerance 16, reversal", true, 16, true, 0.72, 1.15},
-        {"optimised, tolerance 24", true, 24, false, 0.81, 1.16},
+        // costs a third more than the forward frame it mirrors; the estimate carries the
+        // settling on.
+        {"optimised, tolerance 16, reversal", true, 16, true, 0.61, 1.15},
+        {"optimised, tolerance 24", true, 24, false, 0.80, 1.15},
         // From the 27th frame on the changed area grows from the square's 64 x 60 pixels to some
         // 280 x 170 and the frames cost twice as much: nothing in the first 26 tells of it.
-        {"optimised, tolerance 32", true, 32, false, 0.77, 1.15},
+        {"optimised, tolerance 32", true, 32, false, 0.81, 1.15},
     };
     constexpr int kFrames = 40;
     const std::vector<TBitmap> clip = CameraClip(320, 240, kFrames, 11);
@@ -332,14 +334,14 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
         options.OptimizeTolerance = c.Tolerance;
         options.Reversal = c.Reversal;
         const double file = double(PlainBytes(clip, options));
+        const TSampleScale scale =
+            SampleScaleOf({clip.begin(), clip.begin() + kEstimateWholePictures}, options);
         std::vector<TBitmap> sample;
         for (int taken = 1; taken < kFrames; ++taken) {
             sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
             if (taken < 10)
                 continue;
-            const std::vector<TBitmap> recent(clip.begin() + (taken - kEstimateRecentPictures),
-                                              clip.begin() + taken);
-            const TSizeModel model = EstimateFromSample(sample, clip.front(), recent, options);
+            const TSizeModel model = EstimateFromSample(sample, 240, scale, options);
             const double share = double(model.Bytes(FileFrameCount(kFrames, options))) / file;
             EXPECT_GE(share, c.Low) << "from " << taken << " pictures";
             EXPECT_LE(share, c.High) << "from " << taken << " pictures";

@@ -36,7 +36,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 bench: build
-	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip pictova-giflib-decode pictova-recording
+	@cmake --build $(BUILD) -j $(JOBS) --target pictova-bench pictova-clip pictova-giflib-decode pictova-recording pictova-estimate
 	@bash scripts/bench.sh $(BUILD)
 
 # A longer fuzzing session of the reader (make test runs it briefly).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks side by side with their peers: giflib (decoding as whole processes), the size
 # and colour comparison with gifsicle and ffmpeg, the colour table with pngquant and ffmpeg, the
-# table of the size limit (no peer has one), and, when present, the recording measurements.
+# tables of the size limit and of the recording's estimate (no peer has either), and, when present,
+# the recording measurements.
 # Results go to stdout; nothing here is a pass/fail test.
 set -euo pipefail
 BUILD=${1:-build}
@@ -20,6 +21,10 @@ if [ -x "$BUILD/bench/pictova-clip" ]; then
   bash scripts/bench-optimize-files.sh "$BUILD"
   echo
   bash scripts/bench-size.sh "$BUILD"
+  if [ -x "$BUILD/bench/pictova-estimate" ]; then
+    echo
+    bash scripts/bench-estimate.sh "$BUILD"
+  fi
 fi
 if [ -x "$BUILD/bench/pictova-recording" ]; then
   bash scripts/measure-optimized-recording.sh "$BUILD"

@@ -131,7 +131,7 @@ private slots:
 
         clock.restart();
         Plug();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.CameraGone() && HasPicture(w), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!w.CameraGone() && HasPicture(w), qPrintable(w.lblStatr->text()), kWaitMs);
         qInfo("replug to picture again: %lld ms", clock.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(ShowsBars(w), kWaitMs);
         QVERIFY(w.actRec->isEnabled());

@@ -35,13 +35,23 @@ int FileFrameCount(int captured, const TAnimationOptions& options)
     return captured + (options.Reversal && captured >= 3 ? captured - 2 : 0);
 }
 
+namespace {
+// The bytes before the first block: header, screen descriptor and global colour table (at most
+// the file's size); a file shorter than its first two has none.
+size_t GifHeaderBytes(const std::vector<uint8_t>& gif)
+{
+    if (gif.size() < 13)
+        return 0;
+    const size_t table = (gif[10] & 0x80) ? 3 * (size_t(2) << (gif[10] & 7)) : 0;
+    return std::min(gif.size(), 13 + table);
+}
+}  // namespace
+
 bool WalkGifBlocks(const std::vector<uint8_t>& gif, const std::function<void(const TGifBlock&)>& visit)
 {
-    size_t pos = 13;
-    if (gif.size() < pos)
+    size_t pos = GifHeaderBytes(gif);
+    if (pos == 0)
         return false;
-    if (gif[10] & 0x80)
-        pos += 3 * (size_t(2) << (gif[10] & 7));
     auto skipSubBlocks = [&] {
         while (pos < gif.size() && gif[pos] != 0)
             pos += size_t(gif[pos]) + 1;
@@ -74,12 +84,10 @@ bool WalkGifBlocks(const std::vector<uint8_t>& gif, const std::function<void(con
 TGifFrameBytes SplitGifFrames(const std::vector<uint8_t>& gif)
 {
     TGifFrameBytes result;
-    if (gif.size() < 13)
+    size_t frameStart = GifHeaderBytes(gif);
+    if (frameStart == 0)
         return result;
-    result.Header = 13;
-    if (gif[10] & 0x80)
-        result.Header = int64_t(std::min(gif.size(), size_t(13) + 3 * (size_t(2) << (gif[10] & 7))));
-    size_t frameStart = size_t(result.Header);
+    result.Header = int64_t(frameStart);
     // A file this program did not write ends the count where it stops making sense.
     WalkGifBlocks(gif, [&](const TGifBlock& block) {
         if (block.Introducer != 0x2C)

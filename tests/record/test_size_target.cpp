@@ -339,9 +339,9 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
         std::vector<TBitmap> sample;
         for (int taken = 1; taken < kFrames; ++taken) {
             sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
-            if (taken < 10)
+            if (taken < kEstimateWholePictures)
                 continue;
-            const TSizeModel model = EstimateFromSample(sample, 240, scale, options);
+            const TSizeModel model = EstimateFromSample(sample, clip.front().Height(), scale, options);
             const double share = double(model.Bytes(FileFrameCount(kFrames, options))) / file;
             EXPECT_GE(share, c.Low) << "from " << taken << " pictures";
             EXPECT_LE(share, c.High) << "from " << taken << " pictures";

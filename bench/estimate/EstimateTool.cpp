@@ -109,8 +109,8 @@ int main(int argc, char** argv)
             sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
             if (taken < kEstimateWholePictures)
                 continue;
-            const TSizeModel model = EstimateFromSample(sample, clip.front().Height(), scale, options);
-            const double share = double(model.Bytes(FileFrameCount(frames, options))) / file;
+            const TFileEstimate estimate = EstimateFromSample(sample, clip.front().Height(), scale, options);
+            const double share = double(estimate.Bytes(frames)) / file;
             lowest = taken == kEstimateWholePictures ? share : std::min(lowest, share);
             highest = taken == kEstimateWholePictures ? share : std::max(highest, share);
         }

@@ -403,9 +403,9 @@ void TRecordingThread::Build(std::vector<TBitmap>& frames, TRecordResult& result
 
 // The frames the file will hold: with a frame limit those of the whole recording, else those
 // taken so far.
-int TRecordingThread::EstimatedFileFrames(int taken) const
+int TRecordingThread::EstimatedPictures(int taken) const
 {
-    return FileFrameCount(FOpt.FrameLimit > 0 ? std::max(FOpt.FrameLimit, taken) : taken, FOpt.Animation);
+    return FOpt.FrameLimit > 0 ? std::max(FOpt.FrameLimit, taken) : taken;
 }
 
 void TRecordingThread::ShowEstimate(std::int64_t bytes)
@@ -426,7 +426,8 @@ void TRecordingThread::EstimateStreaming(const TStreamingAnimationWriter& writer
     const double perFrame = double(store.MemoryBytes() + std::size_t(store.SpilledBytes())) / coded;
     // Screen descriptor, looping block and trailer come on top of the frames.
     constexpr int kFileBytes = 13 + 19 + 1;
-    ShowEstimate(kFileBytes + std::int64_t(perFrame * EstimatedFileFrames(taken) + 0.5));
+    const int fileFrames = FileFrameCount(EstimatedPictures(taken), FOpt.Animation);
+    ShowEstimate(kFileBytes + std::int64_t(perFrame * fileFrames + 0.5));
 }
 
 // A sample of rows of every picture is kept; after kFirstEstimateAt pictures, and at twice as
@@ -441,7 +442,7 @@ void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
     if (FEstimate.valid() && FEstimate.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         const TEstimate done = FEstimate.get();
         FScale = done.Scale;
-        FModel = done.Model;
+        FFileEstimate = done.File;
     }
     if (!FEstimate.valid() && taken >= FNextEstimateAt) {
         FNextEstimateAt = 2 * taken;
@@ -450,13 +451,13 @@ void TRecordingThread::EstimateKept(const TBitmap& picture, int taken)
                                  height = picture.Height(), options = FOpt.Animation]() mutable {
                 if (!first.empty())
                     scale = SampleScaleOf(first, options);
-                TSizeModel model = EstimateFromSample(std::move(sample), height, scale, options);
-                return TEstimate{scale, model};
+                TFileEstimate file = EstimateFromSample(std::move(sample), height, scale, options);
+                return TEstimate{scale, std::move(file)};
             });
         FFirstPictures.clear();
     }
-    if (FModel.SampleFrames > 0)
-        ShowEstimate(FModel.Bytes(EstimatedFileFrames(taken)));
+    if (!FFileEstimate.Frames.empty())
+        ShowEstimate(FFileEstimate.Bytes(EstimatedPictures(taken)));
 }
 
 // Fits the file under the size limit; when not even the smallest file fits, the host may

@@ -78,7 +78,7 @@ private:
     void EstimateStreaming(const TStreamingAnimationWriter& writer, int taken);
     void EstimateKept(const TBitmap& picture, int taken);
     void ShowEstimate(std::int64_t bytes);
-    int EstimatedFileFrames(int taken) const;
+    int EstimatedPictures(int taken) const;
     void RecordStreaming(int w, int h, std::int32_t interval, TRecordResult& result);
     void FinishStreaming(TStreamingAnimationWriter& writer, TRecordResult& result);
 
@@ -112,11 +112,11 @@ private:
     std::vector<TBitmap> FFirstPictures;  // whole, until the first estimate takes them
     struct TEstimate {
         TSampleScale Scale;
-        TSizeModel Model;
+        TFileEstimate File;
     };
     std::future<TEstimate> FEstimate;
     TSampleScale FScale;  // from the first pictures, by the first estimate
-    TSizeModel FModel;
+    TFileEstimate FFileEstimate;
     int FNextEstimateAt = kFirstEstimateAt;
     std::int64_t FShownEstimate = 0;
 

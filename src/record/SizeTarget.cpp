@@ -166,29 +166,45 @@ std::vector<uint8_t> Encode(std::vector<TBitmap> frames, const TAnimationOptions
     return std::move(stream.Data());
 }
 
-// The model of a recording from the sample of its first pictures: the sampled frames as they
-// are, and each frame after them from how the sampled ones after the first went down. The size
-// optimiser settles the noise frame by frame, so the frames of a take cost less and less, to a
-// floor: three groups of the later frames give that floor and how fast it is reached, as a
-// geometric decay (see TSizeModel::Bytes); the frames after the sample also cost what the
-// later half of it did.
-TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, int height,
-                         const TSampleScale& scale)
+// The size of a file from its first frames: those frames as they are, and each frame after
+// them from how the ones after the first went down. The size optimiser settles the noise frame
+// by frame, so the frames of a take cost less and less, to a floor: three groups of the later
+// frames give that floor and how fast it is reached, as a geometric decay; the frames after the
+// run also cost what its later half did.
+struct TSizeModel {
+    int64_t RunBytes = 0;  // the file of the run's frames
+    int RunFrames = 0;
+    double PerFrame = 0;  // each further frame, as the run's later frames cost
+    // Next costs the frame after the run, what it costs above Settled shrinking by Decay per
+    // frame after it (0: the run's frames do not go down).
+    double Next = 0;
+    double Settled = 0;
+    double Decay = 0;
+    int64_t Bytes(int fileFrames) const
+    {
+        const int later = fileFrames - RunFrames;
+        if (later <= 0)
+            return RunBytes;
+        const double steady = PerFrame * later;
+        if (Decay <= 0)
+            return RunBytes + int64_t(steady + 0.5);
+        // A decay fitted on a few frames overshoots as often as the frames staying as they were
+        // falls short: the middle of both.
+        const double settling =
+            Settled * later + (Next - Settled) * (1 - std::pow(Decay, later)) / (1 - Decay);
+        return RunBytes + int64_t((steady + settling) / 2 + 0.5);
+    }
+};
+
+TSizeModel ModelOfRun(const std::vector<uint8_t>& run)
 {
-    const TGifFrameBytes split = SplitGifFrames(sample);
+    const TGifFrameBytes split = SplitGifFrames(run);
     TSizeModel model;
-    model.SampleFrames = int(split.Frames.size());
+    model.RunFrames = int(split.Frames.size());
     if (split.Frames.empty())
         return model;
-    const double rows = double(height) / double(sampleHeight);
-    auto frameBytes = [&](size_t i) {
-        if (i == 0)
-            return double(split.Frames[i] - split.PixelData[i])
-                   + double(split.PixelData[i]) * rows * scale.First;
-        const double around =
-            scale.LaterAround >= 0 ? scale.LaterAround : double(split.Frames[i] - split.PixelData[i]);
-        return around + double(split.PixelData[i]) * rows * scale.Later;
-    };
+    const std::vector<int64_t>& frames = split.Frames;
+    auto frameBytes = [&](size_t i) { return double(frames[i]); };
     const size_t n = split.Frames.size(), from = std::max<size_t>(1, n / 2);
     double all = 0, recent = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -196,14 +212,14 @@ TSizeModel ModelOfSample(const std::vector<uint8_t>& sample, int sampleHeight, i
         if (i >= from)
             recent += frameBytes(i);
     }
-    model.SampleBytes = split.Header + std::llround(all) + 1;
+    model.RunBytes = split.Header + std::llround(all) + 1;
     model.PerFrame = n > from ? recent / double(n - from) : frameBytes(0);
     const size_t group = (n - 1) / 3;
     if (group < 2)
         return model;
     // The groups start at the first frame after the first picture, every time: where they start
-    // weighs (the first later frames cost the most), so an estimate does not jump with the
-    // pictures sampled. The one or two frames after the last group still count in PerFrame.
+    // weighs (the first later frames cost the most). The one or two frames after the last group
+    // still count in PerFrame.
     double means[3] = {0, 0, 0};
     for (size_t g = 0; g < 3; ++g) {
         for (size_t i = 0; i < group; ++i)
@@ -236,7 +252,7 @@ std::vector<uint8_t> EncodeSample(const std::vector<const TBitmap*>& frames, int
 // of them is the file's first frame, the ones after it are coded against the frame before, with
 // their own colours, at the file's picture size, as the file's are, and cost less and less while
 // the size optimiser settles the noise; the frames after the run are extrapolated as a
-// recording's estimate does (ModelOfSample). What does not grow with the picture (the blocks and
+// the model of a run does (ModelOfRun). What does not grow with the picture (the blocks and
 // tables around the pixels) is taken from the frames after the first few. A take shorter than
 // twice the run is its own sample. The steps of the ladder are compared on runs at half the
 // side (a quarter of the work); a run at the full size is made for the step the file is chosen
@@ -753,9 +769,8 @@ private:
                                          : result.First - firstPixels;
         FFixed[KeyOf(AtPercent(choice, 100))] =
             double(split.Header) + (result.First - firstPixels) + aroundLater * (result.FileFrames - 1) + 1;
-        // The frames after the run as a recording's estimate extrapolates them: they go on
-        // costing less while the optimiser settles the noise.
-        result.Estimate = double(ModelOfSample(run, FHeight, FHeight, {}).Bytes(result.FileFrames));
+        // The frames after the run go on costing less while the optimiser settles the noise.
+        result.Estimate = double(ModelOfRun(run).Bytes(result.FileFrames));
         return result;
     }
 
@@ -837,22 +852,50 @@ TBitmap EstimateSampleOf(const TBitmap& picture)
     return std::move(FramesAt({&picture}, picture.Width(), picture.Height(), 100, true).front());
 }
 
+namespace {
+
+// The frames of the estimate that come after the pictures: the same pictures once more from the
+// first, Count frames of them. Taken in their order, what moves goes on moving as it did, and
+// no picture comes between two of the same (the optimiser would restore the one before it, at
+// no cost); a camera's noise in each picture is what the pictures to come will have.
+template <typename T>
+void AppendReplay(std::vector<T>& pictures, int count)
+{
+    const size_t taken = pictures.size();
+    if (taken < 3)
+        return;
+    pictures.reserve(taken + size_t(count));
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(pictures[size_t(i) % taken]);
+}
+
+// Enough frames for the optimiser to settle a camera's noise: it averages a pixel over up to 16
+// frames, and the pixels whose noise carries them past the tolerance start again.
+constexpr int kReplayFrames = 32;
+// The replay that weighs the rows against the whole pictures: past the first pictures' own
+// settling, as most frames of a take are.
+constexpr int kScaleReplayFrames = 20;
+
+}  // namespace
+
 // Every eighth row is less like its neighbours than the picture's rows are, and a frame's rows
 // need fewer colours than its picture, so the sample codes differently from the pictures: worse
 // where the noise is (LZW finds shorter runs), far smaller through the size optimiser at a high
-// tolerance (a quarter at 16: fewer colours). The take's first pictures, coded whole and as
-// their sample with the file's options, say by how much for the first frame, for the pixels of
-// the frames after it, and what those frames carry around their pixels: colour tables of their
-// own where the first frame's does not serve (the rows' frames come with smaller ones or none).
-// Their frames are the file's own first ones, through the same settling of the noise.
+// tolerance (a quarter at 16: fewer colours), and the first few frames of rows differently
+// again. The take's first pictures, coded whole and as their sample with the file's options,
+// give the file's first frames as they are; coded on, replayed, they say what the later frames'
+// pixels weigh against their rows, and what those frames carry around their pixels: colour
+// tables of their own where the first frame's does not serve (the rows' frames come with
+// smaller ones or none).
 TSampleScale SampleScaleOf(const std::vector<TBitmap>& firstPictures, const TAnimationOptions& options)
 {
     TSampleScale scale;
     std::vector<const TBitmap*> pictures;
     for (const TBitmap& picture : firstPictures)
         pictures.push_back(&picture);
-    if (pictures.empty())
+    if (pictures.size() < 3)
         return scale;
+    AppendReplay(pictures, kScaleReplayFrames);
     const int width = pictures.front()->Width(), height = pictures.front()->Height();
     TAnimationOptions run = options;
     run.Reversal = false;
@@ -862,31 +905,69 @@ TSampleScale SampleScaleOf(const std::vector<TBitmap>& firstPictures, const TAni
     if (sampleHeight >= height)
         return scale;  // small pictures are their own sample
     const TGifFrameBytes whole = SplitGifFrames(Encode(FramesAt(pictures, width, height, 100, false), run));
-    if (whole.Frames.empty() || whole.Frames.size() != sample.Frames.size())
+    if (whole.Frames.size() != pictures.size() || sample.Frames.size() != pictures.size())
         return scale;
     const double rows = double(height) / sampleHeight;
-    if (sample.PixelData[0] > 1)
-        scale.First = double(whole.PixelData[0]) / (double(sample.PixelData[0]) * rows);
-    scale.Later = scale.First;
     double wholePixels = 0, samplePixels = 0, around = 0;
-    for (size_t i = 1; i < whole.Frames.size(); ++i) {
+    for (size_t i = firstPictures.size(); i < whole.Frames.size(); ++i) {
         wholePixels += double(whole.PixelData[i]);
         samplePixels += double(sample.PixelData[i]) * rows;
         around += double(whole.Frames[i] - whole.PixelData[i]);
     }
-    if (samplePixels > 0) {
-        scale.Later = wholePixels / samplePixels;
-        scale.LaterAround = around / double(whole.Frames.size() - 1);
-    }
+    if (samplePixels <= 0)
+        return scale;
+    for (size_t i = 0; i < firstPictures.size(); ++i)
+        scale.FirstFrames.push_back(double(whole.Frames[i]));
+    scale.Later = wholePixels / samplePixels;
+    scale.LaterAround = around / double(kScaleReplayFrames);
     return scale;
 }
 
-TSizeModel EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
-                              const TAnimationOptions& options)
+// The sample and its replay are coded as the file will be, reversal frames and all: those run
+// back over the replay and the sample, and say what a frame going back costs against the one
+// going forward that it mirrors.
+TFileEstimate EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
+                                 const TAnimationOptions& options)
 {
     const int sampleHeight = sample.front().Height();
-    TAnimationOptions sampleOptions = options;
-    sampleOptions.Reversal = false;
-    const std::vector<uint8_t> file = Encode(std::move(sample), sampleOptions);
-    return ModelOfSample(file, sampleHeight, height, scale);
+    const size_t sampled = sample.size();
+    AppendReplay(sample, kReplayFrames);
+    const size_t forward = sample.size();
+    const TGifFrameBytes split = SplitGifFrames(Encode(std::move(sample), options));
+    TFileEstimate estimate;
+    if (split.Frames.size() < forward)
+        return estimate;
+    const double rows = double(height) / double(sampleHeight);
+    auto scaled = [&](size_t i) {
+        const double around =
+            scale.LaterAround >= 0 ? scale.LaterAround : double(split.Frames[i] - split.PixelData[i]);
+        return around + double(split.PixelData[i]) * rows * scale.Later;
+    };
+    estimate.Header = split.Header + 1;
+    for (size_t i = 0; i < forward; ++i)
+        estimate.Frames.push_back(i < sampled && i < scale.FirstFrames.size() ? scale.FirstFrames[i]
+                                                                              : scaled(i));
+    const size_t tail = std::max<size_t>(1, (forward - sampled) / 4);
+    for (size_t i = forward - tail; i < forward; ++i)
+        estimate.Steady += estimate.Frames[i] / double(tail);
+    double back = 0, mirrored = 0;
+    for (size_t i = forward; i < split.Frames.size(); ++i)
+        back += scaled(i);
+    for (size_t i = 2; i < forward; ++i)
+        mirrored += scaled(i);
+    if (back > 0 && mirrored > 0)
+        estimate.Backward = back / mirrored;
+    return estimate;
+}
+
+int64_t TFileEstimate::Bytes(int pictures) const
+{
+    auto frame = [&](int i) { return i < int(Frames.size()) ? Frames[size_t(i)] : Steady; };
+    double forward = 0, mirrored = 0;
+    for (int i = 0; i < pictures; ++i) {
+        forward += frame(i);
+        if (i >= 2)
+            mirrored += frame(i);  // a reversal frame shows picture i - 1 after picture i
+    }
+    return Header + std::llround(forward + Backward * mirrored);
 }

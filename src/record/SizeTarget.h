@@ -14,7 +14,6 @@
 // of the choices near them. All the search's encodes together take at most the work of three
 // whole encodes (EncodeCost).
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,52 +62,38 @@ TSizedAnimation BuildWithinSize(const std::vector<TBitmap>& frames, int width, i
 // The frames a file holds for captured camera frames (with reversal frames).
 int FileFrameCount(int captured, const TAnimationOptions& options);
 
-// The estimate of a file's size while it is being recorded: from the rows of each picture
-// that the size search samples (EstimateSampleOf), encoded together now and then.
-struct TSizeModel {
-    int64_t SampleBytes = 0;  // the file of the pictures sampled so far
-    int SampleFrames = 0;
-    double PerFrame = 0;  // each further frame, as the later sampled ones cost
-    // The size optimiser learns a camera's noise over the first frames, so each frame costs
-    // less, down to Settled; Next costs the next frame, what it costs above Settled shrinking
-    // by Decay per frame after it (0: the sampled frames do not go down).
-    double Next = 0;
-    double Settled = 0;
-    double Decay = 0;
-    int64_t Bytes(int fileFrames) const
-    {
-        const int later = fileFrames - SampleFrames;
-        if (later <= 0)
-            return SampleBytes;
-        const double steady = PerFrame * later;
-        if (Decay <= 0)
-            return SampleBytes + int64_t(steady + 0.5);
-        // A decay fitted on a few frames overshoots as often as the frames staying as they were
-        // falls short: the middle of both.
-        const double settling =
-            Settled * later + (Next - Settled) * (1 - std::pow(Decay, later)) / (1 - Decay);
-        return SampleBytes + int64_t((steady + settling) / 2 + 0.5);
-    }
+// The estimate of a recording's file while it runs, from the rows of each picture that the
+// size search samples (EstimateSampleOf), coded now and then with the file's options, and
+// after them the same pictures once more (kReplayFrames): the size optimiser goes on settling
+// the camera's noise on those as it will on the pictures to come, so the frames after the
+// sample cost what the replayed ones do.
+struct TFileEstimate {
+    int64_t Header = 0;          // the bytes before the first frame, and the trailer
+    std::vector<double> Frames;  // each frame: the pictures sampled, then the replay
+    double Steady = 0;           // each frame after those (as the replay's last ones)
+    double Backward = 0;         // a reversal frame against the forward frame it mirrors; 0: none
+    // The file of Pictures captured pictures, reversal frames and all.
+    int64_t Bytes(int pictures) const;
 };
 // The rows of Picture (24-bit) that the estimate encodes.
 TBitmap EstimateSampleOf(const TBitmap& picture);
-// How the estimate's sample weighs against the pictures' whole: the first frame's pixel data and
-// the later frames' (by these factors on top of the rows left out), and the later frames' blocks
-// and tables around their pixels (bytes a frame; below 0, the sample's own).
+// How the estimate's sample weighs against the pictures' whole: the file's first frames as
+// they are, coded whole; the later frames' pixel data by a factor on top of the rows left out,
+// and the blocks and tables around their pixels (bytes a frame; below 0, the sample's own).
 struct TSampleScale {
-    double First = 1;
+    std::vector<double> FirstFrames;
     double Later = 1;
     double LaterAround = -1;
 };
-// The scale of a take whose first pictures are firstPictures (whole, 24-bit; at least two,
+// The scale of a take whose first pictures are firstPictures (whole, 24-bit; at least three,
 // kEstimateWholePictures for an estimate that holds), to be encoded with Options.
 TSampleScale SampleScaleOf(const std::vector<TBitmap>& firstPictures, const TAnimationOptions& options);
 // The first pictures of a take that its estimate keeps whole.
 inline constexpr int kEstimateWholePictures = 10;
-// The model of a file of pictures Height rows high whose first pictures gave Sample (at least
-// one), encoded with Options (reversal frames are left to the caller's frame count).
-TSizeModel EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
-                              const TAnimationOptions& options);
+// The estimate of a file of pictures Height rows high whose first pictures gave Sample (at
+// least one), encoded with Options.
+TFileEstimate EstimateFromSample(std::vector<TBitmap> sample, int height, const TSampleScale& scale,
+                                 const TAnimationOptions& options);
 
 // One block of a GIF file this program wrote: an extension (0x21) from its introducer to the
 // end of its sub-blocks, or an image (0x2C) from its descriptor to the end of its pixel data.

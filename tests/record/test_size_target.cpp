@@ -309,21 +309,16 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
         {"reversal", false, 0, true, 0.85, 1.15},
         {"optimised, lossless", true, 0, false, 0.85, 1.15},
         {"optimised, tolerance 4", true, 4, false, 0.85, 1.15},
-        // The optimiser settles this clip's noise over some 30 frames, in two paces: from 13 to
-        // 18 pictures the fitted decay stops too early and the estimate is up to a third high.
-        {"optimised, tolerance 8", true, 8, false, 0.85, 1.35},
-        // From a tolerance of 16 on the frames carry little but the moving square, and the
-        // first pictures' frames weigh their rows against the whole pictures otherwise than
-        // the later ones do: up to a fifth low.
-        {"optimised, tolerance 16", true, 16, false, 0.79, 1.15},
-        // Going back, the optimiser starts from the settled picture and each reversed frame
-        // costs a third more than the forward frame it mirrors; the estimate carries the
-        // settling on.
-        {"optimised, tolerance 16, reversal", true, 16, true, 0.61, 1.15},
-        {"optimised, tolerance 24", true, 24, false, 0.80, 1.15},
-        // From the 27th frame on the changed area grows from the square's 64 x 60 pixels to some
-        // 280 x 170 and the frames cost twice as much: nothing in the first 26 tells of it.
-        {"optimised, tolerance 32", true, 32, false, 0.81, 1.15},
+        {"optimised, tolerance 8", true, 8, false, 0.85, 1.15},
+        {"optimised, tolerance 16", true, 16, false, 0.85, 1.15},
+        {"optimised, tolerance 16, reversal", true, 16, true, 0.85, 1.15},
+        // From a tolerance of 24 on the frames carry little but the moving square, which every
+        // eighth row catches coarsely in a picture this small: the first pictures' rows weigh
+        // less against the whole pictures than the later ones' do, up to a fifth low.
+        {"optimised, tolerance 24", true, 24, false, 0.78, 1.15},
+        // And from the 27th frame on the changed area grows from the square's 64 x 60 pixels to
+        // some 280 x 170, the frames costing twice as much: nothing in the first 26 tells of it.
+        {"optimised, tolerance 32", true, 32, false, 0.70, 1.15},
     };
     constexpr int kFrames = 40;
     const std::vector<TBitmap> clip = CameraClip(320, 240, kFrames, 11);
@@ -341,8 +336,8 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
             sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
             if (taken < kEstimateWholePictures)
                 continue;
-            const TSizeModel model = EstimateFromSample(sample, clip.front().Height(), scale, options);
-            const double share = double(model.Bytes(FileFrameCount(kFrames, options))) / file;
+            const TFileEstimate estimate = EstimateFromSample(sample, clip.front().Height(), scale, options);
+            const double share = double(estimate.Bytes(kFrames)) / file;
             EXPECT_GE(share, c.Low) << "from " << taken << " pictures";
             EXPECT_LE(share, c.High) << "from " << taken << " pictures";
         }

@@ -3,7 +3,7 @@
 # a private session bus, as a desktop has them. No hardware is needed: the tests publish
 # virtual cameras (VirtualCamera below). Exits 77 (skipped) when PipeWire is not installed.
 set -u
-for tool in pipewire wireplumber dbus-run-session gst-launch-1.0; do
+for tool in pipewire wireplumber pw-cli dbus-run-session gst-launch-1.0; do
   if ! command -v "$tool" > /dev/null; then
     echo "SKIP: PipeWire tests need $tool (packages pipewire, wireplumber, gstreamer1.0-pipewire, dbus)"
     exit 77
@@ -25,11 +25,10 @@ export XDG_RUNTIME_DIR="$RUNTIME"
 export PIPEWIRE_RUNTIME_DIR="$RUNTIME"
 pipewire > "$RUNTIME/pipewire.log" 2>&1 &
 PW=$!
-wireplumber > "$RUNTIME/wireplumber.log" 2>&1 &
-WP=$!
+WP=
 stop_daemons() {
-  kill "$WP" "$PW" 2> /dev/null
-  wait "$WP" "$PW" 2> /dev/null
+  kill $WP "$PW" 2> /dev/null
+  wait $WP "$PW" 2> /dev/null
   rm -rf "$RUNTIME"
 }
 trap stop_daemons EXIT
@@ -39,6 +38,19 @@ for _ in $(seq 100); do
 done
 if [ ! -S "$RUNTIME/pipewire-0" ]; then
   echo "FAIL: PipeWire did not start: $(tail -n 5 "$RUNTIME/pipewire.log")"
+  exit 1
+fi
+# WirePlumber links a camera to whoever reads it. Started before PipeWire listens it gives up
+# ("Failed to connect to PipeWire"), and nothing opened would ever start: it starts now, and
+# the command only once it has connected.
+wireplumber > "$RUNTIME/wireplumber.log" 2>&1 &
+WP=$!
+for _ in $(seq 100); do
+  pw-cli ls Client 2> /dev/null | grep -q 'application.name = "WirePlumber"' && break
+  sleep 0.1
+done
+if ! pw-cli ls Client 2> /dev/null | grep -q 'application.name = "WirePlumber"'; then
+  echo "FAIL: WirePlumber did not connect: $(tail -n 5 "$RUNTIME/wireplumber.log")"
   exit 1
 fi
 "$@"

@@ -20,8 +20,10 @@ namespace {
 fs::path WorkDir()
 {
     static const fs::path dir = [] {
-        // Each case writes files of its own names, so cases may run side by side.
-        fs::path d = fs::current_path() / "interop-gifs";
+        // Each case writes files of its own names, so cases may run side by side; each suite
+        // (the plain and the sanitized one run the same cases at once) in its own temporary
+        // folder.
+        fs::path d = fs::path(testing::TempDir()) / "interop-gifs";
         fs::create_directories(d);
         return d;
     }();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AnimationBuilder.h"
+#include "EstimateSweep.h"
 #include "GIFBitmap.h"
 #include "GIFTypes.h"
 #include "SizeTarget.h"
@@ -94,27 +95,16 @@ int main(int argc, char** argv)
         {"tolerance 24", true, 24, false},
         {"tolerance 32", true, 32, false},
     };
-    const int frames = int(clip.size());
     for (const TOptionSet& set : sets) {
         TAnimationOptions options;
         options.OptimizeForSize = set.Optimize;
         options.OptimizeTolerance = set.Tolerance;
         options.Reversal = set.Reversal;
         const double file = double(FileBytes(clip, options));
-        const TSampleScale scale =
-            SampleScaleOf({clip.begin(), clip.begin() + kEstimateWholePictures}, options);
-        std::vector<TBitmap> sample;
-        double lowest = 0, highest = 0;
-        for (int taken = 1; taken < frames; ++taken) {
-            sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
-            if (taken < kEstimateWholePictures)
-                continue;
-            const TFileEstimate estimate = EstimateFromSample(sample, clip.front().Height(), scale, options);
-            const double share = double(estimate.Bytes(frames)) / file;
-            lowest = taken == kEstimateWholePictures ? share : std::min(lowest, share);
-            highest = taken == kEstimateWholePictures ? share : std::max(highest, share);
-        }
-        std::printf("%-24s %10.0f %7.1f %% %7.1f %%\n", set.Name, file, 100 * lowest, 100 * highest);
+        const std::vector<int64_t> estimates = EstimatesFromEveryCount(clip, options);
+        const auto [lowest, highest] = std::minmax_element(estimates.begin(), estimates.end());
+        std::printf("%-24s %10.0f %7.1f %% %7.1f %%\n", set.Name, file, 100 * double(*lowest) / file,
+                    100 * double(*highest) / file);
     }
     return 0;
 }

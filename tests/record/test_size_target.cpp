@@ -2,6 +2,7 @@
 // [90 %, 100 %] of a limit (decoded with giflib), what happens when nothing fits, and the
 // estimate the recording shows while it runs against the file it then writes.
 #include "ByteSize.h"
+#include "EstimateSweep.h"
 #include "GifProbe.h"
 #include "RecordingThread.h"
 #include "SizeTarget.h"
@@ -329,15 +330,10 @@ TEST(SizeTarget, EveryEstimateFromTenPicturesOnIsNearTheFile)
         options.OptimizeTolerance = c.Tolerance;
         options.Reversal = c.Reversal;
         const double file = double(PlainBytes(clip, options));
-        const TSampleScale scale =
-            SampleScaleOf({clip.begin(), clip.begin() + kEstimateWholePictures}, options);
-        std::vector<TBitmap> sample;
-        for (int taken = 1; taken < kFrames; ++taken) {
-            sample.push_back(EstimateSampleOf(clip[size_t(taken - 1)]));
-            if (taken < kEstimateWholePictures)
-                continue;
-            const TFileEstimate estimate = EstimateFromSample(sample, clip.front().Height(), scale, options);
-            const double share = double(estimate.Bytes(kFrames)) / file;
+        const std::vector<int64_t> estimates = EstimatesFromEveryCount(clip, options);
+        for (size_t i = 0; i < estimates.size(); ++i) {
+            const double share = double(estimates[i]) / file;
+            const size_t taken = kEstimateWholePictures + i;
             EXPECT_GE(share, c.Low) << "from " << taken << " pictures";
             EXPECT_LE(share, c.High) << "from " << taken << " pictures";
         }

@@ -362,6 +362,9 @@ TEST(SizeTarget, ARecordingShowsTheEstimateWhileItRuns)
         QTemporaryDir dir;
         TClipHost host;
         TRecordOptions opt = ClipOptions(dir.filePath("clip.gif"), 40);
+        // At a camera's pace: the estimate made beside the recording has the time it has in a
+        // real one (at the clips' 100 a second a busy machine may end the take first).
+        opt.Animation.Fps = 25;
         opt.Animation.OptimizeForSize = c.Optimize;
         opt.Animation.Reversal = c.Reversal;
         opt.EncodeWhileRecording = c.Streaming;
